@@ -1,0 +1,43 @@
+// Shared ground of every layer: the one error type, and windows-1252 text.
+//
+// Data texts travel through the core as 8-bit windows-1252 strings, the code page the timetabler
+// and its tables use. Messages (errors, summaries) are UTF-8, ready for a terminal or a window.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace puentia {
+
+// The one failure type of the program. what() is the user-facing Spanish message (UTF-8),
+// saying what went wrong and where. Only the front ends catch it.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// UTF-8 to windows-1252. A character windows-1252 cannot hold, or a byte sequence that is not
+// valid UTF-8, becomes "?".
+std::string Cp1252FromUtf8(std::string_view utf8);
+
+// windows-1252 to UTF-8. The five bytes windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) map to the C1 control of the same value, as Windows does.
+std::string Utf8FromCp1252(std::string_view text);
+
+// True when `utf8` is valid UTF-8 (no overlongs, surrogates or code points beyond U+10FFFF).
+bool IsValidUtf8(std::string_view utf8);
+
+// Lower case of one windows-1252 character, accented letters included ("Ñ" -> "ñ", "Š" -> "š").
+unsigned char FoldCase1252(unsigned char c);
+
+// Case-insensitive equality of two windows-1252 texts.
+bool EqualsIgnoreCase1252(std::string_view a, std::string_view b);
+
+// A windows-1252 text between double quotes, as UTF-8, for messages: Quoted("abc") is "\"abc\"".
+std::string Quoted(std::string_view text);
+
+// Removes code units below 33 (blank and control characters) from both ends.
+std::string_view TrimControls(std::string_view text);
+
+}  // namespace puentia

@@ -1,0 +1,202 @@
+// The timetabler's working tables: a dBase codec of our own, the working folder, the staged
+// re-creation of working tables, the window's eight table components and the short codes.
+//
+// Texts are windows-1252 (see base/base.h). Nothing here knows about Qt or XML.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/base.h"
+
+namespace puentia::tables {
+
+// ---------------------------------------------------------------------------------------------
+// dBase files
+
+enum class FieldType {
+  String,   // C(width)
+  Integer,  // N(11,0)
+  Float,    // N(20,4)
+};
+
+struct FieldDef {
+  std::string name;  // at most 10 characters, upper case by convention
+  FieldType type = FieldType::String;
+  int width = 0;     // for String: 1..254; ignored otherwise
+};
+
+enum class Access {
+  Shared,     // others may open the file too, but not exclusively
+  Exclusive,  // nobody else may hold the file while it is open
+};
+
+// One open dBase table. Reading moves a cursor over the records that are not deleted and that
+// pass the filter, in file order. Writing appends records at the end. Moving only; closes on
+// destruction. Every failure throws puentia::Error naming the table.
+class Table {
+ public:
+  // Opens an existing table file. Reads dBase III/IV, FoxPro and dBase 7 headers. Throws when the
+  // file is missing, damaged, or held (exclusively, or at all when `access` is Exclusive) by
+  // another holder. The cursor stands on the first visible record.
+  static Table Open(const std::filesystem::path& file, Access access = Access::Shared);
+
+  // Creates `file` anew as an empty dBase III table with exactly `fields`, replacing any file of
+  // that name, and opens it for appending (and reading).
+  static Table Create(const std::filesystem::path& file, const std::vector<FieldDef>& fields,
+                      Access access = Access::Shared);
+
+  Table(Table&&) noexcept;
+  Table& operator=(Table&&) noexcept;
+  ~Table();
+
+  // The table's name for messages: the file name without extension ("PROFT").
+  const std::string& Name() const;
+  bool HasField(std::string_view field) const;  // names match without regard to case
+
+  // Cursor.
+  void First();
+  void Next();
+  bool Eof() const;          // past the last visible record, or no visible record at all
+  std::size_t RecordCount() const;  // records that are not deleted; the filter is ignored
+  std::size_t RecordNumber() const; // 1-based position of the current record in the file
+
+  // Reading the current record; a field is found by name without regard to case, and a missing
+  // field throws. A string reads back without trailing blanks; a number read as a string is its
+  // plain decimal form ("1", "2.5", "-3"). AsInteger is strict: the whole text (blank = 0) must be
+  // an integer in range, else it throws naming table, field, record and text.
+  std::string AsString(std::string_view field) const;
+  long long AsInteger(std::string_view field) const;
+  double AsFloat(std::string_view field) const;
+
+  // Filter of the form PROF= 'X' (field name, "=", a single-quoted text with inner quotes
+  // doubled): only records whose field equals the text exactly are visited. Setting it or switching
+  // it on or off moves to the first visible record. A malformed expression throws.
+  void SetFilter(std::string_view expression);
+  void SetFiltered(bool on);
+
+  // Appending: Append starts a blank record, the setters fill it, Post adds it at the end. A text
+  // longer than its field is stored cut to the field's width, without error. Numbers are
+  // formatted independently of the locale.
+  void Append();
+  void SetString(std::string_view field, std::string_view text);
+  void SetFloat(std::string_view field, double value);
+  void SetInteger(std::string_view field, long long value);
+  void Post();
+
+  // Writes the records posted since opening (header count, records, end byte) and releases the
+  // file. Idempotent. A table destroyed without Close releases the file without writing them.
+  void Close();
+
+ private:
+  struct Impl;
+  explicit Table(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The working folder
+
+// The folder the timetabler works in: "C:\KTEMP" on Windows; elsewhere drive_c/KTEMP in the Wine
+// prefix (WINEPREFIX, else ~/.wine), each name matched without regard to case. Not checked.
+std::filesystem::path DefaultWorkingFolder();
+
+// The folder the file dialog starts in: the working folder's "dalmora" subfolder, matched
+// without regard to case. Not checked.
+std::filesystem::path DefaultDialogFolder();
+
+// Throws puentia::Error when `folder` is not an existing folder. Never creates it.
+void RequireWorkingFolder(const std::filesystem::path& folder);
+
+// The file of `table` ("PROFT") in `folder`: an existing "PROFT.DBF" matched without regard to
+// case, else folder / "PROFT.DBF".
+std::filesystem::path TableFile(const std::filesystem::path& folder, std::string_view table);
+
+// ---------------------------------------------------------------------------------------------
+// Staged re-creation of working tables: all or nothing
+
+// Tables are created in a staging folder inside the working folder and replace the working
+// tables only on Commit. Until then nothing in the working folder changes; a Staging destroyed
+// without Commit removes its folder and leaves the working folder byte-identical.
+class Staging {
+ public:
+  // Throws when `working_folder` does not exist.
+  explicit Staging(const std::filesystem::path& working_folder);
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+  ~Staging();
+
+  // Creates `table` anew and empty in the staging folder with exactly `fields`, open for
+  // appending. Close it before Commit.
+  Table Recreate(std::string_view table, const std::vector<FieldDef>& fields);
+
+  // Where staged tables live, so that a later step can open one it depends on.
+  const std::filesystem::path& Folder() const;
+
+  // Replaces each working table by its staged file (in the order they were re-created) and
+  // removes a stale .MDX of the same name. Throws, changing nothing, when a working table is held
+  // by another program.
+  void Commit();
+
+ private:
+  std::filesystem::path working_;
+  std::filesystem::path folder_;
+  std::vector<std::string> tables_;
+  bool committed_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The window's table components
+
+// A named table of a folder, opened exclusively. Opening an open component changes nothing.
+class TableComponent {
+ public:
+  TableComponent(std::filesystem::path folder, std::string table);
+  void Open();    // throws when the table is missing or held by another
+  void Close();   // writes nothing; idempotent
+  bool Active() const;
+  Table& table();  // throws when not open
+  const std::string& TableName() const { return table_name_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string table_name_;
+  std::unique_ptr<Table> table_;
+};
+
+// The eight components of the main window, all on one folder, all closed at first. Closes what
+// is open when destroyed, so a failed command never leaves a table held.
+struct FormTables {
+  explicit FormTables(const std::filesystem::path& folder);
+  TableComponent wwTableNomAsg;    // ASIGNOMT
+  TableComponent wwTableProfesor;  // PROFT
+  TableComponent wwTableTramos;    // DIASHORAST
+  TableComponent wwTableAulas;     // AULAT
+  TableComponent wwTableGrupos;    // GRUPOST
+  TableComponent wwTableAsig;      // ASIGT
+  TableComponent wwTableSoluc;     // SOLUC
+  TableComponent wwTableCursos;    // CURSOST
+};
+
+// ---------------------------------------------------------------------------------------------
+// Short codes
+
+// The codes one step has given so far, compared without regard to case (windows-1252 letters).
+class CodeList {
+ public:
+  // Gives a code of at most four characters for `source` and adds it to the list: the first
+  // four characters of `source` (trimmed of characters below 33 when `trim`), or, when that is
+  // taken, the first `prefix` characters followed by 1, 2, 3 ... (fewer characters of the base
+  // once the number grows, so that the code still fits in four).
+  std::string Allocate(std::string_view source, bool trim, std::size_t prefix);
+  bool Contains(std::string_view code) const;
+
+ private:
+  std::vector<std::string> codes_;
+};
+
+}  // namespace puentia::tables

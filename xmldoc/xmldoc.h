@@ -1,0 +1,120 @@
+// The exchange document: loading it safely, reading its lists, rebuilding its output block and
+// saving the result. A layer of our own over libxml2; no libxml2 type shows here.
+//
+// Texts handed in and out are windows-1252 (see base/base.h).
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/base.h"
+
+struct _xmlDoc;
+struct _xmlNode;
+struct _xmlAttr;
+
+namespace puentia::xmldoc {
+
+class Element;
+
+// A loaded exchange document. Moving only.
+class Document {
+ public:
+  // Loads a local file without network access, DTD loading or entity substitution. Accepts UTF-8
+  // (with or without BOM), UTF-16 with BOM and any declared encoding libxml2 knows (ISO-8859-1,
+  // windows-1252); a file without declaration that is not valid UTF-8 is read as windows-1252.
+  // Throws puentia::Error naming the file, line, column and cause when the file does not load,
+  // and refuses a document whose DOCTYPE declares entities.
+  static Document Load(const std::filesystem::path& file);
+
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  ~Document();
+
+  const std::filesystem::path& File() const { return file_; }
+
+  // The document element; throws when the document has none.
+  Element Root() const;
+
+  // Saves the document to `file` in the encoding it declares (UTF-8 when none); a character that
+  // encoding cannot hold becomes a character reference. Writes a temporary file in the same
+  // folder and renames it into place: a failed save leaves no half file and no damaged old one.
+  void Save(const std::filesystem::path& file) const;
+
+  _xmlDoc* raw() const { return doc_; }
+
+ private:
+  Document(_xmlDoc* doc, std::filesystem::path file);
+  _xmlDoc* doc_ = nullptr;
+  std::filesystem::path file_;
+};
+
+// A non-owning handle on an element of a Document; empty when no element was found.
+class Element {
+ public:
+  Element() = default;
+  explicit Element(_xmlNode* node) : node_(node) {}
+  explicit operator bool() const { return node_ != nullptr; }
+
+  // The first child element with exactly this name, or an empty handle.
+  Element FirstChild(std::string_view name) const;
+
+  // Unlinks this element (and all below it) from the tree and frees it; the handle empties.
+  void Remove();
+
+  // Creates an element named `name` and appends it as the last child; returns it.
+  Element Append(std::string_view name);
+
+  // Sets an attribute / the element's text. The text is stored as text, never parsed as markup.
+  void SetAttribute(std::string_view name, std::string_view value);
+  void SetText(std::string_view text);
+
+  _xmlNode* raw() const { return node_; }
+
+ private:
+  _xmlNode* node_ = nullptr;
+};
+
+// Reads one list of the document by its selection string. Holds the reading state under the
+// names the exchange format gives it: the selected rows, the current row, its value elements,
+// the current value element, its attributes and its "dato" attribute.
+class ListReader {
+ public:
+  // Selects the rows (an XPath location path such as
+  // /SERVICIO/SALIDAS/listasal[@seq="MATERIAS"]/listasal), in document order.
+  ListReader(const Document& document, std::string_view selection);
+  ListReader(const ListReader&) = delete;
+  ListReader& operator=(const ListReader&) = delete;
+  ~ListReader();
+
+  std::size_t RowCount() const;
+
+  // Makes row `index` (from 0) current and takes its value elements: its direct "salida" children.
+  void SelectRow(std::size_t index);
+  std::size_t ValueCount() const;
+
+  // Text of value element `position` of the current row: all text and CDATA below it, code units
+  // below 33 trimmed at both ends, converted to windows-1252 ("?" for characters it lacks).
+  // A position the row lacks reads as the empty text.
+  std::string Value(std::size_t position);
+
+  // The "dato" attribute of value element `position` (the element's own attribute, untrimmed,
+  // windows-1252), or nothing when the element has none.
+  std::optional<std::string> ValueName(std::size_t position);
+
+ private:
+  struct XPathResult;
+  std::unique_ptr<XPathResult> ListaFilas;
+  _xmlNode* NodoFila = nullptr;
+  std::vector<_xmlNode*> ListaValores;
+  _xmlNode* NodoValor = nullptr;
+  _xmlAttr* AtributosValor = nullptr;
+  _xmlAttr* NodoDato = nullptr;
+};
+
+}  // namespace puentia::xmldoc
