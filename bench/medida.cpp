@@ -1,0 +1,112 @@
+#include "bench/medida.h"
+
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "base/base.h"
+
+namespace puentia::bench {
+
+namespace {
+
+// Both ends of a pipe, closed on every way out.
+class Tubo {
+ public:
+  Tubo() {
+    if (pipe(fd_) != 0)
+      throw Error(std::string("No se pudo crear una tubería: ") + std::strerror(errno));
+  }
+  Tubo(const Tubo&) = delete;
+  Tubo& operator=(const Tubo&) = delete;
+  ~Tubo() {
+    CierraLectura();
+    CierraEscritura();
+  }
+  int Lectura() const { return fd_[0]; }
+  int Escritura() const { return fd_[1]; }
+  void CierraLectura() { Cierra(fd_[0]); }
+  void CierraEscritura() { Cierra(fd_[1]); }
+
+ private:
+  static void Cierra(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  int fd_[2] = {-1, -1};
+};
+
+[[noreturn]] void VidaDelHijo(int escritura, const std::function<void()>& preparar,
+                              const std::function<void()>& trabajo) {
+  int codigo = 0;
+  try {
+    preparar();
+    const auto inicio = std::chrono::steady_clock::now();
+    trabajo();
+    const std::chrono::duration<double> duracion = std::chrono::steady_clock::now() - inicio;
+    const double segundos = duracion.count();
+    if (write(escritura, &segundos, sizeof segundos) != static_cast<ssize_t>(sizeof segundos)) {
+      codigo = 3;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    codigo = 1;
+  } catch (...) {
+    codigo = 2;
+  }
+  std::cerr.flush();
+  // _exit: the child must not run the parent's exit handlers nor flush its copied buffers.
+  _exit(codigo);
+}
+
+}  // namespace
+
+Medida MedirEnHijo(std::string_view que, const std::function<void()>& preparar,
+                   const std::function<void()>& trabajo) {
+  Tubo tubo;
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  const pid_t hijo = fork();
+  if (hijo < 0) {
+    throw Error("No se pudo crear el proceso para medir " + std::string(que) + ": " +
+                std::strerror(errno));
+  }
+  if (hijo == 0) {
+    tubo.CierraLectura();
+    VidaDelHijo(tubo.Escritura(), preparar, trabajo);
+  }
+  tubo.CierraEscritura();
+
+  double segundos = 0;
+  const ssize_t leidos = read(tubo.Lectura(), &segundos, sizeof segundos);
+  int estado = 0;
+  rusage uso{};
+  pid_t esperado;
+  do {
+    esperado = wait4(hijo, &estado, 0, &uso);
+  } while (esperado < 0 && errno == EINTR);
+  if (esperado != hijo) {
+    throw Error("No se pudo esperar al proceso que mide " + std::string(que) + ": " +
+                std::strerror(errno));
+  }
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0 ||
+      leidos != static_cast<ssize_t>(sizeof segundos)) {
+    const std::string causa = WIFSIGNALED(estado)
+                                  ? "terminó por la señal " + std::to_string(WTERMSIG(estado))
+                                  : "terminó con el código " + std::to_string(WEXITSTATUS(estado));
+    throw Error("Falló la medida de " + std::string(que) + ": el proceso " + causa);
+  }
+  return {segundos, uso.ru_maxrss};
+}
+
+}  // namespace puentia::bench
