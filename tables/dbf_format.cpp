@@ -1,0 +1,274 @@
+#include "tables/dbf_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <system_error>
+
+#include "base/base.h"
+#include "tables/files.h"
+
+namespace puentia::tables::dbf {
+namespace {
+
+unsigned Byte(std::string_view bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]);
+}
+
+std::size_t Little16(std::string_view bytes, std::size_t at) {
+  return Byte(bytes, at) | (Byte(bytes, at + 1) << 8);
+}
+
+std::size_t Little32(std::string_view bytes, std::size_t at) {
+  return static_cast<std::size_t>(Little16(bytes, at)) |
+         (static_cast<std::size_t>(Little16(bytes, at + 2)) << 16);
+}
+
+void PutLittle(std::string& bytes, std::size_t at, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::string Hex(unsigned value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[(value >> 4) & 0xF] + kDigits[value & 0xF];
+}
+
+// A descriptor's name: the bytes before the first NUL, without trailing blanks.
+std::string FieldName(std::string_view raw) {
+  const std::size_t nul = raw.find('\0');
+  return std::string(TrimTrailingPadding(raw.substr(0, nul)));
+}
+
+// Binary fields have one length only; anything else would make us read across fields.
+std::size_t FixedLength(char type, const Layout& layout) {
+  switch (type) {
+    case 'I':
+      return 4;
+    case '+':
+      return layout.family == Family::kDbase7 ? 4 : 0;
+    case 'O':
+      return layout.family == Family::kDbase7 ? 8 : 0;
+    case 'B':
+      return layout.family == Family::kFoxPro && layout.version != 0xF5 ? 8 : 0;
+    default:
+      return 0;
+  }
+}
+
+bool AllZeroDigits(std::string_view text) {
+  for (char c : text) {
+    if (c >= '1' && c <= '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Layout ReadLayout(std::string_view file, std::string_view table) {
+  const auto damaged = [table](const std::string& cause) {
+    return Error(std::string(table) + " está dañada: " + cause + ".");
+  };
+  const auto count_text = [](std::size_t n) { return std::to_string(n); };
+
+  if (file.size() < 32) {
+    throw damaged("el archivo mide " + count_text(file.size()) +
+                  " bytes, menos que una cabecera dBase");
+  }
+  Layout layout;
+  layout.version = static_cast<unsigned char>(file[0]);
+  switch (layout.version) {
+    case 0x03:
+    case 0x83:
+    case 0x8B:
+      layout.family = Family::kDbase;
+      break;
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0xF5:
+      layout.family = Family::kFoxPro;
+      break;
+    case 0x04:
+    case 0x8C:
+      layout.family = Family::kDbase7;
+      break;
+    default:
+      throw Error(std::string(table) + " no es una tabla dBase que se pueda leer (versión " +
+                  Hex(layout.version) + ").");
+  }
+  layout.record_count = Little32(file, 4);
+  layout.header_length = Little16(file, 8);
+  layout.record_length = Little16(file, 10);
+
+  const bool dbase7 = layout.family == Family::kDbase7;
+  const std::size_t first_descriptor = dbase7 ? 68 : 32;
+  const std::size_t descriptor_size = dbase7 ? 48 : 32;
+  const std::size_t name_size = dbase7 ? 32 : 11;
+
+  if (layout.header_length > file.size()) {
+    throw damaged("la cabecera declara " + count_text(layout.header_length) +
+                  " bytes y el archivo mide " + count_text(file.size()));
+  }
+  if (layout.header_length <= first_descriptor) {
+    throw damaged("la cabecera declara " + count_text(layout.header_length) +
+                  " bytes, demasiado pocos para la lista de campos");
+  }
+  if (layout.record_length == 0) throw damaged("la cabecera declara registros de 0 bytes");
+
+  std::size_t at = first_descriptor;
+  std::size_t offset = 1;  // byte 0 of a record is the deletion flag
+  for (;;) {
+    if (at >= layout.header_length) {
+      throw damaged("la lista de campos no termina dentro de la cabecera (falta el byte 0x0D)");
+    }
+    if (file[at] == '\x0D') break;
+    if (at + descriptor_size > layout.header_length) {
+      throw damaged("la descripción del campo " + count_text(layout.fields.size() + 1) +
+                    " se sale de la cabecera");
+    }
+    const std::string_view descriptor = file.substr(at, descriptor_size);
+    Field field;
+    field.name = FieldName(descriptor.substr(0, name_size));
+    field.type = descriptor[name_size];
+    field.length = Byte(descriptor, dbase7 ? 33 : 16);
+    field.decimals = static_cast<int>(Byte(descriptor, dbase7 ? 34 : 17));
+    field.offset = offset;
+    const std::string which = "el campo " + NameText(field.name);
+    if (field.length == 0) throw damaged(which + " mide 0 bytes");
+    const std::size_t fixed = FixedLength(field.type, layout);
+    if (fixed != 0 && field.length != fixed) {
+      throw damaged(which + " de tipo " + std::string(1, field.type) + " mide " +
+                    count_text(field.length) + " bytes en lugar de " + count_text(fixed));
+    }
+    offset += field.length;
+    if (offset > layout.record_length) {
+      throw damaged(which + " no cabe en registros de " + count_text(layout.record_length) +
+                    " bytes");
+    }
+    layout.fields.push_back(std::move(field));
+    at += descriptor_size;
+  }
+
+  const std::size_t room = (file.size() - layout.header_length) / layout.record_length;
+  if (layout.record_count > room) {
+    throw damaged("la cabecera declara " + count_text(layout.record_count) +
+                  " registros y el archivo solo tiene sitio para " + count_text(room));
+  }
+  return layout;
+}
+
+std::string NewHeader(const std::vector<Field>& fields, std::size_t record_length) {
+  const std::size_t header_length = 32 * (fields.size() + 1) + 1;
+  std::string header(header_length, '\0');
+  header[0] = '\x03';
+  PutLittle(header, 8, static_cast<std::uint32_t>(header_length), 2);
+  PutLittle(header, 10, static_cast<std::uint32_t>(record_length), 2);
+  header[29] = '\x03';  // language driver: Windows ANSI (windows-1252)
+  std::size_t at = 32;
+  for (const Field& field : fields) {
+    header.replace(at, field.name.size(), field.name);
+    header[at + 11] = field.type;
+    header[at + 16] = static_cast<char>(field.length);
+    header[at + 17] = static_cast<char>(field.decimals);
+    at += 32;
+  }
+  header[at] = '\x0D';
+  return header;
+}
+
+void StampHeader(std::string& header, std::size_t record_count) {
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  header[1] = static_cast<char>(today.tm_year & 0xFF);  // years since 1900
+  header[2] = static_cast<char>(today.tm_mon + 1);
+  header[3] = static_cast<char>(today.tm_mday);
+  PutLittle(header, 4, static_cast<std::uint32_t>(record_count), 4);
+}
+
+std::string_view TrimTrailingPadding(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
+  return text.substr(0, end);
+}
+
+std::string_view TrimPadding(std::string_view text) {
+  text = TrimTrailingPadding(text);
+  std::size_t begin = 0;
+  while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\0')) ++begin;
+  return text.substr(begin);
+}
+
+std::optional<std::string> PlainDecimal(std::string_view text) {
+  text = TrimPadding(text);
+  std::size_t at = 0;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  const std::size_t whole_begin = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  std::string_view whole = text.substr(whole_begin, at - whole_begin);
+  std::string_view fraction;
+  if (at < text.size() && text[at] == '.') {
+    const std::size_t fraction_begin = ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    fraction = text.substr(fraction_begin, at - fraction_begin);
+  }
+  if (at != text.size() || (whole.empty() && fraction.empty())) {
+    // Not the usual digits-and-point form (an exponent, say): go through a double.
+    const auto value = ParseDouble(text);
+    if (!value) return std::nullopt;
+    return DoubleText(*value);
+  }
+  // Work on the text itself so that no digit is lost to binary rounding.
+  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  std::string out;
+  if (negative && !(AllZeroDigits(whole) && fraction.empty())) out += '-';
+  out += whole.empty() ? "0" : std::string(whole);
+  if (!fraction.empty()) out += "." + std::string(fraction);
+  return out;
+}
+
+std::string DoubleText(double value) {
+  char buffer[512];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  std::string text(buffer, result.ptr);
+  if (text == "-0") text = "0";
+  return text;
+}
+
+std::optional<std::string> FixedText(double value, int decimals) {
+  if (!std::isfinite(value)) return std::nullopt;
+  char buffer[512];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) return std::nullopt;
+  std::string text(buffer, result.ptr);
+  if (text.front() == '-' && AllZeroDigits(text)) text.erase(0, 1);
+  return text;
+}
+
+std::optional<long long> ParseInteger(std::string_view text) {
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+  long long value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<double> ParseDouble(std::string_view text) {
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+      !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace puentia::tables::dbf

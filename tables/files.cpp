@@ -1,0 +1,109 @@
+#include "tables/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "base/base.h"
+
+namespace puentia::tables {
+
+namespace fs = std::filesystem;
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void FileHandle::Reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int TryLock(int fd, bool exclusive) {
+  const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  while (::flock(fd, operation) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int ReadWhole(int fd, std::string& out) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return EISDIR;
+  out.assign(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;  // the file shrank under us: keep what is there
+    done += static_cast<std::size_t>(n);
+  }
+  out.resize(done);
+  return 0;
+}
+
+int WriteWhole(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
+  if (::fsync(fd) != 0) return errno;
+  return 0;
+}
+
+std::string NameText(std::string_view name) {
+  return IsValidUtf8(name) ? std::string(name) : Utf8FromCp1252(name);
+}
+
+std::string PathText(const fs::path& path) {
+  return "\"" + NameText(path.string()) + "\"";
+}
+
+std::vector<fs::path> MatchesIgnoringCase(const fs::path& folder, std::string_view name) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (EqualsIgnoreCase1252(entry, name)) found.push_back(it->path());
+  }
+  // Directory order is arbitrary; the exact spelling wins, then a fixed order.
+  std::sort(found.begin(), found.end(), [name](const fs::path& a, const fs::path& b) {
+    const bool a_exact = a.filename().string() == name;
+    const bool b_exact = b.filename().string() == name;
+    if (a_exact != b_exact) return a_exact;
+    return a.filename().string() < b.filename().string();
+  });
+  return found;
+}
+
+fs::path ExistingSpelling(const fs::path& folder, std::string_view name) {
+  auto found = MatchesIgnoringCase(folder, name);
+  return found.empty() ? folder / std::string(name) : found.front();
+}
+
+std::string SystemText(int error) {
+  return std::strerror(error);
+}
+
+}  // namespace puentia::tables

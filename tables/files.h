@@ -1,0 +1,62 @@
+// File-system helpers of the table layer: an owned descriptor, advisory locks, whole-file reads
+// and writes, and names matched without regard to case.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace puentia::tables {
+
+// An open file descriptor, closed on destruction (which also drops its flock).
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() { Reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void Reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// Takes a non-blocking flock (exclusive or shared) on `fd`. Returns 0, or the errno of the
+// failure: EWOULDBLOCK when another open file holds a lock that conflicts.
+int TryLock(int fd, bool exclusive);
+
+// Reads the whole of a regular file; returns the errno of a failure (0 on success).
+int ReadWhole(int fd, std::string& out);
+
+// Makes the file hold exactly `bytes` and flushes it to disk; returns the errno of a failure.
+int WriteWhole(int fd, std::string_view bytes);
+
+// A path for messages: between double quotes, as UTF-8 (a name that is not valid UTF-8 is taken
+// as windows-1252).
+std::string PathText(const std::filesystem::path& path);
+
+// A file name for messages, as UTF-8, without quotes.
+std::string NameText(std::string_view name);
+
+// The entries of `folder` whose names equal `name` without regard to case, the exact spelling
+// first and the rest in name order. Empty when there is none or the folder cannot be read.
+std::vector<std::filesystem::path> MatchesIgnoringCase(const std::filesystem::path& folder,
+                                                       std::string_view name);
+
+// folder / name in the spelling that exists there (matched without regard to case), else as
+// given.
+std::filesystem::path ExistingSpelling(const std::filesystem::path& folder, std::string_view name);
+
+// The text of an errno value, for the end of a message.
+std::string SystemText(int error);
+
+}  // namespace puentia::tables

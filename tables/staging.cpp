@@ -1,0 +1,127 @@
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "tables/files.h"
+#include "tables/tables.h"
+
+namespace puentia::tables {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TableText(std::string_view table) {
+  return "\"" + NameText(table) + "\"";
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+Staging::Staging(const fs::path& working_folder) : working_(working_folder) {
+  RequireWorkingFolder(working_);
+  // Hidden, and inside the working folder so that committing is a rename on one file system.
+  std::string pattern = (working_ / ".puentia-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw Error("No se pudo crear la carpeta provisional dentro de la carpeta de trabajo " +
+                PathText(working_) + ": " + SystemText(errno) + ".");
+  }
+  folder_ = pattern;
+}
+
+Staging::~Staging() {
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
+}
+
+Table Staging::Recreate(std::string_view table, const std::vector<FieldDef>& fields) {
+  if (committed_) {
+    throw Error("No se puede volver a crear la tabla " + TableText(table) +
+                ": las tablas ya se han confirmado.");
+  }
+  const std::string name(table);
+  if (std::find(tables_.begin(), tables_.end(), name) == tables_.end()) tables_.push_back(name);
+  return Table::Create(folder_ / (name + ".DBF"), fields, Access::Shared);
+}
+
+const fs::path& Staging::Folder() const {
+  return folder_;
+}
+
+void Staging::Commit() {
+  if (committed_) return;
+
+  // First make sure every replacement can happen, holding what we check, so that a refusal
+  // leaves the working folder exactly as it was.
+  if (::access(working_.c_str(), W_OK) != 0) {
+    throw Error("No se puede escribir en la carpeta de trabajo " + PathText(working_) + ": " +
+                SystemText(errno) + "; no se ha cambiado ninguna tabla.");
+  }
+  std::vector<FileHandle> held;
+  for (const std::string& table : tables_) {
+    const fs::path staged = folder_ / (table + ".DBF");
+    FileHandle own(::open(staged.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!own.valid()) {
+      throw Error("Falta la tabla nueva " + TableText(table) + " (" + PathText(staged) +
+                  "): " + SystemText(errno) + "; no se ha cambiado ninguna tabla.");
+    }
+    if (TryLock(own.get(), true) != 0) {
+      throw Error("La tabla nueva " + TableText(table) +
+                  " sigue abierta y no se puede guardar; no se ha cambiado ninguna tabla.");
+    }
+    held.push_back(std::move(own));
+
+    const fs::path target = TableFile(working_, table);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (!fs::exists(status)) continue;
+    if (!fs::is_regular_file(status)) {
+      throw Error(PathText(target) +
+                  " no es un archivo de tabla y no se puede sustituir; no se "
+                  "ha cambiado ninguna tabla.");
+    }
+    FileHandle current(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!current.valid()) {
+      throw Error("No se pudo abrir la tabla " + TableText(table) + " (" + PathText(target) +
+                  "): " + SystemText(errno) + "; no se ha cambiado ninguna tabla.");
+    }
+    if (TryLock(current.get(), true) != 0) {
+      throw Error("La tabla " + TableText(table) + " (" + PathText(target) +
+                  ") está en uso por otro programa; no se ha cambiado ninguna tabla.");
+    }
+    held.push_back(std::move(current));
+  }
+
+  for (const std::string& table : tables_) {
+    // A stale index would make the timetabler see records that are gone; failing to remove
+    // one is not fatal, the table is still right.
+    for (const fs::path& index : MatchesIgnoringCase(working_, table + ".MDX")) {
+      std::error_code ignored;
+      fs::remove(index, ignored);
+    }
+    const auto existing = MatchesIgnoringCase(working_, table + ".DBF");
+    const fs::path target =
+        existing.empty() ? working_ / (UpperAscii(table) + ".DBF") : existing.front();
+    std::error_code ec;
+    fs::rename(folder_ / (table + ".DBF"), target, ec);
+    if (ec) {
+      throw Error("No se pudo sustituir la tabla " + TableText(table) + " (" + PathText(target) +
+                  "): " + ec.message() + ".");
+    }
+  }
+  committed_ = true;
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
+}
+
+}  // namespace puentia::tables

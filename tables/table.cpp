@@ -1,0 +1,590 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "tables/dbf_format.h"
+#include "tables/files.h"
+#include "tables/tables.h"
+
+namespace puentia::tables {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxFieldName = 10;
+constexpr std::size_t kMaxStringWidth = 254;
+constexpr int kIntegerWidth = 11;
+constexpr int kFloatWidth = 20;
+constexpr int kFloatDecimals = 4;
+
+std::string Describe(const std::string& name, const fs::path& path) {
+  return "la tabla \"" + NameText(name) + "\" (" + PathText(path) + ")";
+}
+
+std::uint64_t BigEndian(std::string_view bytes) {
+  std::uint64_t value = 0;
+  for (char c : bytes) value = (value << 8) | static_cast<unsigned char>(c);
+  return value;
+}
+
+std::uint64_t LittleEndian(std::string_view bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t i = bytes.size(); i > 0; --i) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[i - 1]);
+  }
+  return value;
+}
+
+bool AllZeroBytes(std::string_view bytes) {
+  return bytes.find_first_not_of('\0') == bytes.npos;
+}
+
+}  // namespace
+
+struct Table::Impl {
+  fs::path path;
+  std::string name;
+  std::string label;  // "la tabla "PROFT" ("/ruta/PROFT.DBF")", for messages
+  FileHandle file;
+  bool writable = false;
+  dbf::Layout layout;
+  std::string data;  // the header and the records, without the end byte
+  std::size_t live_count = 0;
+  std::size_t position = 0;  // index of the current record; record_count when past the end
+  bool filter_set = false;
+  bool filtered = false;
+  std::size_t filter_field = 0;
+  std::string filter_text;
+  bool appending = false;
+  std::string pending;  // the record between Append and Post
+  bool posted = false;  // records posted since the file was last written
+
+  std::string Subject() const { return "L" + label.substr(1); }
+
+  std::string_view Record(std::size_t index) const {
+    return std::string_view(data).substr(layout.header_length + index * layout.record_length,
+                                         layout.record_length);
+  }
+
+  bool Deleted(std::size_t index) const {
+    return data[layout.header_length + index * layout.record_length] == '*';
+  }
+
+  // dBase 7 binary numbers are big-endian with the sign bit flipped; FoxPro's are plain
+  // little-endian two's complement.
+  bool IsBinaryInteger(const dbf::Field& field) const {
+    return field.type == 'I' || (field.type == '+' && layout.family == dbf::Family::kDbase7);
+  }
+  bool IsBinaryDouble(const dbf::Field& field) const {
+    return (field.type == 'O' && layout.family == dbf::Family::kDbase7) ||
+           (field.type == 'B' && layout.family == dbf::Family::kFoxPro && layout.version != 0xF5);
+  }
+  bool IsNumeric(const dbf::Field& field) const { return field.type == 'N' || field.type == 'F'; }
+
+  // A dBase 7 binary field of zero bytes was never written; it reads as blank.
+  bool BinaryBlank(std::string_view raw) const {
+    return layout.family == dbf::Family::kDbase7 && AllZeroBytes(raw);
+  }
+
+  long long BinaryInteger(std::string_view raw) const {
+    std::uint32_t bits = 0;
+    if (layout.family == dbf::Family::kDbase7) {
+      bits = static_cast<std::uint32_t>(BigEndian(raw)) ^ 0x80000000u;
+    } else {
+      bits = static_cast<std::uint32_t>(LittleEndian(raw));
+    }
+    return static_cast<std::int32_t>(bits);
+  }
+
+  double BinaryDouble(std::string_view raw) const {
+    std::uint64_t bits = 0;
+    if (layout.family == dbf::Family::kDbase7) {
+      // Ordered so that the bytes sort like the numbers: positives have the sign bit set,
+      // negatives are stored with every bit inverted.
+      bits = BigEndian(raw);
+      bits = (bits & 0x8000000000000000ull) ? bits & 0x7FFFFFFFFFFFFFFFull : ~bits;
+    } else {
+      bits = LittleEndian(raw);
+    }
+    return std::bit_cast<double>(bits);
+  }
+
+  void PutBinaryInteger(const dbf::Field& field, std::int32_t value) {
+    auto bits = static_cast<std::uint32_t>(value);
+    char* out = pending.data() + field.offset;
+    if (layout.family == dbf::Family::kDbase7) {
+      bits ^= 0x80000000u;
+      for (int i = 3; i >= 0; --i, bits >>= 8) out[i] = static_cast<char>(bits & 0xFF);
+    } else {
+      for (int i = 0; i < 4; ++i, bits >>= 8) out[i] = static_cast<char>(bits & 0xFF);
+    }
+  }
+
+  std::string RecordText() const {
+    return appending ? std::string("registro nuevo") : "registro " + std::to_string(position + 1);
+  }
+
+  std::string FieldText(const dbf::Field& field) const {
+    return "\"" + NameText(field.name) + "\"";
+  }
+
+  // "El campo "DIA" del registro 3 de la tabla "SOLUC" ("/ruta/SOLUC.DBF")"
+  std::string Where(const dbf::Field& field) const {
+    return "El campo " + FieldText(field) + " del " + RecordText() + " de " + label;
+  }
+
+  void RequireOpen() const {
+    if (!file.valid()) throw Error(Subject() + " está cerrada.");
+  }
+
+  const dbf::Field& FieldNamed(std::string_view field_name) const {
+    for (const dbf::Field& field : layout.fields) {
+      if (EqualsIgnoreCase1252(field.name, field_name)) return field;
+    }
+    throw Error(Subject() + " no tiene el campo " + Quoted(field_name) + ".");
+  }
+
+  std::string_view Current() const {
+    RequireOpen();
+    if (appending) return pending;
+    if (position >= layout.record_count) {
+      throw Error(Subject() + " no tiene registro actual: el recorrido ha pasado del último.");
+    }
+    return Record(position);
+  }
+
+  std::string Text(const dbf::Field& field, std::string_view record) const {
+    const std::string_view raw = record.substr(field.offset, field.length);
+    if (IsNumeric(field)) {
+      const std::string_view trimmed = dbf::TrimPadding(raw);
+      if (trimmed.empty()) return {};
+      // Text that is no number ("****" for an overflow) reads as it stands.
+      return dbf::PlainDecimal(trimmed).value_or(std::string(trimmed));
+    }
+    if (IsBinaryInteger(field)) {
+      return BinaryBlank(raw) ? std::string() : std::to_string(BinaryInteger(raw));
+    }
+    if (IsBinaryDouble(field)) {
+      if (BinaryBlank(raw)) return {};
+      const double value = BinaryDouble(raw);
+      return std::isfinite(value) ? dbf::DoubleText(value) : std::string();
+    }
+    switch (field.type) {
+      case 'C':
+      case 'D':
+      case 'L':
+        return std::string(dbf::TrimTrailingPadding(raw));
+      default:
+        throw Error(Subject() + ": el campo " + FieldText(field) + " es de tipo " +
+                    std::string(1, field.type) + ", que este programa no lee.");
+    }
+  }
+
+  bool Visible(std::size_t index) const {
+    if (Deleted(index)) return false;
+    if (!filtered || !filter_set) return true;
+    const dbf::Field& field = layout.fields[filter_field];
+    const std::string_view record = Record(index);
+    if (field.type == 'C') {
+      return dbf::TrimTrailingPadding(record.substr(field.offset, field.length)) == filter_text;
+    }
+    return Text(field, record) == filter_text;
+  }
+
+  void SeekVisible() {
+    while (position < layout.record_count && !Visible(position)) ++position;
+  }
+
+  const dbf::Field& Editable(std::string_view field_name) const {
+    RequireOpen();
+    const dbf::Field& field = FieldNamed(field_name);
+    if (!appending) {
+      throw Error(Subject() + ": no hay un registro nuevo en el que escribir el campo " +
+                  FieldText(field) + ".");
+    }
+    return field;
+  }
+
+  void PutText(const dbf::Field& field, std::string_view text) {
+    text = text.substr(0, field.length);
+    pending.replace(field.offset, field.length, field.length, ' ');
+    pending.replace(field.offset, text.size(), text);
+  }
+
+  void PutNumber(const dbf::Field& field, const std::string& text) {
+    if (text.size() > field.length) {
+      throw Error(Where(field) + " mide " + std::to_string(field.length) +
+                  " posiciones y no cabe el número " + text + ".");
+    }
+    pending.replace(field.offset, field.length, field.length - text.size(), ' ');
+    pending.replace(field.offset + field.length - text.size(), text.size(), text);
+  }
+
+  void PutDouble(const dbf::Field& field, double value) {
+    const auto text = dbf::FixedText(value, field.decimals);
+    if (!text) throw Error(Where(field) + " no admite un valor que no es un número finito.");
+    PutNumber(field, *text);
+  }
+
+  void PutInteger(const dbf::Field& field, long long value) {
+    std::string text = std::to_string(value);
+    // Appending the zeros keeps every digit of a large integer, which a double would round.
+    if (field.decimals > 0)
+      text += "." + std::string(static_cast<std::size_t>(field.decimals), '0');
+    PutNumber(field, text);
+  }
+
+  void PutCheckedBinary(const dbf::Field& field, long long value) {
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+      throw Error(Where(field) + " guarda enteros de 32 bits y no cabe el número " +
+                  std::to_string(value) + ".");
+    }
+    PutBinaryInteger(field, static_cast<std::int32_t>(value));
+  }
+
+  [[noreturn]] void Unwritable(const dbf::Field& field) const {
+    throw Error(Where(field) + " es de tipo " + std::string(1, field.type) +
+                ", en el que este programa no escribe.");
+  }
+
+  void WriteFile() {
+    dbf::StampHeader(data, layout.record_count);  // the header is the start of `data`
+    data.push_back('\x1A');
+    const int error = WriteWhole(file.get(), data);
+    data.pop_back();
+    if (error != 0) throw Error("No se pudo escribir " + label + ": " + SystemText(error) + ".");
+    posted = false;
+  }
+
+  void Lock(Access access) {
+    const int error = TryLock(file.get(), access == Access::Exclusive);
+    if (error == EWOULDBLOCK) throw Error(Subject() + " está en uso por otro programa.");
+    if (error != 0) throw Error("No se pudo bloquear " + label + ": " + SystemText(error) + ".");
+  }
+};
+
+Table::Table(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Table::Table(Table&&) noexcept = default;
+Table& Table::operator=(Table&&) noexcept = default;
+Table::~Table() = default;
+
+Table Table::Open(const fs::path& file, Access access) {
+  auto impl = std::make_unique<Impl>();
+  impl->path = file;
+  impl->name = file.stem().string();
+  impl->label = Describe(impl->name, file);
+
+  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  impl->writable = fd >= 0;
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      throw Error("No existe la tabla \"" + NameText(impl->name) + "\": falta el archivo " +
+                  PathText(file) + ".");
+    }
+    throw Error("No se pudo abrir " + impl->label + ": " + SystemText(error) + ".");
+  }
+  impl->file = FileHandle(fd);
+  impl->Lock(access);
+  if (const int error = ReadWhole(fd, impl->data); error != 0) {
+    throw Error("No se pudo leer " + impl->label + ": " + SystemText(error) + ".");
+  }
+  impl->layout = dbf::ReadLayout(impl->data, impl->Subject());
+  // What lies after the last record (the end byte, leftovers) is not ours to keep.
+  impl->data.resize(impl->layout.header_length +
+                    impl->layout.record_count * impl->layout.record_length);
+  for (std::size_t i = 0; i < impl->layout.record_count; ++i) {
+    if (!impl->Deleted(i)) ++impl->live_count;
+  }
+  Table table(std::move(impl));
+  table.First();
+  return table;
+}
+
+Table Table::Create(const fs::path& file, const std::vector<FieldDef>& fields, Access access) {
+  auto impl = std::make_unique<Impl>();
+  impl->path = file;
+  impl->name = file.stem().string();
+  impl->label = Describe(impl->name, file);
+  const auto refuse = [&impl](const std::string& why) {
+    return Error("No se puede crear " + impl->label + ": " + why + ".");
+  };
+
+  if (fields.empty()) throw refuse("no tiene campos");
+  std::size_t offset = 1;
+  for (const FieldDef& def : fields) {
+    const std::string which = "el campo " + Quoted(def.name);
+    if (def.name.empty() || def.name.size() > kMaxFieldName ||
+        def.name.find('\0') != def.name.npos) {
+      throw refuse(which + " no tiene un nombre de 1 a 10 caracteres");
+    }
+    for (const dbf::Field& earlier : impl->layout.fields) {
+      if (EqualsIgnoreCase1252(earlier.name, def.name)) throw refuse(which + " está repetido");
+    }
+    dbf::Field field;
+    field.name = def.name;
+    field.offset = offset;
+    switch (def.type) {
+      case FieldType::String:
+        if (def.width < 1 || static_cast<std::size_t>(def.width) > kMaxStringWidth) {
+          throw refuse(which + " tiene una anchura de " + std::to_string(def.width) +
+                       " (debe estar entre 1 y 254)");
+        }
+        field.type = 'C';
+        field.length = static_cast<std::size_t>(def.width);
+        break;
+      case FieldType::Integer:
+        field.type = 'N';
+        field.length = kIntegerWidth;
+        break;
+      case FieldType::Float:
+        field.type = 'N';
+        field.length = kFloatWidth;
+        field.decimals = kFloatDecimals;
+        break;
+    }
+    offset += field.length;
+    impl->layout.fields.push_back(std::move(field));
+  }
+  impl->layout.record_length = offset;
+  impl->data = dbf::NewHeader(impl->layout.fields, offset);
+  impl->layout.header_length = impl->data.size();
+
+  // Not truncated on opening: a file someone else holds must stay as it is.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw refuse(SystemText(errno));
+  impl->file = FileHandle(fd);
+  impl->writable = true;
+  impl->Lock(Access::Exclusive);
+  impl->WriteFile();
+  if (access == Access::Shared) impl->Lock(Access::Shared);
+  return Table(std::move(impl));
+}
+
+const std::string& Table::Name() const {
+  return impl_->name;
+}
+
+bool Table::HasField(std::string_view field) const {
+  for (const dbf::Field& f : impl_->layout.fields) {
+    if (EqualsIgnoreCase1252(f.name, field)) return true;
+  }
+  return false;
+}
+
+void Table::First() {
+  impl_->appending = false;
+  impl_->position = 0;
+  impl_->SeekVisible();
+}
+
+void Table::Next() {
+  impl_->appending = false;
+  if (impl_->position < impl_->layout.record_count) {
+    ++impl_->position;
+    impl_->SeekVisible();
+  }
+}
+
+bool Table::Eof() const {
+  return impl_->position >= impl_->layout.record_count;
+}
+
+std::size_t Table::RecordCount() const {
+  return impl_->live_count;
+}
+
+std::size_t Table::RecordNumber() const {
+  return Eof() ? 0 : impl_->position + 1;
+}
+
+std::string Table::AsString(std::string_view field) const {
+  const dbf::Field& f = impl_->FieldNamed(field);
+  return impl_->Text(f, impl_->Current());
+}
+
+long long Table::AsInteger(std::string_view field) const {
+  const Impl& impl = *impl_;
+  const dbf::Field& f = impl.FieldNamed(field);
+  const std::string_view record = impl.Current();
+  if (impl.IsBinaryInteger(f)) {
+    const std::string_view raw = record.substr(f.offset, f.length);
+    return impl.BinaryBlank(raw) ? 0 : impl.BinaryInteger(raw);
+  }
+  const std::string text = impl.Text(f, record);
+  const std::string_view trimmed = dbf::TrimPadding(text);
+  if (trimmed.empty()) return 0;
+  const auto value = dbf::ParseInteger(trimmed);
+  if (!value) {
+    throw Error(impl.Where(f) + " no contiene un número entero válido: " + Quoted(text) + ".");
+  }
+  return *value;
+}
+
+double Table::AsFloat(std::string_view field) const {
+  const Impl& impl = *impl_;
+  const dbf::Field& f = impl.FieldNamed(field);
+  const std::string_view record = impl.Current();
+  if (impl.IsBinaryInteger(f) || impl.IsBinaryDouble(f)) {
+    const std::string_view raw = record.substr(f.offset, f.length);
+    if (impl.BinaryBlank(raw)) return 0;
+    return impl.IsBinaryInteger(f) ? static_cast<double>(impl.BinaryInteger(raw))
+                                   : impl.BinaryDouble(raw);
+  }
+  const std::string text = impl.Text(f, record);
+  const std::string_view trimmed = dbf::TrimPadding(text);
+  if (trimmed.empty()) return 0;
+  const auto value = dbf::ParseDouble(trimmed);
+  if (!value) throw Error(impl.Where(f) + " no contiene un número válido: " + Quoted(text) + ".");
+  return *value;
+}
+
+void Table::SetFilter(std::string_view expression) {
+  Impl& impl = *impl_;
+  const auto malformed = [&] {
+    return Error("El filtro " + Quoted(expression) + " de " + impl.label +
+                 " no tiene la forma CAMPO= 'texto'.");
+  };
+  std::size_t at = 0;
+  const auto skip_blanks = [&] {
+    while (at < expression.size() && expression[at] == ' ') ++at;
+  };
+  skip_blanks();
+  const std::size_t name_begin = at;
+  while (at < expression.size() && expression[at] != '=' && expression[at] != ' ' &&
+         expression[at] != '\'') {
+    ++at;
+  }
+  const std::string_view field_name = expression.substr(name_begin, at - name_begin);
+  skip_blanks();
+  if (field_name.empty() || at >= expression.size() || expression[at] != '=') throw malformed();
+  ++at;
+  skip_blanks();
+  if (at >= expression.size() || expression[at] != '\'') throw malformed();
+  ++at;
+  std::string text;
+  bool closed = false;
+  while (at < expression.size()) {
+    const char c = expression[at++];
+    if (c != '\'') {
+      text += c;
+    } else if (at < expression.size() && expression[at] == '\'') {
+      text += '\'';
+      ++at;
+    } else {
+      closed = true;
+      break;
+    }
+  }
+  skip_blanks();
+  if (!closed || at != expression.size()) throw malformed();
+
+  const dbf::Field& field = impl.FieldNamed(field_name);
+  impl.filter_field = static_cast<std::size_t>(&field - impl.layout.fields.data());
+  impl.filter_text = std::move(text);
+  impl.filter_set = true;
+  First();
+}
+
+void Table::SetFiltered(bool on) {
+  impl_->filtered = on;
+  First();
+}
+
+void Table::Append() {
+  Impl& impl = *impl_;
+  impl.RequireOpen();
+  if (!impl.writable)
+    throw Error(impl.Subject() + " es de solo lectura: no admite registros nuevos.");
+  impl.pending.assign(impl.layout.record_length, ' ');
+  // Binary fields start as zero bytes, which both families read as blank or 0.
+  for (const dbf::Field& field : impl.layout.fields) {
+    if (impl.IsBinaryInteger(field) || impl.IsBinaryDouble(field)) {
+      impl.pending.replace(field.offset, field.length, field.length, '\0');
+    }
+  }
+  impl.appending = true;
+}
+
+void Table::SetString(std::string_view field, std::string_view text) {
+  Impl& impl = *impl_;
+  const dbf::Field& f = impl.Editable(field);
+  if (f.type == 'C') return impl.PutText(f, text);
+  const std::string_view trimmed = dbf::TrimPadding(text);
+  if (impl.IsNumeric(f) || impl.IsBinaryInteger(f)) {
+    if (trimmed.empty()) {
+      if (impl.IsNumeric(f))
+        impl.PutNumber(f, "");
+      else
+        impl.PutCheckedBinary(f, 0);
+      return;
+    }
+    if (const auto whole = dbf::ParseInteger(trimmed)) {
+      return impl.IsNumeric(f) ? impl.PutInteger(f, *whole) : impl.PutCheckedBinary(f, *whole);
+    }
+    if (const auto value = dbf::ParseDouble(trimmed); value && impl.IsNumeric(f)) {
+      return impl.PutDouble(f, *value);
+    }
+    throw Error(impl.Where(f) + " es numérico y no admite el texto " + Quoted(text) + ".");
+  }
+  impl.Unwritable(f);
+}
+
+void Table::SetFloat(std::string_view field, double value) {
+  Impl& impl = *impl_;
+  const dbf::Field& f = impl.Editable(field);
+  if (f.type == 'C') {
+    if (!std::isfinite(value))
+      throw Error(impl.Where(f) + " no admite un valor que no es un número finito.");
+    return impl.PutText(f, dbf::DoubleText(value));
+  }
+  if (impl.IsNumeric(f)) return impl.PutDouble(f, value);
+  impl.Unwritable(f);
+}
+
+void Table::SetInteger(std::string_view field, long long value) {
+  Impl& impl = *impl_;
+  const dbf::Field& f = impl.Editable(field);
+  if (f.type == 'C') return impl.PutText(f, std::to_string(value));
+  if (impl.IsNumeric(f)) return impl.PutInteger(f, value);
+  if (impl.IsBinaryInteger(f)) return impl.PutCheckedBinary(f, value);
+  impl.Unwritable(f);
+}
+
+void Table::Post() {
+  Impl& impl = *impl_;
+  impl.RequireOpen();
+  if (!impl.appending) throw Error(impl.Subject() + ": no hay un registro nuevo que guardar.");
+  if (impl.layout.record_count >= std::numeric_limits<std::uint32_t>::max()) {
+    throw Error(impl.Subject() + " no admite más registros.");
+  }
+  impl.data += impl.pending;
+  impl.appending = false;
+  impl.position = impl.layout.record_count++;
+  ++impl.live_count;
+  impl.posted = true;
+}
+
+void Table::Close() {
+  if (!impl_ || !impl_->file.valid()) return;
+  impl_->appending = false;
+  // Released on every way out, a failed write included.
+  struct Release {
+    FileHandle& file;
+    ~Release() { file.Reset(); }
+  } release{impl_->file};
+  if (impl_->posted) impl_->WriteFile();
+}
+
+}  // namespace puentia::tables

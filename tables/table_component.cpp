@@ -1,0 +1,40 @@
+#include "tables/files.h"
+#include "tables/tables.h"
+
+namespace puentia::tables {
+
+namespace fs = std::filesystem;
+
+TableComponent::TableComponent(fs::path folder, std::string table)
+    : folder_(std::move(folder)), table_name_(std::move(table)) {}
+
+void TableComponent::Open() {
+  if (table_) return;
+  RequireWorkingFolder(folder_);
+  table_ = std::make_unique<Table>(Table::Open(TableFile(folder_, table_name_), Access::Exclusive));
+}
+
+void TableComponent::Close() {
+  table_.reset();
+}
+
+bool TableComponent::Active() const {
+  return table_ != nullptr;
+}
+
+Table& TableComponent::table() {
+  if (!table_) throw Error("La tabla \"" + NameText(table_name_) + "\" no está abierta.");
+  return *table_;
+}
+
+FormTables::FormTables(const fs::path& folder)
+    : wwTableNomAsg(folder, "ASIGNOMT"),
+      wwTableProfesor(folder, "PROFT"),
+      wwTableTramos(folder, "DIASHORAST"),
+      wwTableAulas(folder, "AULAT"),
+      wwTableGrupos(folder, "GRUPOST"),
+      wwTableAsig(folder, "ASIGT"),
+      wwTableSoluc(folder, "SOLUC"),
+      wwTableCursos(folder, "CURSOST") {}
+
+}  // namespace puentia::tables
