@@ -1,0 +1,51 @@
+#include "app/dialogos.h"
+
+#include <system_error>
+#include <utility>
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QStringList>
+
+std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
+                                                const std::filesystem::path& carpeta_inicial) {
+  auto dialogo = std::make_unique<QFileDialog>(ventana, QStringLiteral("Archivo XML"));
+  dialogo->setObjectName(QStringLiteral("OpenDialogXML"));
+  dialogo->setAcceptMode(QFileDialog::AcceptOpen);
+  // A name that does not exist is accepted here and refused afterwards with "No existe archivo",
+  // the same answer as for a file that vanished between two commands.
+  dialogo->setFileMode(QFileDialog::AnyFile);
+  // One entry whose description is the pattern itself.
+  dialogo->setNameFilter(QStringLiteral("*.xml (*.xml)"));
+  dialogo->setDefaultSuffix(QStringLiteral("xml"));
+  std::error_code error;
+  if (!carpeta_inicial.empty() && std::filesystem::is_directory(carpeta_inicial, error)) {
+    dialogo->setDirectory(QFile::decodeName(carpeta_inicial.native().c_str()));
+  }
+  return dialogo;
+}
+
+DialogosQt::DialogosQt(std::filesystem::path carpeta_inicial)
+    : carpeta_inicial_(std::move(carpeta_inicial)) {}
+
+std::optional<QString> DialogosQt::PedirArchivo(QWidget* ventana) {
+  const auto OpenDialogXML = CrearOpenDialogXML(ventana, carpeta_inicial_);
+  if (OpenDialogXML->exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList elegidos = OpenDialogXML->selectedFiles();
+  if (elegidos.isEmpty()) return std::nullopt;
+  return elegidos.first();
+}
+
+void DialogosQt::Informar(QWidget* ventana, const QString& texto, const QString& detalles) {
+  QMessageBox caja(QMessageBox::NoIcon, QApplication::applicationName(), texto, QMessageBox::Ok,
+                   ventana);
+  if (!detalles.isEmpty()) caja.setDetailedText(detalles);
+  caja.exec();
+}
+
+void DialogosQt::MostrarError(QWidget* ventana, const QString& texto) {
+  QMessageBox caja(QMessageBox::Critical, QApplication::applicationName(), texto, QMessageBox::Ok,
+                   ventana);
+  caja.exec();
+}

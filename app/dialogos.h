@@ -1,0 +1,48 @@
+// How the main window asks the user for the exchange document and shows its messages. The
+// window reaches them only through Dialogos, so that tests can answer without blocking.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <QFileDialog>
+#include <QString>
+#include <QWidget>
+
+// The dialogs of one window. Every call is modal: it returns once the user has answered.
+class Dialogos {
+ public:
+  virtual ~Dialogos() = default;
+
+  // Asks for the exchange document over `ventana`. The full path the user confirmed, or nothing
+  // when the dialog was cancelled.
+  virtual std::optional<QString> PedirArchivo(QWidget* ventana) = 0;
+
+  // An information box with `texto` and one button; `detalles`, when not empty, can be unfolded
+  // under it.
+  virtual void Informar(QWidget* ventana, const QString& texto, const QString& detalles) = 0;
+
+  // An error box with `texto` and one button.
+  virtual void MostrarError(QWidget* ventana, const QString& texto) = 0;
+};
+
+// Creates the file dialog OpenDialogXML over `ventana`, not shown: title "Archivo XML", the one
+// filter "*.xml", default suffix "xml", opening in `carpeta_inicial` when that folder exists and
+// where Qt would otherwise. Any file name may be typed; the caller tests that it exists.
+std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
+                                                const std::filesystem::path& carpeta_inicial);
+
+// The real dialogs: OpenDialogXML and message boxes titled with the application's name.
+class DialogosQt : public Dialogos {
+ public:
+  // The file dialog opens in `carpeta_inicial` whenever that folder exists at the time of asking.
+  explicit DialogosQt(std::filesystem::path carpeta_inicial);
+
+  std::optional<QString> PedirArchivo(QWidget* ventana) override;
+  void Informar(QWidget* ventana, const QString& texto, const QString& detalles) override;
+  void MostrarError(QWidget* ventana, const QString& texto) override;
+
+ private:
+  std::filesystem::path carpeta_inicial_;
+};

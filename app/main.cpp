@@ -1,0 +1,18 @@
+// Puentia: the window. No command line; the working folder and the dialog's folder are fixed.
+#include <memory>
+
+#include <QApplication>
+
+#include "app/dialogos.h"
+#include "app/main_form.h"
+#include "tables/tables.h"
+
+int main(int argc, char** argv) {
+  QApplication aplicacion(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Puentia"));
+  QApplication::setApplicationVersion(QStringLiteral(PUENTIA_VERSION));
+  TMForm MForm(puentia::tables::DefaultWorkingFolder(),
+               std::make_unique<DialogosQt>(puentia::tables::DefaultDialogFolder()));
+  MForm.show();
+  return aplicacion.exec();
+}

@@ -1,0 +1,334 @@
+// The main window as drawn: every component where it belongs, with its caption, font and colours;
+// the gradients; the tab order; the close button; and the real dialogs, answered by a timer.
+//
+//   main_form_test                    runs the tests
+//   main_form_test --captura FILE     draws the window into FILE (PNG) and stops
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/dialogos.h"
+#include "app/draw3d.h"
+#include "app/main_form.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The look needs no dialog; any call is a failure of the test.
+class SinDialogos : public Dialogos {
+ public:
+  std::optional<QString> PedirArchivo(QWidget*) override {
+    ++llamadas;
+    return std::nullopt;
+  }
+  void Informar(QWidget*, const QString&, const QString&) override { ++llamadas; }
+  void MostrarError(QWidget*, const QString&) override { ++llamadas; }
+  int llamadas = 0;
+};
+
+fs::path CarpetaTemporal(const std::string& nombre) {
+  const fs::path carpeta =
+      fs::temp_directory_path() /
+      ("puentia-" + nombre + "-" + std::to_string(QCoreApplication::applicationPid()));
+  fs::remove_all(carpeta);
+  fs::create_directories(carpeta);
+  return carpeta;
+}
+
+bool Cerca(QColor visto, QColor esperado, int tolerancia) {
+  return std::abs(visto.red() - esperado.red()) <= tolerancia &&
+         std::abs(visto.green() - esperado.green()) <= tolerancia &&
+         std::abs(visto.blue() - esperado.blue()) <= tolerancia;
+}
+
+QString Rgb(QColor c) {
+  return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    auto dialogos = std::make_unique<SinDialogos>();
+    sin_dialogos_ = dialogos.get();
+    MForm_ = std::make_unique<TMForm>(fs::temp_directory_path(), std::move(dialogos));
+  }
+  void cleanup() {
+    QCOMPARE(sin_dialogos_->llamadas, 0);
+    MForm_.reset();
+  }
+
+  void ventana() {
+    QCOMPARE(MForm_->objectName(), QStringLiteral("MForm"));
+    QCOMPARE(MForm_->metaObject()->className(), "TMForm");
+    QCOMPARE(MForm_->windowTitle(),
+             QStringLiteral("Exportar e importar datos entre Vexlora y Dalmora "));
+    QCOMPARE(MForm_->size(), QSize(632, 266));
+    QCOMPARE(MForm_->minimumSize(), QSize(632, 266));
+    QCOMPARE(MForm_->maximumSize(), QSize(632, 266));
+    const Qt::WindowFlags flags = MForm_->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    const QRect pantalla = QGuiApplication::primaryScreen()->geometry();
+    const QPoint desvio = MForm_->geometry().center() - pantalla.center();
+    QVERIFY2(desvio.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("off centre by %1, %2").arg(desvio.x()).arg(desvio.y())));
+    QCOMPARE(MForm_->palette().color(QPalette::Window), MForm_->palette().color(QPalette::Button));
+  }
+
+  void componentes_data() {
+    QTest::addColumn<QString>("padre");
+    QTest::addColumn<QString>("clase");
+    QTest::addColumn<QRect>("zona");
+    QTest::addColumn<QString>("texto");
+    const QString draw = QStringLiteral("TDraw3D");
+    const QString label = QStringLiteral("QLabel");
+    const QString boton = QStringLiteral("QPushButton");
+    QTest::newRow("Draw3D2") << "MForm" << draw << QRect(1, 0, 315, 169) << "";
+    QTest::newRow("Label3") << "Draw3D2" << label << QRect(24, 24, 265, 57)
+                            << "Transformar datos desde Dalmora hacia Vexlora ";
+    QTest::newRow("BExportar") << "Draw3D2" << boton << QRect(96, 120, 89, 25) << "Aceptar";
+    QTest::newRow("Draw3D3") << "MForm" << draw << QRect(316, 0, 317, 169) << "";
+    QTest::newRow("Label4") << "Draw3D3" << label << QRect(8, 24, 305, 57)
+                            << "Transformar datos desde Vexlora hacia Dalmora";
+    QTest::newRow("BImportar") << "Draw3D3" << boton << QRect(96, 120, 89, 25) << "Aceptar";
+    QTest::newRow("Draw3D1") << "MForm" << draw << QRect(0, 168, 633, 97) << "";
+    QTest::newRow("Label1") << "Draw3D1" << label << QRect(8, 72, 162, 13) << "Puentia V-1.03";
+    QTest::newRow("BClose") << "Draw3D1" << boton << QRect(256, 32, 89, 25) << "&Salir";
+  }
+
+  void componentes() {
+    QFETCH(QString, padre);
+    QFETCH(QString, clase);
+    QFETCH(QRect, zona);
+    QFETCH(QString, texto);
+    const QString nombre = QString::fromLatin1(QTest::currentDataTag());
+    const auto* componente = MForm_->findChild<QWidget*>(nombre);
+    QVERIFY(componente != nullptr);
+    QCOMPARE(componente->parentWidget()->objectName(), padre);
+    QCOMPARE(QString::fromLatin1(componente->metaObject()->className()), clase);
+    QCOMPARE(componente->geometry(), zona);
+    if (const auto* etiqueta = qobject_cast<const QLabel*>(componente)) {
+      QCOMPARE(etiqueta->text(), texto);
+      QVERIFY(!etiqueta->autoFillBackground());
+      QCOMPARE(etiqueta->alignment(), Qt::AlignLeft | Qt::AlignTop);
+      QCOMPARE(etiqueta->wordWrap(), nombre != QStringLiteral("Label1"));
+    } else if (const auto* boton = qobject_cast<const QPushButton*>(componente)) {
+      QCOMPARE(boton->text(), texto);
+      QVERIFY(!boton->icon().isNull());
+    }
+  }
+
+  void fuentes_data() {
+    QTest::addColumn<QString>("pedida");
+    QTest::addColumn<QString>("resuelta");  // empty: whatever face the system gives
+    QTest::addColumn<bool>("negrita");
+    QTest::addColumn<int>("pixeles");
+    QTest::addColumn<QColor>("color");
+    const QColor texto = QApplication::palette().color(QPalette::WindowText);
+    const QString arial = QStringLiteral("Arial");
+    const QString ms = QStringLiteral("MS Sans Serif");
+    const QString liberation = QStringLiteral("Liberation Sans");
+    QTest::newRow("MForm") << ms << "" << false << 11 << texto;
+    QTest::newRow("Label3") << arial << liberation << true << 16 << texto;
+    QTest::newRow("Label4") << arial << liberation << true << 16 << texto;
+    QTest::newRow("Label1") << ms << "" << true << 11 << QColor(255, 0, 0);
+    QTest::newRow("BExportar") << ms << "" << false << 11 << texto;
+    QTest::newRow("BImportar") << ms << "" << false << 11 << texto;
+    QTest::newRow("BClose") << ms << "" << false << 11 << texto;
+  }
+
+  void fuentes() {
+    QFETCH(QString, pedida);
+    QFETCH(QString, resuelta);
+    QFETCH(bool, negrita);
+    QFETCH(int, pixeles);
+    QFETCH(QColor, color);
+    const QString nombre = QString::fromLatin1(QTest::currentDataTag());
+    const QWidget* componente =
+        nombre == QStringLiteral("MForm") ? MForm_.get() : MForm_->findChild<QWidget*>(nombre);
+    QVERIFY(componente != nullptr);
+    const QFont fuente = componente->font();
+    QCOMPARE(fuente.family(), pedida);
+    QCOMPARE(fuente.pixelSize(), pixeles);
+    QCOMPARE(fuente.bold(), negrita);
+    const QFontInfo vista(fuente);
+    if (!resuelta.isEmpty()) QCOMPARE(vista.family(), resuelta);
+    QCOMPARE(vista.pixelSize(), pixeles);
+    QCOMPARE(vista.bold(), negrita);
+    QCOMPARE(componente->palette().color(QPalette::WindowText), color);
+  }
+
+  // Each panel: its top, middle and bottom colour, read from the drawn window.
+  void gradientes() {
+    const QImage imagen = MForm_->grab().toImage();
+    QCOMPARE(imagen.size(), QSize(632, 266));
+    struct Muestra {
+      const char* donde;
+      QPoint punto;
+      QColor color;
+    };
+    const QColor crema(255, 238, 221), blanco(255, 255, 255), ocre(249, 211, 125);
+    const QColor gris(204, 216, 230), celeste(207, 242, 254), azul(194, 205, 254);
+    const Muestra muestras[] = {
+        {"Draw3D2 top", {6, 0}, crema},
+        {"Draw3D2 middle", {6, 84}, blanco},
+        {"Draw3D2 bottom", {6, 167}, ocre},
+        {"Draw3D3 top", {320, 0}, crema},
+        {"Draw3D3 middle", {320, 84}, blanco},
+        {"Draw3D3 bottom", {320, 167}, ocre},
+        {"Draw3D1 top", {4, 168}, gris},
+        {"Draw3D1 middle", {4, 216}, celeste},
+        {"Draw3D1 bottom", {4, 264}, azul},
+        {"below the panels, button face", {4, 265}, MForm_->palette().color(QPalette::Button)},
+        {"left edge, button face", {0, 80}, MForm_->palette().color(QPalette::Button)},
+    };
+    for (const Muestra& m : muestras) {
+      const QColor visto = imagen.pixelColor(m.punto);
+      QVERIFY2(Cerca(visto, m.color, 6),
+               qPrintable(QStringLiteral("%1: %2, expected %3")
+                              .arg(QLatin1String(m.donde), Rgb(visto), Rgb(m.color))));
+    }
+    // Red text of Label1 over the bottom panel.
+    bool rojo = false;
+    for (int y = 240; y < 253 && !rojo; ++y) {
+      for (int x = 8; x < 170 && !rojo; ++x) {
+        const QColor c = imagen.pixelColor(x, y);
+        rojo = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+      }
+    }
+    QVERIFY(rojo);
+  }
+
+  void ordenDeTabulacion() {
+    QStringList orden;
+    const QWidget* w = MForm_.get();
+    for (int vuelta = 0; vuelta < 100; ++vuelta) {
+      w = w->nextInFocusChain();
+      if (w == MForm_.get()) break;
+      if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) orden << w->objectName();
+    }
+    QCOMPARE(orden, (QStringList{"BClose", "BExportar", "BImportar"}));
+
+    // The window opens on the first tab stop, and the bottom panel lies over the upper ones.
+    MForm_->show();
+    QApplication::setActiveWindow(MForm_.get());
+    QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
+    QCOMPARE(QApplication::focusWidget(), MForm_->findChild<QWidget*>(QStringLiteral("BClose")));
+    QCOMPARE(MForm_->childAt(10, 168), MForm_->findChild<QWidget*>(QStringLiteral("Draw3D1")));
+  }
+
+  void salirCierraLaVentana() {
+    MForm_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MForm_.get()));
+    QTest::mouseClick(MForm_->findChild<QPushButton*>(QStringLiteral("BClose")), Qt::LeftButton);
+    QVERIFY(!MForm_->isVisible());
+  }
+
+  void salirConAltS() {
+    MForm_->show();
+    QApplication::setActiveWindow(MForm_.get());
+    QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
+    QTest::keyClick(MForm_->windowHandle(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(!MForm_->isVisible());  // the button shows itself pressed for a moment first
+  }
+
+  void openDialogXML() {
+    const fs::path carpeta = CarpetaTemporal("dalmora");
+    const auto dialogo = CrearOpenDialogXML(MForm_.get(), carpeta);
+    QCOMPARE(dialogo->objectName(), QStringLiteral("OpenDialogXML"));
+    QCOMPARE(dialogo->windowTitle(), QStringLiteral("Archivo XML"));
+    QCOMPARE(dialogo->nameFilters(), QStringList{QStringLiteral("*.xml (*.xml)")});
+    QCOMPARE(dialogo->defaultSuffix(), QStringLiteral("xml"));
+    QCOMPARE(dialogo->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(fs::path(dialogo->directory().absolutePath().toStdString()), carpeta);
+
+    const fs::path falta = carpeta / "no-existe";
+    const auto sin_carpeta = CrearOpenDialogXML(MForm_.get(), falta);
+    QVERIFY(fs::path(sin_carpeta->directory().absolutePath().toStdString()) != falta);
+    fs::remove_all(carpeta);
+  }
+
+  // The real dialogs, answered from a timer as a user would.
+  void dialogosReales() {
+    const fs::path carpeta = CarpetaTemporal("dialogos");
+    DialogosQt dialogos(carpeta);
+
+    QTimer::singleShot(0, [] {
+      auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialogo != nullptr);
+      QCOMPARE(dialogo->objectName(), QStringLiteral("OpenDialogXML"));
+      dialogo->selectFile(QStringLiteral("centro"));
+      static_cast<QDialog*>(dialogo)->accept();  // as the Open button does
+    });
+    const auto elegido = dialogos.PedirArchivo(MForm_.get());
+    QVERIFY(elegido.has_value());
+    QCOMPARE(fs::path(elegido->toStdString()), carpeta / "centro.xml");
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    QVERIFY(!dialogos.PedirArchivo(MForm_.get()).has_value());
+
+    QString texto, detalles;
+    QMessageBox::Icon icono = QMessageBox::NoIcon;
+    auto leer_caja = [&] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (caja == nullptr) return;
+      texto = caja->text();
+      detalles = caja->detailedText();
+      icono = caja->icon();
+      caja->accept();
+    };
+    QTimer::singleShot(0, leer_caja);
+    dialogos.Informar(MForm_.get(), QStringLiteral("Proceso finalizado"),
+                      QStringLiteral("PROFT: 3 registros"));
+    QCOMPARE(texto, QStringLiteral("Proceso finalizado"));
+    QCOMPARE(detalles, QStringLiteral("PROFT: 3 registros"));
+    QCOMPARE(icono, QMessageBox::NoIcon);
+
+    QTimer::singleShot(0, leer_caja);
+    dialogos.MostrarError(MForm_.get(), QStringLiteral("La tabla PROFT está en uso"));
+    QCOMPARE(texto, QStringLiteral("La tabla PROFT está en uso"));
+    QCOMPARE(detalles, QString());
+    QCOMPARE(icono, QMessageBox::Critical);
+    fs::remove_all(carpeta);
+  }
+
+ private:
+  std::unique_ptr<TMForm> MForm_;
+  SinDialogos* sin_dialogos_ = nullptr;
+};
+
+int main(int argc, char** argv) {
+  QApplication aplicacion(argc, argv);
+  const QStringList argumentos = QApplication::arguments();
+  const qsizetype captura = argumentos.indexOf(QStringLiteral("--captura"));
+  if (captura >= 0) {
+    if (captura + 1 >= argumentos.size()) return 2;
+    TMForm MForm(fs::temp_directory_path(), std::make_unique<SinDialogos>());
+    return MForm.grab().save(argumentos[captura + 1], "PNG") ? 0 : 1;
+  }
+  MainFormTest prueba;
+  return QTest::qExec(&prueba, argc, argv);
+}
+
+#include "main_form_test.moc"
