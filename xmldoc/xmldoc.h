@@ -54,7 +54,8 @@ class Document {
   std::filesystem::path file_;
 };
 
-// A non-owning handle on an element of a Document; empty when no element was found.
+// A non-owning handle on an element of a Document; empty when no element was found. Every
+// operation on an empty handle throws puentia::Error.
 class Element {
  public:
   Element() = default;
@@ -70,7 +71,9 @@ class Element {
   // Creates an element named `name` and appends it as the last child; returns it.
   Element Append(std::string_view name);
 
-  // Sets an attribute / the element's text. The text is stored as text, never parsed as markup.
+  // Sets an attribute / replaces the element's content with a text. The text is stored as text,
+  // never parsed as markup; a control character XML cannot hold (below 32 but tab, line feed and
+  // carriage return) becomes "?".
   void SetAttribute(std::string_view name, std::string_view value);
   void SetText(std::string_view text);
 
@@ -86,7 +89,8 @@ class Element {
 class ListReader {
  public:
   // Selects the rows (an XPath location path such as
-  // /SERVICIO/SALIDAS/listasal[@seq="MATERIAS"]/listasal), in document order.
+  // /SERVICIO/SALIDAS/listasal[@seq="MATERIAS"]/listasal), in document order. The document must
+  // outlive the reader. Throws when the selection is not a valid location path.
   ListReader(const Document& document, std::string_view selection);
   ListReader(const ListReader&) = delete;
   ListReader& operator=(const ListReader&) = delete;
@@ -95,6 +99,7 @@ class ListReader {
   std::size_t RowCount() const;
 
   // Makes row `index` (from 0) current and takes its value elements: its direct "salida" children.
+  // Throws when the list has no such row.
   void SelectRow(std::size_t index);
   std::size_t ValueCount() const;
 

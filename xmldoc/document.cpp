@@ -1,0 +1,342 @@
+#include <fcntl.h>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/base.h"
+#include "xmldoc/xml_errors.h"
+#include "xmldoc/xmldoc.h"
+
+namespace puentia::xmldoc {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Shown(const fs::path& path) {
+  return "\"" + path.string() + "\"";
+}
+
+// What went wrong while parsing: the first error, and whether the DOCTYPE declared entities.
+struct LoadState {
+  FirstError first;
+  bool declares_entities = false;
+  int entity_line = 0;
+  int entity_column = 0;
+};
+
+LoadState& StateOf(void* parser_context) {
+  return *static_cast<LoadState*>(static_cast<xmlParserCtxtPtr>(parser_context)->_private);
+}
+
+void OnParserError(void* parser_context, xmlErrorPtr error) {
+  StateOf(parser_context).first.Keep(error);
+}
+
+// Entity declarations are refused outright: even with substitution off, the text of an element
+// that references a large internal entity many times would be built in full when read, so a
+// small file could claim gigabytes. Stopping at the declaration keeps every such file cheap.
+void RefuseEntities(void* parser_context) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(parser_context);
+  LoadState& state = StateOf(parser_context);
+  if (!state.declares_entities) {
+    state.declares_entities = true;
+    state.entity_line = xmlSAX2GetLineNumber(ctxt);
+    state.entity_column = xmlSAX2GetColumnNumber(ctxt);
+  }
+  xmlStopParser(ctxt);
+}
+
+void OnEntityDecl(void* parser_context, const xmlChar*, int, const xmlChar*, const xmlChar*,
+                  xmlChar*) {
+  RefuseEntities(parser_context);
+}
+
+void OnUnparsedEntityDecl(void* parser_context, const xmlChar*, const xmlChar*, const xmlChar*,
+                          const xmlChar*) {
+  RefuseEntities(parser_context);
+}
+
+// A short Spanish reason for a failed file operation.
+std::string Reason(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+      return "no existe el archivo o la carpeta";
+    case EACCES:
+    case EPERM:
+      return "no hay permiso";
+    case EISDIR:
+      return "es una carpeta";
+    case ENOTDIR:
+      return "una parte de la ruta no es una carpeta";
+    case ENOSPC:
+      return "no queda espacio en el disco";
+    case EROFS:
+      return "el disco es de solo lectura";
+    default:
+      return std::strerror(error_number);
+  }
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now, so that a failing close (a delayed write error) can be reported.
+  int Close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+std::string ReadBytes(const fs::path& file) {
+  const auto fail = [&](int error_number) {
+    return Error("No se puede abrir el documento " + Shown(file) + ": " + Reason(error_number));
+  };
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throw fail(errno);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw fail(errno);
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+      throw Error("El documento " + Shown(file) + " es demasiado grande");
+    }
+  }
+  return bytes;
+}
+
+bool IsXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The encoding named in the XML declaration of an 8-bit document, if it names one.
+std::optional<std::string> DeclaredEncoding(std::string_view bytes) {
+  if (bytes.size() < 6 || !bytes.starts_with("<?xml") || !IsXmlSpace(bytes[5])) {
+    return std::nullopt;
+  }
+  const std::size_t end = bytes.find("?>");
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view declaration = bytes.substr(5, end - 5);
+  std::size_t pos = declaration.find("encoding");
+  if (pos == std::string_view::npos) return std::nullopt;
+  pos += 8;
+  while (pos < declaration.size() && IsXmlSpace(declaration[pos])) ++pos;
+  if (pos >= declaration.size() || declaration[pos] != '=') return std::nullopt;
+  ++pos;
+  while (pos < declaration.size() && IsXmlSpace(declaration[pos])) ++pos;
+  if (pos >= declaration.size() || (declaration[pos] != '"' && declaration[pos] != '\'')) {
+    return std::nullopt;
+  }
+  const char quote = declaration[pos++];
+  const std::size_t close = declaration.find(quote, pos);
+  if (close == std::string_view::npos) return std::nullopt;
+  return std::string(declaration.substr(pos, close - pos));
+}
+
+bool NamesWindows1252(std::string_view encoding) {
+  return EqualsIgnoreCase1252(encoding, "windows-1252") || EqualsIgnoreCase1252(encoding, "cp1252");
+}
+
+bool StartsWithBom(std::string_view bytes) {
+  return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+         bytes.starts_with("\xFE\xFF");
+}
+
+// How the bytes are handed to the parser. windows-1252 is decoded here rather than by iconv,
+// which refuses the five bytes the page leaves undefined; Windows reads them as C1 controls.
+struct Decoding {
+  std::string own_utf8;                 // the document decoded by us, when `decoded`
+  bool decoded = false;                 // parse own_utf8 with the declaration ignored
+  std::optional<std::string> declared;  // the declared encoding to keep for saving
+};
+
+Decoding PlanDecoding(std::string_view bytes) {
+  Decoding plan;
+  // A BOM, or the zero bytes of UTF-16/UCS-4, leave the detection to the parser.
+  if (StartsWithBom(bytes) || bytes.find('\0') != std::string_view::npos) return plan;
+  const auto declared = DeclaredEncoding(bytes);
+  // The administration system is Spanish: an undeclared document that is not UTF-8 comes from a
+  // Windows machine and is windows-1252.
+  if ((declared && NamesWindows1252(*declared)) || (!declared && !IsValidUtf8(bytes))) {
+    plan.own_utf8 = Utf8FromCp1252(bytes);
+    plan.decoded = true;
+    plan.declared = declared;
+  }
+  return plan;
+}
+
+}  // namespace
+
+Document Document::Load(const fs::path& file) {
+  const std::string bytes = ReadBytes(file);
+  if (TrimControls(bytes).empty()) {
+    throw Error("No se puede leer el documento " + Shown(file) + ": está vacío");
+  }
+  xmlInitParser();
+  const Decoding plan = PlanDecoding(bytes);
+  const std::string_view input = plan.decoded ? std::string_view(plan.own_utf8) : bytes;
+  if (input.size() > static_cast<std::size_t>(INT_MAX)) {
+    throw Error("El documento " + Shown(file) + " es demasiado grande");
+  }
+
+  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(),
+                                                                    &xmlFreeParserCtxt);
+  if (!ctxt) throw Error("No hay memoria para leer el documento " + Shown(file));
+  LoadState state;
+  ctxt->_private = &state;
+  ctxt->sax->serror = &OnParserError;
+  ctxt->sax->entityDecl = &OnEntityDecl;
+  ctxt->sax->unparsedEntityDecl = &OnUnparsedEntityDecl;
+  // No network, no DTD loading, no entity substitution, no recovery: the safe defaults.
+  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  if (plan.decoded) options |= XML_PARSE_IGNORE_ENC;
+
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(nullptr, &xmlFreeDoc);
+  {
+    const CatchUnboundErrors unbound(state.first);
+    doc.reset(xmlCtxtReadMemory(ctxt.get(), input.data(), static_cast<int>(input.size()), nullptr,
+                                nullptr, options));
+  }
+  const std::string where = "No se puede leer el documento " + Shown(file);
+  if (state.declares_entities) {
+    throw Error(where + " (línea " + std::to_string(state.entity_line) + ", columna " +
+                std::to_string(state.entity_column) +
+                "): declara entidades en su DOCTYPE, que no se admiten");
+  }
+  if (!doc) {
+    throw Error(where + state.first.Describe());
+  }
+  if (xmlDocGetRootElement(doc.get()) == nullptr) {
+    throw Error(where + ": no tiene elemento raíz");
+  }
+  if (plan.declared) {
+    if (doc->encoding != nullptr) xmlFree(const_cast<xmlChar*>(doc->encoding));
+    doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>(plan.declared->c_str()));
+  }
+  return Document(doc.release(), file);
+}
+
+Document::Document(_xmlDoc* doc, fs::path file) : doc_(doc), file_(std::move(file)) {}
+
+Document::Document(Document&& other) noexcept
+    : doc_(std::exchange(other.doc_, nullptr)), file_(std::move(other.file_)) {}
+
+Document& Document::operator=(Document&& other) noexcept {
+  if (this != &other) {
+    if (doc_ != nullptr) xmlFreeDoc(doc_);
+    doc_ = std::exchange(other.doc_, nullptr);
+    file_ = std::move(other.file_);
+  }
+  return *this;
+}
+
+Document::~Document() {
+  if (doc_ != nullptr) xmlFreeDoc(doc_);
+}
+
+Element Document::Root() const {
+  xmlNodePtr root = doc_ != nullptr ? xmlDocGetRootElement(doc_) : nullptr;
+  if (root == nullptr) {
+    throw Error("El documento " + Shown(file_) + " no tiene elemento raíz");
+  }
+  return Element(root);
+}
+
+namespace {
+
+// A temporary file beside the target, removed again unless it was renamed into place.
+class TemporaryFile {
+ public:
+  TemporaryFile(const fs::path& target, const std::string& where) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+      path_ = folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) +
+                        "-" + std::to_string(counter++) + "-" + std::to_string(random() % 100000));
+      // 0666 lets the umask decide, as for any file the user creates.
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) break;
+      if (errno != EEXIST || attempt == 100) throw Error(where + ": " + Reason(errno));
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(path_.c_str());
+  }
+
+  void Write(std::string_view data, const std::string& where) {
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd_, data.data(), data.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw Error(where + ": " + Reason(errno));
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // Makes the content durable, then puts it in place of `target` in one step.
+  void Commit(const fs::path& target, const std::string& where) {
+    if (::fsync(fd_) != 0) throw Error(where + ": " + Reason(errno));
+    if (::close(std::exchange(fd_, -1)) != 0) throw Error(where + ": " + Reason(errno));
+    if (::rename(path_.c_str(), target.c_str()) != 0) throw Error(where + ": " + Reason(errno));
+    committed_ = true;
+    // The rename itself lasts once the folder is on disk; failing here loses nothing written.
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+  }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+void Document::Save(const fs::path& file) const {
+  const std::string where = "No se puede guardar el documento en " + Shown(file);
+  if (doc_ == nullptr) throw Error(where + ": no hay documento cargado");
+  const char* encoding =
+      doc_->encoding != nullptr ? reinterpret_cast<const char*>(doc_->encoding) : "UTF-8";
+  xmlChar* text = nullptr;
+  int size = 0;
+  FirstError first;
+  {
+    const CatchUnboundErrors unbound(first);
+    xmlDocDumpMemoryEnc(doc_, &text, &size, encoding);
+  }
+  const std::unique_ptr<xmlChar, void (*)(void*)> owned(text, [](void* p) { xmlFree(p); });
+  if (text == nullptr || size < 0) {
+    throw Error(where + ": no se puede escribir en la codificación \"" + encoding + "\"" +
+                (first.Seen() ? " (" + first.Message() + ")" : ""));
+  }
+  TemporaryFile temporary(file, where);
+  temporary.Write(std::string_view(reinterpret_cast<const char*>(text), size), where);
+  temporary.Commit(file, where);
+}
+
+}  // namespace puentia::xmldoc

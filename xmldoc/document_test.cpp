@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/base.h"
+#include "xmldoc/xmldoc.h"
+#include "xmldoc/xmldoc_test_util.h"
+
+namespace puentia::xmldoc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+constexpr char kSeleccion[] = "/SERVICIO/SALIDAS/listasal[@seq=\"MATERIAS\"]/listasal";
+
+// A one-row MATERIAS list with two values, after an optional declaration.
+std::string Materias(std::string_view declaration, std::string_view a, std::string_view b) {
+  return std::string(declaration) +
+         "<SERVICIO><SALIDAS><listasal seq=\"MATERIAS\"><listasal><salida>" + std::string(a) +
+         "</salida><salida>" + std::string(b) +
+         "</salida></listasal></listasal></SALIDAS></SERVICIO>\n";
+}
+
+std::vector<std::string> FirstRow(const Document& document) {
+  ListReader reader(document, kSeleccion);
+  EXPECT_EQ(reader.RowCount(), 1u);
+  if (reader.RowCount() != 1) return {};
+  reader.SelectRow(0);
+  return {reader.Value(0), reader.Value(1)};
+}
+
+// Expects Load to fail and returns its message.
+std::string LoadError(const fs::path& file) {
+  try {
+    Document::Load(file);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "the document loaded";
+  return "";
+}
+
+TEST(DocumentLoad, DecodesEveryAcceptedEncoding) {
+  const std::string matematicas = "Matem\xC3\xA1ticas";  // UTF-8
+  const std::string euro = "\xE2\x82\xAC";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string second;  // windows-1252
+  };
+  const Case cases[] = {
+      {"UTF-8 without declaration", Materias("", matematicas, euro), "\x80"},
+      {"UTF-8 declared", Materias("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", matematicas, euro),
+       "\x80"},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF" + Materias("", matematicas, euro), "\x80"},
+      {"UTF-16LE with BOM",
+       testing::Utf16WithBom(
+           Materias("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", matematicas, euro), false),
+       "\x80"},
+      {"UTF-16BE with BOM",
+       testing::Utf16WithBom(Materias("<?xml version=\"1.0\"?>", matematicas, euro), true), "\x80"},
+      {"ISO-8859-1 declared",
+       Materias("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Matem\xE1ticas",
+                "Pe\xF1"
+                "a"),
+       "Pe\xF1"
+       "a"},
+      {"windows-1252 declared",
+       Materias("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "Matem\xE1ticas", "\x80"),
+       "\x80"},
+      // Windows reads the five bytes the page leaves undefined as C1 controls; so do we.
+      {"windows-1252 declared, undefined byte",
+       Materias("<?xml version='1.0' encoding='WINDOWS-1252'?>", "Matem\xE1ticas", "\x80\x81"),
+       "\x80\x81"},
+      {"windows-1252 undeclared", Materias("", "Matem\xE1ticas", "\x80"), "\x80"},
+      {"windows-1252, declaration without encoding",
+       Materias("<?xml version=\"1.0\"?>\n", "Matem\xE1ticas", "\x80"), "\x80"},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder / "documento.xml";
+    WriteBytes(file, c.bytes);
+    const Document document = Document::Load(file);
+    EXPECT_EQ(FirstRow(document), (std::vector<std::string>{"Matem\xE1ticas", c.second}));
+  }
+}
+
+TEST(DocumentLoad, NamesFileLineColumnAndCause) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string expected;  // part of the message after the file name
+  };
+  const Case cases[] = {
+      {"mismatched tag", "<SERVICIO>\n  <SALIDAS>\n</SERVICIO>\n", "(línea 3, columna 12): "},
+      {"unclosed root", "<SERVICIO>\n<SALIDAS/>\n", "(línea 3, columna 1): "},
+      {"text before root", "hola<SERVICIO/>", "(línea 1, columna 1): Start tag expected"},
+      {"two roots", "<a/>\n<b/>", "(línea 2, columna 1): Extra content"},
+      {"undeclared entity", "<a>&nada;</a>", "(línea 1, columna 10): Entity 'nada' not defined"},
+      {"declared UTF-8, other bytes",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>Matem\xE1ticas</a>", "(línea 2, columna "},
+      {"empty", "", ": está vacío"},
+      {"only blanks", " \r\n\t\n", ": está vacío"},
+      {"only a comment", "<!-- nada -->\n", "(línea 2, columna 1): "},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder / "malo.xml";
+    WriteBytes(file, c.bytes);
+    const std::string message = LoadError(file);
+    const std::string start = "No se puede leer el documento \"" + file.string() + "\"";
+    EXPECT_NE(message.find(start + (c.expected[0] == ':' ? "" : " ") + c.expected),
+              std::string::npos)
+        << message;
+  }
+}
+
+TEST(DocumentLoad, MissingFileIsNamed) {
+  TempFolder folder;
+  const std::string message = LoadError(folder / "no-esta.xml");
+  EXPECT_NE(message.find("no-esta.xml"), std::string::npos) << message;
+  EXPECT_NE(message.find("no existe"), std::string::npos) << message;
+}
+
+// Entity declarations are refused before anything is expanded, so none of these documents costs
+// more than reading its bytes.
+TEST(DocumentLoad, RefusesEntityDeclarations) {
+  std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE SERVICIO [\n<!ENTITY l0 \"ja\">\n";
+  for (int i = 1; i < 10; ++i) {
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+    laughs += "\">\n";
+  }
+  laughs += "]>\n<SERVICIO>&l9;</SERVICIO>\n";
+
+  std::string quadratic = "<!DOCTYPE SERVICIO [<!ENTITY a \"" + std::string(100'000, 'a') +
+                          "\">]>\n<SERVICIO><SALIDAS><listasal seq=\"MATERIAS\"><listasal>"
+                          "<salida>";
+  for (int i = 0; i < 20'000; ++i) quadratic += "&a;";
+  quadratic += "</salida><salida>x</salida></listasal></listasal></SALIDAS></SERVICIO>";
+
+  TempFolder folder;
+  WriteBytes(folder / "secreto.txt", "secreto");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"billion laughs", laughs},
+      {"quadratic blowup", quadratic},
+      {"external entity",
+       "<!DOCTYPE a [<!ENTITY s SYSTEM \"" + (folder / "secreto.txt").string() + "\">]><a>&s;</a>"},
+      {"parameter entity", "<!DOCTYPE a [<!ENTITY % p \"<!ENTITY b 'x'>\"> %p;]><a/>"},
+      {"unparsed entity",
+       "<!DOCTYPE a [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u\" NDATA n>]><a/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder / "entidades.xml";
+    WriteBytes(file, c.bytes);
+    const std::string message = LoadError(file);
+    EXPECT_NE(message.find("declara entidades en su DOCTYPE"), std::string::npos) << message;
+    EXPECT_NE(message.find("entidades.xml\" (línea "), std::string::npos) << message;
+  }
+}
+
+TEST(DocumentLoad, NeverReadsAnExternalDtd) {
+  TempFolder folder;
+  // Were this DTD read, its syntax error would stop the load.
+  WriteBytes(folder / "roto.dtd", "<!ELEMENT esto no es una DTD");
+  const fs::path file = folder / "documento.xml";
+  WriteBytes(file, "<!DOCTYPE SERVICIO SYSTEM \"" + (folder / "roto.dtd").string() + "\">\n" +
+                       Materias("", "uno", "dos"));
+  const Document document = Document::Load(file);
+  EXPECT_EQ(FirstRow(document), (std::vector<std::string>{"uno", "dos"}));
+}
+
+}  // namespace
+}  // namespace puentia::xmldoc

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/base.h"
+#include "xmldoc/xmldoc.h"
+#include "xmldoc/xmldoc_test_util.h"
+
+namespace puentia::xmldoc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+bool Contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<fs::path> Entries(const fs::path& folder) {
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// Replaces the first output block by a one-row list "R" whose value has `text` and `dato`.
+void RebuildOutput(Document& document, std::string_view text, std::string_view dato) {
+  Element root = document.Root();
+  Element old = root.FirstChild("SALIDAS");
+  ASSERT_TRUE(old);
+  old.Remove();
+  EXPECT_FALSE(old);
+  Element fila = root.Append("SALIDAS").Append("listasal");
+  fila.SetAttribute("seq", "R");
+  Element salida = fila.Append("listasal").Append("salida");
+  salida.SetAttribute("dato", dato);
+  salida.SetText(text);
+}
+
+struct Leido {
+  std::string text;
+  std::optional<std::string> dato;
+};
+
+Leido ReadOutput(const fs::path& file) {
+  const Document document = Document::Load(file);
+  ListReader reader(document, "/SERVICIO/SALIDAS/listasal[@seq=\"R\"]/listasal");
+  EXPECT_EQ(reader.RowCount(), 1u);
+  if (reader.RowCount() != 1) return {};
+  reader.SelectRow(0);
+  return {reader.Value(0), reader.ValueName(0)};
+}
+
+TEST(ElementEdit, RebuildsOutputBlockKeepingTheRest) {
+  TempFolder folder;
+  const fs::path input = folder / "entrada.xml";
+  WriteBytes(input,
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+             "<!-- cabecera -->\n"
+             "<SERVICIO version=\"2\">\n"
+             "  <ENTRADAS><dato>Pe\xF1"
+             "a</dato></ENTRADAS>\n"
+             "  <SALIDAS><listasal seq=\"MATERIAS\"/></SALIDAS>\n"
+             "  <SALIDAS><segunda/></SALIDAS>\n"
+             "</SERVICIO>\n");
+  Document document = Document::Load(input);
+  // Markup characters and quotes stay text; the euro sign has no ISO-8859-1 byte.
+  const std::string text =
+      "<b>&amp;</b> \x80 Pe\xF1"
+      "a";
+  const std::string dato = " a\"<&>'\x80 ";
+  RebuildOutput(document, text, dato);
+  const fs::path output = folder / "ResultadoQuimbarentrada.xml";
+  document.Save(output);
+
+  const std::string saved = ReadBytes(output);
+  EXPECT_TRUE(saved.starts_with("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n")) << saved;
+  EXPECT_TRUE(Contains(saved,
+                       "&lt;b&gt;&amp;amp;&lt;/b&gt; &#8364; Pe\xF1"
+                       "a"))
+      << saved;
+  EXPECT_TRUE(Contains(saved, "<!-- cabecera -->")) << saved;
+  EXPECT_TRUE(Contains(saved,
+                       "<ENTRADAS><dato>Pe\xF1"
+                       "a</dato></ENTRADAS>"))
+      << saved;
+  EXPECT_FALSE(Contains(saved, "MATERIAS")) << saved;
+  EXPECT_TRUE(Contains(saved, "<SALIDAS><segunda/></SALIDAS>\n<SALIDAS><listasal seq=\"R\">"))
+      << saved;
+  EXPECT_TRUE(testing::XmllintAccepts(output));
+
+  const Leido leido = ReadOutput(output);
+  EXPECT_EQ(leido.text, text);
+  EXPECT_EQ(leido.dato, dato);
+  // The block appended last is now the second SALIDAS; the one the input had second comes first.
+  EXPECT_TRUE(Document::Load(output).Root().FirstChild("SALIDAS").FirstChild("segunda"));
+}
+
+TEST(ElementEdit, SavesInTheDeclaredEncoding) {
+  const std::string body = "<SERVICIO><SALIDAS><listasal seq=\"MATERIAS\"/></SALIDAS></SERVICIO>\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string saved_start;
+    std::string saved_text;  // how "Matemáticas €" looks in the saved bytes
+  };
+  const Case cases[] = {
+      {"no declaration", body, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+       "Matem\xC3\xA1ticas \xE2\x82\xAC"},
+      {"windows-1252 read without declaration", "<!-- a\xF1o -->" + body,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Matem\xC3\xA1ticas \xE2\x82\xAC"},
+      {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body,
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "Matem\xE1ticas \x80"},
+      {"UTF-16", testing::Utf16WithBom("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, false),
+       "\xFF\xFE<\0?\0x\0m\0l\0", std::string("M\0a\0t\0e\0m\0\xE1\0", 12)},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(folder / "entrada.xml", c.input);
+    Document document = Document::Load(folder / "entrada.xml");
+    RebuildOutput(document, "Matem\xE1ticas \x80", "\x81");
+    const fs::path output = folder / "salida.xml";
+    document.Save(output);
+    const std::string saved = ReadBytes(output);
+    EXPECT_TRUE(saved.starts_with(c.saved_start)) << saved;
+    EXPECT_TRUE(Contains(saved, c.saved_text)) << saved;
+    EXPECT_TRUE(testing::XmllintAccepts(output));
+    const Leido leido = ReadOutput(output);
+    EXPECT_EQ(leido.text, "Matem\xE1ticas \x80");
+    EXPECT_EQ(leido.dato, "\x81");
+  }
+}
+
+TEST(ElementEdit, FindsOnlyAChildElementOfExactlyThatName) {
+  TempFolder folder;
+  WriteBytes(folder / "entrada.xml",
+             "<r xmlns:x=\"urn:x\"><!--SALIDAS-->SALIDAS<salidas/><x:SALIDAS/>"
+             "<a><SALIDAS/></a><SALIDAS n=\"1\"/><SALIDAS n=\"2\"/></r>");
+  Document document = Document::Load(folder / "entrada.xml");
+  document.Root().FirstChild("SALIDAS").Remove();
+  EXPECT_FALSE(document.Root().FirstChild("NINGUNO"));
+  document.Save(folder / "salida.xml");
+  EXPECT_EQ(ReadBytes(folder / "salida.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<r xmlns:x=\"urn:x\"><!--SALIDAS-->SALIDAS<salidas/><x:SALIDAS/>"
+            "<a><SALIDAS/></a><SALIDAS n=\"2\"/></r>\n");
+}
+
+TEST(ElementEdit, SetTextReplacesContentAndKeepsOnlyXmlCharacters) {
+  TempFolder folder;
+  WriteBytes(folder / "entrada.xml", "<r><e>viejo<b>hijo</b><![CDATA[x]]></e></r>");
+  Document document = Document::Load(folder / "entrada.xml");
+  Element e = document.Root().FirstChild("e");
+  e.SetText(
+      "uno\x01"
+      "dos\ttres");
+  e.SetAttribute("a", "\x02");
+  document.Root().Append("vacio").SetText("");
+  document.Save(folder / "salida.xml");
+  EXPECT_EQ(ReadBytes(folder / "salida.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<r><e a=\"?\">uno?dos\ttres</e><vacio/></r>\n");
+}
+
+TEST(ElementEdit, EmptyHandlesAndBadNamesThrow) {
+  TempFolder folder;
+  WriteBytes(folder / "entrada.xml", "<r/>");
+  Document document = Document::Load(folder / "entrada.xml");
+  Element none;
+  EXPECT_THROW(none.FirstChild("a"), Error);
+  EXPECT_THROW(none.Append("a"), Error);
+  EXPECT_THROW(none.SetText("a"), Error);
+  EXPECT_THROW(none.SetAttribute("a", "b"), Error);
+  EXPECT_THROW(none.Remove(), Error);
+  EXPECT_THROW(document.Root().Append("a b"), Error);
+  EXPECT_THROW(document.Root().SetAttribute("<", "b"), Error);
+}
+
+TEST(DocumentSave, IntoAMissingFolderFailsAndLeavesNothing) {
+  TempFolder folder;
+  WriteBytes(folder / "entrada.xml", "<r/>");
+  const Document document = Document::Load(folder / "entrada.xml");
+  const fs::path target = folder / "no-existe" / "salida.xml";
+  try {
+    document.Save(target);
+    ADD_FAILURE() << "saved";
+  } catch (const Error& e) {
+    EXPECT_TRUE(Contains(
+        e.what(), "No se puede guardar el documento en \"" + target.string() + "\": no existe"))
+        << e.what();
+  }
+  EXPECT_FALSE(fs::exists(folder / "no-existe"));
+  EXPECT_EQ(Entries(folder.path()), std::vector<fs::path>{"entrada.xml"});
+}
+
+TEST(DocumentSave, ReplacesAnEarlierResultWholeAndLeavesNoTemporary) {
+  TempFolder folder;
+  WriteBytes(folder / "entrada.xml", "<r>nuevo</r>");
+  const Document document = Document::Load(folder / "entrada.xml");
+  const fs::path target = folder / "salida.xml";
+  WriteBytes(target, std::string(100'000, 'x'));
+  const fs::path kept = folder / "otra";
+  fs::create_directory(kept);
+  WriteBytes(kept / "dentro.txt", "no se toca");
+
+  document.Save(target);
+  EXPECT_EQ(ReadBytes(target), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>nuevo</r>\n");
+  // A save that cannot be put in place (here a folder holds the name) leaves it as it was.
+  EXPECT_THROW(document.Save(kept), Error);
+  EXPECT_EQ(ReadBytes(kept / "dentro.txt"), "no se toca");
+
+  auto entries = Entries(folder.path());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<fs::path>{"entrada.xml", "otra", "salida.xml"}));
+}
+
+}  // namespace
+}  // namespace puentia::xmldoc

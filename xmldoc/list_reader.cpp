@@ -1,0 +1,104 @@
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/base.h"
+#include "xmldoc/xml_errors.h"
+#include "xmldoc/xml_names.h"
+#include "xmldoc/xmldoc.h"
+
+namespace puentia::xmldoc {
+namespace {
+
+void KeepXPathError(void* sink, xmlErrorPtr error) {
+  static_cast<FirstError*>(sink)->Keep(error);
+}
+
+// The node's text (all text and CDATA below it), as libxml2 gives it in UTF-8.
+std::string ContentOf(xmlNodePtr node) {
+  const std::unique_ptr<xmlChar, void (*)(void*)> content(xmlNodeGetContent(node),
+                                                          [](void* p) { xmlFree(p); });
+  return content ? std::string(reinterpret_cast<const char*>(content.get())) : std::string();
+}
+
+}  // namespace
+
+struct ListReader::XPathResult {
+  std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> object{nullptr,
+                                                                        &xmlXPathFreeObject};
+  std::size_t Count() const {
+    return object && object->nodesetval ? static_cast<std::size_t>(object->nodesetval->nodeNr) : 0;
+  }
+};
+
+ListReader::ListReader(const Document& document, std::string_view selection)
+    : ListaFilas(std::make_unique<XPathResult>()) {
+  const std::string where = "No se puede seleccionar la lista " + Quoted(selection) +
+                            " del documento \"" + document.File().string() + "\"";
+  if (document.raw() == nullptr) throw Error(where + ": no hay documento cargado");
+  const std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
+      xmlXPathNewContext(document.raw()), &xmlXPathFreeContext);
+  if (!context) throw Error(where + ": no hay memoria");
+  FirstError first;
+  context->error = &KeepXPathError;
+  context->userData = &first;
+  const std::string expression = Utf8FromCp1252(selection);
+  ListaFilas->object.reset(
+      xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context.get()));
+  if (!ListaFilas->object || ListaFilas->object->type != XPATH_NODESET) {
+    throw Error(where + (first.Seen() ? ": " + first.Message() : ": no selecciona elementos"));
+  }
+}
+
+ListReader::~ListReader() = default;
+
+std::size_t ListReader::RowCount() const {
+  return ListaFilas->Count();
+}
+
+void ListReader::SelectRow(std::size_t index) {
+  if (index >= RowCount()) {
+    throw Error("La fila " + std::to_string(index) + " no existe en la lista, que tiene " +
+                std::to_string(RowCount()));
+  }
+  NodoFila = ListaFilas->object->nodesetval->nodeTab[index];
+  ListaValores.clear();
+  NodoValor = nullptr;
+  AtributosValor = nullptr;
+  NodoDato = nullptr;
+  // Only direct children count: a "salida" nested deeper belongs to no position.
+  for (xmlNodePtr child = NodoFila->children; child != nullptr; child = child->next) {
+    if (IsElementNamed(child, "salida")) ListaValores.push_back(child);
+  }
+}
+
+std::size_t ListReader::ValueCount() const {
+  return ListaValores.size();
+}
+
+std::string ListReader::Value(std::size_t position) {
+  if (position >= ListaValores.size()) return std::string();
+  NodoValor = ListaValores[position];
+  // Code units below 33 are all ASCII, so trimming the UTF-8 bytes trims the same characters.
+  return Cp1252FromUtf8(TrimControls(ContentOf(NodoValor)));
+}
+
+std::optional<std::string> ListReader::ValueName(std::size_t position) {
+  if (position >= ListaValores.size()) return std::nullopt;
+  NodoValor = ListaValores[position];
+  AtributosValor = NodoValor->properties;
+  NodoDato = nullptr;
+  // The element's own attributes only: xmlGetProp would also answer with a default from the DTD.
+  for (xmlAttrPtr attribute = AtributosValor; attribute != nullptr; attribute = attribute->next) {
+    if (HasPlainName(attribute->name, attribute->ns, "dato")) {
+      NodoDato = attribute;
+      return Cp1252FromUtf8(ContentOf(reinterpret_cast<xmlNodePtr>(NodoDato)));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace puentia::xmldoc

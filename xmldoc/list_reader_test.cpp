@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/base.h"
+#include "xmldoc/xmldoc.h"
+#include "xmldoc/xmldoc_test_util.h"
+
+namespace puentia::xmldoc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+std::string Seleccion(std::string_view lista) {
+  return "/SERVICIO/SALIDAS/listasal[@seq=\"" + std::string(lista) + "\"]/listasal";
+}
+
+using Table = std::vector<std::vector<std::string>>;
+
+class ListReaderTest : public ::testing::Test {
+ protected:
+  const Document& Load(std::string_view xml) {
+    WriteBytes(folder_ / "documento.xml", xml);
+    document_.emplace(Document::Load(folder_ / "documento.xml"));
+    return *document_;
+  }
+
+  // Every value of every row, by position.
+  Table Rows(std::string_view lista) {
+    ListReader reader(*document_, Seleccion(lista));
+    Table rows;
+    for (std::size_t i = 0; i < reader.RowCount(); ++i) {
+      reader.SelectRow(i);
+      rows.emplace_back();
+      for (std::size_t p = 0; p < reader.ValueCount(); ++p) rows.back().push_back(reader.Value(p));
+    }
+    return rows;
+  }
+
+  TempFolder folder_;
+  std::optional<Document> document_;
+};
+
+TEST_F(ListReaderTest, ReadsPositionalRowsByTheEnvelopeRules) {
+  Load(
+      "<SERVICIO>\n"
+      " <SALIDAS>\n"
+      "  <listasal seq=\"MATERIAS\">\n"
+      "   <listasal><salida>  12 </salida><salida> \t\r\n </salida><salida>a  b</salida>"
+      "<salida/></listasal>\n"
+      "   <listasal><salida>solo</salida></listasal>\n"
+      "   <listasal><otro>x</otro><salida>p0</salida><grupo><salida>anidado</salida></grupo>"
+      "<!-- c --><salida>p<b>1</b><![CDATA[ <&> ]]></salida></listasal>\n"
+      "   <grupo><listasal><salida>no es fila</salida></listasal></grupo>\n"
+      "  </listasal>\n"
+      "  <listasal seq=\"OTRA\"><listasal><salida>otra</salida></listasal></listasal>\n"
+      "  <listasal seq=\"MATERIAS\"><listasal><salida>segunda "
+      "lista</salida></listasal></listasal>\n"
+      "  <listasal seq=\"materias\"><listasal><salida>otro nombre</salida></listasal></listasal>\n"
+      "  <listasal seq=\"CURSOS\"><listasal><salida>\xE6\x97\xA5\xE6\x9C\xAC y "
+      "\xE2\x82\xAC</salida>"
+      "</listasal></listasal>\n"
+      " </SALIDAS>\n"
+      "</SERVICIO>\n");
+  EXPECT_EQ(Rows("MATERIAS"),
+            (Table{{"12", "", "a  b", ""}, {"solo"}, {"p0", "p1 <&>"}, {"segunda lista"}}));
+  // Characters windows-1252 lacks become "?".
+  EXPECT_EQ(Rows("CURSOS"), (Table{{"?? y \x80"}}));
+  EXPECT_EQ(Rows("AULAS"), Table{});
+
+  ListReader reader(*document_, Seleccion("MATERIAS"));
+  reader.SelectRow(1);
+  EXPECT_EQ(reader.Value(2), "");  // a position the row lacks
+  EXPECT_EQ(reader.ValueName(2), std::nullopt);
+  EXPECT_THROW(reader.SelectRow(4), Error);
+}
+
+TEST_F(ListReaderTest, ReadsNamesFromTheElementsOwnDatoAttribute) {
+  Load(
+      "<!DOCTYPE SERVICIO [<!ATTLIST salida dato CDATA \"NOMBRE\">]>\n"
+      "<SERVICIO><SALIDAS><listasal seq=\"INTERVALOS\"><listasal>"
+      "<salida dato=\"NOMBRE\">  Primera hora\n</salida>"
+      "<salida dato=\" NOMBRE\">b</salida>"
+      "<salida dato=\"nombre\">c</salida>"
+      "<salida>sin dato</salida>"
+      "<salida x:dato=\"NOMBRE\" xmlns:x=\"urn:x\">con prefijo</salida>"
+      "<salida dato=\"a\xC3\xB1o&#x20AC;&#x65E5;&lt; \">d</salida>"
+      "</listasal></listasal></SALIDAS></SERVICIO>");
+  ListReader reader(*document_, Seleccion("INTERVALOS"));
+  ASSERT_EQ(reader.RowCount(), 1u);
+  reader.SelectRow(0);
+  ASSERT_EQ(reader.ValueCount(), 6u);
+  struct Case {
+    std::size_t position;
+    std::optional<std::string> name;
+    std::string value;
+  };
+  const Case cases[] = {
+      {0, "NOMBRE", "Primera hora"},
+      {1, " NOMBRE", "b"},
+      {2, "nombre", "c"},
+      {3, std::nullopt, "sin dato"},  // the DTD's default is not the element's own
+      {4, std::nullopt, "con prefijo"},
+      {5, "a\xF1o\x80?< ", "d"},  // untrimmed, windows-1252
+      {6, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    EXPECT_EQ(reader.ValueName(c.position), c.name);
+    EXPECT_EQ(reader.Value(c.position), c.value);
+  }
+}
+
+TEST_F(ListReaderTest, OtherRootOrNoOutputBlockGivesNoRows) {
+  for (const char* xml : {"<OTRO><SALIDAS><listasal seq=\"MATERIAS\"><listasal>"
+                          "<salida>a</salida><salida>b</salida></listasal></listasal>"
+                          "</SALIDAS></OTRO>",
+                          "<SERVICIO/>",
+                          "<SERVICIO xmlns=\"urn:x\"><SALIDAS><listasal seq=\"MATERIAS\">"
+                          "<listasal><salida>a</salida></listasal></listasal></SALIDAS>"
+                          "</SERVICIO>"}) {
+    SCOPED_TRACE(xml);
+    Load(xml);
+    EXPECT_EQ(Rows("MATERIAS"), Table{});
+  }
+}
+
+TEST_F(ListReaderTest, RefusesASelectionThatIsNotALocationPath) {
+  Load("<SERVICIO/>");
+  EXPECT_THROW(ListReader(*document_, "/SERVICIO/listasal[@seq="), Error);
+  EXPECT_THROW(ListReader(*document_, "count(/SERVICIO)"), Error);
+}
+
+}  // namespace
+}  // namespace puentia::xmldoc

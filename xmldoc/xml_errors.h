@@ -1,0 +1,44 @@
+// libxml2's error reports in our terms. Private to the exchange-document layer.
+#pragma once
+
+#include <libxml/xmlerror.h>
+
+#include <string>
+
+namespace puentia::xmldoc {
+
+// The first error libxml2 reports while it works on one document, with the first position given.
+class FirstError {
+ public:
+  // Takes one report. Warnings and namespace complaints, which never stop a load, are not kept.
+  void Keep(const xmlError* error);
+
+  bool Seen() const { return seen_; }
+  const std::string& Message() const { return message_; }
+
+  // " (línea L, columna C): cause" for a message that follows the file name; without the
+  // position when libxml2 gave none, and a general cause when it reported nothing.
+  std::string Describe() const;
+
+ private:
+  bool seen_ = false;
+  std::string message_;
+  int line_ = 0;
+  int column_ = 0;
+};
+
+// While alive, the reports that belong to no parser (character conversion, saving) made on this
+// thread go to `sink` instead of the standard error; the previous handler comes back after.
+class CatchUnboundErrors {
+ public:
+  explicit CatchUnboundErrors(FirstError& sink);
+  CatchUnboundErrors(const CatchUnboundErrors&) = delete;
+  CatchUnboundErrors& operator=(const CatchUnboundErrors&) = delete;
+  ~CatchUnboundErrors();
+
+ private:
+  xmlStructuredErrorFunc previous_handler_;
+  void* previous_context_;
+};
+
+}  // namespace puentia::xmldoc
