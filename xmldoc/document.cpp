@@ -111,6 +111,13 @@ std::string ReadBytes(const fs::path& file) {
   };
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throw fail(errno);
+  // A device or pipe could feed the reader without end.
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) throw fail(errno);
+  if (S_ISDIR(status.st_mode)) throw fail(EISDIR);
+  if (!S_ISREG(status.st_mode)) {
+    throw Error("No se puede abrir el documento " + Shown(file) + ": no es un archivo normal");
+  }
   std::string bytes;
   char buffer[65536];
   for (;;) {

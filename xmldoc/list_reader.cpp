@@ -69,7 +69,9 @@ void ListReader::SelectRow(std::size_t index) {
   NodoValor = nullptr;
   AtributosValor = nullptr;
   NodoDato = nullptr;
-  // Only direct children count: a "salida" nested deeper belongs to no position.
+  // Only an element row has values (a selection may also match attributes or namespaces, whose
+  // structures differ), and only its direct children count: a nested "salida" has no position.
+  if (NodoFila->type != XML_ELEMENT_NODE) return;
   for (xmlNodePtr child = NodoFila->children; child != nullptr; child = child->next) {
     if (IsElementNamed(child, "salida")) ListaValores.push_back(child);
   }

@@ -135,5 +135,17 @@ TEST_F(ListReaderTest, RefusesASelectionThatIsNotALocationPath) {
   EXPECT_THROW(ListReader(*document_, "count(/SERVICIO)"), Error);
 }
 
+TEST_F(ListReaderTest, RowsThatAreNotElementsHaveNoValues) {
+  Load("<SERVICIO xmlns:x=\"urn:x\" seq=\"1\">t<salida>a</salida></SERVICIO>");
+  for (const char* selection : {"/SERVICIO/@seq", "/SERVICIO/namespace::*", "/SERVICIO/text()"}) {
+    SCOPED_TRACE(selection);
+    ListReader reader(*document_, selection);
+    ASSERT_GE(reader.RowCount(), 1u);
+    reader.SelectRow(0);
+    EXPECT_EQ(reader.ValueCount(), 0u);
+    EXPECT_EQ(reader.Value(0), "");
+  }
+}
+
 }  // namespace
 }  // namespace puentia::xmldoc
