@@ -1,17 +1,45 @@
 // The outbound transfer: the timetabler's solution back into a result document.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "xmldoc/xmldoc.h"
 
 namespace puentia::outbound {
 
+// A lesson of SOLUC as the timetabler wrote it (windows-1252 texts), named in the summary when
+// one of its look-ups finds no row.
+struct LeccionSinFila {
+  std::string profesor;  // PROF
+  std::string dia;       // DIA as text
+  long long hora = 0;    // HORA as integer
+  std::string asig;      // ASIG
+  std::string codgrupo;  // CODGRUPO
+  std::string aula;      // AULA
+};
+
+// How many lessons one look-up found no row for, and the first of them in the order written.
+struct BusquedaFallida {
+  static constexpr std::size_t kEjemplos = 5;  // lessons kept as examples
+  std::size_t total = 0;
+  std::vector<LeccionSinFila> primeras;  // at most kEjemplos
+};
+
 // What a run wrote and which look-ups found nothing. It never changes the result document.
 struct Resumen {
   std::filesystem::path resultado;  // where the result document was saved
+  std::size_t profesores = 0;       // teacher entries written (one per PROFT row)
+  std::size_t lecciones = 0;        // lesson entries written
+  std::size_t sin_dia = 0;          // SOLUC rows of a teacher passed over because DIA is 0
+  std::size_t sin_profesor = 0;     // SOLUC rows whose PROF is the ABREV of no PROFT row
+  BusquedaFallida sin_asignacion;   // ASIG and CODGRUPO with no ASIGT row
+  BusquedaFallida sin_tramo;        // day and slot with no DIASHORAST row
+  BusquedaFallida sin_aula;         // AULA with no AULAT row
+  BusquedaFallida sin_grupo;        // CODGRUPO with no GRUPOST row
   // Spanish, UTF-8, several lines; shown by the front ends after the closing message.
   std::string Texto() const;
 };

@@ -1,0 +1,565 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/base.h"
+#include "outbound/outbound.h"
+#include "tables/tables.h"
+#include "xmldoc/xmldoc.h"
+
+namespace puentia::outbound {
+namespace {
+
+namespace fs = std::filesystem;
+using tables::FieldDef;
+using tables::FieldType;
+using tables::Table;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Tabla {
+  std::vector<FieldDef> campos;
+  std::vector<std::vector<std::string>> filas;  // texts; an integer field takes its decimal text
+};
+
+FieldDef Texto(const char* nombre, int ancho) {
+  return {nombre, FieldType::String, ancho};
+}
+FieldDef Entero(const char* nombre) {
+  return {nombre, FieldType::Integer, 0};
+}
+
+const std::vector<FieldDef> kCamposSolucNumericos = {Texto("PROF", 4),     Entero("DIA"),
+                                                     Entero("HORA"),       Texto("ASIG", 4),
+                                                     Texto("CODGRUPO", 4), Texto("AULA", 4)};
+const std::vector<FieldDef> kCamposSolucDeTexto = {Texto("PROF", 4),     Texto("DIA", 2),
+                                                   Texto("HORA", 3),     Texto("ASIG", 4),
+                                                   Texto("CODGRUPO", 4), Texto("AULA", 4)};
+
+// A small school: three teachers (the second without lessons), day-0 rows between placed ones, a
+// row of a teacher PROFT does not know, and a second ASIGT and DIASHORAST row for keys already
+// present, which must never be seen.
+std::map<std::string, Tabla> EscuelaPequena() {
+  return {
+      {"PROFT",
+       {{Texto("ABREV", 4), Texto("NOMBRE", 40), Texto("DEPART", 40), Entero("DNI"),
+         Texto("X_EMPLEADO", 10), Texto("F_TOMAPOS", 10)},
+        {{"ROS", "Rosa", "", "0", "E1", "2020-09-01"},
+         {"LUI", "Luis", "", "0", "E2", "2019-09-01"},
+         {"ANA", "Ana", "", "0", "E3", "2021-09-01"}}}},
+      {"SOLUC",
+       {kCamposSolucNumericos,
+        {{"ROS", "1", "2", "MATE", "1ESO", "AU1"},
+         {"ANA", "0", "0", "LENG", "1ES1", "AU2"},
+         {"ANA", "3", "1", "LENG", "1ES1", "AU2"},
+         {"ROS", "0", "0", "MATE", "1ESO", "AU1"},
+         {"XYZ", "1", "1", "MATE", "1ESO", "AU1"},
+         {"ROS", "5", "12", "FISI", "1ES1", "LAB"}}}},
+      {"ASIGT",
+       {{Texto("CASIG", 4), Texto("CGRUP", 4), Texto("CLAVE", 10), Texto("TAREA", 10)},
+        {{"MATE", "1ESO", "M001", "156"},
+         {"MATE", "1ESO", "M999", "999"},
+         {"LENG", "1ES1", "L001", "281"},
+         {"FISI", "1ES1", "F001", "286"}}}},
+      {"DIASHORAST",
+       {{Texto("DIHO", 10), Texto("CODDIHO", 10), Texto("DIA", 20)},
+        {{"12", "INT2", "1"},
+         {"31", "INT1", "3"},
+         {"512",
+          "MA\xD1"
+          "ANA12",
+          "5"},
+         {"12", "OTRO", "9"}}}},
+      {"AULAT",
+       {{Texto("ABREV", 4), Texto("DEPCENTRO", 10)},
+        {{"AU1", "D-101"}, {"AU2", "D-102"}, {"LAB", "D-LAB"}}}},
+      {"GRUPOST", {{Texto("ABREV", 4), Texto("CLAVE", 10)}, {{"1ESO", "G1A"}, {"1ES1", "G1B"}}}},
+      {"CURSOST", {{Texto("ABREV", 3)}, {}}},
+      {"ASIGNOMT", {{Texto("COD", 4)}, {}}},
+  };
+}
+
+constexpr const char* kDocumento =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<SERVICIO><CABECERA/><SALIDAS><listasal seq=\"PROFESORES\"><listasal>"
+    "<salida>E1</salida><salida>x</salida></listasal></listasal></SALIDAS></SERVICIO>\n";
+
+// The result as one line: an element is its name (a listasal its seq) with its child elements
+// in braces; a salida is its dato, then "=" and its text when it has any.
+std::string Pintar(const xmlNode* nodo) {
+  const auto nombre = std::string(reinterpret_cast<const char*>(nodo->name));
+  auto atributo = [&](const char* a) {
+    xmlChar* v = xmlGetProp(nodo, reinterpret_cast<const xmlChar*>(a));
+    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return s;
+  };
+  if (nombre == "salida") {
+    if (!nodo->children) return atributo("dato");
+    xmlChar* texto = xmlNodeGetContent(nodo);
+    std::string s = atributo("dato") + "=" + reinterpret_cast<const char*>(texto);
+    xmlFree(texto);
+    return s;
+  }
+  std::string s = nombre == "listasal" ? atributo("seq") : nombre;
+  std::string hijos;
+  for (const xmlNode* h = nodo->children; h; h = h->next) {
+    if (h->type != XML_ELEMENT_NODE) continue;
+    hijos += (hijos.empty() ? "" : ";") + Pintar(h);
+  }
+  return hijos.empty() ? s : s + "{" + hijos + "}";
+}
+
+std::string PintarArchivo(const fs::path& archivo) {
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+      xmlReadFile(archivo.c_str(), nullptr, XML_PARSE_NONET), &xmlFreeDoc);
+  if (!doc) return "(no carga)";
+  return Pintar(xmlDocGetRootElement(doc.get()));
+}
+
+std::string Leer(const fs::path& archivo) {
+  std::ifstream in(archivo, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void EscribirArchivo(const fs::path& archivo, const std::string& contenido) {
+  std::ofstream(archivo, std::ios::binary) << contenido;
+}
+
+const std::string kEstado0 =
+    "ERROR{CN_ERROR=0;TE_ERROR=Servicio finalizado Correctamente;REGISTROS RECUPERADOS=0}";
+
+const std::string kLeccionRos1 =
+    "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-101;X_MATERIAOMC=M001;"
+    "X_UNIDAD=G1A}";
+const std::string kLeccionRos2 =
+    "TRAMO_2{X_ACTIVIDAD=286;N_DIASEMANA=5;X_TRAMO=MAÑANA12;X_DEPCENTRO=D-LAB;X_MATERIAOMC=F001;"
+    "X_UNIDAD=G1B}";
+
+class ImportarSolucionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    raiz_ = fs::temp_directory_path() / ("puentia_outbound_" + std::string(info->name()) + "_" +
+                                         std::to_string(std::random_device{}()));
+    carpeta_ = raiz_ / "KTEMP";
+    documento_ = raiz_ / "dalmora" / "datos.xml";
+    fs::create_directories(carpeta_);
+    fs::create_directories(documento_.parent_path());
+    EscribirArchivo(documento_, kDocumento);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(raiz_, ec);
+  }
+
+  // Writes `tablas` into the working folder, replacing what was there.
+  void Preparar(const std::map<std::string, Tabla>& tablas) {
+    for (const auto& [nombre, tabla] : tablas) {
+      Table t = Table::Create(carpeta_ / (nombre + ".DBF"), tabla.campos);
+      for (const auto& fila : tabla.filas) {
+        t.Append();
+        for (std::size_t i = 0; i < fila.size(); ++i) {
+          if (tabla.campos[i].type == FieldType::Integer) {
+            t.SetInteger(tabla.campos[i].name, std::stoll(fila[i]));
+          } else {
+            t.SetString(tabla.campos[i].name, fila[i]);
+          }
+        }
+        t.Post();
+      }
+      t.Close();
+    }
+  }
+
+  Resumen Ejecutar() { return ImportarSolucion(documento_, carpeta_, DocumentoXML_); }
+
+  fs::path Resultado() const { return documento_.parent_path() / "ResultadoQuimbardatos.xml"; }
+
+  // The result's output block(s) and everything else below the root, as one line.
+  std::string PintarResultado() const { return PintarArchivo(Resultado()); }
+
+  // Every table of the working folder can be held exclusively again: the run released them all.
+  void EsperarTablasLibres() const {
+    for (const auto& entrada : fs::directory_iterator(carpeta_)) {
+      SCOPED_TRACE(entrada.path().string());
+      EXPECT_NO_THROW(Table::Open(entrada.path(), tables::Access::Exclusive));
+    }
+  }
+
+  fs::path raiz_;
+  fs::path carpeta_;
+  fs::path documento_;
+  std::optional<xmldoc::Document> DocumentoXML_;
+};
+
+TEST_F(ImportarSolucionTest, WritesStatusTeachersAndLessonsInTableOrder) {
+  Preparar(EscuelaPequena());
+  const Resumen r = Ejecutar();
+
+  EXPECT_EQ(PintarResultado(),
+            "SERVICIO{CABECERA;SALIDAS{"
+            "ERROR{CN_ERROR=0;TE_ERROR=Servicio finalizado Correctamente;"
+            "REGISTROS RECUPERADOS=3};"
+            "EMP_1{X_EMPLEADO=E1;F_TOMAPOS=2020-09-01;" +
+                kLeccionRos1 + ";" + kLeccionRos2 +
+                "};"
+                "EMP_2{X_EMPLEADO=E2;F_TOMAPOS=2019-09-01};"
+                "EMP_3{X_EMPLEADO=E3;F_TOMAPOS=2021-09-01;"
+                "TRAMO_1{X_ACTIVIDAD=281;N_DIASEMANA=3;X_TRAMO=INT1;X_DEPCENTRO=D-102;"
+                "X_MATERIAOMC=L001;X_UNIDAD=G1B}}}}");
+  EXPECT_EQ(r.resultado, Resultado());
+  EXPECT_EQ(r.profesores, 3u);
+  EXPECT_EQ(r.lecciones, 3u);
+  EXPECT_EQ(r.sin_dia, 2u);
+  EXPECT_EQ(r.sin_profesor, 1u);
+  for (const auto* b : {&r.sin_asignacion, &r.sin_tramo, &r.sin_aula, &r.sin_grupo}) {
+    EXPECT_EQ(b->total, 0u);
+  }
+  EXPECT_THAT(r.Texto(), HasSubstr("Todas las sesiones han encontrado sus valores"));
+  EXPECT_EQ(Leer(documento_), kDocumento) << "the exchange document is never written";
+  ASSERT_TRUE(DocumentoXML_.has_value());
+  EsperarTablasLibres();
+}
+
+TEST_F(ImportarSolucionTest, EmptyProftGivesTheStatusBlockAlone) {
+  auto tablas = EscuelaPequena();
+  tablas["PROFT"].filas.clear();
+  Preparar(tablas);
+  const Resumen r = Ejecutar();
+  EXPECT_EQ(PintarResultado(), "SERVICIO{CABECERA;SALIDAS{" + kEstado0 + "}}");
+  EXPECT_EQ(r.profesores, 0u);
+  EXPECT_EQ(r.sin_profesor, 6u);
+}
+
+// Each look-up misses on its own (a key that differs only in case or by a leading blank is a
+// miss); the lesson keeps its other values, and the next lesson is untouched. A later row with
+// the key is found when the first row's key differs.
+TEST_F(ImportarSolucionTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
+  struct Caso {
+    const char* nombre;
+    const char* tabla;
+    std::vector<std::vector<std::string>> filas;
+    const char* leccion;
+    BusquedaFallida Resumen::*busqueda;  // nullptr when every look-up finds its row
+  };
+  const std::vector<std::string> fisi = {"FISI", "1ES1", "F001", "286"};
+  const std::vector<std::string> tramo512 = {"512",
+                                             "MA\xD1"
+                                             "ANA12",
+                                             "5"};
+  const Caso casos[] = {
+      {"materia y grupo",
+       "ASIGT",
+       {{"Mate", "1ESO", "M001", "156"}, fisi},
+       "TRAMO_1{X_ACTIVIDAD;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-101;X_MATERIAOMC;"
+       "X_UNIDAD=G1A}",
+       &Resumen::sin_asignacion},
+      {"día y hora",
+       "DIASHORAST",
+       {{" 12", "INT2", "1"}, tramo512},
+       "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA;X_TRAMO;X_DEPCENTRO=D-101;X_MATERIAOMC=M001;"
+       "X_UNIDAD=G1A}",
+       &Resumen::sin_tramo},
+      {"aula",
+       "AULAT",
+       {{"au1", "D-101"}, {"LAB", "D-LAB"}},
+       "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO;X_MATERIAOMC=M001;"
+       "X_UNIDAD=G1A}",
+       &Resumen::sin_aula},
+      {"grupo",
+       "GRUPOST",
+       {{"1eso", "G1A"}, {"1ES1", "G1B"}},
+       "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-101;"
+       "X_MATERIAOMC=M001;X_UNIDAD}",
+       &Resumen::sin_grupo},
+      {"segunda fila con la clave",
+       "DIASHORAST",
+       {{" 12", "INT2", "1"}, tramo512, {"12", "OTRO", "9"}, {"12", "TERCERO", "8"}},
+       "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA=9;X_TRAMO=OTRO;X_DEPCENTRO=D-101;"
+       "X_MATERIAOMC=M001;X_UNIDAD=G1A}",
+       nullptr},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto tablas = EscuelaPequena();
+    tablas["PROFT"].filas.resize(1);
+    tablas[c.tabla].filas = c.filas;
+    Preparar(tablas);
+    const Resumen r = Ejecutar();
+    EXPECT_THAT(PintarResultado(), HasSubstr("F_TOMAPOS=2020-09-01;" + std::string(c.leccion) +
+                                             ";" + kLeccionRos2 + "}}}"));
+    for (const auto* b : {&r.sin_asignacion, &r.sin_tramo, &r.sin_aula, &r.sin_grupo}) {
+      if (b != (c.busqueda ? &(r.*c.busqueda) : nullptr)) EXPECT_EQ(b->total, 0u);
+    }
+    if (c.busqueda) {
+      const BusquedaFallida& b = r.*c.busqueda;
+      EXPECT_EQ(b.total, 1u);
+      ASSERT_EQ(b.primeras.size(), 1u);
+      const LeccionSinFila& l = b.primeras[0];
+      EXPECT_EQ(l.profesor + " " + l.dia + " " + std::to_string(l.hora) + " " + l.asig + " " +
+                    l.codgrupo + " " + l.aula,
+                "ROS 1 2 MATE 1ESO AU1");
+    }
+  }
+}
+
+// The teacher's rows are those whose PROF equals ABREV exactly: a quote is just a character, so
+// is "*", and case counts.
+TEST_F(ImportarSolucionTest, TeacherRowsMatchAbrevExactly) {
+  struct Caso {
+    const char* abrev;
+    const char* prof;
+    std::size_t lecciones;
+  };
+  const Caso casos[] = {
+      {"O'R", "O'R", 1}, {"O'R", "OR", 0}, {"A*", "A*", 1}, {"A*", "AB", 0}, {"ros", "ROS", 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.abrev) + " / " + c.prof);
+    auto tablas = EscuelaPequena();
+    tablas["PROFT"].filas = {{c.abrev, "", "", "0", "E9", ""}};
+    tablas["SOLUC"].filas = {{c.prof, "1", "2", "MATE", "1ESO", "AU1"}};
+    Preparar(tablas);
+    const Resumen r = Ejecutar();
+    EXPECT_EQ(r.lecciones, c.lecciones);
+    EXPECT_EQ(r.sin_profesor, 1 - c.lecciones);
+    const std::string entrada = "EMP_1{X_EMPLEADO=E9;F_TOMAPOS";
+    EXPECT_THAT(PintarResultado(),
+                HasSubstr(c.lecciones ? entrada + ";" + kLeccionRos1 + "}" : entrada + "}"));
+  }
+}
+
+// DIA and HORA kept as text: DIA's text is the first part of the slot key, HORA is read as an
+// integer. A row of a teacher PROFT does not know is never converted.
+TEST_F(ImportarSolucionTest, TextDayAndSlotFormTheSlotKey) {
+  struct Caso {
+    const char* dia;
+    const char* hora;
+    const char* leccion;  // "" when the row is not placed
+  };
+  const Caso casos[] = {
+      {"5", "12", "N_DIASEMANA=5;X_TRAMO=MAÑANA12"},
+      {"5", "012", "N_DIASEMANA=5;X_TRAMO=MAÑANA12"},
+      {"05", "12", "N_DIASEMANA;X_TRAMO"},
+      {"0", "y", ""},
+      {"", "", ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.dia) + "/" + c.hora);
+    auto tablas = EscuelaPequena();
+    tablas["SOLUC"] = {
+        kCamposSolucDeTexto,
+        {{"XYZ", "x", "y", "FISI", "1ES1", "LAB"}, {"ROS", c.dia, c.hora, "FISI", "1ES1", "LAB"}}};
+    Preparar(tablas);
+    const Resumen r = Ejecutar();
+    const std::string resultado = PintarResultado();
+    if (*c.leccion) {
+      EXPECT_THAT(resultado, HasSubstr("TRAMO_1{X_ACTIVIDAD=286;" + std::string(c.leccion) +
+                                       ";X_DEPCENTRO=D-LAB;X_MATERIAOMC=F001;X_UNIDAD=G1B}"));
+    } else {
+      EXPECT_THAT(resultado, HasSubstr("EMP_1{X_EMPLEADO=E1;F_TOMAPOS=2020-09-01}"));
+      EXPECT_EQ(r.sin_dia, 1u);
+    }
+    EXPECT_EQ(r.sin_profesor, 1u);
+  }
+}
+
+// The run fails on the row a pass over the teachers in PROFT order meets first: ROS comes
+// before ANA there, although ANA's row comes first in SOLUC.
+TEST_F(ImportarSolucionTest, DayOrSlotThatIsNoIntegerFailsAndSavesNothing) {
+  struct Caso {
+    const char* nombre;
+    std::vector<std::vector<std::string>> filas;
+    const char* campo;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {"DIA",
+       {{"ROS", "1", "2", "MATE", "1ESO", "AU1"}, {"ANA", "x", "1", "LENG", "1ES1", "AU2"}},
+       "DIA",
+       "x"},
+      {"HORA", {{"ROS", "1", "y", "MATE", "1ESO", "AU1"}}, "HORA", "y"},
+      {"orden de PROFT",
+       {{"ANA", "x", "1", "LENG", "1ES1", "AU2"}, {"ROS", "1", "z", "MATE", "1ESO", "AU1"}},
+       "HORA",
+       "z"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto tablas = EscuelaPequena();
+    tablas["SOLUC"] = {kCamposSolucDeTexto, c.filas};
+    Preparar(tablas);
+    EscribirArchivo(Resultado(), "anterior");
+    try {
+      Ejecutar();
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr("SOLUC"));
+      EXPECT_THAT(e.what(), HasSubstr(c.campo));
+      EXPECT_THAT(e.what(), HasSubstr(c.texto));
+    }
+    EXPECT_EQ(Leer(Resultado()), "anterior");
+    EXPECT_EQ(std::distance(fs::directory_iterator(documento_.parent_path()), {}), 2)
+        << "no other file beside the document";
+    EsperarTablasLibres();
+  }
+}
+
+TEST_F(ImportarSolucionTest, MissingTableFailsBeforeAnythingIsSaved) {
+  for (const char* tabla :
+       {"SOLUC", "GRUPOST", "CURSOST", "PROFT", "AULAT", "ASIGNOMT", "DIASHORAST", "ASIGT"}) {
+    SCOPED_TRACE(tabla);
+    Preparar(EscuelaPequena());
+    fs::remove(carpeta_ / (std::string(tabla) + ".DBF"));
+    try {
+      Ejecutar();
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr(tabla));
+    }
+    EXPECT_FALSE(fs::exists(Resultado()));
+    EsperarTablasLibres();
+  }
+}
+
+TEST_F(ImportarSolucionTest, TableHeldByAnotherFailsAndSavesNothing) {
+  Preparar(EscuelaPequena());
+  {
+    Table retenida = Table::Open(carpeta_ / "ASIGT.DBF", tables::Access::Exclusive);
+    EXPECT_THROW(Ejecutar(), Error);
+  }
+  EXPECT_FALSE(fs::exists(Resultado()));
+  EsperarTablasLibres();
+}
+
+TEST_F(ImportarSolucionTest, SecondRunReplacesTheFirstResult) {
+  auto tablas = EscuelaPequena();
+  Preparar(tablas);
+  Ejecutar();
+  tablas["PROFT"].filas.resize(1);
+  tablas["SOLUC"].filas.clear();
+  Preparar(tablas);
+  Ejecutar();
+  EXPECT_THAT(PintarResultado(),
+              HasSubstr("REGISTROS RECUPERADOS=1};EMP_1{X_EMPLEADO=E1;F_TOMAPOS=2020-09-01}}}"));
+  EXPECT_EQ(Leer(documento_), kDocumento);
+}
+
+// Only the root's first SALIDAS child goes, and the content goes into the first SALIDAS child
+// found after the new one is appended; every other node keeps its place.
+TEST_F(ImportarSolucionTest, OutputBlockIsReplacedWhereverItStands) {
+  struct Caso {
+    const char* nombre;
+    const char* documento;
+    std::string esperado;
+  };
+  const Caso casos[] = {
+      {"no es el último", "<SERVICIO><A/><SALIDAS><x/></SALIDAS><B/></SERVICIO>",
+       "SERVICIO{A;B;SALIDAS{" + kEstado0 + "}}"},
+      {"dos bloques", "<SERVICIO><SALIDAS><x/></SALIDAS><B/><SALIDAS><y/></SALIDAS></SERVICIO>",
+       "SERVICIO{B;SALIDAS{y;" + kEstado0 + "};SALIDAS}"},
+      {"sin bloque", "<SERVICIO><A/></SERVICIO>", "SERVICIO{A;SALIDAS{" + kEstado0 + "}}"},
+      {"otra raíz", "<OTRO><SALIDAS/></OTRO>", "OTRO{SALIDAS{" + kEstado0 + "}}"},
+  };
+  auto tablas = EscuelaPequena();
+  tablas["PROFT"].filas.clear();
+  Preparar(tablas);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EscribirArchivo(documento_, c.documento);
+    Ejecutar();
+    EXPECT_EQ(PintarResultado(), c.esperado);
+    EXPECT_EQ(Leer(documento_), c.documento);
+  }
+}
+
+TEST_F(ImportarSolucionTest, DocumentThatDoesNotLoadFailsAndSavesNothing) {
+  Preparar(EscuelaPequena());
+  for (const char* documento : {"", "<SERVICIO><SALIDAS></SERVICIO>", "no es XML"}) {
+    SCOPED_TRACE(documento);
+    EscribirArchivo(documento_, documento);
+    EXPECT_THROW(Ejecutar(), Error);
+    EXPECT_FALSE(fs::exists(Resultado()));
+    EXPECT_FALSE(DocumentoXML_.has_value());
+    EsperarTablasLibres();
+  }
+}
+
+TEST_F(ImportarSolucionTest, DeletedSolucRowsAreNotVisited) {
+  Preparar(EscuelaPequena());
+  {
+    // Marks the first record deleted: flag byte at the header length (bytes 8 and 9).
+    std::fstream f(carpeta_ / "SOLUC.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char cabecera[12];
+    f.read(reinterpret_cast<char*>(cabecera), sizeof cabecera);
+    f.seekp(cabecera[8] | (cabecera[9] << 8));
+    f.put('*');
+  }
+  const Resumen r = Ejecutar();
+  EXPECT_THAT(PintarResultado(),
+              HasSubstr("EMP_1{X_EMPLEADO=E1;F_TOMAPOS=2020-09-01;TRAMO_1{X_ACTIVIDAD=286;"));
+  EXPECT_EQ(r.lecciones, 2u);
+}
+
+TEST_F(ImportarSolucionTest, SummaryNamesTheFirstLessonsALookUpMissed) {
+  auto tablas = EscuelaPequena();
+  tablas["GRUPOST"].filas.clear();
+  tablas["ASIGT"].filas = {{"MATE",
+                            "1\xBA"
+                            "A",
+                            "M001", "156"}};
+  tablas["SOLUC"].filas.clear();
+  tablas["DIASHORAST"].filas.clear();
+  for (int hora = 1; hora <= 7; ++hora) {
+    tablas["DIASHORAST"].filas.push_back({"1" + std::to_string(hora), "I", "1"});
+    tablas["SOLUC"].filas.push_back({"ROS", "1", std::to_string(hora), "MATE",
+                                     "1\xBA"
+                                     "A",
+                                     "AU1"});
+  }
+  Preparar(tablas);
+  const Resumen r = Ejecutar();
+  EXPECT_EQ(r.sin_grupo.total, 7u);
+  EXPECT_EQ(r.sin_grupo.primeras.size(), BusquedaFallida::kEjemplos);
+  EXPECT_EQ(r.sin_asignacion.total + r.sin_tramo.total + r.sin_aula.total, 0u);
+  const std::string texto = r.Texto();
+  EXPECT_THAT(texto, HasSubstr("Sesiones escritas: 7\n"));
+  EXPECT_THAT(texto, HasSubstr("Sesiones sin grupo en GRUPOST (X_UNIDAD vacío): 7\n"));
+  EXPECT_THAT(texto, HasSubstr("profesor \"ROS\", día \"1\", hora 5: materia \"MATE\", "
+                               "grupo \"1ºA\", aula \"AU1\"\n  y 2 más\n"));
+  EXPECT_THAT(texto, Not(HasSubstr("hora 6")));
+  EXPECT_THAT(texto, Not(HasSubstr("ASIGT")));
+  EXPECT_THAT(texto, HasSubstr(Resultado().string()));
+}
+
+TEST(RutaResultadoTest, PrefixesTheFileNameInTheSameFolder) {
+  struct Caso {
+    fs::path archivo;
+    fs::path resultado;
+  };
+  const Caso casos[] = {
+      {"/a/b/datos.xml", "/a/b/ResultadoQuimbardatos.xml"},
+      {"datos.xml", "ResultadoQuimbardatos.xml"},
+      {"/a/b/Mi horario.XML", "/a/b/ResultadoQuimbarMi horario.XML"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.archivo.string());
+    EXPECT_EQ(RutaResultado(c.archivo), c.resultado);
+  }
+}
+
+}  // namespace
+}  // namespace puentia::outbound
