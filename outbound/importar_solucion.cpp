@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -119,10 +118,10 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
     try {
       fila.dia = soluc.AsInteger("DIA");
       if (fila.dia != 0) {
-        fila.leccion.hora = soluc.AsInteger("HORA");
-        fila.leccion.dia = soluc.AsString("DIA");
         fila.leccion.asig = soluc.AsString("ASIG");
         fila.leccion.codgrupo = soluc.AsString("CODGRUPO");
+        fila.leccion.dia = soluc.AsString("DIA");
+        fila.leccion.hora = soluc.AsInteger("HORA");
         fila.leccion.aula = soluc.AsString("AULA");
         fila.leccion.profesor = std::move(prof);
       }
