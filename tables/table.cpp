@@ -223,8 +223,10 @@ struct Table::Impl {
       throw Error(Where(field) + " mide " + std::to_string(field.length) +
                   " posiciones y no cabe el número " + text + ".");
     }
-    pending.replace(field.offset, field.length, field.length - text.size(), ' ');
-    pending.replace(field.offset + field.length - text.size(), text.size(), text);
+    // Right-aligned, as dBase keeps numbers.
+    const std::size_t blanks = field.length - text.size();
+    pending.replace(field.offset, blanks, blanks, ' ');
+    pending.replace(field.offset + blanks, text.size(), text);
   }
 
   void PutDouble(const dbf::Field& field, double value) {

@@ -27,7 +27,7 @@ enum class FieldType {
 struct FieldDef {
   std::string name;  // at most 10 characters, upper case by convention
   FieldType type = FieldType::String;
-  int width = 0;     // for String: 1..254; ignored otherwise
+  int width = 0;  // for String: 1..254; ignored otherwise
 };
 
 enum class Access {
@@ -61,9 +61,9 @@ class Table {
   // Cursor.
   void First();
   void Next();
-  bool Eof() const;          // past the last visible record, or no visible record at all
-  std::size_t RecordCount() const;  // records that are not deleted; the filter is ignored
-  std::size_t RecordNumber() const; // 1-based position of the current record in the file
+  bool Eof() const;                  // past the last visible record, or no visible record at all
+  std::size_t RecordCount() const;   // records that are not deleted; the filter is ignored
+  std::size_t RecordNumber() const;  // 1-based position of the current record in the file
 
   // Reading the current record; a field is found by name without regard to case, and a missing
   // field throws. A string reads back without trailing blanks; a number read as a string is its
@@ -156,8 +156,8 @@ class Staging {
 class TableComponent {
  public:
   TableComponent(std::filesystem::path folder, std::string table);
-  void Open();    // throws when the table is missing or held by another
-  void Close();   // writes nothing; idempotent
+  void Open();   // throws when the table is missing or held by another
+  void Close();  // writes nothing; idempotent
   bool Active() const;
   Table& table();  // throws when not open
   const std::string& TableName() const { return table_name_; }

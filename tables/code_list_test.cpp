@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tables/tables.h"
+
+namespace puentia::tables {
+namespace {
+
+TEST(CodeList, GivesTheCodesOfEachCaller) {
+  struct Case {
+    const char* name;
+    bool trim;
+    std::size_t prefix;
+    std::vector<std::string> sources;
+    std::vector<std::string> codes;
+  };
+  const std::vector<Case> cases = {
+      {"subjects",
+       false,
+       3,
+       {"MATEMATICAS", "MATERIALES", "MATES", "Mate"},
+       {"MATE", "MAT1", "MAT2", "Mat3"}},
+      {"rooms",
+       true,
+       2,
+       {"AULA 1", "AULA 2", "AULA 3", "LAB A", "LAB B"},
+       {"AULA", "AU1", "AU2", "LAB", "LA1"}},
+      {"groups", true, 3, {"1ESOA", "1ESOB", "1ESOC"}, {"1ESO", "1ES1", "1ES2"}},
+      {"groups with blanks",
+       true,
+       3,
+       {"1ESO A", "1ESO B", "1ESO C", "2B"},
+       {"1ESO", "1ES1", "1ES2", "2B"}},
+      {"empty sources", true, 3, {"", "", ""}, {"", "1", "2"}},
+      {"subject cut keeps its blank", false, 3, {"ABC DEF", "ABC"}, {"ABC ", "ABC"}},
+      {"room cut is trimmed", true, 2, {"ABC DEF", "ABC"}, {"ABC", "AB1"}},
+      {"short source", true, 3, {"2B", "2B"}, {"2B", "2B1"}},
+      {"accented letters fold",
+       false,
+       3,
+       {"\xD1"
+        "AND\xDA",
+        "\xF1"
+        "and\xFA"},
+       {"\xD1"
+        "AND",
+        "\xF1"
+        "an1"}},
+      {"a counter code taken by a source",
+       false,
+       3,
+       {"MATE", "MAT1", "MATES"},
+       {"MATE", "MAT1", "MAT2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodeList list;
+    std::vector<std::string> codes;
+    for (const std::string& source : c.sources)
+      codes.push_back(list.Allocate(source, c.trim, c.prefix));
+    EXPECT_EQ(codes, c.codes);
+  }
+}
+
+TEST(CodeList, CodesStayWithinFourCharactersAndUnique) {
+  struct Case {
+    const char* name;
+    std::size_t prefix;
+    std::string stem;
+    int count;
+    std::vector<std::pair<int, std::string>> expected;  // position -> code
+  };
+  const std::vector<Case> cases = {
+      {"eleven groups", 3, "1ESO", 11, {{0, "1ESO"}, {9, "1ES9"}, {10, "1E10"}}},
+      {"many groups", 3, "1ESO", 120, {{99, "1E99"}, {100, "1100"}, {119, "1119"}}},
+      {"many rooms", 2, "AULA", 120, {{99, "AU99"}, {100, "A100"}, {101, "A101"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodeList list;
+    std::vector<std::string> codes;
+    std::set<std::string> seen;
+    for (int i = 0; i < c.count; ++i) {
+      codes.push_back(list.Allocate(c.stem + std::to_string(i), true, c.prefix));
+      EXPECT_LE(codes.back().size(), 4u);
+      EXPECT_TRUE(seen.insert(codes.back()).second) << codes.back();
+    }
+    for (const auto& [position, code] : c.expected) EXPECT_EQ(codes[position], code);
+  }
+}
+
+TEST(CodeList, ContainsIgnoresCase) {
+  CodeList list;
+  list.Allocate("Aula", true, 2);
+  EXPECT_TRUE(list.Contains("AULA"));
+  EXPECT_TRUE(list.Contains("aula"));
+  EXPECT_FALSE(list.Contains("AUL"));
+}
+
+}  // namespace
+}  // namespace puentia::tables

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+
+#include "tables/tables.h"
+#include "tables/test_support.h"
+
+namespace puentia::tables {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HandMadeTable;
+using testing::RawField;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+std::string Big(std::uint64_t value, int size) {
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  for (int i = size - 1; i >= 0; --i, value >>= 8) bytes[i] = static_cast<char>(value & 0xFF);
+  return bytes;
+}
+
+std::string Little(std::uint64_t value, int size) {
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  for (int i = 0; i < size; ++i, value >>= 8) bytes[i] = static_cast<char>(value & 0xFF);
+  return bytes;
+}
+
+// dBase 7 integers: big-endian, sign bit inverted.
+std::string Dbase7Integer(std::int32_t value) {
+  return Big(static_cast<std::uint32_t>(value) ^ 0x80000000u, 4);
+}
+
+// dBase 7 doubles: big-endian; positives with the sign bit set, negatives all bits inverted.
+std::string Dbase7Double(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  return Big(value >= 0 ? bits | 0x8000000000000000ull : ~bits, 8);
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(sin error)";
+}
+
+TEST(ForeignTables, ReadsDbaseSeven) {
+  TempFolder folder;
+  const fs::path file = folder / "SOLUC.DBF";
+  const std::vector<RawField> fields = {{"NOMBRE_DEL_PROFESOR", 'C', 6},
+                                        {"NUM", 'I', 4},
+                                        {"DIA", 'N', 3},
+                                        {"ACTIVO", 'L', 1},
+                                        {"FECHA", 'D', 8},
+                                        {"IMPORTE", 'O', 8}};
+  const std::string first = std::string(
+                                " Ca\xF1"
+                                "a  ") +
+                            Dbase7Integer(-5) + "  3" + "T" + "20240115" + Dbase7Double(2.5);
+  const std::string gone =
+      std::string("*Borra ") + Dbase7Integer(9) + "  9" + "F" + "20240101" + Dbase7Double(9);
+  const std::string third =
+      std::string(" Luis  ") + Dbase7Integer(7) + "   " + " " + "        " + Dbase7Double(-1.5);
+  const std::string blank = std::string(" Nulo  ") + std::string(4, '\0') + "   " + "?" +
+                            "        " + std::string(8, '\0');
+  for (unsigned char version : {0x04, 0x8C}) {
+    SCOPED_TRACE(version);
+    // Field properties follow the terminator; the records start after them.
+    WriteBytes(file, HandMadeTable(version, fields, {first, gone, third, blank}, 48));
+    Table table = Table::Open(file);
+    EXPECT_EQ(table.RecordCount(), 3u);
+    ASSERT_FALSE(table.Eof());
+    EXPECT_EQ(table.AsString("nombre_del_profesor"),
+              "Ca\xF1"
+              "a");
+    EXPECT_EQ(table.AsInteger("NUM"), -5);
+    EXPECT_EQ(table.AsString("NUM"), "-5");
+    EXPECT_EQ(table.AsString("DIA"), "3");
+    EXPECT_EQ(table.AsString("ACTIVO"), "T");
+    EXPECT_EQ(table.AsString("FECHA"), "20240115");
+    EXPECT_EQ(table.AsString("IMPORTE"), "2.5");
+    table.Next();
+    EXPECT_EQ(table.RecordNumber(), 3u);  // the deleted one is never visited
+    EXPECT_EQ(table.AsInteger("NUM"), 7);
+    EXPECT_EQ(table.AsInteger("DIA"), 0);
+    EXPECT_EQ(table.AsFloat("IMPORTE"), -1.5);
+    table.Next();
+    EXPECT_EQ(table.AsString("NUM"), "");  // zero bytes: never written
+    EXPECT_EQ(table.AsInteger("NUM"), 0);
+    EXPECT_EQ(table.AsString("IMPORTE"), "");
+    table.Next();
+    EXPECT_TRUE(table.Eof());
+  }
+}
+
+TEST(ForeignTables, ReadsDbaseThreeFourAndFoxPro) {
+  TempFolder folder;
+  const fs::path file = folder / "PROFT.DBF";
+  for (unsigned char version : {0x03, 0x83, 0x8B, 0xF5, 0x30, 0x31}) {
+    SCOPED_TRACE(version);
+    const bool visual = version == 0x30 || version == 0x31;
+    const int memo = visual ? 4 : 10;
+    const std::vector<RawField> fields = {{"ABREV", 'C', 6},
+                                          {"HORAS", 'N', 4},
+                                          {"PESO", 'F', 8, 2},
+                                          {"NUM", 'I', 4},
+                                          {"NOTAS", 'M', memo}};
+    const std::string memo_ref = visual ? Little(1, 4) : "         1";
+    const std::string gone = "*BORRA " + std::string("   1") + "    1.00" + Little(1, 4) + memo_ref;
+    const std::string kept = " P\xE9rez " + std::string("  12") + "   -1.50" +
+                             Little(static_cast<std::uint32_t>(-7), 4) + memo_ref;
+    WriteBytes(file, HandMadeTable(version, fields, {gone, kept}, 5));
+    Table table = Table::Open(file);
+    EXPECT_EQ(table.RecordCount(), 1u);
+    ASSERT_FALSE(table.Eof());
+    EXPECT_EQ(table.RecordNumber(), 2u);
+    EXPECT_EQ(table.AsString("ABREV"), "P\xE9rez");
+    EXPECT_EQ(table.AsString("HORAS"), "12");
+    EXPECT_EQ(table.AsString("PESO"), "-1.5");
+    EXPECT_EQ(table.AsInteger("NUM"), -7);
+    EXPECT_NE(ErrorOf([&] { table.AsString("NOTAS"); }).find("de tipo M"), std::string::npos);
+    table.SetFilter("ABREV= 'BORRA'");
+    table.SetFiltered(true);
+    EXPECT_TRUE(table.Eof());  // a deleted record stays hidden under a filter too
+  }
+}
+
+TEST(ForeignTables, DeletedFlagHidesARecordWeWrote) {
+  TempFolder folder;
+  const fs::path file = folder / "AULAT.DBF";
+  {
+    Table table = Table::Create(file, {{"ABREV", FieldType::String, 4}});
+    for (const char* abrev : {"AU1", "AU2", "AU3"}) {
+      table.Append();
+      table.SetString("ABREV", abrev);
+      table.Post();
+    }
+    table.Close();
+  }
+  std::string bytes = ReadBytes(file);
+  bytes[32 * 2 + 1 + 5] = '*';  // the second record's flag
+  WriteBytes(file, bytes);
+  Table table = Table::Open(file);
+  EXPECT_EQ(table.RecordCount(), 2u);
+  std::string seen;
+  for (; !table.Eof(); table.Next()) seen += table.AsString("ABREV") + ";";
+  EXPECT_EQ(seen, "AU1;AU3;");
+}
+
+// A small valid table: two text fields and three records.
+std::string Healthy() {
+  return HandMadeTable(0x03, {{"PROF", 'C', 4}, {"DIA", 'N', 2}, {"NUM", 'I', 4}},
+                       {" ROS  1" + Little(1, 4), "*ANA 2" + std::string(" ") + Little(2, 4),
+                        " LUIS 3" + Little(3, 4)});
+}
+
+void Put16(std::string& bytes, std::size_t at, unsigned value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+TEST(DamagedTables, RaiseClearErrors) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    const char* expected;
+  };
+  const std::size_t header_length = 32 * 4 + 1;
+  const std::vector<Case> cases = {
+      {"empty file", [](std::string& b) { b.clear(); }, "menos que una cabecera dBase"},
+      {"short file", [](std::string& b) { b.resize(20); }, "menos que una cabecera dBase"},
+      {"unknown version", [](std::string& b) { b[0] = '\x02'; }, "no es una tabla dBase"},
+      {"header beyond the file", [](std::string& b) { Put16(b, 8, 0xFFFF); },
+       "la cabecera declara 65535 bytes"},
+      {"header without room for fields", [](std::string& b) { Put16(b, 8, 32); },
+       "demasiado pocos"},
+      {"missing terminator", [&](std::string& b) { Put16(b, 8, header_length - 1); },
+       "falta el byte 0x0D"},
+      {"descriptor cut by the header", [&](std::string& b) { b[header_length - 1] = 'X'; },
+       "se sale de la cabecera"},
+      {"zero record length", [](std::string& b) { Put16(b, 10, 0); }, "registros de 0 bytes"},
+      {"fields longer than the record", [](std::string& b) { Put16(b, 10, 6); },
+       "no cabe en registros de 6 bytes"},
+      {"zero-width field", [](std::string& b) { b[32 + 16] = 0; }, "mide 0 bytes"},
+      {"binary integer of three bytes", [](std::string& b) { b[32 * 3 + 16] = 3; },
+       "en lugar de 4"},
+      {"record count beyond the file", [](std::string& b) { b[4] = 100; },
+       "declara 100 registros y el archivo solo tiene sitio para 3"},
+      {"huge record count", [](std::string& b) { b[4] = b[5] = b[6] = b[7] = '\xFF'; },
+       "declara 4294967295 registros"},
+      {"truncated record", [](std::string& b) { b.resize(b.size() - 4); },
+       "solo tiene sitio para 2"},
+  };
+  TempFolder folder;
+  const fs::path file = folder / "DANADA.DBF";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = Healthy();
+    c.damage(bytes);
+    WriteBytes(file, bytes);
+    const std::string message = ErrorOf([&] { Table::Open(file); });
+    EXPECT_NE(message.find("La tabla \"DANADA\""), std::string::npos) << message;
+    EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+  }
+}
+
+// Opens a table and reads every field of every record every way; a damaged file may throw
+// puentia::Error anywhere, and nothing else may happen.
+void ReadEverything(const fs::path& file) {
+  try {
+    Table table = Table::Open(file);
+    for (; !table.Eof(); table.Next()) {
+      for (const char* field : {"PROF", "DIA", "NUM"}) {
+        if (!table.HasField(field)) continue;
+        (void)table.AsString(field);
+        try {
+          (void)table.AsInteger(field);
+          (void)table.AsFloat(field);
+        } catch (const Error&) {
+        }
+      }
+    }
+  } catch (const Error&) {
+  }
+}
+
+TEST(DamagedTables, EveryCutAndByteChangeReadsOrFails) {
+  TempFolder folder;
+  const fs::path file = folder / "DANADA.DBF";
+  const std::string healthy = Healthy();
+  for (std::size_t size = 0; size <= healthy.size(); ++size) {
+    SCOPED_TRACE(size);
+    WriteBytes(file, healthy.substr(0, size));
+    ReadEverything(file);
+  }
+  for (std::size_t at = 0; at < healthy.size(); ++at) {
+    for (char value : {'\0', '\xFF', '\x0D', '*', '7'}) {
+      SCOPED_TRACE(std::to_string(at) + "=" + std::to_string(static_cast<unsigned char>(value)));
+      std::string bytes = healthy;
+      bytes[at] = value;
+      WriteBytes(file, bytes);
+      ReadEverything(file);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace puentia::tables

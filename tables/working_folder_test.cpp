@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "tables/tables.h"
+#include "tables/test_support.h"
+
+namespace puentia::tables {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(sin error)";
+}
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(WorkingFolder, FollowsTheWinePrefixIgnoringCase) {
+  TempFolder prefix;
+  ScopedEnv wine("WINEPREFIX", prefix.path().c_str());
+  EXPECT_EQ(DefaultWorkingFolder(), prefix / "drive_c" / "KTEMP");
+  EXPECT_EQ(DefaultDialogFolder(), prefix / "drive_c" / "KTEMP" / "dalmora");
+
+  fs::create_directories(prefix / "Drive_C" / "ktemp" / "DalMora");
+  EXPECT_EQ(DefaultWorkingFolder(), prefix / "Drive_C" / "ktemp");
+  EXPECT_EQ(DefaultDialogFolder(), prefix / "Drive_C" / "ktemp" / "DalMora");
+  EXPECT_FALSE(fs::exists(prefix / "drive_c"));  // never created
+}
+
+TEST(WorkingFolder, FallsBackToTheHomeWinePrefix) {
+  TempFolder home;
+  ScopedEnv wine("WINEPREFIX", nullptr);
+  ScopedEnv home_env("HOME", home.path().c_str());
+  EXPECT_EQ(DefaultWorkingFolder(), home / ".wine" / "drive_c" / "KTEMP");
+}
+
+TEST(WorkingFolder, RequireNeverCreates) {
+  TempFolder folder;
+  EXPECT_NO_THROW(RequireWorkingFolder(folder.path()));
+  const fs::path missing = folder / "KTEMP";
+  const std::string message = ErrorOf([&] { RequireWorkingFolder(missing); });
+  EXPECT_EQ(message, "No existe la carpeta de trabajo \"" + missing.string() + "\".");
+  EXPECT_FALSE(fs::exists(missing));
+  WriteBytes(missing, "no soy una carpeta");
+  EXPECT_NE(ErrorOf([&] { RequireWorkingFolder(missing); }).find("no es una carpeta"),
+            std::string::npos);
+}
+
+TEST(WorkingFolder, TableFileMatchesIgnoringCase) {
+  TempFolder folder;
+  EXPECT_EQ(TableFile(folder.path(), "PROFT"), folder / "PROFT.DBF");
+  WriteBytes(folder / "proft.Dbf", "");
+  EXPECT_EQ(TableFile(folder.path(), "PROFT"), folder / "proft.Dbf");
+  WriteBytes(folder / "PROFT.DBF", "");
+  EXPECT_EQ(TableFile(folder.path(), "PROFT"), folder / "PROFT.DBF");  // the exact one first
+  EXPECT_EQ(TableFile(folder / "FALTA", "PROFT"), folder / "FALTA" / "PROFT.DBF");
+}
+
+}  // namespace
+}  // namespace puentia::tables
