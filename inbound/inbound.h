@@ -1,8 +1,11 @@
 // The inbound transfer: the exchange document's lists into the seven working tables.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tables/tables.h"
 #include "xmldoc/xmldoc.h"
@@ -11,8 +14,30 @@ namespace puentia::inbound {
 
 // What a run wrote and what it passed over. It never changes what is written.
 struct Resumen {
-  // Spanish, UTF-8, several lines: rows written per table, rows skipped per list and why, and so
-  // on. Shown by the front ends after the closing message.
+  // Why a row of a list gave no record to a table.
+  enum class Motivo {
+    MenosDeDosValores,  // a row of a positional list with fewer than two values
+    CodigoRepetido,     // MATERIAS into ASIGNOMT: a long code an earlier row already gave
+    CursoSinGrupos,     // MATERIAS into ASIGT: no group of GRUPOST has the row's course key
+    OrdenNoValido,      // INTERVALOS: ORDEN missing, not 1 to 40, or written with a leading zero
+  };
+
+  // One row of a list that gave no record to a table.
+  struct Omision {
+    std::string lista;  // "MATERIAS"
+    std::string tabla;  // "ASIGT"
+    Motivo motivo = Motivo::MenosDeDosValores;
+    std::size_t fila = 0;  // from 1, in document order among the rows of the list
+    std::string valor;     // windows-1252: the course key or the ORDEN text that decided it
+  };
+
+  // Records written, per table, in the order the tables were written: {"ASIGNOMT", 14}, ...
+  std::vector<std::pair<std::string, std::size_t>> registros;
+  // Rows passed over, in the order the steps met them.
+  std::vector<Omision> omisiones;
+
+  // Spanish, UTF-8, several lines: records written per table, then the rows passed over grouped
+  // by list, table and reason, with their row numbers. Shown after the closing message.
   std::string Texto() const;
 };
 

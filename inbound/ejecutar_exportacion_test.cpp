@@ -1,0 +1,125 @@
+#include <fstream>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "inbound/inbound.h"
+#include "inbound/prueba.h"
+
+namespace puentia::inbound {
+namespace {
+
+using prueba::Fila;
+
+const std::vector<std::string> kTablas = {"ASIGNOMT", "PROFT", "AULAT",     "CURSOST",
+                                          "GRUPOST",  "ASIGT", "DIASHORAST"};
+
+struct Datos {
+  std::string minutos = "120";
+  std::string inicio = "8:30";
+  int filas = 3;  // rows of each list
+};
+
+std::string Escuela(const Datos& datos) {
+  std::vector<Fila> materias, profesores, aulas, cursos, grupos;
+  std::vector<prueba::FilaConNombres> intervalos;
+  for (int i = 1; i <= datos.filas; ++i) {
+    const std::string n = std::to_string(i);
+    materias.push_back({"Materia " + n, "M" + n, "MATERIA" + n, "C" + n, datos.minutos});
+    profesores.push_back({"E" + n, "01/09/2020", "Profesor " + n, "P" + n});
+    aulas.push_back({"A" + n, "Aula " + n, "AU" + n});
+    cursos.push_back({"C" + n, "Curso " + n, "", "ESO", n});
+    grupos.push_back({"G" + n, n + "ESO A", "C" + n});
+    intervalos.push_back({{"CODIGO_DALMORA", "T" + n},
+                          {"NOMBRE", n + "ª hora"},
+                          {"INICIO", i == 1 ? datos.inicio : "1" + n + ":00"},
+                          {"FIN", "1" + n + ":55"},
+                          {"ORDEN", n}});
+  }
+  return prueba::Documento(prueba::Lista("MATERIAS", materias) +
+                           prueba::Lista("PROFESORES", profesores) + prueba::Lista("AULAS", aulas) +
+                           prueba::Lista("CURSOS", cursos) + prueba::Lista("GRUPOS", grupos) +
+                           prueba::ListaConNombres("INTERVALOS", intervalos));
+}
+
+// A working folder after one good run, with the timetabler's own table and a stale index.
+class CarpetaDeTrabajo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trabajo_ = carpeta_.Ruta() / "KTEMP";
+    std::filesystem::create_directory(trabajo_);
+    EjecutarExportacion(prueba::Cargar(carpeta_.Ruta(), Escuela({})), trabajo_);
+    tables::Table::Create(trabajo_ / "SOLUC.DBF", {{"PROF", tables::FieldType::String, 4}}).Close();
+    std::ofstream(trabajo_ / "ASIGT.MDX") << "indice viejo";
+  }
+
+  prueba::CarpetaTemporal carpeta_;
+  std::filesystem::path trabajo_;
+};
+
+TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
+  struct Caso {
+    const char* nombre;
+    Datos datos;
+    bool grupos_retenidos;
+    const char* mensaje;
+  };
+  const std::vector<Caso> casos = {
+      {"minutos",
+       {.minutos = "abc"},
+       false,
+       "La fila 1 de MATERIAS tiene unos minutos \"abc\" que no son un número entero"},
+      {"segundos",
+       {.inicio = "08:30:00"},
+       false,
+       "La fila 1 de INTERVALOS tiene una hora de inicio \"08:30:00\""},
+      {"GRUPOST en uso", {}, true, "GRUPOST"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const auto antes = prueba::Contenido(trabajo_);
+    const auto documento = prueba::Cargar(carpeta_.Ruta(), Escuela(caso.datos));
+    std::optional<tables::Table> retenida;
+    if (caso.grupos_retenidos) {
+      retenida = tables::Table::Open(trabajo_ / "GRUPOST.DBF", tables::Access::Exclusive);
+    }
+    try {
+      EjecutarExportacion(documento, trabajo_);
+      ADD_FAILURE() << "se esperaba un error";
+    } catch (const Error& error) {
+      EXPECT_NE(std::string(error.what()).find(caso.mensaje), std::string::npos) << error.what();
+    }
+    retenida.reset();
+    EXPECT_EQ(prueba::Contenido(trabajo_), antes);
+  }
+}
+
+TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {
+  const auto falta = carpeta_.Ruta() / "NOEXISTE";
+  EXPECT_THROW(EjecutarExportacion(prueba::Cargar(carpeta_.Ruta(), Escuela({})), falta), Error);
+  EXPECT_FALSE(std::filesystem::exists(falta));
+}
+
+TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
+  ASSERT_EQ(prueba::Registros(trabajo_, "ASIGT", {"CASIG"}).size(), 3u);
+  const Resumen resumen =
+      EjecutarExportacion(prueba::Cargar(carpeta_.Ruta(), Escuela({.filas = 1})), trabajo_);
+  const std::vector<std::size_t> esperados = {1, 1, 1, 1, 1, 1, 7};
+  for (std::size_t t = 0; t < kTablas.size(); ++t) {
+    SCOPED_TRACE(kTablas[t]);
+    EXPECT_EQ(prueba::Registros(trabajo_, kTablas[t], {}).size(), esperados[t]);
+    EXPECT_EQ(resumen.registros.at(t),
+              (std::pair<std::string, std::size_t>{kTablas[t], esperados[t]}));
+  }
+  EXPECT_EQ(prueba::Registros(trabajo_, "ASIGT", {"CASIG", "CGRUP", "HORAS"}),
+            (std::vector<Fila>{{"MATE", "1ESO", "2"}}));
+  // The stale index went with the table it belonged to; the timetabler's own table stays.
+  EXPECT_FALSE(std::filesystem::exists(trabajo_ / "ASIGT.MDX"));
+  EXPECT_TRUE(std::filesystem::exists(trabajo_ / "SOLUC.DBF"));
+  for (const auto& entrada : std::filesystem::directory_iterator(trabajo_)) {
+    EXPECT_FALSE(entrada.is_directory()) << entrada.path();
+  }
+}
+
+}  // namespace
+}  // namespace puentia::inbound

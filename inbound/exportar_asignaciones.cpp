@@ -1,0 +1,132 @@
+// ExportarAsignaciones: each row of MATERIAS into ASIGT, one record per group of its course.
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "inbound/inbound.h"
+#include "inbound/lectura.h"
+#include "tables/tables.h"
+
+namespace puentia::inbound {
+
+namespace {
+
+const std::vector<tables::FieldDef> kCamposAsigt = {
+    {"CASIG", tables::FieldType::String, 4},  {"CPROF", tables::FieldType::String, 4},
+    {"CGRUP", tables::FieldType::String, 4},  {"CAULA", tables::FieldType::String, 4},
+    {"TURNO", tables::FieldType::String, 1},  {"NIVEL", tables::FieldType::String, 5},
+    {"CURSO", tables::FieldType::String, 3},  {"GRUPO", tables::FieldType::String, 2},
+    {"HORAS", tables::FieldType::Float, 0},   {"SESIONES", tables::FieldType::String, 20},
+    {"CLAVE", tables::FieldType::String, 10}, {"CLAVECURSO", tables::FieldType::String, 10},
+    {"TAREA", tables::FieldType::String, 10},
+};
+
+// A group as GRUPOST holds it.
+struct Grupo {
+  std::string abrev;
+  std::string nivel;
+  std::string curso;
+  std::string grupo;
+};
+
+// The groups of each course key, in table order.
+std::unordered_map<std::string, std::vector<Grupo>> GruposPorCurso(tables::Table& grupost) {
+  std::unordered_map<std::string, std::vector<Grupo>> grupos;
+  for (grupost.First(); !grupost.Eof(); grupost.Next()) {
+    grupos[grupost.AsString("CLAVECURSO")].push_back(
+        {grupost.AsString("ABREV"), grupost.AsString("NIVEL"), grupost.AsString("CURSO"),
+         grupost.AsString("GRUPO")});
+  }
+  return grupos;
+}
+
+// Whole hours of a subject from its weekly minutes, never below one.
+long long Horas(const xmldoc::Document& documento, std::size_t fila, const std::string& minutos) {
+  if (minutos.empty()) return 1;
+  const auto valor = EnteroEstricto(minutos);
+  if (!valor) {
+    ValorIlegible(documento, "MATERIAS", fila, "unos minutos", minutos,
+                  "que no son un número entero");
+  }
+  const double horas = std::ceil(static_cast<double>(*valor) / 60.0);
+  return horas < 1 ? 1 : static_cast<long long>(horas);
+}
+
+// Up to 13 hours the timetabler reads one "1" per weekly session; beyond, the hours over 13
+// lead the thirteen sessions.
+std::string Sesiones(long long horas) {
+  if (horas <= 13) return std::string(static_cast<std::size_t>(horas), '1');
+  return std::to_string(horas - 13) + std::string(13, '1');
+}
+
+// The task code of a subject by its name: library duty, other duty, or teaching. Only the
+// letters a to z are upper-cased, as the timetabler's own comparison does.
+std::string Tarea(std::string nombre) {
+  for (char& c : nombre) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (nombre.find("BIBLIO") != std::string::npos) return "286";
+  if (nombre.find("GUARD") != std::string::npos) return "281";
+  return "156";
+}
+
+}  // namespace
+
+void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+                          Resumen& resumen) {
+  tables::Table asigt = staging.Recreate("ASIGT", kCamposAsigt);
+  tables::TableComponent wwTableGrupos(staging.Folder(), "GRUPOST");
+  wwTableGrupos.Open();
+  const auto grupos_por_curso = GruposPorCurso(wwTableGrupos.table());
+  // The subjects step's codes: CASIG must name the same subject as ASIGNOMT.COD.
+  const Materias materias = LeerMaterias(DocumentoXML);
+
+  xmldoc::ListReader lista(DocumentoXML, kSeleccionMaterias);
+  const std::size_t filas = lista.RowCount();
+  std::size_t escritas = 0;
+  for (std::size_t i = 0; i < filas; ++i) {
+    if (!TomarFila(lista, i, "MATERIAS", "ASIGT", resumen)) continue;
+    const std::string nombre = lista.Value(0);
+    const std::string clave = lista.Value(1);
+    const std::string codigo_largo = lista.Value(2);
+    const std::string clave_curso = lista.Value(3);
+    const std::string minutos = lista.Value(4);
+    // Course keys are compared as GRUPOST stores them, so that a key longer than CLAVECURSO
+    // still finds its groups.
+    const auto grupos = grupos_por_curso.find(ComoSeGuarda(clave_curso, 10));
+    if (grupos == grupos_por_curso.end()) {
+      resumen.omisiones.push_back(
+          {"MATERIAS", "ASIGT", Resumen::Motivo::CursoSinGrupos, i + 1, clave_curso});
+      continue;
+    }
+    // Worked out only for a row that has groups: the minutes of a row that gives no record are
+    // never converted.
+    const long long horas = Horas(DocumentoXML, i + 1, minutos);
+    const std::string sesiones = Sesiones(horas);
+    const std::string tarea = Tarea(nombre);
+    const std::string casig = materias.Cod(codigo_largo);
+    for (const Grupo& grupo : grupos->second) {
+      asigt.Append();
+      asigt.SetString("CASIG", casig);
+      asigt.SetString("CGRUP", grupo.abrev);
+      asigt.SetString("CAULA", "");
+      asigt.SetString("TURNO", "");
+      asigt.SetString("NIVEL", grupo.nivel);
+      asigt.SetString("CURSO", grupo.curso);
+      asigt.SetString("GRUPO", grupo.grupo);
+      asigt.SetFloat("HORAS", static_cast<double>(horas));
+      asigt.SetString("SESIONES", sesiones);
+      asigt.SetString("CLAVE", clave);
+      asigt.SetString("CLAVECURSO", clave_curso);
+      asigt.SetString("TAREA", tarea);
+      asigt.Post();
+      ++escritas;
+    }
+  }
+  asigt.Close();
+  wwTableGrupos.Close();
+  resumen.registros.emplace_back("ASIGT", escritas);
+}
+
+}  // namespace puentia::inbound

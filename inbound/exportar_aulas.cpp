@@ -1,0 +1,47 @@
+// ExportarAulas: the list AULAS into AULAT, one record per row with a short code of its own.
+#include <string>
+#include <vector>
+
+#include "inbound/inbound.h"
+#include "inbound/lectura.h"
+#include "tables/tables.h"
+
+namespace puentia::inbound {
+
+namespace {
+
+const std::vector<tables::FieldDef> kCamposAulat = {
+    {"ABREV", tables::FieldType::String, 4},      {"NOMBRE", tables::FieldType::String, 40},
+    {"EDIFICIO", tables::FieldType::String, 1},   {"MAXALUM", tables::FieldType::Integer, 0},
+    {"DEPCENTRO", tables::FieldType::String, 10},
+};
+
+}  // namespace
+
+void ExportarAulas(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+                   Resumen& resumen) {
+  tables::Table aulat = staging.Recreate("AULAT", kCamposAulat);
+  tables::CodeList codigos;
+  xmldoc::ListReader lista(DocumentoXML, kSeleccionAulas);
+  const std::size_t filas = lista.RowCount();
+  std::size_t escritas = 0;
+  for (std::size_t i = 0; i < filas; ++i) {
+    if (!TomarFila(lista, i, "AULAS", "AULAT", resumen)) continue;
+    const std::string identificador = lista.Value(0);
+    const std::string nombre = lista.Value(1);
+    const std::string codigo = lista.Value(2);
+    // A room without a code of its own is named after its identifier.
+    const std::string& origen = codigo.empty() ? identificador : codigo;
+    const std::string abrev = codigos.Allocate(origen, /*trim=*/true, /*prefix=*/2);
+    aulat.Append();
+    aulat.SetString("ABREV", abrev);
+    aulat.SetString("NOMBRE", nombre);
+    aulat.SetString("DEPCENTRO", identificador);
+    aulat.Post();
+    ++escritas;
+  }
+  aulat.Close();
+  resumen.registros.emplace_back("AULAT", escritas);
+}
+
+}  // namespace puentia::inbound

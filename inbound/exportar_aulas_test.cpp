@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "inbound/inbound.h"
+#include "inbound/prueba.h"
+
+namespace puentia::inbound {
+namespace {
+
+using prueba::Fila;
+
+TEST(ExportarAulas, ShortCodesFromTheCodeOrElseTheIdentifier) {
+  prueba::CarpetaTemporal carpeta;
+  const auto documento =
+      prueba::Cargar(carpeta.Ruta(),
+                     prueba::Documento(prueba::Lista("AULAS", {
+                                                                  {"101", "Aula 1", "AULA 1"},
+                                                                  {"102", "Aula 2", "AULA 2"},
+                                                                  {"103", "Aula 3", "AULA 3"},
+                                                                  {"201", "Laboratorio A", "LAB A"},
+                                                                  {"202", "Laboratorio B", "LAB B"},
+                                                                  {"A12", "Gimnasio", ""},
+                                                                  {"solo"},
+                                                                  {"", "Patio", ""},
+                                                                  {"", "Porche", ""},
+                                                                  {"201", "Laboratorio A", "LAB A"},
+                                                                  {"DEPCENTRO12", "Biblioteca"},
+                                                              })));
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarAulas});
+
+  EXPECT_EQ(
+      prueba::Registros(carpeta.Ruta(), "AULAT", {"ABREV", "NOMBRE", "EDIFICIO", "DEPCENTRO"}),
+      (std::vector<Fila>{
+          {"AULA", "Aula 1", "", "101"},
+          {"AU1", "Aula 2", "", "102"},
+          {"AU2", "Aula 3", "", "103"},
+          {"LAB", "Laboratorio A", "", "201"},
+          {"LA1", "Laboratorio B", "", "202"},
+          {"A12", "Gimnasio", "", "A12"},
+          {"", "Patio", "", ""},
+          {"1", "Porche", "", ""},
+          {"LA2", "Laboratorio A", "", "201"},
+          // No code: the identifier, trimmed after the cut, and cut to ten in DEPCENTRO.
+          {"DEPC", "Biblioteca", "", "DEPCENTRO1"},
+      }));
+  EXPECT_EQ(resumen.registros.at(0), (std::pair<std::string, std::size_t>{"AULAT", 10}));
+  ASSERT_EQ(resumen.omisiones.size(), 1u);
+  EXPECT_EQ(resumen.omisiones[0].fila, 7u);
+}
+
+}  // namespace
+}  // namespace puentia::inbound

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "inbound/inbound.h"
+#include "inbound/prueba.h"
+
+namespace puentia::inbound {
+namespace {
+
+using prueba::Fila;
+
+const std::vector<std::string> kCamposCursos = {"ABREV", "TURNO", "NIVEL", "CURSO", "CLAVE"};
+const std::vector<std::string> kCamposGrupos = {"ABREV", "TURNO", "NIVEL",     "CURSO",
+                                                "GRUPO", "CLAVE", "CLAVECURSO"};
+
+TEST(ExportarCursosGrupos, GroupsTakeTheirCourseAndAShortCode) {
+  prueba::CarpetaTemporal carpeta;
+  const auto documento = prueba::Cargar(
+      carpeta.Ruta(), prueba::Documento(prueba::Lista("CURSOS",
+                                                      {
+                                                          {"C1", "1º ESO", "Primero", "ESO", "1"},
+                                                          {"C2"},
+                                                          {"C3", "Sin nivel", "", " \t ", "3"},
+                                                          {"C1", "Repetido", "", "BACH", "9"},
+                                                          {"c4", "Minúsculas", "", "ESO", "4"},
+                                                      }) +
+                                        prueba::Lista("GRUPOS", {
+                                                                    {"G1", "1ESO A", "C1"},
+                                                                    {"G2", "1ESO B", "C1"},
+                                                                    {"G3", "1ESO C", "C1"},
+                                                                    {"G4", "2B", "C1"},
+                                                                    {"G5"},
+                                                                    {"G6", "3º X", "C3"},
+                                                                    {"G7", "4ESO A", "C4"},
+                                                                    {"G8", "1eso D", "NOEXISTE"},
+                                                                    {"G9", "", "C1"},
+                                                                    {"G10", "", "C1"},
+                                                                })));
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarCursosGrupos});
+
+  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "CURSOST", kCamposCursos),
+            (std::vector<Fila>{
+                {"", "", "ESO", "1", "C1"},
+                {"", "", "NIV", "3", "C3"},
+                {"", "", "BACH", "9", "C1"},
+                {"", "", "ESO", "4", "c4"},
+            }));
+  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "GRUPOST", kCamposGrupos),
+            (std::vector<Fila>{
+                {"1ESO", "", "ESO", "1", "A", "G1", "C1"},
+                {"1ES1", "", "ESO", "1", "B", "G2", "C1"},
+                {"1ES2", "", "ESO", "1", "C", "G3", "C1"},
+                {"2B", "", "ESO", "1", "B", "G4", "C1"},
+                {"3º X", "", "NIV", "3", "X", "G6", "C3"},
+                // Keys are compared with their case: C4 is not c4.
+                {"4ESO", "", "", "", "A", "G7", "C4"},
+                {"1es3", "", "", "", "D", "G8", "NOEXISTE"},
+                {"", "", "ESO", "1", "", "G9", "C1"},
+                {"1", "", "ESO", "1", "", "G10", "C1"},
+            }));
+  EXPECT_EQ(resumen.registros,
+            (std::vector<std::pair<std::string, std::size_t>>{{"CURSOST", 4}, {"GRUPOST", 9}}));
+  ASSERT_EQ(resumen.omisiones.size(), 2u);
+  EXPECT_EQ(resumen.omisiones[0].lista, "CURSOS");
+  EXPECT_EQ(resumen.omisiones[0].fila, 2u);
+  EXPECT_EQ(resumen.omisiones[1].lista, "GRUPOS");
+  EXPECT_EQ(resumen.omisiones[1].fila, 5u);
+}
+
+TEST(ExportarCursosGrupos, CourseKeysLongerThanTheFieldStillFindTheirCourse) {
+  prueba::CarpetaTemporal carpeta;
+  // Cut to ten, "2024 ESO 1ABC" reads back as "2024 ESO 1" and "ESO 2024  X" as "ESO 2024".
+  const auto documento = prueba::Cargar(
+      carpeta.Ruta(),
+      prueba::Documento(
+          prueba::Lista("CURSOS", {{"2024 ESO 1ABC", "", "", "ESO", "1"},
+                                   {"ESO 2024  X", "", "", "ESO", "2"}}) +
+          prueba::Lista("GRUPOS", {{"G1", "1A", "2024 ESO 1ABC"}, {"G2", "2A", "ESO 2024  X"}})));
+  prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarCursosGrupos});
+  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "GRUPOST", {"NIVEL", "CURSO", "CLAVECURSO"}),
+            (std::vector<Fila>{{"ESO", "1", "2024 ESO 1"}, {"ESO", "2", "ESO 2024"}}));
+}
+
+TEST(ExportarCursosGrupos, WithoutListsBothTablesExistEmpty) {
+  prueba::CarpetaTemporal carpeta;
+  const auto documento = prueba::Cargar(carpeta.Ruta(), prueba::Documento(""));
+  prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarCursosGrupos});
+  EXPECT_TRUE(prueba::Registros(carpeta.Ruta(), "CURSOST", kCamposCursos).empty());
+  EXPECT_TRUE(prueba::Registros(carpeta.Ruta(), "GRUPOST", kCamposGrupos).empty());
+}
+
+}  // namespace
+}  // namespace puentia::inbound

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "inbound/inbound.h"
+#include "inbound/prueba.h"
+
+namespace puentia::inbound {
+namespace {
+
+using prueba::Fila;
+
+TEST(ExportarProfesores, OneRecordPerRowWithCodesAsGivenAndTextsCut) {
+  prueba::CarpetaTemporal carpeta;
+  const std::string nombre_largo(50, 'x');
+  const auto documento = prueba::Cargar(
+      carpeta.Ruta(),
+      prueba::Documento(prueba::Lista(
+          "PROFESORES", {
+                            {"1001", "01/09/2019", "Núñez Pérez, Íñigo", "NUPI", "sobra"},
+                            {"1002"},
+                            {"1003", "15/09/2020", nombre_largo, "ABCDEF"},
+                            {"1004", "01/09/2021", "Otra con el mismo código", "NUPI"},
+                            {"12345678901", "01/09/2021"},
+                        })));
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarProfesores});
+
+  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "PROFT",
+                              {"ABREV", "NOMBRE", "DEPART", "X_EMPLEADO", "F_TOMAPOS"}),
+            (std::vector<Fila>{
+                {"NUPI", "Núñez Pérez, Íñigo", "", "1001", "01/09/2019"},
+                {"ABCD", std::string(40, 'x'), "", "1003", "15/09/2020"},
+                {"NUPI", "Otra con el mismo código", "", "1004", "01/09/2021"},
+                // Name and code missing from the row read as empty.
+                {"", "", "", "1234567890", "01/09/2021"},
+            }));
+  EXPECT_EQ(resumen.registros.at(0), (std::pair<std::string, std::size_t>{"PROFT", 4}));
+  ASSERT_EQ(resumen.omisiones.size(), 1u);
+  EXPECT_EQ(resumen.omisiones[0].lista, "PROFESORES");
+  EXPECT_EQ(resumen.omisiones[0].fila, 2u);
+}
+
+}  // namespace
+}  // namespace puentia::inbound

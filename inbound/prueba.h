@@ -1,0 +1,63 @@
+// Test support for the inbound steps: temporary folders, tiny exchange documents, and the
+// tables read back.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "inbound/inbound.h"
+#include "tables/tables.h"
+#include "xmldoc/xmldoc.h"
+
+namespace puentia::inbound::prueba {
+
+namespace fs = std::filesystem;
+
+// A new folder under the system's temporary folder, removed with all it holds at the end.
+class CarpetaTemporal {
+ public:
+  CarpetaTemporal();
+  CarpetaTemporal(const CarpetaTemporal&) = delete;
+  CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
+  ~CarpetaTemporal();
+  const fs::path& Ruta() const { return ruta_; }
+
+ private:
+  fs::path ruta_;
+};
+
+using Fila = std::vector<std::string>;
+using FilaConNombres = std::vector<std::pair<std::string, std::string>>;  // (dato, value)
+
+// A positional list element <listasal seq="..."> with one row element per Fila; values are UTF-8
+// and escaped.
+std::string Lista(std::string_view seq, const std::vector<Fila>& filas);
+
+// A named list element: each value carries its dato attribute, or none when the dato is empty.
+std::string ListaConNombres(std::string_view seq, const std::vector<FilaConNombres>& filas);
+
+// A whole exchange document, UTF-8, whose output block holds `listas`.
+std::string Documento(std::string_view listas);
+
+// Writes `xml` into `carpeta` as a file of its own and loads it.
+xmldoc::Document Cargar(const fs::path& carpeta, std::string_view xml);
+
+using Paso = void (*)(const xmldoc::Document&, tables::Staging&, Resumen&);
+
+// Runs `pasos` in order on one staging of `carpeta` and commits it.
+Resumen Ejecutar(const xmldoc::Document& documento, const fs::path& carpeta,
+                 const std::vector<Paso>& pasos);
+
+// Every record of `tabla` in `carpeta`, in table order, as the texts of `campos` (converted to
+// UTF-8 so that tests can write accents).
+std::vector<Fila> Registros(const fs::path& carpeta, std::string_view tabla,
+                            const std::vector<std::string>& campos);
+
+// Every file below `carpeta`, by relative path, with its bytes.
+std::map<std::string, std::string> Contenido(const fs::path& carpeta);
+
+}  // namespace puentia::inbound::prueba

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "inbound/inbound.h"
+
+namespace puentia::inbound {
+namespace {
+
+TEST(Resumen, TextoCountsTablesAndGroupsTheRowsPassedOver) {
+  Resumen resumen;
+  resumen.registros = {{"ASIGNOMT", 2}, {"DIASHORAST", 14}};
+  using M = Resumen::Motivo;
+  resumen.omisiones = {
+      {"MATERIAS", "ASIGNOMT", M::MenosDeDosValores, 4, ""},
+      {"MATERIAS", "ASIGNOMT", M::CodigoRepetido, 5, ""},
+      {"MATERIAS", "ASIGT", M::MenosDeDosValores, 4, ""},
+      {"MATERIAS", "ASIGT", M::CursoSinGrupos, 6,
+       "4\xBA"
+       "ESO"},
+      {"INTERVALOS", "DIASHORAST", M::OrdenNoValido, 2, "01"},
+      {"INTERVALOS", "DIASHORAST", M::OrdenNoValido, 3, ""},
+  };
+  for (std::size_t fila = 10; fila <= 21; ++fila) {
+    resumen.omisiones.push_back({"AULAS", "AULAT", M::MenosDeDosValores, fila, ""});
+  }
+  EXPECT_EQ(resumen.Texto(),
+            "Registros escritos:\n"
+            "  ASIGNOMT    2\n"
+            "  DIASHORAST  14\n"
+            "Filas del documento que no han dado registro:\n"
+            "  MATERIAS (ASIGNOMT, ASIGT): 1 fila con menos de dos valores: fila 4.\n"
+            "  MATERIAS (ASIGNOMT): 1 fila repite el código de una materia ya anotada (una "
+            "fila por materia): fila 5.\n"
+            "  MATERIAS (ASIGT): 1 fila cuyo curso no tiene grupos: fila 6 (curso \"4ºESO\").\n"
+            "  INTERVALOS (DIASHORAST): 2 intervalos sin un ORDEN de 1 a 40 escrito sin ceros "
+            "delante: filas 2 (ORDEN \"01\") y 3 (sin ORDEN).\n"
+            "  AULAS (AULAT): 12 filas con menos de dos valores: filas 10, 11, 12, 13, 14, 15, "
+            "16, 17, 18, 19 y 2 más.\n");
+}
+
+TEST(Resumen, TextoSaysWhenNothingWasPassedOver) {
+  Resumen resumen;
+  resumen.registros = {{"PROFT", 1}};
+  EXPECT_EQ(resumen.Texto(),
+            "Registros escritos:\n"
+            "  PROFT       1\n"
+            "Todas las filas del documento han pasado a las tablas.\n");
+}
+
+}  // namespace
+}  // namespace puentia::inbound

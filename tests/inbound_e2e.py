@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""End to end: `puentia-cli exportar` on an exchange document, the seven tables read back with
+dbfread and compared with what the document says, and the command's exit codes.
+
+Usage: inbound_e2e.py PUENTIA_CLI DOCUMENTO
+"""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+from dbfread import DBF
+
+CLI, DOCUMENTO = sys.argv[1], sys.argv[2]
+CONTROLES = "".join(chr(c) for c in range(33))
+
+CAMPOS = {
+    "ASIGNOMT": [("COD", "C", 4), ("CODLARGO", "C", 8), ("NOMBRE", "C", 40), ("MATERIA", "C", 8)],
+    "PROFT": [("ABREV", "C", 4), ("NOMBRE", "C", 40), ("DEPART", "C", 40), ("DNI", "N", 11),
+              ("X_EMPLEADO", "C", 10), ("F_TOMAPOS", "C", 10)],
+    "AULAT": [("ABREV", "C", 4), ("NOMBRE", "C", 40), ("EDIFICIO", "C", 1), ("MAXALUM", "N", 11),
+              ("DEPCENTRO", "C", 10)],
+    "CURSOST": [("ABREV", "C", 3), ("TURNO", "C", 1), ("NIVEL", "C", 5), ("CURSO", "C", 3),
+                ("CLAVE", "C", 10)],
+    "GRUPOST": [("ABREV", "C", 4), ("TURNO", "C", 1), ("NIVEL", "C", 5), ("CURSO", "C", 3),
+                ("GRUPO", "C", 2), ("CLAVE", "C", 10), ("CLAVECURSO", "C", 10)],
+    "ASIGT": [("CASIG", "C", 4), ("CPROF", "C", 4), ("CGRUP", "C", 4), ("CAULA", "C", 4),
+              ("TURNO", "C", 1), ("NIVEL", "C", 5), ("CURSO", "C", 3), ("GRUPO", "C", 2),
+              ("HORAS", "N", 20), ("SESIONES", "C", 20), ("CLAVE", "C", 10),
+              ("CLAVECURSO", "C", 10), ("TAREA", "C", 10)],
+    "DIASHORAST": [("DIHO", "C", 10), ("CODDIHO", "C", 10), ("DIA", "C", 20),
+                   ("TEXTODIA", "C", 20), ("HORA", "C", 8), ("TEXTOHOR", "C", 8),
+                   ("HORADESDE", "C", 8), ("HORAHASTA", "C", 8), ("MINUTOS", "C", 8)],
+}
+
+fallos = []
+
+
+def comprobar(condicion, texto):
+    if not condicion:
+        fallos.append(texto)
+
+
+# --- What the document says, worked out here on its own -------------------------------------
+
+def filas(raiz, lista):
+    return raiz.findall(f"./SALIDAS/listasal[@seq='{lista}']/listasal")
+
+
+def valores(fila):
+    return ["".join(s.itertext()).strip(CONTROLES) for s in fila.findall("salida")]
+
+
+def valor(vals, i):
+    return vals[i] if i < len(vals) else ""
+
+
+def guardado(texto, ancho):
+    return texto[:ancho].rstrip(" ")
+
+
+class Codigos:
+    def __init__(self):
+        self.dados = []
+
+    def dar(self, origen, recortar, prefijo):
+        codigo = origen[:4]
+        if recortar:
+            codigo = codigo.strip(CONTROLES)
+        k = 0
+        base = codigo[:prefijo]
+        while codigo.lower() in self.dados:
+            k += 1
+            n = str(k)
+            codigo = base[: max(0, 4 - len(n))] + n
+        self.dados.append(codigo.lower())
+        return codigo
+
+
+def esperado(raiz):
+    tablas = {}
+    materias = [valores(f) for f in filas(raiz, "MATERIAS")]
+    codigos, cod_de = Codigos(), {}
+    tablas["ASIGNOMT"] = []
+    for v in materias:
+        if len(v) < 2 or valor(v, 2).lower() in cod_de:
+            continue
+        cod = codigos.dar(valor(v, 2), False, 3)
+        cod_de[valor(v, 2).lower()] = cod
+        tablas["ASIGNOMT"].append([cod, guardado(valor(v, 2), 8), guardado(v[0], 40), ""])
+
+    tablas["PROFT"] = [
+        [guardado(valor(v, 3), 4), guardado(valor(v, 2), 40), "", None, guardado(v[0], 10),
+         guardado(v[1], 10)]
+        for v in map(valores, filas(raiz, "PROFESORES")) if len(v) >= 2]
+
+    codigos, tablas["AULAT"] = Codigos(), []
+    for v in map(valores, filas(raiz, "AULAS")):
+        if len(v) >= 2:
+            origen = valor(v, 2) or v[0]
+            tablas["AULAT"].append([guardado(codigos.dar(origen, True, 2), 4), guardado(v[1], 40),
+                                    "", None, guardado(v[0], 10)])
+
+    tablas["CURSOST"], cursos = [], {}
+    for v in map(valores, filas(raiz, "CURSOS")):
+        if len(v) >= 2:
+            nivel = valor(v, 3) or "NIV"
+            tablas["CURSOST"].append(["", "", guardado(nivel, 5), guardado(valor(v, 4), 3),
+                                      guardado(v[0], 10)])
+            cursos.setdefault(guardado(v[0], 10), (guardado(nivel, 5), guardado(valor(v, 4), 3)))
+
+    codigos, tablas["GRUPOST"], grupos = Codigos(), [], {}
+    for v in map(valores, filas(raiz, "GRUPOS")):
+        if len(v) >= 2:
+            nivel, curso = cursos.get(guardado(valor(v, 2), 10), ("", ""))
+            registro = [guardado(codigos.dar(v[1], True, 3), 4), "", nivel, curso, v[1][-1:],
+                        guardado(v[0], 10), guardado(valor(v, 2), 10)]
+            tablas["GRUPOST"].append(registro)
+            grupos.setdefault(registro[6], []).append(registro)
+
+    tablas["ASIGT"] = []
+    for v in materias:
+        if len(v) < 2:
+            continue
+        for g in grupos.get(guardado(valor(v, 3), 10), []):
+            minutos = valor(v, 4)
+            horas = max(1, math.ceil(int(minutos) / 60)) if minutos else 1
+            sesiones = "1" * horas if horas <= 13 else str(horas - 13) + "1" * 13
+            nombre = "".join(c.upper() if "a" <= c <= "z" else c for c in v[0])
+            tarea = "286" if "BIBLIO" in nombre else "281" if "GUARD" in nombre else "156"
+            tablas["ASIGT"].append([cod_de[valor(v, 2).lower()], "", g[0], "", "", g[2], g[3], g[4],
+                                    float(horas), guardado(sesiones, 20),
+                                    guardado(valor(v, 1), 10), guardado(valor(v, 3), 10), tarea])
+
+    intervalos = []
+    for f in filas(raiz, "INTERVALOS"):
+        datos = {}
+        for s in f.findall("salida"):
+            if s.get("dato") is not None:
+                datos[s.get("dato")] = "".join(s.itertext()).strip(CONTROLES)
+        if datos.get("ORDEN") in [str(k) for k in range(1, 41)]:
+            intervalos.append(datos)
+    intervalos.sort(key=lambda d: int(d["ORDEN"]))
+    tablas["DIASHORAST"] = []
+    for s, d in enumerate(intervalos, start=1):
+        desde, hasta = [("0" + t if len(t) < 5 else t) for t in (d.get("INICIO", ""), d.get("FIN", ""))]
+        minutos = (int(hasta[:2]) * 60 + int(hasta[3:8])) - (int(desde[:2]) * 60 + int(desde[3:8]))
+        for dia in range(1, 8):
+            tablas["DIASHORAST"].append([f"{dia}{s}", guardado(d.get("CODIGO_DALMORA", ""), 10),
+                                         str(dia), "", str(s), guardado(d.get("NOMBRE", ""), 8),
+                                         desde, hasta, str(minutos)])
+    return tablas
+
+
+# --- The command --------------------------------------------------------------------------
+
+def ejecutar(*argumentos):
+    return subprocess.run([CLI, *argumentos], capture_output=True, text=True, encoding="utf-8")
+
+
+def contenido(carpeta):
+    todo = {}
+    for base, carpetas, archivos in os.walk(carpeta):
+        for nombre in carpetas:
+            todo[os.path.relpath(os.path.join(base, nombre), carpeta) + "/"] = b""
+        for nombre in archivos:
+            with open(os.path.join(base, nombre), "rb") as f:
+                todo[os.path.relpath(os.path.join(base, nombre), carpeta)] = f.read()
+    return todo
+
+
+def leer(carpeta, tabla):
+    return DBF(os.path.join(carpeta, tabla + ".DBF"), encoding="cp1252", load=True)
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="puentia-inbound-e2e-") as tmp:
+        ktemp = os.path.join(tmp, "KTEMP")
+        os.mkdir(ktemp)
+        documento = os.path.join(tmp, "instituto.xml")
+        shutil.copyfile(DOCUMENTO, documento)
+
+        r = ejecutar("exportar", documento, "--directorio", ktemp)
+        comprobar(r.returncode == 0, f"exportar: código {r.returncode}, stderr {r.stderr!r}")
+        comprobar(r.stdout.startswith("Proceso finalizado\n"), f"exportar: salida {r.stdout!r}")
+        comprobar(sorted(os.listdir(ktemp)) == sorted(t + ".DBF" for t in CAMPOS),
+                  f"archivos en la carpeta: {sorted(os.listdir(ktemp))}")
+
+        tablas = esperado(ET.parse(documento).getroot())
+        for tabla, campos in CAMPOS.items():
+            dbf = leer(ktemp, tabla)
+            comprobar([(c.name, c.type, c.length) for c in dbf.fields] == campos,
+                      f"{tabla}: campos {[(c.name, c.type, c.length) for c in dbf.fields]}")
+            leidos = [list(r.values()) for r in dbf.records]
+            comprobar(leidos == tablas[tabla],
+                      f"{tabla}: registros\n  leídos   {leidos}\n  esperados {tablas[tabla]}")
+            comprobar(f"  {tabla}" in r.stdout and str(len(leidos)) in r.stdout,
+                      f"resumen sin {tabla}: {r.stdout!r}")
+
+        # Spot checks that do not rest on the model above.
+        asignomt = [(r["CODLARGO"], r["COD"]) for r in leer(ktemp, "ASIGNOMT").records]
+        comprobar({("MATEMATI", "MATE"), ("MATEAPLI", "MAT1"), ("MATEMATI", "MAT2")}
+                  <= set(asignomt), f"códigos de materia: {asignomt}")
+        asigt = [dict(r) for r in leer(ktemp, "ASIGT").records]
+        aplicadas = {r["CASIG"] for r in asigt if r["CLAVECURSO"] == "60004" and r["HORAS"] == 4.0
+                     and r["SESIONES"] == "1111" and r["TAREA"] == "156"}
+        comprobar("MAT1" in aplicadas, f"ASIGT de Matemáticas Aplicadas: {aplicadas}")
+        comprobar({r["TAREA"] for r in asigt} == {"156", "281", "286"}, "códigos de tarea")
+        comprobar(len(asigt) == 60, f"ASIGT: {len(asigt)} registros")
+        aulas = {r["NOMBRE"]: r["ABREV"] for r in leer(ktemp, "AULAT").records}
+        comprobar(aulas.get("Gimnasio") == "1020" and aulas.get("Aula de Música") == "MUS",
+                  f"aulas: {aulas}")
+        profesores = [r["ABREV"] for r in leer(ktemp, "PROFT").records]
+        comprobar(len(profesores) == 20 and "VRIÑ" in profesores, f"profesores: {profesores}")
+        tramos = [dict(r) for r in leer(ktemp, "DIASHORAST").records]
+        comprobar(len(tramos) == 49, f"DIASHORAST: {len(tramos)} registros")
+        comprobar([(t["DIHO"], t["TEXTOHOR"], t["HORADESDE"], t["MINUTOS"]) for t in tramos[21:22]]
+                  == [("14", "Recreo", "11:15", "30")], f"cuarto tramo: {tramos[21]}")
+
+        # A bad document is refused and the tables stay byte for byte as they were.
+        antes = contenido(ktemp)
+        malo = os.path.join(tmp, "malo.xml")
+        with open(documento, encoding="utf-8") as f:
+            texto = f.read()
+        with open(malo, "w", encoding="utf-8") as f:
+            f.write(texto.replace("<salida>240</salida>", "<salida>4 horas</salida>", 1))
+        r = ejecutar("exportar", malo, "--directorio", ktemp)
+        comprobar(r.returncode == 1 and "MATERIAS" in r.stderr and "4 horas" in r.stderr,
+                  f"documento malo: código {r.returncode}, stderr {r.stderr!r}")
+        comprobar(r.stdout == "", f"documento malo: salida {r.stdout!r}")
+        comprobar(contenido(ktemp) == antes, "documento malo: la carpeta ha cambiado")
+
+        r = ejecutar("exportar", os.path.join(tmp, "no-existe.xml"), "--directorio", ktemp)
+        comprobar(r.returncode == 1 and r.stderr.strip() == "No existe archivo",
+                  f"documento ausente: código {r.returncode}, stderr {r.stderr!r}")
+        comprobar(contenido(ktemp) == antes, "documento ausente: la carpeta ha cambiado")
+
+        r = ejecutar("exportar", documento, "--directorio", os.path.join(tmp, "NOHAY"))
+        comprobar(r.returncode == 1 and r.stderr and not os.path.exists(os.path.join(tmp, "NOHAY")),
+                  f"carpeta ausente: código {r.returncode}, stderr {r.stderr!r}")
+
+        r = ejecutar("exportar")
+        comprobar(r.returncode == 2, f"sin documento: código {r.returncode}")
+
+    for fallo in fallos:
+        print("FALLO:", fallo)
+    return 1 if fallos else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
