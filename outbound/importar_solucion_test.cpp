@@ -302,7 +302,9 @@ TEST_F(ImportarSolucionTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
     EXPECT_THAT(PintarResultado(), HasSubstr("F_TOMAPOS=2020-09-01;" + std::string(c.leccion) +
                                              ";" + kLeccionRos2 + "}}}"));
     for (const auto* b : {&r.sin_asignacion, &r.sin_tramo, &r.sin_aula, &r.sin_grupo}) {
-      if (b != (c.busqueda ? &(r.*c.busqueda) : nullptr)) EXPECT_EQ(b->total, 0u);
+      if (b != (c.busqueda ? &(r.*c.busqueda) : nullptr)) {
+        EXPECT_EQ(b->total, 0u);
+      }
     }
     if (c.busqueda) {
       const BusquedaFallida& b = r.*c.busqueda;
