@@ -58,17 +58,18 @@ class Table {
   const std::string& Name() const;
   bool HasField(std::string_view field) const;  // names match without regard to case
 
-  // Cursor.
+  // Cursor. Moving drops a record appended but not yet posted.
   void First();
   void Next();
   bool Eof() const;                  // past the last visible record, or no visible record at all
   std::size_t RecordCount() const;   // records that are not deleted; the filter is ignored
-  std::size_t RecordNumber() const;  // 1-based position of the current record in the file
+  std::size_t RecordNumber() const;  // 1-based position in the file of the current record; 0 at Eof
 
   // Reading the current record; a field is found by name without regard to case, and a missing
   // field throws. A string reads back without trailing blanks; a number read as a string is its
   // plain decimal form ("1", "2.5", "-3"). AsInteger is strict: the whole text (blank = 0) must be
-  // an integer in range, else it throws naming table, field, record and text.
+  // an integer in range, else it throws naming table, field, record and text. Reading at Eof
+  // throws.
   std::string AsString(std::string_view field) const;
   long long AsInteger(std::string_view field) const;
   double AsFloat(std::string_view field) const;
@@ -81,7 +82,8 @@ class Table {
 
   // Appending: Append starts a blank record, the setters fill it, Post adds it at the end. A text
   // longer than its field is stored cut to the field's width, without error. Numbers are
-  // formatted independently of the locale.
+  // formatted independently of the locale; one too long for its field throws. After Post the
+  // cursor stands on the new record.
   void Append();
   void SetString(std::string_view field, std::string_view text);
   void SetFloat(std::string_view field, double value);
@@ -89,7 +91,8 @@ class Table {
   void Post();
 
   // Writes the records posted since opening (header count, records, end byte) and releases the
-  // file. Idempotent. A table destroyed without Close releases the file without writing them.
+  // file, even when writing fails (and throws). Idempotent. A table destroyed without Close
+  // releases the file without writing them.
   void Close();
 
  private:

@@ -27,6 +27,10 @@ std::string ReadBytes(const fs::path& file) {
 }
 
 void WriteBytes(const fs::path& file, std::string_view bytes) {
+  // A new file rather than a truncated one: ext4 flushes a truncated file to disk on close,
+  // which makes tests that rewrite a file a thousand times crawl.
+  std::error_code ec;
+  fs::remove(file, ec);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
