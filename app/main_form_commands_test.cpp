@@ -1,0 +1,378 @@
+// The two commands of the main window, clicked as a user would, with the file dialog and the
+// message boxes answered by a fake: what is shown, where the pointer is when it shows, and what
+// the working folder and the document folder hold afterwards.
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/dialogos.h"
+#include "app/main_form.h"
+#include "inbound/inbound.h"
+#include "outbound/outbound.h"
+#include "tables/tables.h"
+#include "xmldoc/xmldoc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the file dialog from a queue (cancels once it is empty) and keeps every message, noting
+// whether the pointer was the default one at that moment.
+class DialogosFalsos : public Dialogos {
+ public:
+  struct Mensaje {
+    bool error = false;
+    QString texto;
+    QString detalles;
+    bool puntero_normal = false;
+  };
+
+  std::optional<QString> PedirArchivo(QWidget*) override {
+    puntero_normal_al_pedir = puntero_normal_al_pedir && QApplication::overrideCursor() == nullptr;
+    if (respuestas.empty()) return std::nullopt;
+    const QString respuesta = respuestas.front();
+    respuestas.pop_front();
+    return std::make_optional(respuesta);
+  }
+  void Informar(QWidget*, const QString& texto, const QString& detalles) override {
+    mensajes.push_back({false, texto, detalles, QApplication::overrideCursor() == nullptr});
+  }
+  void MostrarError(QWidget*, const QString& texto) override {
+    mensajes.push_back({true, texto, QString(), QApplication::overrideCursor() == nullptr});
+  }
+
+  std::deque<QString> respuestas;  // one per dialog; none left cancels
+  std::vector<Mensaje> mensajes;
+  bool puntero_normal_al_pedir = true;
+};
+
+// A small school: one teacher, room, course, group, subject and interval. The subject's minutes
+// are left to the caller.
+std::string Centro(const std::string& minutos) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<SERVICIO>
+  <SALIDAS>
+    <listasal seq="PROFESORES">
+      <listasal><salida>40000001</salida><salida>01/09/2015</salida><salida>Pérez Núñez, Ana</salida><salida>PEAN</salida></listasal>
+    </listasal>
+    <listasal seq="AULAS">
+      <listasal><salida>1001</salida><salida>Aula 101</salida><salida>A101</salida></listasal>
+    </listasal>
+    <listasal seq="CURSOS">
+      <listasal><salida>60001</salida><salida>1º ESO</salida><salida>1º de ESO</salida><salida>ESO</salida><salida>1</salida></listasal>
+    </listasal>
+    <listasal seq="GRUPOS">
+      <listasal><salida>70011</salida><salida>1ESO A</salida><salida>60001</salida></listasal>
+    </listasal>
+    <listasal seq="MATERIAS">
+      <listasal><salida>Matemáticas</salida><salida>80102</salida><salida>MATEMATICAS</salida><salida>60001</salida><salida>)" +
+         minutos + R"(</salida></listasal>
+    </listasal>
+    <listasal seq="INTERVALOS">
+      <listasal><salida dato="ORDEN">1</salida><salida dato="CODIGO_DALMORA">1000101</salida><salida dato="NOMBRE">1ª hora</salida><salida dato="INICIO">8:30</salida><salida dato="FIN">9:25</salida></listasal>
+    </listasal>
+  </SALIDAS>
+</SERVICIO>
+)";
+}
+
+const char* const kTablas[] = {"ASIGNOMT", "PROFT", "AULAT",     "CURSOST",
+                               "GRUPOST",  "ASIGT", "DIASHORAST"};
+
+void Escribir(const fs::path& archivo, const std::string& contenido) {
+  std::ofstream salida(archivo, std::ios::binary);
+  salida << contenido;
+}
+
+// Every file below `carpeta` with its bytes.
+std::map<fs::path, std::string> Contenido(const fs::path& carpeta) {
+  std::map<fs::path, std::string> archivos;
+  for (const auto& entrada : fs::recursive_directory_iterator(carpeta)) {
+    if (!entrada.is_regular_file()) continue;
+    std::ifstream entrada_archivo(entrada.path(), std::ios::binary);
+    archivos[fs::relative(entrada.path(), carpeta)] = std::string(
+        std::istreambuf_iterator<char>(entrada_archivo), std::istreambuf_iterator<char>());
+  }
+  return archivos;
+}
+
+// SOLUC as the timetabler leaves it: Ana's mathematics with 1ESO A in room A101 on day 1, slot 1,
+// and one lesson it could not place (day 0).
+void EscribirSoluc(const fs::path& carpeta) {
+  using puentia::tables::FieldDef;
+  using puentia::tables::FieldType;
+  auto SOLUC = puentia::tables::Table::Create(
+      puentia::tables::TableFile(carpeta, "SOLUC"),
+      {FieldDef{"PROF", FieldType::String, 4}, FieldDef{"DIA", FieldType::Integer, 0},
+       FieldDef{"HORA", FieldType::Integer, 0}, FieldDef{"ASIG", FieldType::String, 4},
+       FieldDef{"CODGRUPO", FieldType::String, 4}, FieldDef{"AULA", FieldType::String, 4}});
+  const struct { long long dia, hora; } lecciones[] = {{0, 0}, {1, 1}};
+  for (const auto& leccion : lecciones) {
+    SOLUC.Append();
+    SOLUC.SetString("PROF", "PEAN");
+    SOLUC.SetInteger("DIA", leccion.dia);
+    SOLUC.SetInteger("HORA", leccion.hora);
+    SOLUC.SetString("ASIG", "MATE");
+    SOLUC.SetString("CODGRUPO", "1ESO");
+    SOLUC.SetString("AULA", "A101");
+    SOLUC.Post();
+  }
+  SOLUC.Close();
+}
+
+std::vector<std::string> Valores(const puentia::xmldoc::Document& documento,
+                                 const std::string& seleccion) {
+  puentia::xmldoc::ListReader lista(documento, seleccion);
+  if (lista.RowCount() != 1) return {"filas: " + std::to_string(lista.RowCount())};
+  lista.SelectRow(0);
+  std::vector<std::string> valores;
+  for (std::size_t i = 0; i < lista.ValueCount(); ++i) valores.push_back(lista.Value(i));
+  return valores;
+}
+
+QString Ruta(const fs::path& archivo) {
+  return QString::fromStdString(archivo.string());
+}
+
+}  // namespace
+
+class MainFormCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    const auto* prueba = QTest::currentTestFunction();
+    raiz_ = fs::temp_directory_path() / ("puentia-app-" + std::string(prueba) + "-" +
+                                         std::to_string(QCoreApplication::applicationPid()));
+    fs::remove_all(raiz_);
+    KTEMP_ = raiz_ / "KTEMP";
+    dalmora_ = raiz_ / "dalmora";
+    fs::create_directories(KTEMP_);
+    fs::create_directories(dalmora_);
+    centro_ = dalmora_ / "centro.xml";
+    Escribir(centro_, Centro("240"));
+    auto dialogos = std::make_unique<DialogosFalsos>();
+    dialogos_ = dialogos.get();
+    MForm_ = std::make_unique<TMForm>(KTEMP_, std::move(dialogos));
+  }
+
+  void cleanup() {
+    MForm_.reset();
+    fs::remove_all(raiz_);
+  }
+
+  void primerComandoCancelado_data() {
+    QTest::addColumn<QString>("boton");
+    QTest::newRow("BExportar") << "BExportar";
+    QTest::newRow("BImportar") << "BImportar";
+  }
+
+  // Nothing chosen yet and the dialog cancelled: "No existe archivo", and nothing else happens.
+  void primerComandoCancelado() {
+    QFETCH(QString, boton);
+    EscribirSoluc(KTEMP_);
+    const auto antes = Contenido(raiz_);
+    Pulsar(boton);
+    QCOMPARE(dialogos_->mensajes.size(), 1u);
+    QVERIFY(!dialogos_->mensajes[0].error);
+    QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("No existe archivo"));
+    QVERIFY(dialogos_->mensajes[0].puntero_normal);
+    QVERIFY(dialogos_->puntero_normal_al_pedir);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(MForm_->Archivo().empty());
+    QVERIFY(!MForm_->Documento().has_value());
+    QVERIFY(Contenido(raiz_) == antes);
+  }
+
+  // A chosen name with no file behind it is refused the same way.
+  void archivoInexistente() {
+    dialogos_->respuestas.push_back(Ruta(dalmora_ / "falta.xml"));
+    Pulsar("BExportar");
+    QCOMPARE(dialogos_->mensajes.size(), 1u);
+    QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("No existe archivo"));
+    QCOMPARE(MForm_->Archivo(), dalmora_ / "falta.xml");
+    QVERIFY(fs::is_empty(KTEMP_));
+  }
+
+  // The seven tables written; the closing message over the default pointer, with the run's summary
+  // as its details.
+  void documentoValido() {
+    dialogos_->respuestas.push_back(Ruta(centro_));
+    Pulsar("BExportar");
+    QCOMPARE(dialogos_->mensajes.size(), 1u);
+    const auto& mensaje = dialogos_->mensajes[0];
+    QVERIFY2(!mensaje.error, qPrintable(mensaje.texto));
+    QCOMPARE(mensaje.texto, QStringLiteral("Proceso finalizado"));
+    QVERIFY(mensaje.puntero_normal);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    for (const char* tabla : kTablas) {
+      const fs::path archivo = puentia::tables::TableFile(KTEMP_, tabla);
+      QVERIFY2(fs::exists(archivo), tabla);
+      QCOMPARE(puentia::tables::Table::Open(archivo).RecordCount(),
+               std::string(tabla) == "DIASHORAST" ? 7u : 1u);
+    }
+    QVERIFY(MForm_->Documento().has_value());
+    QCOMPARE(MForm_->Documento()->File(), centro_);
+
+    // The details are the summary the same run gives on its own.
+    const fs::path otra = raiz_ / "otra";
+    fs::create_directories(otra);
+    const auto resumen =
+        puentia::inbound::EjecutarExportacion(puentia::xmldoc::Document::Load(centro_), otra);
+    QVERIFY(!resumen.Texto().empty());
+    QCOMPARE(mensaje.detalles, QString::fromStdString(resumen.Texto()));
+  }
+
+  void documentoQueFalla_data() {
+    QTest::addColumn<QString>("boton");
+    QTest::addColumn<QString>("contenido");  // of the chosen document; empty: centro.xml
+    QTest::addColumn<bool>("con_soluc");
+    QTest::addColumn<QString>("se_lee");  // a piece of the error's text
+    QTest::newRow("XML mal formado") << "BExportar"
+                                     << "<SERVICIO><SALIDAS></SERVICIO>" << true << "roto.xml";
+    QTest::newRow("minutos abc") << "BExportar" << QString::fromStdString(Centro("abc")) << true
+                                 << "\"abc\"";
+    QTest::newRow("sin SOLUC") << "BImportar"
+                               << "" << false << "SOLUC";
+    QTest::newRow("salida de un XML mal formado")
+        << "BImportar"
+        << "<SERVICIO><SALIDAS></SERVICIO>" << true << "roto.xml";
+  }
+
+  // The error's text in an error box over the default pointer, no closing message, and neither
+  // the working folder nor the document folder changed.
+  void documentoQueFalla() {
+    QFETCH(QString, boton);
+    QFETCH(QString, contenido);
+    QFETCH(bool, con_soluc);
+    QFETCH(QString, se_lee);
+    // Tables of an earlier run, which the failed command must leave as they are.
+    dialogos_->respuestas.push_back(Ruta(centro_));
+    Pulsar("BExportar");
+    QCOMPARE(dialogos_->mensajes.size(), 1u);
+    QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("Proceso finalizado"));
+    if (con_soluc) EscribirSoluc(KTEMP_);
+    fs::path elegido = centro_;
+    if (!contenido.isEmpty()) {
+      elegido = dalmora_ / "roto.xml";
+      Escribir(elegido, contenido.toStdString());
+    }
+    const auto antes = Contenido(raiz_);
+
+    dialogos_->respuestas.push_back(Ruta(elegido));
+    Pulsar(boton);
+    QCOMPARE(dialogos_->mensajes.size(), 2u);
+    const auto& mensaje = dialogos_->mensajes[1];
+    QVERIFY2(mensaje.error, qPrintable(mensaje.texto));
+    QVERIFY2(mensaje.texto.contains(se_lee), qPrintable(mensaje.texto));
+    QVERIFY(mensaje.puntero_normal);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(Contenido(raiz_) == antes);
+  }
+
+  // A cancelled dialog works on the file chosen before, in either command; the outbound command
+  // writes the result document beside it from SOLUC and the tables the inbound command wrote.
+  void mismoArchivoEnAmbosComandos() {
+    dialogos_->respuestas.push_back(Ruta(centro_));
+    Pulsar("BExportar");
+    const auto* primero = MForm_->Documento()->raw();
+    Pulsar("BExportar");  // cancelled: the same file again, loaded anew
+    QVERIFY(MForm_->Documento()->raw() != primero);
+    EscribirSoluc(KTEMP_);
+    Pulsar("BImportar");  // cancelled too
+    QCOMPARE(dialogos_->mensajes.size(), 3u);
+    QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("Proceso finalizado"));
+    QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("Proceso finalizado"));
+    const auto& mensaje = dialogos_->mensajes[2];
+    QVERIFY2(!mensaje.error, qPrintable(mensaje.texto));
+    QCOMPARE(mensaje.texto, QStringLiteral("Proceso Terminado"));
+    QVERIFY(mensaje.puntero_normal);
+    QVERIFY(dialogos_->puntero_normal_al_pedir);
+    QCOMPARE(MForm_->Archivo(), centro_);
+
+    const fs::path resultado = dalmora_ / "ResultadoQuimbarcentro.xml";
+    QVERIFY(fs::exists(resultado));
+    QCOMPARE(MForm_->Documento()->File(), centro_);
+    const auto documento = puentia::xmldoc::Document::Load(resultado);
+    QCOMPARE(Valores(documento, "/SERVICIO/SALIDAS/ERROR"),
+             (std::vector<std::string>{"0", "Servicio finalizado Correctamente", "1"}));
+    QCOMPARE(Valores(documento, R"(/SERVICIO/SALIDAS/listasal[@seq="EMP_1"])"),
+             (std::vector<std::string>{"40000001", "01/09/2015"}));
+    QCOMPARE(Valores(documento, R"(/SERVICIO/SALIDAS/listasal[@seq="EMP_1"]/listasal)"),
+             (std::vector<std::string>{"156", "1", "1000101", "1001", "80102", "70011"}));
+
+    // The details are the summary of the same run made on its own.
+    std::optional<puentia::xmldoc::Document> otro;
+    const auto resumen = puentia::outbound::ImportarSolucion(centro_, KTEMP_, otro);
+    QCOMPARE(mensaje.detalles, QString::fromStdString(resumen.Texto()));
+  }
+
+  // The file chosen before has gone since: "No existe archivo", nothing written.
+  void archivoBorradoTrasElegir() {
+    dialogos_->respuestas.push_back(Ruta(centro_));
+    Pulsar("BExportar");
+    EscribirSoluc(KTEMP_);
+    fs::remove(centro_);
+    const auto antes = Contenido(raiz_);
+    Pulsar("BImportar");
+    QCOMPARE(dialogos_->mensajes.size(), 2u);
+    QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("No existe archivo"));
+    QVERIFY(!dialogos_->mensajes[1].error);
+    QVERIFY(Contenido(raiz_) == antes);
+  }
+
+  // The example school through the window: tables, a timetable made by the stand-in for the
+  // timetabler, and the result document with one entry per teacher.
+  void centroDeEjemplo() {
+#if defined(PUENTIA_EJEMPLO) && defined(PUENTIA_HORARIO)
+    const fs::path ejemplo = dalmora_ / "instituto.xml";
+    fs::copy_file(PUENTIA_EJEMPLO, ejemplo);
+    dialogos_->respuestas.push_back(Ruta(ejemplo));
+    Pulsar("BExportar");
+    QProcess horario;
+    horario.start(QStringLiteral(PUENTIA_HORARIO), {Ruta(KTEMP_)});
+    QVERIFY(horario.waitForFinished());
+    QCOMPARE(horario.exitCode(), 0);
+    Pulsar("BImportar");
+    QCOMPARE(dialogos_->mensajes.size(), 2u);
+    QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("Proceso finalizado"));
+    QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("Proceso Terminado"));
+    const auto resultado =
+        puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml");
+    puentia::xmldoc::ListReader profesores(resultado, "/SERVICIO/SALIDAS/listasal");
+    QCOMPARE(
+        profesores.RowCount(),
+        puentia::tables::Table::Open(puentia::tables::TableFile(KTEMP_, "PROFT")).RecordCount());
+    QVERIFY(profesores.RowCount() > 0);
+#else
+    QSKIP("needs examples/instituto.xml and puentia-horario");
+#endif
+  }
+
+ private:
+  void Pulsar(const QString& boton) {
+    auto* b = MForm_->findChild<QPushButton*>(boton);
+    QVERIFY(b != nullptr);
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+
+  fs::path raiz_, KTEMP_, dalmora_, centro_;
+  std::unique_ptr<TMForm> MForm_;
+  DialogosFalsos* dialogos_ = nullptr;
+};
+
+QTEST_MAIN(MainFormCommandsTest)
+#include "main_form_commands_test.moc"
