@@ -116,7 +116,7 @@ void Staging::Commit() {
     fs::rename(folder_ / (table + ".DBF"), target, ec);
     if (ec) {
       throw Error("No se pudo sustituir la tabla " + TableText(table) + " (" + PathText(target) +
-                  "): " + ec.message() + ".");
+                  "): " + SystemText(ec.value()) + ".");
     }
   }
   committed_ = true;
