@@ -1,9 +1,9 @@
 // tables_probe: our table codec driven from outside, so that independent readers and writers
 // (dbfread, GDAL) can check it.
 //
-//   tables_probe write FOLDER            writes FOLDER/MUESTRA.DBF with the sample rows below
-//   tables_probe dump FILE FIELD...      prints each visible record's fields as UTF-8, tab-separated,
-//                                        then "registros N" (the record count)
+//   tables_probe write FOLDER        writes FOLDER/MUESTRA.DBF with the sample rows below
+//   tables_probe dump FILE FIELD...  prints each visible record's fields as UTF-8, separated
+//                                    by tabs, then "registros N" (the record count)
 #include <cstdio>
 #include <exception>
 #include <filesystem>
