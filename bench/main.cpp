@@ -147,13 +147,14 @@ double MiB(double bytes) {
   return bytes / (1024.0 * 1024.0);
 }
 
-// The best of the repetitions: the least time, and the least peak, which hardly varies.
+// The best of the repetitions: the least of each figure; the peak hardly varies.
 void QuedarseConLaMejor(std::optional<Medida>& mejor, const Medida& nueva) {
   if (!mejor) {
     mejor = nueva;
     return;
   }
   mejor->segundos = std::min(mejor->segundos, nueva.segundos);
+  mejor->cpu_segundos = std::min(mejor->cpu_segundos, nueva.cpu_segundos);
   mejor->pico_kib = std::min(mejor->pico_kib, nueva.pico_kib);
 }
 
@@ -263,13 +264,16 @@ void MedirEscala(double escala, const Opciones& opciones, const fs::path& raiz,
 }
 
 void Imprimir(const std::vector<Fila>& filas, const Opciones& opciones) {
-  std::printf("\n%-7s %-9s %10s %10s %10s %10s %8s %8s  %s\n", "Escala", "Transfer.", "Tiempo s",
-              "Mem. MiB", "Suelo s", "Suelo MiB", "T/suelo", "M/suelo", "Objetivo T/suelo <= 2");
+  std::printf("\n%-7s %-8s %9s %8s %8s | %9s %8s %8s | %7s %7s %7s | %s\n", "Escala", "Transf.",
+              "Tiempo s", "CPU s", "Mem MiB", "Suelo s", "CPU s", "Mem MiB", "T/suelo", "CPU/s.",
+              "M/suelo", "Objetivo T/suelo <= 2");
   for (const auto& f : filas) {
     const double ratio = f.medida.segundos / f.suelo.segundos;
-    std::printf("%-7s %-9s %10.4f %10.1f %10.4f %10.1f %8.2f %8.2f  %s\n", Texto(f.escala).c_str(),
-                f.transferencia.c_str(), f.medida.segundos, f.medida.pico_kib / 1024.0,
-                f.suelo.segundos, f.suelo.pico_kib / 1024.0, ratio,
+    std::printf("%-7s %-8s %9.4f %8.4f %8.1f | %9.4f %8.4f %8.1f | %7.2f %7.2f %7.2f | %s\n",
+                Texto(f.escala).c_str(), f.transferencia.c_str(), f.medida.segundos,
+                f.medida.cpu_segundos, f.medida.pico_kib / 1024.0, f.suelo.segundos,
+                f.suelo.cpu_segundos, f.suelo.pico_kib / 1024.0, ratio,
+                f.medida.cpu_segundos / f.suelo.cpu_segundos,
                 double(f.medida.pico_kib) / double(f.suelo.pico_kib),
                 ratio <= kRatioMaximo ? "cumplido" : "NO CUMPLIDO");
   }
@@ -282,15 +286,16 @@ void Imprimir(const std::vector<Fila>& filas, const Opciones& opciones) {
               Texto(menor).c_str(), Texto(mayor).c_str(), Texto(datos).c_str(),
               Texto(limite).c_str());
   for (const auto* transferencia : {"entrada", "salida"}) {
-    double antes = 0;
-    double despues = 0;
+    const Fila* antes = nullptr;
+    const Fila* despues = nullptr;
     for (const auto& f : filas) {
       if (f.transferencia != transferencia) continue;
-      if (f.escala == menor) antes = f.medida.segundos;
-      if (f.escala == mayor) despues = f.medida.segundos;
+      if (f.escala == menor) antes = &f;
+      if (f.escala == mayor) despues = &f;
     }
-    const double crecimiento = despues / antes;
-    std::printf("  %-8s x%.2f  %s\n", transferencia, crecimiento,
+    const double crecimiento = despues->medida.segundos / antes->medida.segundos;
+    std::printf("  %-8s x%.2f (CPU x%.2f)  %s\n", transferencia, crecimiento,
+                despues->medida.cpu_segundos / antes->medida.cpu_segundos,
                 crecimiento <= limite ? "cumplido" : "NO CUMPLIDO");
   }
 }

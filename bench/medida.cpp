@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -45,16 +46,24 @@ class Tubo {
   int fd_[2] = {-1, -1};
 };
 
+// Under load the wall time also counts the waits for a processor; this shows the work's own cost.
+double SegundosDeCpu() {
+  timespec ahora{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ahora);
+  return static_cast<double>(ahora.tv_sec) + static_cast<double>(ahora.tv_nsec) * 1e-9;
+}
+
 [[noreturn]] void VidaDelHijo(int escritura, const std::function<void()>& preparar,
                               const std::function<void()>& trabajo) {
   int codigo = 0;
   try {
     preparar();
+    const double cpu_inicio = SegundosDeCpu();
     const auto inicio = std::chrono::steady_clock::now();
     trabajo();
     const std::chrono::duration<double> duracion = std::chrono::steady_clock::now() - inicio;
-    const double segundos = duracion.count();
-    if (write(escritura, &segundos, sizeof segundos) != static_cast<ssize_t>(sizeof segundos)) {
+    const double cifras[2] = {duracion.count(), SegundosDeCpu() - cpu_inicio};
+    if (write(escritura, cifras, sizeof cifras) != static_cast<ssize_t>(sizeof cifras)) {
       codigo = 3;
     }
   } catch (const std::exception& e) {
@@ -87,8 +96,8 @@ Medida MedirEnHijo(std::string_view que, const std::function<void()>& preparar,
   }
   tubo.CierraEscritura();
 
-  double segundos = 0;
-  const ssize_t leidos = read(tubo.Lectura(), &segundos, sizeof segundos);
+  double cifras[2] = {0, 0};
+  const ssize_t leidos = read(tubo.Lectura(), cifras, sizeof cifras);
   int estado = 0;
   rusage uso{};
   pid_t esperado;
@@ -100,13 +109,13 @@ Medida MedirEnHijo(std::string_view que, const std::function<void()>& preparar,
                 std::strerror(errno));
   }
   if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0 ||
-      leidos != static_cast<ssize_t>(sizeof segundos)) {
+      leidos != static_cast<ssize_t>(sizeof cifras)) {
     const std::string causa = WIFSIGNALED(estado)
                                   ? "terminó por la señal " + std::to_string(WTERMSIG(estado))
                                   : "terminó con el código " + std::to_string(WEXITSTATUS(estado));
     throw Error("Falló la medida de " + std::string(que) + ": el proceso " + causa);
   }
-  return {segundos, uso.ru_maxrss};
+  return {cifras[0], cifras[1], uso.ru_maxrss};
 }
 
 }  // namespace puentia::bench

@@ -8,8 +8,9 @@
 namespace puentia::bench {
 
 struct Medida {
-  double segundos = 0;  // wall time of the work alone, taken inside the child with steady_clock
-  long pico_kib = 0;    // the child's peak resident set (ru_maxrss from wait4), in KiB
+  double segundos = 0;      // wall time of the work alone, taken inside the child with steady_clock
+  double cpu_segundos = 0;  // processor time (user and system) of the work alone
+  long pico_kib = 0;        // the child's peak resident set (ru_maxrss from wait4), in KiB
 };
 
 // Forks; in the child runs `preparar` (not timed), then `trabajo` (timed, destructors included),
