@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTextEdit>
 
 std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
                                                 const std::filesystem::path& carpeta_inicial) {
@@ -40,7 +42,15 @@ std::optional<QString> DialogosQt::PedirArchivo(QWidget* ventana) {
 void DialogosQt::Informar(QWidget* ventana, const QString& texto, const QString& detalles) {
   QMessageBox caja(QMessageBox::NoIcon, QApplication::applicationName(), texto, QMessageBox::Ok,
                    ventana);
-  if (!detalles.isEmpty()) caja.setDetailedText(detalles);
+  if (!detalles.isEmpty()) {
+    caja.setDetailedText(detalles);
+    // The run's summary is laid out in columns and its lines run long: a fixed-width face and
+    // room enough to read it without scrolling sideways.
+    if (auto* cuadro = caja.findChild<QTextEdit*>()) {
+      cuadro->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+      cuadro->setMinimumWidth(540);
+    }
+  }
   caja.exec();
 }
 
