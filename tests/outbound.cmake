@@ -1,9 +1,6 @@
 # The outbound round trip on the example school: exportar, the timetable stand-in, importar,
 # with the tables read by dbfread and the result document by Python's own XML parser.
 if(TARGET puentia-cli AND TARGET puentia-horario)
-  # The system interpreter first: Debian's python3-dbfread is installed for it, and a python3
-  # of a version manager earlier on PATH may lack it.
-  find_program(PUENTIA_PYTHON3 NAMES python3 HINTS /usr/bin)
   if(PUENTIA_PYTHON3)
     add_test(NAME outbound_ida_y_vuelta
              COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/outbound_roundtrip.py
