@@ -3,9 +3,6 @@
 // the working folder and the document folder hold afterwards.
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -19,6 +16,7 @@
 
 #include "app/dialogos.h"
 #include "app/main_form.h"
+#include "base/testing.h"
 #include "inbound/inbound.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
@@ -91,23 +89,6 @@ std::string Centro(const std::string& minutos) {
 const char* const kTablas[] = {"ASIGNOMT", "PROFT", "AULAT",     "CURSOST",
                                "GRUPOST",  "ASIGT", "DIASHORAST"};
 
-void Escribir(const fs::path& archivo, const std::string& contenido) {
-  std::ofstream salida(archivo, std::ios::binary);
-  salida << contenido;
-}
-
-// Every file below `carpeta` with its bytes.
-std::map<fs::path, std::string> Contenido(const fs::path& carpeta) {
-  std::map<fs::path, std::string> archivos;
-  for (const auto& entrada : fs::recursive_directory_iterator(carpeta)) {
-    if (!entrada.is_regular_file()) continue;
-    std::ifstream entrada_archivo(entrada.path(), std::ios::binary);
-    archivos[fs::relative(entrada.path(), carpeta)] = std::string(
-        std::istreambuf_iterator<char>(entrada_archivo), std::istreambuf_iterator<char>());
-  }
-  return archivos;
-}
-
 // SOLUC as the timetabler leaves it: Ana's mathematics with 1ESO A in room A101 on day 1, slot 1,
 // and one lesson it could not place (day 0).
 void EscribirSoluc(const fs::path& carpeta) {
@@ -153,16 +134,13 @@ class MainFormCommandsTest : public QObject {
 
  private slots:
   void init() {
-    const auto* prueba = QTest::currentTestFunction();
-    raiz_ = fs::temp_directory_path() / ("puentia-app-" + std::string(prueba) + "-" +
-                                         std::to_string(QCoreApplication::applicationPid()));
-    fs::remove_all(raiz_);
+    raiz_ = carpeta_.emplace().path();
     KTEMP_ = raiz_ / "KTEMP";
     dalmora_ = raiz_ / "dalmora";
     fs::create_directories(KTEMP_);
     fs::create_directories(dalmora_);
     centro_ = dalmora_ / "centro.xml";
-    Escribir(centro_, Centro("240"));
+    puentia::testing::WriteBytes(centro_, Centro("240"));
     auto dialogos = std::make_unique<DialogosFalsos>();
     dialogos_ = dialogos.get();
     MForm_ = std::make_unique<TMForm>(KTEMP_, std::move(dialogos));
@@ -170,7 +148,7 @@ class MainFormCommandsTest : public QObject {
 
   void cleanup() {
     MForm_.reset();
-    fs::remove_all(raiz_);
+    carpeta_.reset();
   }
 
   void primerComandoCancelado_data() {
@@ -183,7 +161,7 @@ class MainFormCommandsTest : public QObject {
   void primerComandoCancelado() {
     QFETCH(QString, boton);
     EscribirSoluc(KTEMP_);
-    const auto antes = Contenido(raiz_);
+    const auto antes = puentia::testing::Snapshot(raiz_);
     Pulsar(boton);
     QCOMPARE(dialogos_->mensajes.size(), 1u);
     QVERIFY(!dialogos_->mensajes[0].error);
@@ -193,7 +171,7 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(MForm_->Archivo().empty());
     QVERIFY(!MForm_->Documento().has_value());
-    QVERIFY(Contenido(raiz_) == antes);
+    QVERIFY(puentia::testing::Snapshot(raiz_) == antes);
   }
 
   // A chosen name with no file behind it is refused the same way.
@@ -268,9 +246,9 @@ class MainFormCommandsTest : public QObject {
     fs::path elegido = centro_;
     if (!contenido.isEmpty()) {
       elegido = dalmora_ / "roto.xml";
-      Escribir(elegido, contenido.toStdString());
+      puentia::testing::WriteBytes(elegido, contenido.toStdString());
     }
-    const auto antes = Contenido(raiz_);
+    const auto antes = puentia::testing::Snapshot(raiz_);
 
     dialogos_->respuestas.push_back(Ruta(elegido));
     Pulsar(boton);
@@ -280,7 +258,7 @@ class MainFormCommandsTest : public QObject {
     QVERIFY2(mensaje.texto.contains(se_lee), qPrintable(mensaje.texto));
     QVERIFY(mensaje.puntero_normal);
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QVERIFY(Contenido(raiz_) == antes);
+    QVERIFY(puentia::testing::Snapshot(raiz_) == antes);
   }
 
   // A cancelled dialog works on the file chosen before, in either command; the outbound command
@@ -326,12 +304,12 @@ class MainFormCommandsTest : public QObject {
     Pulsar("BExportar");
     EscribirSoluc(KTEMP_);
     fs::remove(centro_);
-    const auto antes = Contenido(raiz_);
+    const auto antes = puentia::testing::Snapshot(raiz_);
     Pulsar("BImportar");
     QCOMPARE(dialogos_->mensajes.size(), 2u);
     QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("No existe archivo"));
     QVERIFY(!dialogos_->mensajes[1].error);
-    QVERIFY(Contenido(raiz_) == antes);
+    QVERIFY(puentia::testing::Snapshot(raiz_) == antes);
   }
 
   // The example school through the window: tables, a timetable made by the stand-in for the
@@ -369,6 +347,7 @@ class MainFormCommandsTest : public QObject {
     QTest::mouseClick(b, Qt::LeftButton);
   }
 
+  std::optional<puentia::testing::TempFolder> carpeta_;  // one for each test function
   fs::path raiz_, KTEMP_, dalmora_, centro_;
   std::unique_ptr<TMForm> MForm_;
   DialogosFalsos* dialogos_ = nullptr;

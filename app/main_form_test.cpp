@@ -22,6 +22,7 @@
 #include "app/dialogos.h"
 #include "app/draw3d.h"
 #include "app/main_form.h"
+#include "base/testing.h"
 
 namespace {
 
@@ -38,15 +39,6 @@ class SinDialogos : public Dialogos {
   void MostrarError(QWidget*, const QString&) override { ++llamadas; }
   int llamadas = 0;
 };
-
-fs::path CarpetaTemporal(const std::string& nombre) {
-  const fs::path carpeta =
-      fs::temp_directory_path() /
-      ("puentia-" + nombre + "-" + std::to_string(QCoreApplication::applicationPid()));
-  fs::remove_all(carpeta);
-  fs::create_directories(carpeta);
-  return carpeta;
-}
 
 bool Cerca(QColor visto, QColor esperado, int tolerancia) {
   return std::abs(visto.red() - esperado.red()) <= tolerancia &&
@@ -254,7 +246,8 @@ class MainFormTest : public QObject {
   }
 
   void openDialogXML() {
-    const fs::path carpeta = CarpetaTemporal("dalmora");
+    const puentia::testing::TempFolder dalmora;
+    const fs::path& carpeta = dalmora.path();
     const auto dialogo = CrearOpenDialogXML(MForm_.get(), carpeta);
     QCOMPARE(dialogo->objectName(), QStringLiteral("OpenDialogXML"));
     QCOMPARE(dialogo->windowTitle(), QStringLiteral("Archivo XML"));
@@ -266,12 +259,12 @@ class MainFormTest : public QObject {
     const fs::path falta = carpeta / "no-existe";
     const auto sin_carpeta = CrearOpenDialogXML(MForm_.get(), falta);
     QVERIFY(fs::path(sin_carpeta->directory().absolutePath().toStdString()) != falta);
-    fs::remove_all(carpeta);
   }
 
   // The real dialogs, answered from a timer as a user would.
   void dialogosReales() {
-    const fs::path carpeta = CarpetaTemporal("dialogos");
+    const puentia::testing::TempFolder temporal;
+    const fs::path& carpeta = temporal.path();
     DialogosQt dialogos(carpeta);
 
     QTimer::singleShot(0, [] {
@@ -310,7 +303,6 @@ class MainFormTest : public QObject {
     QCOMPARE(texto, QStringLiteral("La tabla PROFT está en uso"));
     QCOMPARE(detalles, QString());
     QCOMPARE(icono, QMessageBox::Critical);
-    fs::remove_all(carpeta);
   }
 
  private:

@@ -1,8 +1,8 @@
-#include <fstream>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
 #include "inbound/inbound.h"
 #include "inbound/prueba.h"
 
@@ -10,6 +10,9 @@ namespace puentia::inbound {
 namespace {
 
 using prueba::Fila;
+using puentia::testing::Snapshot;
+using puentia::testing::TempFolder;
+using puentia::testing::WriteBytes;
 
 const std::vector<std::string> kTablas = {"ASIGNOMT", "PROFT", "AULAT",     "CURSOST",
                                           "GRUPOST",  "ASIGT", "DIASHORAST"};
@@ -46,14 +49,14 @@ std::string Escuela(const Datos& datos) {
 class CarpetaDeTrabajo : public ::testing::Test {
  protected:
   void SetUp() override {
-    trabajo_ = carpeta_.Ruta() / "KTEMP";
+    trabajo_ = carpeta_.path() / "KTEMP";
     std::filesystem::create_directory(trabajo_);
-    EjecutarExportacion(prueba::Cargar(carpeta_.Ruta(), Escuela({})), trabajo_);
+    EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({})), trabajo_);
     tables::Table::Create(trabajo_ / "SOLUC.DBF", {{"PROF", tables::FieldType::String, 4}}).Close();
-    std::ofstream(trabajo_ / "ASIGT.MDX") << "indice viejo";
+    WriteBytes(trabajo_ / "ASIGT.MDX", "indice viejo");
   }
 
-  prueba::CarpetaTemporal carpeta_;
+  TempFolder carpeta_;
   std::filesystem::path trabajo_;
 };
 
@@ -77,8 +80,8 @@ TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    const auto antes = prueba::Contenido(trabajo_);
-    const auto documento = prueba::Cargar(carpeta_.Ruta(), Escuela(caso.datos));
+    const auto antes = Snapshot(trabajo_);
+    const auto documento = prueba::Cargar(carpeta_.path(), Escuela(caso.datos));
     std::optional<tables::Table> retenida;
     if (caso.grupos_retenidos) {
       retenida = tables::Table::Open(trabajo_ / "GRUPOST.DBF", tables::Access::Exclusive);
@@ -90,20 +93,20 @@ TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
       EXPECT_NE(std::string(error.what()).find(caso.mensaje), std::string::npos) << error.what();
     }
     retenida.reset();
-    EXPECT_EQ(prueba::Contenido(trabajo_), antes);
+    EXPECT_EQ(Snapshot(trabajo_), antes);
   }
 }
 
 TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {
-  const auto falta = carpeta_.Ruta() / "NOEXISTE";
-  EXPECT_THROW(EjecutarExportacion(prueba::Cargar(carpeta_.Ruta(), Escuela({})), falta), Error);
+  const auto falta = carpeta_.path() / "NOEXISTE";
+  EXPECT_THROW(EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({})), falta), Error);
   EXPECT_FALSE(std::filesystem::exists(falta));
 }
 
 TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
   ASSERT_EQ(prueba::Registros(trabajo_, "ASIGT", {"CASIG"}).size(), 3u);
   const Resumen resumen =
-      EjecutarExportacion(prueba::Cargar(carpeta_.Ruta(), Escuela({.filas = 1})), trabajo_);
+      EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({.filas = 1})), trabajo_);
   const std::vector<std::size_t> esperados = {1, 1, 1, 1, 1, 1, 7};
   for (std::size_t t = 0; t < kTablas.size(); ++t) {
     SCOPED_TRACE(kTablas[t]);

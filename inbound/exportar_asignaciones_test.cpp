@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
 #include "inbound/inbound.h"
 #include "inbound/prueba.h"
 
@@ -7,6 +8,7 @@ namespace puentia::inbound {
 namespace {
 
 using prueba::Fila;
+using puentia::testing::TempFolder;
 
 const std::vector<prueba::Paso> kPasos = {ExportarMaterias, ExportarCursosGrupos,
                                           ExportarAsignaciones};
@@ -23,9 +25,9 @@ const std::string kCursosYGrupos = prueba::Lista("CURSOS", {{"C1", "1º ESO", ""
                                                             {"G3", "1ESO C", "C1"}});
 
 TEST(ExportarAsignaciones, OneRecordPerGroupOfTheSubjectsCourse) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(),
+      carpeta.path(),
       prueba::Documento(
           kCursosYGrupos +
           prueba::Lista("MATERIAS", {
@@ -35,11 +37,11 @@ TEST(ExportarAsignaciones, OneRecordPerGroupOfTheSubjectsCourse) {
                                         {"Sin grupos", "M3", "NADA", "C9", "abc"},
                                         {"Matemáticas", "M4", "matematicas", "C2", ""},
                                     })));
-  const Resumen resumen = prueba::Ejecutar(documento, carpeta.Ruta(), kPasos);
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), kPasos);
 
   // MATERIALES is MAT1 in ASIGNOMT, and so in ASIGT: the lesson must name the same subject.
   // The minutes "abc" of a row without groups are never converted.
-  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "ASIGT", kCampos),
+  EXPECT_EQ(prueba::Registros(carpeta.path(), "ASIGT", kCampos),
             (std::vector<Fila>{
                 {"MATE", "", "1ESO", "", "", "ESO", "1", "A", "4", "1111", "M1", "C1", "156"},
                 {"MATE", "", "1ES1", "", "", "ESO", "1", "B", "4", "1111", "M1", "C1", "156"},
@@ -87,14 +89,14 @@ TEST(ExportarAsignaciones, HoursSessionsAndTaskCodes) {
   };
   std::vector<Fila> filas;
   for (const auto& caso : casos) filas.push_back({caso.nombre, "K", "COD", "C1", caso.minutos});
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(), prueba::Documento(prueba::Lista("CURSOS", {{"C1", "", "", "ESO", "1"}}) +
+      carpeta.path(), prueba::Documento(prueba::Lista("CURSOS", {{"C1", "", "", "ESO", "1"}}) +
                                         prueba::Lista("GRUPOS", {{"G1", "1A", "C1"}}) +
                                         prueba::Lista("MATERIAS", filas)));
-  prueba::Ejecutar(documento, carpeta.Ruta(), kPasos);
+  prueba::Ejecutar(documento, carpeta.path(), kPasos);
 
-  const auto registros = prueba::Registros(carpeta.Ruta(), "ASIGT", {"HORAS", "SESIONES", "TAREA"});
+  const auto registros = prueba::Registros(carpeta.path(), "ASIGT", {"HORAS", "SESIONES", "TAREA"});
   ASSERT_EQ(registros.size(), casos.size());
   for (std::size_t i = 0; i < casos.size(); ++i) {
     SCOPED_TRACE(casos[i].nombre);
@@ -103,22 +105,22 @@ TEST(ExportarAsignaciones, HoursSessionsAndTaskCodes) {
 }
 
 TEST(ExportarAsignaciones, CourseKeysLongerThanTheFieldStillFindTheirGroups) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(),
+      carpeta.path(),
       prueba::Documento(
           prueba::Lista("CURSOS", {{"ESO 2024  X", "", "", "ESO", "1"}}) +
           prueba::Lista("GRUPOS", {{"G1", "1A", "ESO 2024  X"}}) +
           prueba::Lista("MATERIAS", {{"Música", "K", "MUSICA", "ESO 2024  X", "120"}})));
-  prueba::Ejecutar(documento, carpeta.Ruta(), kPasos);
-  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "ASIGT", {"CASIG", "CGRUP", "NIVEL", "CLAVECURSO"}),
+  prueba::Ejecutar(documento, carpeta.path(), kPasos);
+  EXPECT_EQ(prueba::Registros(carpeta.path(), "ASIGT", {"CASIG", "CGRUP", "NIVEL", "CLAVECURSO"}),
             (std::vector<Fila>{{"MUSI", "1A", "ESO", "ESO 2024"}}));
 }
 
 TEST(ExportarAsignaciones, MinutesThatAreNotANumberEndTheStepNamingTheRow) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(),
+      carpeta.path(),
       prueba::Documento(kCursosYGrupos +
                         prueba::Lista("MATERIAS", {
                                                       {"Lengua", "K1", "LENGUA", "C1", "60"},
@@ -126,7 +128,7 @@ TEST(ExportarAsignaciones, MinutesThatAreNotANumberEndTheStepNamingTheRow) {
                                                       {"Música", "K2", "MUSICA", "C1", "abc"},
                                                   })));
   try {
-    prueba::Ejecutar(documento, carpeta.Ruta(), kPasos);
+    prueba::Ejecutar(documento, carpeta.path(), kPasos);
     FAIL() << "se esperaba un error";
   } catch (const Error& error) {
     const std::string mensaje = error.what();
@@ -139,12 +141,12 @@ TEST(ExportarAsignaciones, MinutesThatAreNotANumberEndTheStepNamingTheRow) {
 }
 
 TEST(ExportarAsignaciones, WithoutGroupsTheTableIsEmpty) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(),
+      carpeta.path(),
       prueba::Documento(prueba::Lista("MATERIAS", {{"Lengua", "K1", "LENGUA", "C1", "60"}})));
-  const Resumen resumen = prueba::Ejecutar(documento, carpeta.Ruta(), kPasos);
-  EXPECT_TRUE(prueba::Registros(carpeta.Ruta(), "ASIGT", kCampos).empty());
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), kPasos);
+  EXPECT_TRUE(prueba::Registros(carpeta.path(), "ASIGT", kCampos).empty());
   EXPECT_EQ(resumen.omisiones.back().motivo, Resumen::Motivo::CursoSinGrupos);
 }
 

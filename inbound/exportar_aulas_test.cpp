@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
 #include "inbound/inbound.h"
 #include "inbound/prueba.h"
 
@@ -7,11 +8,12 @@ namespace puentia::inbound {
 namespace {
 
 using prueba::Fila;
+using puentia::testing::TempFolder;
 
 TEST(ExportarAulas, ShortCodesFromTheCodeOrElseTheIdentifier) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   const auto documento =
-      prueba::Cargar(carpeta.Ruta(),
+      prueba::Cargar(carpeta.path(),
                      prueba::Documento(prueba::Lista("AULAS", {
                                                                   {"101", "Aula 1", "AULA 1"},
                                                                   {"102", "Aula 2", "AULA 2"},
@@ -25,10 +27,10 @@ TEST(ExportarAulas, ShortCodesFromTheCodeOrElseTheIdentifier) {
                                                                   {"201", "Laboratorio A", "LAB A"},
                                                                   {"DEPCENTRO12", "Biblioteca"},
                                                               })));
-  const Resumen resumen = prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarAulas});
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarAulas});
 
   EXPECT_EQ(
-      prueba::Registros(carpeta.Ruta(), "AULAT", {"ABREV", "NOMBRE", "EDIFICIO", "DEPCENTRO"}),
+      prueba::Registros(carpeta.path(), "AULAT", {"ABREV", "NOMBRE", "EDIFICIO", "DEPCENTRO"}),
       (std::vector<Fila>{
           {"AULA", "Aula 1", "", "101"},
           {"AU1", "Aula 2", "", "102"},

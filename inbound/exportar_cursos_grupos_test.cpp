@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
 #include "inbound/inbound.h"
 #include "inbound/prueba.h"
 
@@ -7,15 +8,16 @@ namespace puentia::inbound {
 namespace {
 
 using prueba::Fila;
+using puentia::testing::TempFolder;
 
 const std::vector<std::string> kCamposCursos = {"ABREV", "TURNO", "NIVEL", "CURSO", "CLAVE"};
 const std::vector<std::string> kCamposGrupos = {"ABREV", "TURNO", "NIVEL",     "CURSO",
                                                 "GRUPO", "CLAVE", "CLAVECURSO"};
 
 TEST(ExportarCursosGrupos, GroupsTakeTheirCourseAndAShortCode) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(), prueba::Documento(prueba::Lista("CURSOS",
+      carpeta.path(), prueba::Documento(prueba::Lista("CURSOS",
                                                       {
                                                           {"C1", "1º ESO", "Primero", "ESO", "1"},
                                                           {"C2"},
@@ -35,16 +37,16 @@ TEST(ExportarCursosGrupos, GroupsTakeTheirCourseAndAShortCode) {
                                                                     {"G9", "", "C1"},
                                                                     {"G10", "", "C1"},
                                                                 })));
-  const Resumen resumen = prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarCursosGrupos});
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarCursosGrupos});
 
-  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "CURSOST", kCamposCursos),
+  EXPECT_EQ(prueba::Registros(carpeta.path(), "CURSOST", kCamposCursos),
             (std::vector<Fila>{
                 {"", "", "ESO", "1", "C1"},
                 {"", "", "NIV", "3", "C3"},
                 {"", "", "BACH", "9", "C1"},
                 {"", "", "ESO", "4", "c4"},
             }));
-  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "GRUPOST", kCamposGrupos),
+  EXPECT_EQ(prueba::Registros(carpeta.path(), "GRUPOST", kCamposGrupos),
             (std::vector<Fila>{
                 {"1ESO", "", "ESO", "1", "A", "G1", "C1"},
                 {"1ES1", "", "ESO", "1", "B", "G2", "C1"},
@@ -67,25 +69,25 @@ TEST(ExportarCursosGrupos, GroupsTakeTheirCourseAndAShortCode) {
 }
 
 TEST(ExportarCursosGrupos, CourseKeysLongerThanTheFieldStillFindTheirCourse) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   // Cut to ten, "2024 ESO 1ABC" reads back as "2024 ESO 1" and "ESO 2024  X" as "ESO 2024".
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(),
+      carpeta.path(),
       prueba::Documento(
           prueba::Lista("CURSOS", {{"2024 ESO 1ABC", "", "", "ESO", "1"},
                                    {"ESO 2024  X", "", "", "ESO", "2"}}) +
           prueba::Lista("GRUPOS", {{"G1", "1A", "2024 ESO 1ABC"}, {"G2", "2A", "ESO 2024  X"}})));
-  prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarCursosGrupos});
-  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "GRUPOST", {"NIVEL", "CURSO", "CLAVECURSO"}),
+  prueba::Ejecutar(documento, carpeta.path(), {ExportarCursosGrupos});
+  EXPECT_EQ(prueba::Registros(carpeta.path(), "GRUPOST", {"NIVEL", "CURSO", "CLAVECURSO"}),
             (std::vector<Fila>{{"ESO", "1", "2024 ESO 1"}, {"ESO", "2", "ESO 2024"}}));
 }
 
 TEST(ExportarCursosGrupos, WithoutListsBothTablesExistEmpty) {
-  prueba::CarpetaTemporal carpeta;
-  const auto documento = prueba::Cargar(carpeta.Ruta(), prueba::Documento(""));
-  prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarCursosGrupos});
-  EXPECT_TRUE(prueba::Registros(carpeta.Ruta(), "CURSOST", kCamposCursos).empty());
-  EXPECT_TRUE(prueba::Registros(carpeta.Ruta(), "GRUPOST", kCamposGrupos).empty());
+  TempFolder carpeta;
+  const auto documento = prueba::Cargar(carpeta.path(), prueba::Documento(""));
+  prueba::Ejecutar(documento, carpeta.path(), {ExportarCursosGrupos});
+  EXPECT_TRUE(prueba::Registros(carpeta.path(), "CURSOST", kCamposCursos).empty());
+  EXPECT_TRUE(prueba::Registros(carpeta.path(), "GRUPOST", kCamposGrupos).empty());
 }
 
 }  // namespace

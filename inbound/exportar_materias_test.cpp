@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
 #include "inbound/inbound.h"
 #include "inbound/prueba.h"
 
@@ -7,13 +8,14 @@ namespace puentia::inbound {
 namespace {
 
 using prueba::Fila;
+using puentia::testing::TempFolder;
 
 const std::vector<std::string> kCampos = {"COD", "CODLARGO", "NOMBRE", "MATERIA"};
 
 TEST(ExportarMaterias, OneRecordPerLongCodeWithUniqueShortCodes) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(), prueba::Documento(prueba::Lista(
+      carpeta.path(), prueba::Documento(prueba::Lista(
                           "MATERIAS", {
                                           {"Matemáticas", "101", "MATEMATICAS", "C1", "240"},
                                           {"Materiales", "102", "MATERIALES", "C1", "60"},
@@ -25,9 +27,9 @@ TEST(ExportarMaterias, OneRecordPerLongCodeWithUniqueShortCodes) {
                                           {"Ciencias A", "106", "CIENCIASNAT1", "C1", "60"},
                                           {"Ciencias B", "107", "CIENCIASNAT2", "C1", "60"},
                                       })));
-  const Resumen resumen = prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarMaterias});
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarMaterias});
 
-  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "ASIGNOMT", kCampos),
+  EXPECT_EQ(prueba::Registros(carpeta.path(), "ASIGNOMT", kCampos),
             (std::vector<Fila>{
                 {"MATE", "MATEMATI", "Matemáticas", ""},
                 {"MAT1", "MATERIAL", "Materiales", ""},
@@ -49,25 +51,25 @@ TEST(ExportarMaterias, OneRecordPerLongCodeWithUniqueShortCodes) {
 }
 
 TEST(ExportarMaterias, EmptyAndMissingLongCodes) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   // A row with two values has no long code: it reads as empty, like an empty one.
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(), prueba::Documento(prueba::Lista("MATERIAS", {
+      carpeta.path(), prueba::Documento(prueba::Lista("MATERIAS", {
                                                                       {"Tutoría", "201"},
                                                                       {"Otra", "202", "", "C1"},
                                                                       {"Lengua", "203", "LENGUA"},
                                                                   })));
-  prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarMaterias});
-  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "ASIGNOMT", kCampos),
+  prueba::Ejecutar(documento, carpeta.path(), {ExportarMaterias});
+  EXPECT_EQ(prueba::Registros(carpeta.path(), "ASIGNOMT", kCampos),
             (std::vector<Fila>{{"", "", "Tutoría", ""}, {"LENG", "LENGUA", "Lengua", ""}}));
 }
 
 TEST(ExportarMaterias, WithoutTheListTheTableIsEmpty) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(), prueba::Documento(prueba::Lista("PROFESORES", {{"1", "2", "3", "4"}})));
-  const Resumen resumen = prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarMaterias});
-  EXPECT_TRUE(prueba::Registros(carpeta.Ruta(), "ASIGNOMT", kCampos).empty());
+      carpeta.path(), prueba::Documento(prueba::Lista("PROFESORES", {{"1", "2", "3", "4"}})));
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarMaterias});
+  EXPECT_TRUE(prueba::Registros(carpeta.path(), "ASIGNOMT", kCampos).empty());
   EXPECT_TRUE(resumen.omisiones.empty());
 }
 

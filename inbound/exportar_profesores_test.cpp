@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
 #include "inbound/inbound.h"
 #include "inbound/prueba.h"
 
@@ -7,12 +8,13 @@ namespace puentia::inbound {
 namespace {
 
 using prueba::Fila;
+using puentia::testing::TempFolder;
 
 TEST(ExportarProfesores, OneRecordPerRowWithCodesAsGivenAndTextsCut) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   const std::string nombre_largo(50, 'x');
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(),
+      carpeta.path(),
       prueba::Documento(prueba::Lista(
           "PROFESORES", {
                             {"1001", "01/09/2019", "Núñez Pérez, Íñigo", "NUPI", "sobra"},
@@ -21,9 +23,9 @@ TEST(ExportarProfesores, OneRecordPerRowWithCodesAsGivenAndTextsCut) {
                             {"1004", "01/09/2021", "Otra con el mismo código", "NUPI"},
                             {"12345678901", "01/09/2021"},
                         })));
-  const Resumen resumen = prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarProfesores});
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarProfesores});
 
-  EXPECT_EQ(prueba::Registros(carpeta.Ruta(), "PROFT",
+  EXPECT_EQ(prueba::Registros(carpeta.path(), "PROFT",
                               {"ABREV", "NOMBRE", "DEPART", "X_EMPLEADO", "F_TOMAPOS"}),
             (std::vector<Fila>{
                 {"NUPI", "Núñez Pérez, Íñigo", "", "1001", "01/09/2019"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/testing.h"
 #include "inbound/inbound.h"
 #include "inbound/prueba.h"
 
@@ -8,6 +9,7 @@ namespace {
 
 using prueba::Fila;
 using prueba::FilaConNombres;
+using puentia::testing::TempFolder;
 
 FilaConNombres Intervalo(std::string codigo, std::string nombre, std::string inicio,
                          std::string fin, std::string orden) {
@@ -19,12 +21,12 @@ FilaConNombres Intervalo(std::string codigo, std::string nombre, std::string ini
 }
 
 std::vector<Fila> Tramos(const std::vector<FilaConNombres>& filas, Resumen* resumen = nullptr) {
-  prueba::CarpetaTemporal carpeta;
+  TempFolder carpeta;
   const auto documento = prueba::Cargar(
-      carpeta.Ruta(), prueba::Documento(prueba::ListaConNombres("INTERVALOS", filas)));
-  const Resumen hecho = prueba::Ejecutar(documento, carpeta.Ruta(), {ExportarTramos});
+      carpeta.path(), prueba::Documento(prueba::ListaConNombres("INTERVALOS", filas)));
+  const Resumen hecho = prueba::Ejecutar(documento, carpeta.path(), {ExportarTramos});
   if (resumen) *resumen = hecho;
-  return prueba::Registros(carpeta.Ruta(), "DIASHORAST",
+  return prueba::Registros(carpeta.path(), "DIASHORAST",
                            {"DIHO", "CODDIHO", "DIA", "TEXTODIA", "HORA", "TEXTOHOR", "HORADESDE",
                             "HORAHASTA", "MINUTOS"});
 }

@@ -1,14 +1,9 @@
 #include "inbound/prueba.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <sstream>
 
 #include "base/base.h"
+#include "base/testing.h"
 
 namespace puentia::inbound::prueba {
 
@@ -38,19 +33,6 @@ std::string Escapado(std::string_view texto) {
 }
 
 }  // namespace
-
-CarpetaTemporal::CarpetaTemporal() {
-  static std::atomic<int> contador{0};
-  std::random_device azar;
-  ruta_ = fs::temp_directory_path() / ("puentia-inbound-" + std::to_string(::getpid()) + "-" +
-                                       std::to_string(contador++) + "-" + std::to_string(azar()));
-  fs::create_directories(ruta_);
-}
-
-CarpetaTemporal::~CarpetaTemporal() {
-  std::error_code error;
-  fs::remove_all(ruta_, error);
-}
 
 std::string Lista(std::string_view seq, const std::vector<Fila>& filas) {
   std::string xml = "<listasal seq=\"" + std::string(seq) + "\">\n";
@@ -83,7 +65,7 @@ std::string Documento(std::string_view listas) {
 xmldoc::Document Cargar(const fs::path& carpeta, std::string_view xml) {
   static std::atomic<int> contador{0};
   const fs::path archivo = carpeta / ("documento" + std::to_string(contador++) + ".xml");
-  std::ofstream(archivo, std::ios::binary) << xml;
+  puentia::testing::WriteBytes(archivo, xml);
   return xmldoc::Document::Load(archivo);
 }
 
@@ -106,20 +88,6 @@ std::vector<Fila> Registros(const fs::path& carpeta, std::string_view tabla,
     registros.push_back(std::move(fila));
   }
   return registros;
-}
-
-std::map<std::string, std::string> Contenido(const fs::path& carpeta) {
-  std::map<std::string, std::string> contenido;
-  for (const auto& entrada : fs::recursive_directory_iterator(carpeta)) {
-    const std::string nombre = fs::relative(entrada.path(), carpeta).string();
-    if (entrada.is_directory()) {
-      contenido[nombre + "/"] = "";
-      continue;
-    }
-    std::ifstream archivo(entrada.path(), std::ios::binary);
-    contenido[nombre] = std::string(std::istreambuf_iterator<char>(archivo), {});
-  }
-  return contenido;
 }
 
 }  // namespace puentia::inbound::prueba

@@ -1,9 +1,7 @@
-// Test support for the inbound steps: temporary folders, tiny exchange documents, and the
-// tables read back.
+// Test support for the inbound steps: tiny exchange documents, and the tables read back.
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,19 +14,6 @@
 namespace puentia::inbound::prueba {
 
 namespace fs = std::filesystem;
-
-// A new folder under the system's temporary folder, removed with all it holds at the end.
-class CarpetaTemporal {
- public:
-  CarpetaTemporal();
-  CarpetaTemporal(const CarpetaTemporal&) = delete;
-  CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
-  ~CarpetaTemporal();
-  const fs::path& Ruta() const { return ruta_; }
-
- private:
-  fs::path ruta_;
-};
 
 using Fila = std::vector<std::string>;
 using FilaConNombres = std::vector<std::pair<std::string, std::string>>;  // (dato, value)
@@ -56,8 +41,5 @@ Resumen Ejecutar(const xmldoc::Document& documento, const fs::path& carpeta,
 // UTF-8 so that tests can write accents).
 std::vector<Fila> Registros(const fs::path& carpeta, std::string_view tabla,
                             const std::vector<std::string>& campos);
-
-// Every file below `carpeta`, by relative path, with its bytes.
-std::map<std::string, std::string> Contenido(const fs::path& carpeta);
 
 }  // namespace puentia::inbound::prueba

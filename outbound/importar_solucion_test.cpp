@@ -10,11 +10,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "base/base.h"
+#include "base/testing.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
 #include "xmldoc/xmldoc.h"
@@ -23,6 +23,9 @@ namespace puentia::outbound {
 namespace {
 
 namespace fs = std::filesystem;
+using puentia::testing::ReadBytes;
+using puentia::testing::TempFolder;
+using puentia::testing::WriteBytes;
 using tables::FieldDef;
 using tables::FieldType;
 using tables::Table;
@@ -129,15 +132,6 @@ std::string PintarArchivo(const fs::path& archivo) {
   return Pintar(xmlDocGetRootElement(doc.get()));
 }
 
-std::string Leer(const fs::path& archivo) {
-  std::ifstream in(archivo, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void EscribirArchivo(const fs::path& archivo, const std::string& contenido) {
-  std::ofstream(archivo, std::ios::binary) << contenido;
-}
-
 const std::string kEstado0 =
     "ERROR{CN_ERROR=0;TE_ERROR=Servicio finalizado Correctamente;REGISTROS RECUPERADOS=0}";
 
@@ -151,18 +145,11 @@ const std::string kLeccionRos2 =
 class ImportarSolucionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    raiz_ = fs::temp_directory_path() / ("puentia_outbound_" + std::string(info->name()) + "_" +
-                                         std::to_string(std::random_device{}()));
     carpeta_ = raiz_ / "KTEMP";
     documento_ = raiz_ / "dalmora" / "datos.xml";
     fs::create_directories(carpeta_);
     fs::create_directories(documento_.parent_path());
-    EscribirArchivo(documento_, kDocumento);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(raiz_, ec);
+    WriteBytes(documento_, kDocumento);
   }
 
   // Writes `tablas` into the working folder, replacing what was there.
@@ -199,7 +186,7 @@ class ImportarSolucionTest : public ::testing::Test {
     }
   }
 
-  fs::path raiz_;
+  TempFolder raiz_;
   fs::path carpeta_;
   fs::path documento_;
   std::optional<xmldoc::Document> DocumentoXML_;
@@ -229,7 +216,7 @@ TEST_F(ImportarSolucionTest, WritesStatusTeachersAndLessonsInTableOrder) {
     EXPECT_EQ(b->total, 0u);
   }
   EXPECT_THAT(r.Texto(), HasSubstr("Todas las sesiones han encontrado sus valores"));
-  EXPECT_EQ(Leer(documento_), kDocumento) << "the exchange document is never written";
+  EXPECT_EQ(ReadBytes(documento_), kDocumento) << "the exchange document is never written";
   ASSERT_TRUE(DocumentoXML_.has_value());
   EsperarTablasLibres();
 }
@@ -404,7 +391,7 @@ TEST_F(ImportarSolucionTest, DayOrSlotThatIsNoIntegerFailsAndSavesNothing) {
     auto tablas = EscuelaPequena();
     tablas["SOLUC"] = {kCamposSolucDeTexto, c.filas};
     Preparar(tablas);
-    EscribirArchivo(Resultado(), "anterior");
+    WriteBytes(Resultado(), "anterior");
     try {
       Ejecutar();
       ADD_FAILURE() << "no error";
@@ -413,7 +400,7 @@ TEST_F(ImportarSolucionTest, DayOrSlotThatIsNoIntegerFailsAndSavesNothing) {
       EXPECT_THAT(e.what(), HasSubstr(c.campo));
       EXPECT_THAT(e.what(), HasSubstr(c.texto));
     }
-    EXPECT_EQ(Leer(Resultado()), "anterior");
+    EXPECT_EQ(ReadBytes(Resultado()), "anterior");
     EXPECT_EQ(std::distance(fs::directory_iterator(documento_.parent_path()), {}), 2)
         << "no other file beside the document";
     EsperarTablasLibres();
@@ -457,7 +444,7 @@ TEST_F(ImportarSolucionTest, SecondRunReplacesTheFirstResult) {
   Ejecutar();
   EXPECT_THAT(PintarResultado(),
               HasSubstr("REGISTROS RECUPERADOS=1};EMP_1{X_EMPLEADO=E1;F_TOMAPOS=2020-09-01}}}"));
-  EXPECT_EQ(Leer(documento_), kDocumento);
+  EXPECT_EQ(ReadBytes(documento_), kDocumento);
 }
 
 // Only the root's first SALIDAS child goes, and the content goes into the first SALIDAS child
@@ -481,10 +468,10 @@ TEST_F(ImportarSolucionTest, OutputBlockIsReplacedWhereverItStands) {
   Preparar(tablas);
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    EscribirArchivo(documento_, c.documento);
+    WriteBytes(documento_, c.documento);
     Ejecutar();
     EXPECT_EQ(PintarResultado(), c.esperado);
-    EXPECT_EQ(Leer(documento_), c.documento);
+    EXPECT_EQ(ReadBytes(documento_), c.documento);
   }
 }
 
@@ -492,7 +479,7 @@ TEST_F(ImportarSolucionTest, DocumentThatDoesNotLoadFailsAndSavesNothing) {
   Preparar(EscuelaPequena());
   for (const char* documento : {"", "<SERVICIO><SALIDAS></SERVICIO>", "no es XML"}) {
     SCOPED_TRACE(documento);
-    EscribirArchivo(documento_, documento);
+    WriteBytes(documento_, documento);
     EXPECT_THROW(Ejecutar(), Error);
     EXPECT_FALSE(fs::exists(Resultado()));
     EXPECT_FALSE(DocumentoXML_.has_value());

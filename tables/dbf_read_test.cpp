@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/testing.h"
 #include "tables/tables.h"
 #include "tables/test_support.h"
 
@@ -11,11 +12,12 @@ namespace puentia::tables {
 namespace {
 
 namespace fs = std::filesystem;
+using puentia::testing::ErrorOf;
+using puentia::testing::ReadBytes;
+using puentia::testing::TempFolder;
+using puentia::testing::WriteBytes;
 using testing::HandMadeTable;
 using testing::RawField;
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
 
 std::string Big(std::uint64_t value, int size) {
   std::string bytes(static_cast<std::size_t>(size), '\0');
@@ -38,15 +40,6 @@ std::string Dbase7Integer(std::int32_t value) {
 std::string Dbase7Double(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   return Big(value >= 0 ? bits | 0x8000000000000000ull : ~bits, 8);
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(sin error)";
 }
 
 TEST(ForeignTables, ReadsDbaseSeven) {

@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include "base/testing.h"
 #include "tables/tables.h"
-#include "tables/test_support.h"
 
 namespace puentia::tables {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::Snapshot;
-using testing::TempFolder;
-using testing::WriteBytes;
+using puentia::testing::ErrorOf;
+using puentia::testing::ReadBytes;
+using puentia::testing::Snapshot;
+using puentia::testing::TempFolder;
+using puentia::testing::WriteBytes;
 
 const std::vector<FieldDef> kFields = {{"ABREV", FieldType::String, 4}};
 
@@ -42,15 +41,6 @@ bool HasStaging(const fs::path& folder) {
     if (entry.path().filename().string().starts_with(".puentia-")) return true;
   }
   return false;
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(sin error)";
 }
 
 // A working folder as the timetabler leaves it: a table in lower case with its index, an index

@@ -1,24 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include "base/testing.h"
 #include "tables/tables.h"
-#include "tables/test_support.h"
 
 namespace puentia::tables {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(sin error)";
-}
+using puentia::testing::ErrorOf;
+using puentia::testing::TempFolder;
 
 void MakeTable(const fs::path& file) {
   Table::Create(file, {{"ABREV", FieldType::String, 4}}).Close();

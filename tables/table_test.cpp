@@ -3,20 +3,20 @@
 #include <clocale>
 #include <cmath>
 #include <ctime>
-#include <functional>
 #include <limits>
 #include <locale>
 #include <optional>
 
+#include "base/testing.h"
 #include "tables/tables.h"
-#include "tables/test_support.h"
 
 namespace puentia::tables {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::TempFolder;
+using puentia::testing::ErrorOf;
+using puentia::testing::ReadBytes;
+using puentia::testing::TempFolder;
 
 const std::vector<FieldDef> kSampleFields = {
     {"NOMBRE", FieldType::String, 10},
@@ -49,15 +49,6 @@ fs::path WriteSample(const TempFolder& folder, const std::vector<Row>& rows) {
 
 unsigned Byte(const std::string& bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes.at(at));
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(sin error)";
 }
 
 TEST(TableWrite, WritesDbaseThreeBytes) {

@@ -1,34 +1,11 @@
-// Helpers shared by the table layer's tests: temporary folders, whole files, and dBase files put
-// together byte by byte for the formats this program reads but never writes.
+// Helpers of the table layer's tests: dBase files put together byte by byte for the formats this
+// program reads but never writes.
 #pragma once
 
-#include <filesystem>
-#include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace puentia::tables::testing {
-
-// A new empty folder under the system's temporary folder, removed with all it holds.
-class TempFolder {
- public:
-  TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder();
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / std::string(name); }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string ReadBytes(const std::filesystem::path& file);
-void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
-
-// Every entry below `folder`, hidden ones included, by relative path: a file's bytes, or "<dir>".
-std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder);
 
 struct RawField {
   std::string name;

@@ -1,27 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <optional>
 
+#include "base/testing.h"
 #include "tables/tables.h"
-#include "tables/test_support.h"
 
 namespace puentia::tables {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
-using testing::WriteBytes;
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(sin error)";
-}
+using puentia::testing::ErrorOf;
+using puentia::testing::TempFolder;
+using puentia::testing::WriteBytes;
 
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv {

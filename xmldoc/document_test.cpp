@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "base/testing.h"
 #include "xmldoc/xmldoc.h"
 #include "xmldoc/xmldoc_test_util.h"
 
@@ -11,9 +12,9 @@ namespace puentia::xmldoc {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using puentia::testing::ReadBytes;
+using puentia::testing::TempFolder;
+using puentia::testing::WriteBytes;
 
 constexpr char kSeleccion[] = "/SERVICIO/SALIDAS/listasal[@seq=\"MATERIAS\"]/listasal";
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "base/testing.h"
 #include "xmldoc/xmldoc.h"
 #include "xmldoc/xmldoc_test_util.h"
 
@@ -13,9 +14,9 @@ namespace puentia::xmldoc {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using puentia::testing::ReadBytes;
+using puentia::testing::TempFolder;
+using puentia::testing::WriteBytes;
 
 bool Contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;

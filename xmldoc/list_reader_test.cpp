@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "base/base.h"
+#include "base/testing.h"
 #include "xmldoc/xmldoc.h"
-#include "xmldoc/xmldoc_test_util.h"
 
 namespace puentia::xmldoc {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
-using testing::WriteBytes;
+using puentia::testing::TempFolder;
+using puentia::testing::WriteBytes;
 
 std::string Seleccion(std::string_view lista) {
   return "/SERVICIO/SALIDAS/listasal[@seq=\"" + std::string(lista) + "\"]/listasal";
