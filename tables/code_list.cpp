@@ -9,15 +9,24 @@ namespace {
 // The width of the fields that receive a code.
 constexpr std::size_t kCodeWidth = 4;
 
+// Two texts equal without regard to case fold to the same bytes (as EqualsIgnoreCase1252).
+std::string Folded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(FoldCase1252(static_cast<unsigned char>(c)));
+  return folded;
+}
+
 }  // namespace
 
 std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t prefix) {
   std::string_view cut = source.substr(0, kCodeWidth);
   if (trim) cut = TrimControls(cut);
   std::string code(cut);
-  if (Contains(code)) {
+  std::string folded = Folded(code);
+  if (folded_.contains(folded)) {
     const std::string_view base = cut.substr(0, prefix);
-    for (unsigned long k = 1;; ++k) {
+    unsigned long& next = next_counter_.try_emplace(Folded(base), 1).first->second;
+    for (unsigned long k = next;; ++k) {
       const std::string counter = std::to_string(k);
       if (counter.size() > kCodeWidth) {
         throw Error("No queda ningún código libre de cuatro caracteres para " + Quoted(source) +
@@ -27,17 +36,19 @@ std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t p
       // the base gives up characters as the counter grows.
       const std::size_t keep = std::min(base.size(), kCodeWidth - counter.size());
       code = std::string(base.substr(0, keep)) + counter;
-      if (!Contains(code)) break;
+      folded = Folded(code);
+      if (!folded_.contains(folded)) {
+        next = k + 1;
+        break;
+      }
     }
   }
-  codes_.push_back(code);
+  folded_.insert(std::move(folded));
   return code;
 }
 
 bool CodeList::Contains(std::string_view code) const {
-  return std::any_of(codes_.begin(), codes_.end(), [code](const std::string& given) {
-    return EqualsIgnoreCase1252(given, code);
-  });
+  return folded_.contains(Folded(code));
 }
 
 }  // namespace puentia::tables

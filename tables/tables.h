@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/base.h"
@@ -199,7 +201,11 @@ class CodeList {
   bool Contains(std::string_view code) const;
 
  private:
-  std::vector<std::string> codes_;
+  // The codes given, each letter folded to lower case: one look-up per question.
+  std::unordered_set<std::string> folded_;
+  // Per base (folded), the first counter not yet known to be taken: codes are never given back,
+  // so the counters below it stay taken and a crowded base is not searched from 1 again.
+  std::unordered_map<std::string, unsigned long> next_counter_;
 };
 
 }  // namespace puentia::tables
