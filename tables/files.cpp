@@ -56,19 +56,29 @@ int ReadWhole(int fd, std::string& out) {
   return 0;
 }
 
-int WriteWhole(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+int WriteWhole(int fd, const std::vector<std::string_view>& pieces) {
+  std::size_t offset = 0;
+  for (const std::string_view piece : pieces) {
+    std::size_t done = 0;
+    while (done < piece.size()) {
+      const ssize_t n =
+          ::pwrite(fd, piece.data() + done, piece.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += static_cast<std::size_t>(n);
     }
-    done += static_cast<std::size_t>(n);
+    offset += done;
   }
-  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
-  if (::fsync(fd) != 0) return errno;
+  if (::ftruncate(fd, static_cast<off_t>(offset)) != 0) return errno;
+  return 0;
+}
+
+int FlushToDisk(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
   return 0;
 }
 

@@ -37,8 +37,12 @@ int TryLock(int fd, bool exclusive);
 // Reads the whole of a regular file; returns the errno of a failure (0 on success).
 int ReadWhole(int fd, std::string& out);
 
-// Makes the file hold exactly `bytes` and flushes it to disk; returns the errno of a failure.
-int WriteWhole(int fd, std::string_view bytes);
+// Makes the file hold exactly `pieces`, one after another (not yet flushed to disk); returns the
+// errno of a failure.
+int WriteWhole(int fd, const std::vector<std::string_view>& pieces);
+
+// Waits until what was written to `fd` is on disk; returns the errno of a failure.
+int FlushToDisk(int fd);
 
 // A path for messages: between double quotes, as UTF-8 (a name that is not valid UTF-8 is taken
 // as windows-1252).

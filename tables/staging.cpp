@@ -68,6 +68,7 @@ void Staging::Commit() {
                 SystemText(errno) + "; no se ha cambiado ninguna tabla.");
   }
   std::vector<FileHandle> held;
+  std::vector<std::size_t> new_tables;  // their places in `held`, one per table
   for (const std::string& table : tables_) {
     const fs::path staged = folder_ / (table + ".DBF");
     FileHandle own(::open(staged.c_str(), O_RDONLY | O_CLOEXEC));
@@ -79,6 +80,7 @@ void Staging::Commit() {
       throw Error("La tabla nueva " + TableText(table) +
                   " sigue abierta y no se puede guardar; no se ha cambiado ninguna tabla.");
     }
+    new_tables.push_back(held.size());
     held.push_back(std::move(own));
 
     const fs::path target = TableFile(working_, table);
@@ -102,6 +104,16 @@ void Staging::Commit() {
     held.push_back(std::move(current));
   }
 
+  // A new table must be whole on disk before it replaces a working one: after a crash the
+  // timetabler finds either the old table or the new one, never a short file. The tables were
+  // written without waiting for the disk, so it writes them out all together here.
+  for (std::size_t i = 0; i < tables_.size(); ++i) {
+    if (const int error = FlushToDisk(held[new_tables[i]].get()); error != 0) {
+      throw Error("No se pudo guardar en el disco la tabla nueva " + TableText(tables_[i]) + ": " +
+                  SystemText(error) + "; no se ha cambiado ninguna tabla.");
+    }
+  }
+
   for (const std::string& table : tables_) {
     // A stale index would make the timetabler see records that are gone; failing to remove
     // one is not fatal, the table is still right.
@@ -120,6 +132,12 @@ void Staging::Commit() {
     }
   }
   committed_ = true;
+  // The renames reach the disk with the folder. The tables are in place by now: a failure to
+  // flush the folder cannot be undone, so it is not reported.
+  if (FileHandle folder(::open(working_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      folder.valid()) {
+    FlushToDisk(folder.get());
+  }
   std::error_code ec;
   fs::remove_all(folder_, ec);
 }

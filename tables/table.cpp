@@ -1,12 +1,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "tables/dbf_format.h"
 #include "tables/files.h"
@@ -23,6 +26,8 @@ constexpr std::size_t kMaxStringWidth = 254;
 constexpr int kIntegerWidth = 11;
 constexpr int kFloatWidth = 20;
 constexpr int kFloatDecimals = 4;
+// Records posted to a table are kept in blocks of about this many bytes.
+constexpr std::size_t kBlockBytes = 64 * 1024;
 
 std::string Describe(const std::string& name, const fs::path& path) {
   return "la tabla \"" + NameText(name) + "\" (" + PathText(path) + ")";
@@ -46,6 +51,20 @@ bool AllZeroBytes(std::string_view bytes) {
   return bytes.find_first_not_of('\0') == bytes.npos;
 }
 
+// A field name's length and first eight bytes: equal names have equal keys, and names of up to
+// eight bytes are equal when their keys are.
+struct NameKey {
+  std::size_t size = std::string_view::npos;  // no name has this key
+  std::uint64_t head = 0;
+  bool operator==(const NameKey&) const = default;
+};
+
+NameKey KeyOf(std::string_view name) {
+  NameKey key{name.size(), 0};
+  std::memcpy(&key.head, name.data(), std::min(name.size(), sizeof key.head));
+  return key;
+}
+
 }  // namespace
 
 struct Table::Impl {
@@ -55,7 +74,12 @@ struct Table::Impl {
   FileHandle file;
   bool writable = false;
   dbf::Layout layout;
-  std::string data;  // the header and the records, without the end byte
+  std::string data;              // the header and the records the file held, without the end byte
+  std::size_t stored_count = 0;  // records in `data`
+  // The records posted since opening, `block_records` to a block: a growing table is never
+  // copied into a larger buffer, and its memory is touched once.
+  std::vector<std::string> blocks;
+  std::size_t block_records = 1;
   std::size_t live_count = 0;
   std::size_t position = 0;  // index of the current record; record_count when past the end
   bool filter_set = false;
@@ -64,18 +88,25 @@ struct Table::Impl {
   std::string filter_text;
   bool appending = false;
   std::string pending;  // the record between Append and Post
+  std::string blank;    // a new record before any field is set
+  // Per field, its name's exact spelling in brief, for the quick look-up; a field that an
+  // earlier one hides (same name without regard to case) has none, as a name never finds it.
+  std::vector<NameKey> exact_names;
   bool posted = false;  // records posted since the file was last written
 
   std::string Subject() const { return "L" + label.substr(1); }
 
   std::string_view Record(std::size_t index) const {
-    return std::string_view(data).substr(layout.header_length + index * layout.record_length,
-                                         layout.record_length);
+    if (index < stored_count) {
+      return std::string_view(data).substr(layout.header_length + index * layout.record_length,
+                                           layout.record_length);
+    }
+    const std::size_t new_index = index - stored_count;
+    return std::string_view(blocks[new_index / block_records])
+        .substr((new_index % block_records) * layout.record_length, layout.record_length);
   }
 
-  bool Deleted(std::size_t index) const {
-    return data[layout.header_length + index * layout.record_length] == '*';
-  }
+  bool Deleted(std::size_t index) const { return Record(index).front() == '*'; }
 
   // dBase 7 binary numbers are big-endian with the sign bit flipped; FoxPro's are plain
   // little-endian two's complement.
@@ -144,7 +175,38 @@ struct Table::Impl {
     if (!file.valid()) throw Error(Subject() + " está cerrada.");
   }
 
+  // Called once the layout is known.
+  void PrepareFields() {
+    const std::vector<dbf::Field>& fields = layout.fields;
+    exact_names.clear();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      bool hidden = false;
+      for (std::size_t j = 0; j < i && !hidden; ++j) {
+        hidden = EqualsIgnoreCase1252(fields[j].name, fields[i].name);
+      }
+      exact_names.push_back(hidden ? NameKey{} : KeyOf(fields[i].name));
+    }
+    block_records =
+        std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(1, layout.record_length));
+    blank.assign(layout.record_length, ' ');
+    // Binary fields start as zero bytes, which both families read as blank or 0.
+    for (const dbf::Field& field : fields) {
+      if (IsBinaryInteger(field) || IsBinaryDouble(field)) {
+        blank.replace(field.offset, field.length, field.length, '\0');
+      }
+    }
+  }
+
   const dbf::Field& FieldNamed(std::string_view field_name) const {
+    // Callers mostly spell a name as the table does: that is found without case folding or
+    // comparing texts, field after field of every record.
+    const NameKey key = KeyOf(field_name);
+    for (std::size_t i = 0; i < exact_names.size(); ++i) {
+      if (exact_names[i] == key &&
+          (key.size <= sizeof key.head || layout.fields[i].name == field_name)) {
+        return layout.fields[i];
+      }
+    }
     for (const dbf::Field& field : layout.fields) {
       if (EqualsIgnoreCase1252(field.name, field_name)) return field;
     }
@@ -213,9 +275,10 @@ struct Table::Impl {
   }
 
   void PutText(const dbf::Field& field, std::string_view text) {
-    text = text.substr(0, field.length);
-    pending.replace(field.offset, field.length, field.length, ' ');
-    pending.replace(field.offset, text.size(), text);
+    const std::size_t kept = std::min(text.size(), field.length);
+    char* out = pending.data() + field.offset;
+    text.copy(out, kept);
+    std::fill(out + kept, out + field.length, ' ');
   }
 
   void PutNumber(const dbf::Field& field, const std::string& text) {
@@ -259,9 +322,10 @@ struct Table::Impl {
 
   void WriteFile() {
     dbf::StampHeader(data, layout.record_count);  // the header is the start of `data`
-    data.push_back('\x1A');
-    const int error = WriteWhole(file.get(), data);
-    data.pop_back();
+    std::vector<std::string_view> pieces = {data};
+    pieces.insert(pieces.end(), blocks.begin(), blocks.end());
+    pieces.push_back("\x1A");
+    const int error = WriteWhole(file.get(), pieces);
     if (error != 0) throw Error("No se pudo escribir " + label + ": " + SystemText(error) + ".");
     posted = false;
   }
@@ -306,6 +370,8 @@ Table Table::Open(const fs::path& file, Access access) {
   // What lies after the last record (the end byte, leftovers) is not ours to keep.
   impl->data.resize(impl->layout.header_length +
                     impl->layout.record_count * impl->layout.record_length);
+  impl->stored_count = impl->layout.record_count;
+  impl->PrepareFields();
   for (std::size_t i = 0; i < impl->layout.record_count; ++i) {
     if (!impl->Deleted(i)) ++impl->live_count;
   }
@@ -362,6 +428,7 @@ Table Table::Create(const fs::path& file, const std::vector<FieldDef>& fields, A
   impl->layout.record_length = offset;
   impl->data = dbf::NewHeader(impl->layout.fields, offset);
   impl->layout.header_length = impl->data.size();
+  impl->PrepareFields();
 
   // Not truncated on opening: a file someone else holds must stay as it is.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -509,13 +576,7 @@ void Table::Append() {
   impl.RequireOpen();
   if (!impl.writable)
     throw Error(impl.Subject() + " es de solo lectura: no admite registros nuevos.");
-  impl.pending.assign(impl.layout.record_length, ' ');
-  // Binary fields start as zero bytes, which both families read as blank or 0.
-  for (const dbf::Field& field : impl.layout.fields) {
-    if (impl.IsBinaryInteger(field) || impl.IsBinaryDouble(field)) {
-      impl.pending.replace(field.offset, field.length, field.length, '\0');
-    }
-  }
+  impl.pending = impl.blank;
   impl.appending = true;
 }
 
@@ -571,7 +632,11 @@ void Table::Post() {
   if (impl.layout.record_count >= std::numeric_limits<std::uint32_t>::max()) {
     throw Error(impl.Subject() + " no admite más registros.");
   }
-  impl.data += impl.pending;
+  const std::size_t block_length = impl.block_records * impl.layout.record_length;
+  if (impl.blocks.empty() || impl.blocks.back().size() == block_length) {
+    impl.blocks.emplace_back().reserve(block_length);
+  }
+  impl.blocks.back() += impl.pending;
   impl.appending = false;
   impl.position = impl.layout.record_count++;
   ++impl.live_count;

@@ -94,7 +94,8 @@ class Table {
 
   // Writes the records posted since opening (header count, records, end byte) and releases the
   // file, even when writing fails (and throws). Idempotent. A table destroyed without Close
-  // releases the file without writing them.
+  // releases the file without writing them. It does not wait for the disk: Staging::Commit does,
+  // before a table replaces a working one.
   void Close();
 
  private:
@@ -143,8 +144,9 @@ class Staging {
   const std::filesystem::path& Folder() const;
 
   // Replaces each working table by its staged file (in the order they were re-created) and
-  // removes a stale .MDX of the same name. Throws, changing nothing, when a working table is held
-  // by another program.
+  // removes a stale .MDX of the same name. The staged files are flushed to disk before the first
+  // replacement, the folder after the last. Throws, changing nothing, when a working table is
+  // held by another program or a staged file cannot be flushed.
   void Commit();
 
  private:
