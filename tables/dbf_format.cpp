@@ -241,6 +241,18 @@ std::string DoubleText(double value) {
 
 std::optional<std::string> FixedText(double value, int decimals) {
   if (!std::isfinite(value)) return std::nullopt;
+  // A whole number, the common case, has exact digits: no floating-point formatting needed.
+  if (decimals >= 0 && decimals <= 255 && std::fabs(value) < 0x1p53 && value == std::trunc(value)) {
+    char digits[24];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+    std::string text(digits, end);  // -0 is 0, as below
+    if (decimals > 0) {
+      text += '.';
+      text.append(static_cast<std::size_t>(decimals), '0');
+    }
+    return text;
+  }
   char buffer[512];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
