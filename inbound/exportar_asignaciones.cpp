@@ -79,8 +79,9 @@ void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging&
   tables::TableComponent wwTableGrupos(staging.Folder(), "GRUPOST");
   wwTableGrupos.Open();
   const auto grupos_por_curso = GruposPorCurso(wwTableGrupos.table());
-  // The subjects step's codes: CASIG must name the same subject as ASIGNOMT.COD.
-  const Materias materias = LeerMaterias(DocumentoXML);
+  // The subjects step's codes, given again row after row: CASIG must name the same subject as
+  // ASIGNOMT.COD.
+  CodigosMaterias codigos;
 
   xmldoc::ListReader lista(DocumentoXML, kSeleccionMaterias);
   const std::size_t filas = lista.RowCount();
@@ -92,6 +93,9 @@ void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging&
     const std::string codigo_largo = lista.Value(2);
     const std::string clave_curso = lista.Value(3);
     const std::string minutos = lista.Value(4);
+    // Every row takes its code, as in ASIGNOMT, a row without groups too.
+    bool nueva = false;
+    const std::string& casig = codigos.Cod(codigo_largo, nueva);
     // Course keys are compared as GRUPOST stores them, so that a key longer than CLAVECURSO
     // still finds its groups.
     const auto grupos = grupos_por_curso.find(ComoSeGuarda(clave_curso, 10));
@@ -105,7 +109,6 @@ void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging&
     const long long horas = Horas(DocumentoXML, i + 1, minutos);
     const std::string sesiones = Sesiones(horas);
     const std::string tarea = Tarea(nombre);
-    const std::string casig = materias.Cod(codigo_largo);
     for (const Grupo& grupo : grupos->second) {
       asigt.Append();
       asigt.SetString("CASIG", casig);

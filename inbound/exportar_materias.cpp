@@ -18,6 +18,7 @@ const std::vector<tables::FieldDef> kCamposAsignomt = {
     {"MATERIA", tables::FieldType::String, 8},
 };
 
+// Folding every letter gives the same equality as EqualsIgnoreCase1252, in one look-up.
 std::string Plegado(std::string_view texto) {
   std::string plegado(texto);
   for (char& c : plegado) c = static_cast<char>(FoldCase1252(static_cast<unsigned char>(c)));
@@ -26,62 +27,53 @@ std::string Plegado(std::string_view texto) {
 
 }  // namespace
 
-Materias LeerMaterias(const xmldoc::Document& documento) {
-  Materias materias;
-  tables::CodeList codigos;
-  xmldoc::ListReader lista(documento, kSeleccionMaterias);
-  const std::size_t filas = lista.RowCount();
-  for (std::size_t i = 0; i < filas; ++i) {
-    lista.SelectRow(i);
-    if (lista.ValueCount() < 2) {
-      materias.pocos_valores.push_back(i + 1);
-      continue;
-    }
-    std::string nombre = lista.Value(0);
-    std::string codigo_largo = lista.Value(2);
-    // The long code is kept whole here, though CODLARGO holds only eight characters: two codes
-    // that differ after the eighth are two subjects. Folding every letter gives the same
-    // equality as EqualsIgnoreCase1252, in one look-up.
-    auto [entrada, nueva] = materias.cod_por_codigo.try_emplace(Plegado(codigo_largo));
-    if (!nueva) {
-      materias.repetidas.push_back(i + 1);
-      continue;
-    }
-    std::string cod = codigos.Allocate(codigo_largo, /*trim=*/false, /*prefix=*/3);
-    entrada->second = cod;
-    materias.aceptadas.push_back(
-        {i + 1, std::move(nombre), std::move(codigo_largo), std::move(cod)});
-  }
-  return materias;
-}
-
-std::string Materias::Cod(std::string_view codigo_largo) const {
-  const auto encontrado = cod_por_codigo.find(Plegado(codigo_largo));
-  if (encontrado != cod_por_codigo.end()) return encontrado->second;
-  // Both steps read the same rows, so every long code of an accepted row is here; should one
-  // ever be missing, the subject keeps the cut the timetabler's own codes start from.
-  return std::string(codigo_largo.substr(0, 4));
+const std::string& CodigosMaterias::Cod(std::string_view codigo_largo, bool& nueva) {
+  std::string plegado = Plegado(codigo_largo);
+  const auto dado = cod_por_codigo_.find(plegado);
+  nueva = dado == cod_por_codigo_.end();
+  if (!nueva) return dado->second;
+  std::string cod = codigos_.Allocate(codigo_largo, /*trim=*/false, /*prefix=*/3);
+  return cod_por_codigo_.emplace(std::move(plegado), std::move(cod)).first->second;
 }
 
 void ExportarMaterias(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                       Resumen& resumen) {
   tables::Table asignomt = staging.Recreate("ASIGNOMT", kCamposAsignomt);
-  const Materias materias = LeerMaterias(DocumentoXML);
-  for (const auto& materia : materias.aceptadas) {
+  CodigosMaterias codigos;
+  std::vector<std::size_t> pocos_valores;  // rows with fewer than two values
+  std::vector<std::size_t> repetidas;      // rows whose long code an earlier row gave
+  std::size_t escritas = 0;
+  xmldoc::ListReader lista(DocumentoXML, kSeleccionMaterias);
+  const std::size_t filas = lista.RowCount();
+  for (std::size_t i = 0; i < filas; ++i) {
+    lista.SelectRow(i);
+    if (lista.ValueCount() < 2) {
+      pocos_valores.push_back(i + 1);
+      continue;
+    }
+    const std::string nombre = lista.Value(0);
+    const std::string codigo_largo = lista.Value(2);
+    bool nueva = false;
+    const std::string& cod = codigos.Cod(codigo_largo, nueva);
+    if (!nueva) {
+      repetidas.push_back(i + 1);
+      continue;
+    }
     asignomt.Append();
-    asignomt.SetString("COD", materia.cod);
-    asignomt.SetString("CODLARGO", materia.codigo_largo);
-    asignomt.SetString("NOMBRE", materia.nombre);
+    asignomt.SetString("COD", cod);
+    asignomt.SetString("CODLARGO", codigo_largo);
+    asignomt.SetString("NOMBRE", nombre);
     asignomt.Post();
+    ++escritas;
   }
   asignomt.Close();
 
-  resumen.registros.emplace_back("ASIGNOMT", materias.aceptadas.size());
-  for (std::size_t fila : materias.pocos_valores) {
+  resumen.registros.emplace_back("ASIGNOMT", escritas);
+  for (std::size_t fila : pocos_valores) {
     resumen.omisiones.push_back(
         {"MATERIAS", "ASIGNOMT", Resumen::Motivo::MenosDeDosValores, fila, {}});
   }
-  for (std::size_t fila : materias.repetidas) {
+  for (std::size_t fila : repetidas) {
     resumen.omisiones.push_back(
         {"MATERIAS", "ASIGNOMT", Resumen::Motivo::CodigoRepetido, fila, {}});
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inbound/inbound.h"
+#include "tables/tables.h"
 #include "xmldoc/xmldoc.h"
 
 namespace puentia::inbound {
@@ -47,30 +48,23 @@ std::optional<int> EnteroEstricto(std::string_view texto);
                                 std::size_t fila, std::string_view que, std::string_view texto,
                                 std::string_view problema);
 
-// The subjects of the list MATERIAS as ExportarMaterias takes them: the first row of each long
-// code, with the short code it gets. ExportarAsignaciones names subjects by the same codes.
-struct Materias {
-  struct Materia {
-    std::size_t fila = 0;  // from 1
-    std::string nombre;
-    std::string codigo_largo;
-    std::string cod;
-  };
-  std::vector<Materia> aceptadas;          // in document order
-  std::vector<std::size_t> pocos_valores;  // rows with fewer than two values
-  std::vector<std::size_t> repetidas;      // rows whose long code an earlier row gave
+// The short codes of the subjects of MATERIAS, given row after row by the subjects' rules: one
+// per long code (compared without regard to case), from the long code, not trimmed, with a
+// fallback prefix of three characters. ExportarMaterias and ExportarAsignaciones each read the
+// rows with two values or more in order through one of these, so that ASIGT.CASIG names the
+// subject ASIGNOMT.COD names.
+class CodigosMaterias {
+ public:
+  // The short code of `codigo_largo`: given now when no earlier row had that long code (`nueva`
+  // says so), else the one given then.
+  const std::string& Cod(std::string_view codigo_largo, bool& nueva);
 
-  // The short code of `codigo_largo`, its long code compared without regard to case. A long code
-  // the list does not have keeps its first four characters.
-  std::string Cod(std::string_view codigo_largo) const;
-
-  // Long code, each letter folded to lower case, -> short code.
-  std::unordered_map<std::string, std::string> cod_por_codigo;
+ private:
+  tables::CodeList codigos_;
+  // Long code, each letter folded to lower case, -> short code. The long code is kept whole,
+  // though CODLARGO holds only eight characters: two codes that differ after the eighth are two
+  // subjects.
+  std::unordered_map<std::string, std::string> cod_por_codigo_;
 };
-
-// Reads MATERIAS by the subjects' rules: rows with fewer than two values and repeated long codes
-// (without regard to case) are passed over; short codes from the long code, not trimmed, with a
-// fallback prefix of three characters.
-Materias LeerMaterias(const xmldoc::Document& documento);
 
 }  // namespace puentia::inbound
