@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <system_error>
 
@@ -57,19 +59,28 @@ int ReadWhole(int fd, std::string& out) {
 }
 
 int WriteWhole(int fd, const std::vector<std::string_view>& pieces) {
-  std::size_t offset = 0;
+  std::vector<iovec> left;  // what is still to write, in order
   for (const std::string_view piece : pieces) {
-    std::size_t done = 0;
-    while (done < piece.size()) {
-      const ssize_t n =
-          ::pwrite(fd, piece.data() + done, piece.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      done += static_cast<std::size_t>(n);
+    if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  std::size_t offset = 0;
+  std::size_t first = 0;  // the first piece not wholly written
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+    const ssize_t n = ::pwritev(fd, left.data() + first, count, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
     }
-    offset += done;
+    offset += static_cast<std::size_t>(n);
+    for (auto written = static_cast<std::size_t>(n); written > 0;) {
+      iovec& piece = left[first];
+      const std::size_t taken = std::min(written, piece.iov_len);
+      piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      written -= taken;
+      if (piece.iov_len == 0) ++first;
+    }
   }
   if (::ftruncate(fd, static_cast<off_t>(offset)) != 0) return errno;
   return 0;
@@ -90,20 +101,36 @@ std::string PathText(const fs::path& path) {
   return "\"" + NameText(path.string()) + "\"";
 }
 
-std::vector<fs::path> MatchesIgnoringCase(const fs::path& folder, std::string_view name) {
-  std::vector<fs::path> found;
+std::vector<std::string> EntryNames(const fs::path& folder) {
+  std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (EqualsIgnoreCase1252(entry, name)) found.push_back(it->path());
+    names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+std::vector<std::string> MatchesIgnoringCase(const std::vector<std::string>& names,
+                                             std::string_view name) {
+  std::vector<std::string> found;
+  for (const std::string& entry : names) {
+    if (EqualsIgnoreCase1252(entry, name)) found.push_back(entry);
   }
   // Directory order is arbitrary; the exact spelling wins, then a fixed order.
-  std::sort(found.begin(), found.end(), [name](const fs::path& a, const fs::path& b) {
-    const bool a_exact = a.filename().string() == name;
-    const bool b_exact = b.filename().string() == name;
+  std::sort(found.begin(), found.end(), [name](const std::string& a, const std::string& b) {
+    const bool a_exact = a == name;
+    const bool b_exact = b == name;
     if (a_exact != b_exact) return a_exact;
-    return a.filename().string() < b.filename().string();
+    return a < b;
   });
+  return found;
+}
+
+std::vector<fs::path> MatchesIgnoringCase(const fs::path& folder, std::string_view name) {
+  std::vector<fs::path> found;
+  for (const std::string& entry : MatchesIgnoringCase(EntryNames(folder), name)) {
+    found.push_back(folder / entry);
+  }
   return found;
 }
 

@@ -56,6 +56,13 @@ std::string NameText(std::string_view name);
 std::vector<std::filesystem::path> MatchesIgnoringCase(const std::filesystem::path& folder,
                                                        std::string_view name);
 
+// The names of the entries of `folder`, in no particular order; empty when it cannot be read.
+std::vector<std::string> EntryNames(const std::filesystem::path& folder);
+
+// The same choice as MatchesIgnoringCase among names already read.
+std::vector<std::string> MatchesIgnoringCase(const std::vector<std::string>& names,
+                                             std::string_view name);
+
 // folder / name in the spelling that exists there (matched without regard to case), else as
 // given.
 std::filesystem::path ExistingSpelling(const std::filesystem::path& folder, std::string_view name);

@@ -67,6 +67,8 @@ void Staging::Commit() {
     throw Error("No se puede escribir en la carpeta de trabajo " + PathText(working_) + ": " +
                 SystemText(errno) + "; no se ha cambiado ninguna tabla.");
   }
+  // The folder is read once; the names are kept up to date below as the tables replace each other.
+  std::vector<std::string> names = EntryNames(working_);
   std::vector<FileHandle> held;
   std::vector<std::size_t> new_tables;  // their places in `held`, one per table
   for (const std::string& table : tables_) {
@@ -83,7 +85,9 @@ void Staging::Commit() {
     new_tables.push_back(held.size());
     held.push_back(std::move(own));
 
-    const fs::path target = TableFile(working_, table);
+    const auto existing = MatchesIgnoringCase(names, table + ".DBF");
+    if (existing.empty()) continue;
+    const fs::path target = working_ / existing.front();
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(target, ec);
     if (!fs::exists(status)) continue;
@@ -117,19 +121,21 @@ void Staging::Commit() {
   for (const std::string& table : tables_) {
     // A stale index would make the timetabler see records that are gone; failing to remove
     // one is not fatal, the table is still right.
-    for (const fs::path& index : MatchesIgnoringCase(working_, table + ".MDX")) {
+    for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
       std::error_code ignored;
-      fs::remove(index, ignored);
+      if (fs::remove(working_ / index, ignored)) std::erase(names, index);
     }
-    const auto existing = MatchesIgnoringCase(working_, table + ".DBF");
-    const fs::path target =
-        existing.empty() ? working_ / (UpperAscii(table) + ".DBF") : existing.front();
+    const auto existing = MatchesIgnoringCase(names, table + ".DBF");
+    const std::string target_name =
+        existing.empty() ? UpperAscii(table) + ".DBF" : existing.front();
+    const fs::path target = working_ / target_name;
     std::error_code ec;
     fs::rename(folder_ / (table + ".DBF"), target, ec);
     if (ec) {
       throw Error("No se pudo sustituir la tabla " + TableText(table) + " (" + PathText(target) +
                   "): " + SystemText(ec.value()) + ".");
     }
+    if (existing.empty()) names.push_back(target_name);
   }
   committed_ = true;
   // The renames reach the disk with the folder. The tables are in place by now: a failure to
