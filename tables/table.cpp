@@ -172,8 +172,10 @@ struct Table::Impl {
   }
 
   void RequireOpen() const {
-    if (!file.valid()) throw Error(Subject() + " está cerrada.");
+    if (!file.valid()) Closed();
   }
+
+  [[noreturn, gnu::noinline]] void Closed() const { throw Error(Subject() + " está cerrada."); }
 
   // Called once the layout is known.
   void PrepareFields() {
@@ -207,6 +209,11 @@ struct Table::Impl {
         return layout.fields[i];
       }
     }
+    return FieldNamedIgnoringCase(field_name);
+  }
+
+  // Out of line, so that the quick look-up above stays small.
+  [[gnu::noinline]] const dbf::Field& FieldNamedIgnoringCase(std::string_view field_name) const {
     for (const dbf::Field& field : layout.fields) {
       if (EqualsIgnoreCase1252(field.name, field_name)) return field;
     }
@@ -267,11 +274,13 @@ struct Table::Impl {
   const dbf::Field& Editable(std::string_view field_name) const {
     RequireOpen();
     const dbf::Field& field = FieldNamed(field_name);
-    if (!appending) {
-      throw Error(Subject() + ": no hay un registro nuevo en el que escribir el campo " +
-                  FieldText(field) + ".");
-    }
+    if (!appending) NotAppending(field);
     return field;
+  }
+
+  [[noreturn, gnu::noinline]] void NotAppending(const dbf::Field& field) const {
+    throw Error(Subject() + ": no hay un registro nuevo en el que escribir el campo " +
+                FieldText(field) + ".");
   }
 
   void PutText(const dbf::Field& field, std::string_view text) {
