@@ -22,29 +22,24 @@ std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t p
   std::string_view cut = source.substr(0, kCodeWidth);
   if (trim) cut = TrimControls(cut);
   std::string code(cut);
-  std::string folded = Folded(code);
-  if (folded_.contains(folded)) {
-    const std::string_view base = cut.substr(0, prefix);
-    unsigned long& next = next_counter_.try_emplace(Folded(base), 1).first->second;
-    for (unsigned long k = next;; ++k) {
-      const std::string counter = std::to_string(k);
-      if (counter.size() > kCodeWidth) {
-        throw Error("No queda ningún código libre de cuatro caracteres para " + Quoted(source) +
-                    ".");
-      }
-      // A code longer than its field would be stored cut and could equal an earlier one, so
-      // the base gives up characters as the counter grows.
-      const std::size_t keep = std::min(base.size(), kCodeWidth - counter.size());
-      code = std::string(base.substr(0, keep)) + counter;
-      folded = Folded(code);
-      if (!folded_.contains(folded)) {
-        next = k + 1;
-        break;
-      }
+  // Inserting tells whether the code was free, and takes it when it was.
+  if (folded_.insert(Folded(code)).second) return code;
+  const std::string_view base = cut.substr(0, prefix);
+  unsigned long& next = next_counter_.try_emplace(Folded(base), 1).first->second;
+  for (unsigned long k = next;; ++k) {
+    const std::string counter = std::to_string(k);
+    if (counter.size() > kCodeWidth) {
+      throw Error("No queda ningún código libre de cuatro caracteres para " + Quoted(source) + ".");
+    }
+    // A code longer than its field would be stored cut and could equal an earlier one, so
+    // the base gives up characters as the counter grows.
+    const std::size_t keep = std::min(base.size(), kCodeWidth - counter.size());
+    code = std::string(base.substr(0, keep)) + counter;
+    if (folded_.insert(Folded(code)).second) {
+      next = k + 1;
+      return code;
     }
   }
-  folded_.insert(std::move(folded));
-  return code;
 }
 
 bool CodeList::Contains(std::string_view code) const {
