@@ -297,8 +297,9 @@ struct Table::Impl {
     }
     // Right-aligned, as dBase keeps numbers.
     const std::size_t blanks = field.length - text.size();
-    pending.replace(field.offset, blanks, blanks, ' ');
-    pending.replace(field.offset + blanks, text.size(), text);
+    char* out = pending.data() + field.offset;
+    std::fill(out, out + blanks, ' ');
+    text.copy(out + blanks, text.size());
   }
 
   void PutDouble(const dbf::Field& field, double value) {
