@@ -90,6 +90,24 @@ TEST(CodeList, CodesStayWithinFourCharactersAndUnique) {
   }
 }
 
+TEST(CodeList, OneCrowdedBaseRunsOutWithAClearError) {
+  // Thousands of groups named alike: every code stays unique and fits, until none is left.
+  CodeList list;
+  std::set<std::string> seen;
+  std::string error;
+  for (int i = 0; i < 20'000 && error.empty(); ++i) {
+    try {
+      const std::string code = list.Allocate("1ESO", true, 3);
+      ASSERT_LE(code.size(), 4u);
+      ASSERT_TRUE(seen.insert(code).second) << code;
+    } catch (const Error& e) {
+      error = e.what();
+    }
+  }
+  EXPECT_GT(seen.size(), 9'000u);
+  EXPECT_NE(error.find("No queda ning"), std::string::npos) << error;
+}
+
 TEST(CodeList, ContainsIgnoresCase) {
   CodeList list;
   list.Allocate("Aula", true, 2);

@@ -445,6 +445,10 @@ TEST(TableScale, HundredThousandRecords) {
       table.SetInteger("HORA", 1 + i % 7);
       table.Post();
     }
+    // Posted records read back before Close, across the blocks they are kept in.
+    long long days = 0;
+    for (table.First(); !table.Eof(); table.Next()) days += table.AsInteger("DIA");
+    EXPECT_EQ(days, 20'000LL * (1 + 2 + 3 + 4 + 5));
     table.Close();
   }
   Table table = Table::Open(file, Access::Exclusive);
