@@ -31,6 +31,10 @@ bool IsValidUtf8(std::string_view utf8);
 // Lower case of one windows-1252 character, accented letters included ("Ñ" -> "ñ", "Š" -> "š").
 unsigned char FoldCase1252(unsigned char c);
 
+// `text` with every letter folded to lower case: two texts are equal without regard to case
+// exactly when their folded forms are equal, so the folded form can key a hash map or set.
+std::string CaseFolded1252(std::string_view text);
+
 // Case-insensitive equality of two windows-1252 texts.
 bool EqualsIgnoreCase1252(std::string_view a, std::string_view b);
 

@@ -116,12 +116,23 @@ unsigned char FoldCase1252(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c + 0x20;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // À..Þ except ×
   switch (c) {
-    case 0x8A: return 0x9A;  // Š
-    case 0x8C: return 0x9C;  // Œ
-    case 0x8E: return 0x9E;  // Ž
-    case 0x9F: return 0xFF;  // Ÿ
-    default: return c;
+    case 0x8A:
+      return 0x9A;  // Š
+    case 0x8C:
+      return 0x9C;  // Œ
+    case 0x8E:
+      return 0x9E;  // Ž
+    case 0x9F:
+      return 0xFF;  // Ÿ
+    default:
+      return c;
   }
+}
+
+std::string CaseFolded1252(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(FoldCase1252(static_cast<unsigned char>(c)));
+  return folded;
 }
 
 bool EqualsIgnoreCase1252(std::string_view a, std::string_view b) {
@@ -135,7 +146,9 @@ bool EqualsIgnoreCase1252(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Utf8FromCp1252(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  return "\"" + Utf8FromCp1252(text) + "\"";
+}
 
 std::string_view TrimControls(std::string_view text) {
   std::size_t begin = 0;

@@ -29,6 +29,7 @@ TEST(Text1252, FoldsAccentedLetters) {
   EXPECT_TRUE(EqualsIgnoreCase1252("\x8A", "\x9A"));                      // Š / š
   EXPECT_FALSE(EqualsIgnoreCase1252("\xD7", "\xF7"));                     // × is no letter
   EXPECT_FALSE(EqualsIgnoreCase1252("ABC", "ABC "));
+  EXPECT_EQ(CaseFolded1252("\xD1" "AND\xDA 1A"), "\xF1" "and\xFA 1a");
 }
 
 TEST(Text1252, TrimsControlsAtBothEndsOnly) {

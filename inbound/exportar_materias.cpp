@@ -18,17 +18,11 @@ const std::vector<tables::FieldDef> kCamposAsignomt = {
     {"MATERIA", tables::FieldType::String, 8},
 };
 
-// Folding every letter gives the same equality as EqualsIgnoreCase1252, in one look-up.
-std::string Plegado(std::string_view texto) {
-  std::string plegado(texto);
-  for (char& c : plegado) c = static_cast<char>(FoldCase1252(static_cast<unsigned char>(c)));
-  return plegado;
-}
-
 }  // namespace
 
 const std::string& CodigosMaterias::Cod(std::string_view codigo_largo, bool& nueva) {
-  std::string plegado = Plegado(codigo_largo);
+  // The folded long code gives the same equality as EqualsIgnoreCase1252, in one look-up.
+  std::string plegado = CaseFolded1252(codigo_largo);
   const auto dado = cod_por_codigo_.find(plegado);
   nueva = dado == cod_por_codigo_.end();
   if (!nueva) return dado->second;

@@ -9,13 +9,6 @@ namespace {
 // The width of the fields that receive a code.
 constexpr std::size_t kCodeWidth = 4;
 
-// Two texts equal without regard to case fold to the same bytes (as EqualsIgnoreCase1252).
-std::string Folded(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = static_cast<char>(FoldCase1252(static_cast<unsigned char>(c)));
-  return folded;
-}
-
 }  // namespace
 
 std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t prefix) {
@@ -23,9 +16,9 @@ std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t p
   if (trim) cut = TrimControls(cut);
   std::string code(cut);
   // Inserting tells whether the code was free, and takes it when it was.
-  if (folded_.insert(Folded(code)).second) return code;
+  if (folded_.insert(CaseFolded1252(code)).second) return code;
   const std::string_view base = cut.substr(0, prefix);
-  unsigned long& next = next_counter_.try_emplace(Folded(base), 1).first->second;
+  unsigned long& next = next_counter_.try_emplace(CaseFolded1252(base), 1).first->second;
   for (unsigned long k = next;; ++k) {
     const std::string counter = std::to_string(k);
     if (counter.size() > kCodeWidth) {
@@ -35,7 +28,7 @@ std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t p
     // the base gives up characters as the counter grows.
     const std::size_t keep = std::min(base.size(), kCodeWidth - counter.size());
     code = std::string(base.substr(0, keep)) + counter;
-    if (folded_.insert(Folded(code)).second) {
+    if (folded_.insert(CaseFolded1252(code)).second) {
       next = k + 1;
       return code;
     }
@@ -43,7 +36,7 @@ std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t p
 }
 
 bool CodeList::Contains(std::string_view code) const {
-  return folded_.contains(Folded(code));
+  return folded_.contains(CaseFolded1252(code));
 }
 
 }  // namespace puentia::tables
