@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh build|test|run
 set -euo pipefail
 
-build=(cmake g++ make qt6-base-dev qt6-translations-l10n libxml2-dev libgtest-dev fonts-liberation2)
+build=(cmake g++ make qt6-base-dev qt6-translations-l10n libxml2-dev libgtest-dev libgmock-dev fonts-liberation2)
 test=(python3 python3-dbfread gdal-bin libxml2-utils xvfb xauth)
 
 case "${1:-build}" in
