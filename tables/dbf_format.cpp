@@ -138,7 +138,7 @@ Layout ReadLayout(std::string_view file, std::string_view table) {
     if (field.length == 0) throw damaged(which + " mide 0 bytes");
     const std::size_t fixed = FixedLength(field.type, layout);
     if (fixed != 0 && field.length != fixed) {
-      throw damaged(which + " de tipo " + std::string(1, field.type) + " mide " +
+      throw damaged(which + " de tipo " + TypeText(field.type) + " mide " +
                     count_text(field.length) + " bytes en lugar de " + count_text(fixed));
     }
     offset += field.length;

@@ -203,6 +203,20 @@ TEST(DamagedTables, RaiseClearErrors) {
   }
 }
 
+// A type byte from a damaged header reaches the message as a code, so the message stays UTF-8.
+TEST(DamagedTables, UnknownFieldTypeIsNamedByItsCode) {
+  TempFolder folder;
+  const fs::path file = folder / "DANADA.DBF";
+  std::string bytes = Healthy();
+  bytes[32 + 11] = '\xF3';  // the first field's type
+  WriteBytes(file, bytes);
+  Table table = Table::Open(file);
+  const std::string message = ErrorOf([&] { (void)table.AsString("PROF"); });
+  EXPECT_NE(message.find("es de tipo 0xF3, que este programa no lee"), std::string::npos)
+      << message;
+  EXPECT_TRUE(IsValidUtf8(message)) << message;
+}
+
 // Opens a table and reads every field of every record every way; a damaged file may throw
 // puentia::Error anywhere, and nothing else may happen.
 void ReadEverything(const fs::path& file) {

@@ -51,6 +51,10 @@ std::string PathText(const std::filesystem::path& path);
 // A file name for messages, as UTF-8, without quotes.
 std::string NameText(std::string_view name);
 
+// A field's type letter for messages: the letter when it is a printable ASCII character, else its
+// byte value ("0xF3"), since a damaged header may hold any byte there.
+std::string TypeText(char type);
+
 // The entries of `folder` whose names equal `name` without regard to case, the exact spelling
 // first and the rest in name order. Empty when there is none or the folder cannot be read.
 std::vector<std::filesystem::path> MatchesIgnoringCase(const std::filesystem::path& folder,

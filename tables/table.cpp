@@ -252,7 +252,7 @@ struct Table::Impl {
         return std::string(dbf::TrimTrailingPadding(raw));
       default:
         throw Error(Subject() + ": el campo " + FieldText(field) + " es de tipo " +
-                    std::string(1, field.type) + ", que este programa no lee.");
+                    TypeText(field.type) + ", que este programa no lee.");
     }
   }
 
@@ -460,6 +460,12 @@ bool Table::HasField(std::string_view field) const {
     if (EqualsIgnoreCase1252(f.name, field)) return true;
   }
   return false;
+}
+
+std::vector<std::string> Table::FieldNames() const {
+  std::vector<std::string> names;
+  for (const dbf::Field& f : impl_->layout.fields) names.push_back(f.name);
+  return names;
 }
 
 void Table::First() {

@@ -59,6 +59,7 @@ class Table {
   // The table's name for messages: the file name without extension ("PROFT").
   const std::string& Name() const;
   bool HasField(std::string_view field) const;  // names match without regard to case
+  std::vector<std::string> FieldNames() const;   // in the order the header lists them
 
   // Cursor. Moving drops a record appended but not yet posted.
   void First();

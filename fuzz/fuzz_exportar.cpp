@@ -1,0 +1,38 @@
+// Any bytes as an exchange document, through loading and the whole inbound command. The run must
+// end in written tables or in a puentia::Error with a whole message; after an error the working
+// folder must be exactly as before, and no staging folder may be left either way.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "base/base.h"
+#include "fuzz/scratch.h"
+#include "inbound/inbound.h"
+#include "xmldoc/xmldoc.h"
+
+namespace fs = std::filesystem;
+using namespace puentia;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fs::path document = fuzz::ScratchFolder() / "intercambio.xml";
+  const fs::path carpeta = fuzz::ScratchFolder() / "KTEMP";
+  fs::create_directories(carpeta);
+  fuzz::WriteFile(document, std::string_view(reinterpret_cast<const char*>(data), size));
+
+  const auto before = fuzz::Snapshot(carpeta);
+  try {
+    const xmldoc::Document DocumentoXML = xmldoc::Document::Load(document);
+    const inbound::Resumen resumen = inbound::EjecutarExportacion(DocumentoXML, carpeta);
+    fuzz::CheckMessage(resumen.Texto());
+  } catch (const Error& error) {
+    fuzz::CheckMessage(error.what());
+    if (fuzz::Snapshot(carpeta) != before) {
+      fuzz::Finding(std::string("la carpeta cambió tras el error: ") + error.what());
+    }
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(carpeta)) {
+    if (entry.is_directory()) fuzz::Finding("quedó una carpeta: " + entry.path().string());
+  }
+  return 0;
+}

@@ -1,0 +1,77 @@
+// The outbound command on a folder of valid working tables one of which is replaced by the fuzzed
+// bytes: the first byte picks the table, the rest is its file. The run must end in a saved result
+// or in a puentia::Error with a whole message and no result and no temporary file left; the
+// exchange document is never written.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/base.h"
+#include "fuzz/scratch.h"
+#include "outbound/outbound.h"
+#include "xmldoc/xmldoc.h"
+
+namespace fs = std::filesystem;
+using namespace puentia;
+
+namespace {
+
+constexpr std::array<const char*, 8> kTablas = {"ASIGNOMT", "PROFT",  "DIASHORAST", "AULAT",
+                                                "GRUPOST",  "ASIGT", "SOLUC",      "CURSOST"};
+
+struct Base {
+  fs::path carpeta = fuzz::ScratchFolder() / "KTEMP";
+  fs::path documento = fuzz::ScratchFolder() / "intercambio.xml";
+  std::array<std::string, kTablas.size()> originales;
+  std::string documento_original;
+  Base() {
+    fs::create_directories(carpeta);
+    for (std::size_t i = 0; i < kTablas.size(); ++i) {
+      const std::string name = std::string(kTablas[i]) + ".DBF";
+      originales[i] = fuzz::ReadFile(fs::path(PUENTIA_FUZZ_BASE) / name);
+      if (originales[i].empty()) fuzz::Finding("falta la tabla base " + name);
+      fuzz::WriteFile(carpeta / name, originales[i]);
+    }
+    documento_original = fuzz::ReadFile(fs::path(PUENTIA_FUZZ_BASE) / "intercambio.xml");
+    fuzz::WriteFile(documento, documento_original);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const Base base;
+  if (size == 0) return 0;
+  const std::size_t which = data[0] % kTablas.size();
+  const fs::path table = base.carpeta / (std::string(kTablas[which]) + ".DBF");
+  fuzz::WriteFile(table, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+
+  const fs::path resultado = outbound::RutaResultado(base.documento);
+  fs::remove(resultado);
+  std::optional<xmldoc::Document> DocumentoXML;
+  try {
+    const outbound::Resumen resumen =
+        outbound::ImportarSolucion(base.documento, base.carpeta, DocumentoXML);
+    fuzz::CheckMessage(resumen.Texto());
+    (void)xmldoc::Document::Load(resultado);  // what was saved loads again
+  } catch (const Error& error) {
+    fuzz::CheckMessage(error.what());
+    if (fs::exists(resultado)) fuzz::Finding("quedó un resultado tras el error");
+  }
+  std::size_t files = 0;
+  for ([[maybe_unused]] const fs::directory_entry& entry :
+       fs::directory_iterator(fuzz::ScratchFolder())) {
+    ++files;
+  }
+  // KTEMP, the exchange document and at most the result.
+  if (files > 3) fuzz::Finding("quedó un archivo temporal junto al documento");
+  if (fuzz::ReadFile(base.documento) != base.documento_original) {
+    fuzz::Finding("se escribió el documento de intercambio");
+  }
+  fuzz::WriteFile(table, base.originales[which]);
+  return 0;
+}
