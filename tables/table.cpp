@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -358,10 +359,12 @@ Table Table::Open(const fs::path& file, Access access) {
   impl->name = file.stem().string();
   impl->label = Describe(impl->name, file);
 
-  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  // Not blocking, so that a named pipe in the table's place is refused below instead of waiting
+  // for a writer; a regular file is not affected.
+  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   impl->writable = fd >= 0;
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   }
   if (fd < 0) {
     const int error = errno;
@@ -372,6 +375,9 @@ Table Table::Open(const fs::path& file, Access access) {
     throw Error("No se pudo abrir " + impl->label + ": " + SystemText(error) + ".");
   }
   impl->file = FileHandle(fd);
+  if (struct stat info {}; ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+    throw Error("No se pudo abrir " + impl->label + ": no es un archivo normal.");
+  }
   impl->Lock(access);
   if (const int error = ReadWhole(fd, impl->data); error != 0) {
     throw Error("No se pudo leer " + impl->label + ": " + SystemText(error) + ".");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <cmath>
@@ -303,6 +304,19 @@ TEST(TableRead, MissingFileNamesTheTableAndPath) {
   const std::string message = ErrorOf([&] { Table::Open(folder / "PROFT.DBF"); });
   EXPECT_NE(message.find("No existe la tabla \"PROFT\""), std::string::npos) << message;
   EXPECT_NE(message.find((folder / "PROFT.DBF").string()), std::string::npos) << message;
+}
+
+// A named pipe or a folder where a table should be is refused at once, without waiting on it.
+TEST(TableRead, RefusesWhatIsNotARegularFile) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "PROFT.DBF").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "AULAT.DBF");
+  for (const char* name : {"PROFT.DBF", "AULAT.DBF"}) {
+    const std::string message = ErrorOf([&] { Table::Open(folder / name); });
+    EXPECT_NE(message.find(name), std::string::npos) << message;
+  }
+  EXPECT_NE(ErrorOf([&] { Table::Open(folder / "PROFT.DBF"); }).find("no es un archivo normal"),
+            std::string::npos);
 }
 
 class Filter : public ::testing::Test {

@@ -109,9 +109,10 @@ std::string ReadBytes(const fs::path& file) {
   const auto fail = [&](int error_number) {
     return Error("No se puede abrir el documento " + Shown(file) + ": " + Reason(error_number));
   };
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking, so that opening a named pipe does not wait for a writer; a device or pipe could
+  // also feed the reader without end, so only a regular file is read.
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) throw fail(errno);
-  // A device or pipe could feed the reader without end.
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) throw fail(errno);
   if (S_ISDIR(status.st_mode)) throw fail(EISDIR);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -127,6 +128,17 @@ TEST(DocumentLoad, MissingFileIsNamed) {
   const std::string message = LoadError(folder / "no-esta.xml");
   EXPECT_NE(message.find("no-esta.xml"), std::string::npos) << message;
   EXPECT_NE(message.find("no existe"), std::string::npos) << message;
+}
+
+// A named pipe or a folder in the document's place is refused at once: opening a pipe must not
+// wait for a writer that never comes.
+TEST(DocumentLoad, RefusesWhatIsNotARegularFile) {
+  TempFolder folder;
+  const fs::path pipe = folder / "tuberia.xml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_NE(LoadError(pipe).find("no es un archivo normal"), std::string::npos);
+  fs::create_directory(folder / "carpeta.xml");
+  EXPECT_NE(LoadError(folder / "carpeta.xml").find("carpeta.xml"), std::string::npos);
 }
 
 // Entity declarations are refused before anything is expanded, so none of these documents costs
