@@ -1,4 +1,5 @@
-// Shared ground of every layer: the one error type, and windows-1252 text.
+// Shared ground of every layer: the one error type, the causes of system errors, and
+// windows-1252 text.
 //
 // Data texts travel through the core as 8-bit windows-1252 strings, the code page the timetabler
 // and its tables use. Messages (errors, summaries) are UTF-8, ready for a terminal or a window.
@@ -16,6 +17,10 @@ class Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A short Spanish cause for a failed system call's errno, for the end of a message: the causes an
+// administrator can act on in words of their own, any other as the system states it.
+std::string SystemText(int error);
 
 // UTF-8 to windows-1252. A character windows-1252 cannot hold, or a byte sequence that is not
 // valid UTF-8, becomes "?".

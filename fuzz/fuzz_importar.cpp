@@ -20,7 +20,7 @@ using namespace puentia;
 
 namespace {
 
-constexpr std::array<const char*, 8> kTablas = {"ASIGNOMT", "PROFT",  "DIASHORAST", "AULAT",
+constexpr std::array<const char*, 8> kTablas = {"ASIGNOMT", "PROFT", "DIASHORAST", "AULAT",
                                                 "GRUPOST",  "ASIGT", "SOLUC",      "CURSOST"};
 
 struct Base {

@@ -19,8 +19,8 @@ struct Scratch {
   fs::path folder;
   Scratch() {
     std::error_code ignored;
-    const fs::path base = fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm")
-                                                                : fs::temp_directory_path();
+    const fs::path base =
+        fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string pattern = (base / "puentia-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) Finding("no se pudo crear la carpeta de pruebas");
     folder = pattern;

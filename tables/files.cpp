@@ -146,29 +146,4 @@ fs::path ExistingSpelling(const fs::path& folder, std::string_view name) {
   return found.empty() ? folder / std::string(name) : found.front();
 }
 
-std::string SystemText(int error) {
-  // The causes an administrator can act on, in the language of the rest of the message.
-  switch (error) {
-    case ENOENT:
-      return "no existe el archivo o la carpeta";
-    case ENOTDIR:
-      return "una parte de la ruta no es una carpeta";
-    case EISDIR:
-      return "es una carpeta, no un archivo";
-    case EACCES:
-    case EPERM:
-      return "permiso denegado";
-    case EROFS:
-      return "el disco es de solo lectura";
-    case ENOSPC:
-      return "no queda espacio en el disco";
-    case EDQUOT:
-      return "se ha agotado la cuota de disco";
-    case EIO:
-      return "error de entrada/salida del disco";
-    default:
-      return std::strerror(error);
-  }
-}
-
 }  // namespace puentia::tables

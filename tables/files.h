@@ -71,7 +71,4 @@ std::vector<std::string> MatchesIgnoringCase(const std::vector<std::string>& nam
 // given.
 std::filesystem::path ExistingSpelling(const std::filesystem::path& folder, std::string_view name);
 
-// The text of an errno value, for the end of a message.
-std::string SystemText(int error);
-
 }  // namespace puentia::tables

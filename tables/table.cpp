@@ -375,7 +375,7 @@ Table Table::Open(const fs::path& file, Access access) {
     throw Error("No se pudo abrir " + impl->label + ": " + SystemText(error) + ".");
   }
   impl->file = FileHandle(fd);
-  if (struct stat info {}; ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+  if (struct stat info{}; ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
     throw Error("No se pudo abrir " + impl->label + ": no es un archivo normal.");
   }
   impl->Lock(access);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -68,27 +69,6 @@ void OnUnparsedEntityDecl(void* parser_context, const xmlChar*, const xmlChar*, 
   RefuseEntities(parser_context);
 }
 
-// A short Spanish reason for a failed file operation.
-std::string Reason(int error_number) {
-  switch (error_number) {
-    case ENOENT:
-      return "no existe el archivo o la carpeta";
-    case EACCES:
-    case EPERM:
-      return "no hay permiso";
-    case EISDIR:
-      return "es una carpeta";
-    case ENOTDIR:
-      return "una parte de la ruta no es una carpeta";
-    case ENOSPC:
-      return "no queda espacio en el disco";
-    case EROFS:
-      return "el disco es de solo lectura";
-    default:
-      return std::strerror(error_number);
-  }
-}
-
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -107,7 +87,7 @@ class FileDescriptor {
 
 std::string ReadBytes(const fs::path& file) {
   const auto fail = [&](int error_number) {
-    return Error("No se puede abrir el documento " + Shown(file) + ": " + Reason(error_number));
+    return Error("No se puede abrir el documento " + Shown(file) + ": " + SystemText(error_number));
   };
   // Not blocking, so that opening a named pipe does not wait for a writer; a device or pipe could
   // also feed the reader without end, so only a regular file is read.
@@ -119,7 +99,20 @@ std::string ReadBytes(const fs::path& file) {
   if (!S_ISREG(status.st_mode)) {
     throw Error("No se puede abrir el documento " + Shown(file) + ": no es un archivo normal");
   }
+  // Loading takes about a dozen times the document's size in memory; a document past the limit
+  // is no school's exchange document and is refused before anything is read. The limit is also
+  // kept while reading, for a file that grows meanwhile.
+  const auto too_big = [&](std::uint64_t size) {
+    constexpr std::uint64_t kMiB = 1 << 20;
+    return Error("No se puede leer el documento " + Shown(file) + ": ocupa " +
+                 std::to_string((size + kMiB - 1) / kMiB) + " MB, más de los " +
+                 std::to_string(kMaxDocumentBytes / kMiB) + " MB que se admiten");
+  };
+  if (static_cast<std::uint64_t>(status.st_size) > kMaxDocumentBytes) {
+    throw too_big(static_cast<std::uint64_t>(status.st_size));
+  }
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -127,9 +120,7 @@ std::string ReadBytes(const fs::path& file) {
     if (n < 0) throw fail(errno);
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-      throw Error("El documento " + Shown(file) + " es demasiado grande");
-    }
+    if (bytes.size() > kMaxDocumentBytes) throw too_big(bytes.size());
   }
   return bytes;
 }
@@ -204,9 +195,8 @@ Document Document::Load(const fs::path& file) {
   xmlInitParser();
   const Decoding plan = PlanDecoding(bytes);
   const std::string_view input = plan.decoded ? std::string_view(plan.own_utf8) : bytes;
-  if (input.size() > static_cast<std::size_t>(INT_MAX)) {
-    throw Error("El documento " + Shown(file) + " es demasiado grande");
-  }
+  // windows-1252 decoded to UTF-8 takes at most three bytes per byte: still far below INT_MAX.
+  static_assert(3 * kMaxDocumentBytes < static_cast<std::size_t>(INT_MAX));
 
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(),
                                                                     &xmlFreeParserCtxt);
@@ -286,7 +276,7 @@ class TemporaryFile {
       // 0666 lets the umask decide, as for any file the user creates.
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) break;
-      if (errno != EEXIST || attempt == 100) throw Error(where + ": " + Reason(errno));
+      if (errno != EEXIST || attempt == 100) throw Error(where + ": " + SystemText(errno));
     }
   }
   TemporaryFile(const TemporaryFile&) = delete;
@@ -300,16 +290,16 @@ class TemporaryFile {
     while (!data.empty()) {
       const ssize_t n = ::write(fd_, data.data(), data.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw Error(where + ": " + Reason(errno));
+      if (n < 0) throw Error(where + ": " + SystemText(errno));
       data.remove_prefix(static_cast<std::size_t>(n));
     }
   }
 
   // Makes the content durable, then puts it in place of `target` in one step.
   void Commit(const fs::path& target, const std::string& where) {
-    if (::fsync(fd_) != 0) throw Error(where + ": " + Reason(errno));
-    if (::close(std::exchange(fd_, -1)) != 0) throw Error(where + ": " + Reason(errno));
-    if (::rename(path_.c_str(), target.c_str()) != 0) throw Error(where + ": " + Reason(errno));
+    if (::fsync(fd_) != 0) throw Error(where + ": " + SystemText(errno));
+    if (::close(std::exchange(fd_, -1)) != 0) throw Error(where + ": " + SystemText(errno));
+    if (::rename(path_.c_str(), target.c_str()) != 0) throw Error(where + ": " + SystemText(errno));
     committed_ = true;
     // The rename itself lasts once the folder is on disk; failing here loses nothing written.
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");

@@ -141,6 +141,19 @@ TEST(DocumentLoad, RefusesWhatIsNotARegularFile) {
   EXPECT_NE(LoadError(folder / "carpeta.xml").find("carpeta.xml"), std::string::npos);
 }
 
+// A document past the size limit is refused from its size alone, before a byte is read: the file
+// here is sparse and costs neither disk nor memory.
+TEST(DocumentLoad, RefusesADocumentPastTheSizeLimit) {
+  TempFolder folder;
+  const fs::path file = folder / "enorme.xml";
+  WriteBytes(file, "<SERVICIO/>");
+  fs::resize_file(file, 200u << 20);
+  const std::string message = LoadError(file);
+  EXPECT_NE(message.find("enorme.xml"), std::string::npos) << message;
+  EXPECT_NE(message.find("ocupa 200 MB, más de los 50 MB que se admiten"), std::string::npos)
+      << message;
+}
+
 // Entity declarations are refused before anything is expanded, so none of these documents costs
 // more than reading its bytes.
 TEST(DocumentLoad, RefusesEntityDeclarations) {

@@ -22,6 +22,10 @@ namespace puentia::xmldoc {
 
 class Element;
 
+// The largest document Load reads: a school's exchange document is a few hundred kilobytes, and
+// a loaded document takes about a dozen times its size in memory.
+inline constexpr std::size_t kMaxDocumentBytes = std::size_t{50} << 20;
+
 // A loaded exchange document. Moving only.
 class Document {
  public:
