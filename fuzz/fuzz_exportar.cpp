@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/base.h"
+#include "base/testing.h"
 #include "fuzz/scratch.h"
 #include "inbound/inbound.h"
 #include "xmldoc/xmldoc.h"
@@ -18,16 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path document = fuzz::ScratchFolder() / "intercambio.xml";
   const fs::path carpeta = fuzz::ScratchFolder() / "KTEMP";
   fs::create_directories(carpeta);
-  fuzz::WriteFile(document, std::string_view(reinterpret_cast<const char*>(data), size));
+  testing::WriteBytes(document, std::string_view(reinterpret_cast<const char*>(data), size));
 
-  const auto before = fuzz::Snapshot(carpeta);
+  const auto before = testing::Snapshot(carpeta);
   try {
     const xmldoc::Document DocumentoXML = xmldoc::Document::Load(document);
     const inbound::Resumen resumen = inbound::EjecutarExportacion(DocumentoXML, carpeta);
     fuzz::CheckMessage(resumen.Texto());
   } catch (const Error& error) {
     fuzz::CheckMessage(error.what());
-    if (fuzz::Snapshot(carpeta) != before) {
+    if (testing::Snapshot(carpeta) != before) {
       fuzz::Finding(std::string("la carpeta cambió tras el error: ") + error.what());
     }
   }

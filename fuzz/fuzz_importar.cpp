@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/base.h"
+#include "base/testing.h"
 #include "fuzz/scratch.h"
 #include "outbound/outbound.h"
 #include "xmldoc/xmldoc.h"
@@ -32,12 +33,12 @@ struct Base {
     fs::create_directories(carpeta);
     for (std::size_t i = 0; i < kTablas.size(); ++i) {
       const std::string name = std::string(kTablas[i]) + ".DBF";
-      originales[i] = fuzz::ReadFile(fs::path(PUENTIA_FUZZ_BASE) / name);
+      originales[i] = testing::ReadBytes(fs::path(PUENTIA_FUZZ_BASE) / name);
       if (originales[i].empty()) fuzz::Finding("falta la tabla base " + name);
-      fuzz::WriteFile(carpeta / name, originales[i]);
+      testing::WriteBytes(carpeta / name, originales[i]);
     }
-    documento_original = fuzz::ReadFile(fs::path(PUENTIA_FUZZ_BASE) / "intercambio.xml");
-    fuzz::WriteFile(documento, documento_original);
+    documento_original = testing::ReadBytes(fs::path(PUENTIA_FUZZ_BASE) / "intercambio.xml");
+    testing::WriteBytes(documento, documento_original);
   }
 };
 
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::size_t which = data[0] % kTablas.size();
   const fs::path table = base.carpeta / (std::string(kTablas[which]) + ".DBF");
-  fuzz::WriteFile(table, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  testing::WriteBytes(table, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
 
   const fs::path resultado = outbound::RutaResultado(base.documento);
   fs::remove(resultado);
@@ -69,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // KTEMP, the exchange document and at most the result.
   if (files > 3) fuzz::Finding("quedó un archivo temporal junto al documento");
-  if (fuzz::ReadFile(base.documento) != base.documento_original) {
+  if (testing::ReadBytes(base.documento) != base.documento_original) {
     fuzz::Finding("se escribió el documento de intercambio");
   }
-  fuzz::WriteFile(table, base.originales[which]);
+  testing::WriteBytes(table, base.originales[which]);
   return 0;
 }

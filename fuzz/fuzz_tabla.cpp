@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "base/testing.h"
 #include "fuzz/scratch.h"
 #include "tables/tables.h"
 
@@ -53,7 +54,7 @@ std::string FilterFor(const std::string& field, const std::string& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path file = fuzz::ScratchFolder() / "TABLA.DBF";
-  fuzz::WriteFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
+  testing::WriteBytes(file, std::string_view(reinterpret_cast<const char*>(data), size));
   try {
     tables::Table table = tables::Table::Open(file, tables::Access::Exclusive);
     const std::vector<std::string> fields = table.FieldNames();
