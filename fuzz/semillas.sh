@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Rebuilds what the fuzz targets start from, out of the example school: the working tables and
-# exchange document fuzz_importar works on (importar-base/) and the seed corpora (corpus/*/).
+# Rebuilds what the fuzz targets start from, out of the example school: its working tables and
+# exchange document (tests/datos/instituto/, which fuzz_importar and the fault tests work on) and
+# the seed corpora (corpus/*/).
 # Needs the default build (build/puentia-cli, build/puentia-horario) and python3.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -8,8 +9,9 @@ root=..
 cli=$root/build/puentia-cli
 horario=$root/build/puentia-horario
 
-rm -rf importar-base corpus
-mkdir -p importar-base corpus/exportar corpus/tabla corpus/importar
+base=$root/tests/datos/instituto
+rm -rf $base corpus
+mkdir -p $base corpus/exportar corpus/tabla corpus/importar
 
 # The exchange documents: the example, a small one with two rows per list, and the small one in
 # windows-1252 and in UTF-16.
@@ -31,14 +33,14 @@ open("corpus/exportar/pequeno-utf16.xml", "w", encoding="utf-16").write(
 PY
 
 # The working tables of the example and the timetable stand-in's solution.
-cp $root/examples/instituto.xml importar-base/intercambio.xml
-$cli exportar importar-base/intercambio.xml --directorio importar-base >/dev/null
-$horario importar-base >/dev/null
+cp $root/examples/instituto.xml $base/intercambio.xml
+$cli exportar $base/intercambio.xml --directorio $base >/dev/null
+$horario $base >/dev/null
 i=0
 for t in ASIGNOMT PROFT DIASHORAST AULAT GRUPOST ASIGT SOLUC CURSOST; do
   # The first byte picks the table, as fuzz_importar reads it.
-  { printf "\\x$(printf %02x $i)"; cat importar-base/$t.DBF; } > corpus/importar/$t
-  cp importar-base/$t.DBF corpus/tabla/$t.DBF
+  { printf "\\x$(printf %02x $i)"; cat $base/$t.DBF; } > corpus/importar/$t
+  cp $base/$t.DBF corpus/tabla/$t.DBF
   i=$((i + 1))
 done
 

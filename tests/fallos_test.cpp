@@ -1,0 +1,306 @@
+// What the machine can do to a run: the disk filling up, a folder that cannot be written, a table
+// held by another program, the document vanishing after it was chosen, a document far too big.
+// Each must end in a clear message, with the working folder exactly as it was and no temporary
+// file left behind.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/base.h"
+#include "base/testing.h"
+#include "inbound/inbound.h"
+#include "outbound/outbound.h"
+#include "xmldoc/xmldoc.h"
+
+namespace puentia {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::Snapshot;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+const fs::path kEjemplo = PUENTIA_EJEMPLO;               // the example school's exchange document
+const fs::path kTablasEjemplo = PUENTIA_TABLAS_EJEMPLO;  // its eight working tables
+
+// How a command run in a child process ended.
+struct Desenlace {
+  bool correcto = false;  // it returned
+  std::string mensaje;    // the puentia::Error's message when it threw one
+};
+
+// Runs `orden` in a child process after `preparar` there (limits, identity), so that what they
+// change never reaches the test itself. Anything but a return or a puentia::Error fails the test.
+Desenlace EnOtroProceso(const std::function<void()>& preparar, const std::function<void()>& orden) {
+  int tubo[2];
+  if (::pipe(tubo) != 0) throw std::runtime_error("pipe");
+  const pid_t hijo = ::fork();
+  if (hijo < 0) throw std::runtime_error("fork");
+  if (hijo == 0) {
+    ::close(tubo[0]);
+    std::string salida;
+    int codigo = 0;
+    try {
+      preparar();
+      orden();
+      salida = "+";
+    } catch (const Error& error) {
+      salida = std::string("-") + error.what();
+    } catch (const std::exception& error) {
+      salida = std::string("inesperado: ") + error.what();
+      codigo = 3;
+    }
+    for (std::size_t hecho = 0; hecho < salida.size();) {
+      const ssize_t n = ::write(tubo[1], salida.data() + hecho, salida.size() - hecho);
+      if (n <= 0) ::_exit(4);
+      hecho += static_cast<std::size_t>(n);
+    }
+    ::_exit(codigo);  // no destructor of the parent's objects may run here
+  }
+  ::close(tubo[1]);
+  std::string leido;
+  char bloque[4096];
+  for (ssize_t n; (n = ::read(tubo[0], bloque, sizeof bloque)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    leido.append(bloque, static_cast<std::size_t>(n));
+  }
+  ::close(tubo[0]);
+  int estado = 0;
+  ::waitpid(hijo, &estado, 0);
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0)
+      << "el proceso hijo acabó mal (estado " << estado << "): " << leido;
+  Desenlace desenlace;
+  desenlace.correcto = leido == "+";
+  if (!leido.empty() && leido[0] == '-') desenlace.mensaje = leido.substr(1);
+  return desenlace;
+}
+
+// In the child: files may grow to `bytes` at most; a write past it fails with EFBIG, as on a full
+// disk, instead of killing the process.
+std::function<void()> LimiteDeArchivo(rlim_t bytes) {
+  return [bytes] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limite{bytes, bytes};
+    if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) throw std::runtime_error("setrlimit");
+  };
+}
+
+// In the child: give up the superuser's right to write anywhere, so that permissions count.
+void SinPrivilegios() {
+  if (::geteuid() != 0) return;
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) throw std::runtime_error("setuid");
+}
+
+// Entries left by a run that must not stay: staging folders and temporary files.
+std::vector<std::string> Restos(const fs::path& carpeta) {
+  std::vector<std::string> restos;
+  for (const fs::directory_entry& entrada : fs::directory_iterator(carpeta)) {
+    const std::string nombre = entrada.path().filename().string();
+    if (nombre.starts_with(".")) restos.push_back(nombre);
+  }
+  return restos;
+}
+
+// Another process that keeps `tabla` locked, as the timetabler does while it works on it.
+class OtroPrograma {
+ public:
+  explicit OtroPrograma(const fs::path& tabla) {
+    int listo[2];
+    if (::pipe(listo) != 0 || ::pipe(fin_) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(listo[0]);
+      ::close(fin_[1]);
+      const int fd = ::open(tabla.c_str(), O_RDONLY);
+      if (fd < 0 || ::flock(fd, LOCK_SH) != 0) ::_exit(1);
+      (void)!::write(listo[1], "x", 1);
+      char c;
+      (void)!::read(fin_[0], &c, 1);  // until the test closes its end
+      ::_exit(0);
+    }
+    ::close(listo[1]);
+    ::close(fin_[0]);
+    char c = 0;
+    if (::read(listo[0], &c, 1) != 1) throw std::runtime_error("el otro programa no arrancó");
+    ::close(listo[0]);
+  }
+  ~OtroPrograma() {
+    ::close(fin_[1]);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fin_[2] = {-1, -1};
+};
+
+// A school as the program leaves it between two runs: the exchange document in `documentos`, a
+// previous result beside it, and the eight working tables in `trabajo`.
+class Fallos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(documentos_);
+    fs::create_directory(trabajo_);
+    fs::copy_file(kEjemplo, documento_);
+    for (const fs::directory_entry& tabla : fs::directory_iterator(kTablasEjemplo)) {
+      if (tabla.path().extension() == ".DBF") {
+        fs::copy_file(tabla.path(), trabajo_ / tabla.path().filename());
+      }
+    }
+    std::optional<xmldoc::Document> cargado;
+    outbound::ImportarSolucion(documento_, trabajo_, cargado);
+    // Whoever runs the child without privileges must be able to reach these.
+    fs::permissions(carpeta_.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(documentos_, fs::perms::all, fs::perm_options::add);
+  }
+
+  void Exportar() const {
+    const xmldoc::Document DocumentoXML = xmldoc::Document::Load(documento_);
+    inbound::EjecutarExportacion(DocumentoXML, trabajo_);
+  }
+  void Importar() const {
+    std::optional<xmldoc::Document> DocumentoXML;
+    outbound::ImportarSolucion(documento_, trabajo_, DocumentoXML);
+  }
+  std::vector<std::function<void()>> Ordenes() const {
+    return {[this] { Exportar(); }, [this] { Importar(); }};
+  }
+
+  // The run failed with a message holding `causa`, and left both folders as they were.
+  void FallaSinTocarNada(const Desenlace& desenlace, const std::string& causa,
+                         const std::map<std::string, std::string>& trabajo,
+                         const std::map<std::string, std::string>& documentos) const {
+    EXPECT_FALSE(desenlace.correcto);
+    EXPECT_NE(desenlace.mensaje.find(causa), std::string::npos) << desenlace.mensaje;
+    EXPECT_TRUE(IsValidUtf8(desenlace.mensaje)) << desenlace.mensaje;
+    EXPECT_EQ(Snapshot(trabajo_), trabajo);
+    EXPECT_EQ(Snapshot(documentos_), documentos);
+    EXPECT_TRUE(Restos(trabajo_).empty()) << Restos(trabajo_).front();
+    EXPECT_TRUE(Restos(documentos_).empty()) << Restos(documentos_).front();
+  }
+
+  TempFolder carpeta_;
+  fs::path documentos_ = carpeta_ / "documentos";
+  fs::path trabajo_ = carpeta_ / "KTEMP";
+  fs::path documento_ = documentos_ / "intercambio.xml";
+};
+
+// The disk fills up at every stage of writing: the first table, a table half written, the last
+// and biggest one. Writing the result, the same at its start, middle and last bytes.
+TEST_F(Fallos, DiskFillingUpChangesNothing) {
+  const auto trabajo = Snapshot(trabajo_);
+  const auto documentos = Snapshot(documentos_);
+  for (const rlim_t limite : {0, 100, 1000, 3000, 5000}) {
+    SCOPED_TRACE("exportar con archivos de " + std::to_string(limite) + " bytes");
+    FallaSinTocarNada(EnOtroProceso(LimiteDeArchivo(limite), [&] { Exportar(); }),
+                      "supera el tamaño que el sistema permite", trabajo, documentos);
+  }
+  const auto resultado = fs::file_size(outbound::RutaResultado(documento_));
+  for (const rlim_t limite : {rlim_t{0}, resultado / 2, resultado - 1}) {
+    SCOPED_TRACE("importar con archivos de " + std::to_string(limite) + " bytes");
+    FallaSinTocarNada(EnOtroProceso(LimiteDeArchivo(limite), [&] { Importar(); }),
+                      "supera el tamaño que el sistema permite", trabajo, documentos);
+  }
+  // With room enough both succeed.
+  EXPECT_TRUE(EnOtroProceso(LimiteDeArchivo(1 << 20), [&] { Exportar(); }).correcto);
+  EXPECT_TRUE(EnOtroProceso(LimiteDeArchivo(1 << 20), [&] { Importar(); }).correcto);
+}
+
+// A working folder nobody may write in: the inbound command refuses it untouched; the outbound
+// command only reads it, so it still works, even with every table read-only. A document folder
+// that cannot be written stops the outbound command before any result is written.
+TEST_F(Fallos, FoldersThatCannotBeWritten) {
+  for (const fs::directory_entry& tabla : fs::directory_iterator(trabajo_)) {
+    fs::permissions(tabla.path(), fs::perms::owner_write, fs::perm_options::remove);
+  }
+  fs::permissions(trabajo_, fs::perms::owner_write, fs::perm_options::remove);
+  const auto trabajo = Snapshot(trabajo_);
+  const auto documentos = Snapshot(documentos_);
+
+  FallaSinTocarNada(EnOtroProceso(SinPrivilegios, [&] { Exportar(); }), "permiso denegado", trabajo,
+                    documentos);
+  EXPECT_TRUE(EnOtroProceso(SinPrivilegios, [&] { Importar(); }).correcto);
+  EXPECT_EQ(Snapshot(trabajo_), trabajo);
+
+  fs::permissions(documentos_,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const auto documentos_protegidos = Snapshot(documentos_);
+  FallaSinTocarNada(EnOtroProceso(SinPrivilegios, [&] { Importar(); }), "permiso denegado", trabajo,
+                    documentos_protegidos);
+  fs::permissions(trabajo_, fs::perms::owner_write, fs::perm_options::add);
+  fs::permissions(documentos_, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// While the timetabler, another process, holds a table, neither command goes ahead.
+TEST_F(Fallos, TableHeldByAnotherProcess) {
+  const auto trabajo = Snapshot(trabajo_);
+  const auto documentos = Snapshot(documentos_);
+  {
+    const OtroPrograma timetabler(trabajo_ / "GRUPOST.DBF");
+    FallaSinTocarNada(EnOtroProceso([] {}, [&] { Exportar(); }), "está en uso por otro programa",
+                      trabajo, documentos);
+  }
+  {
+    const OtroPrograma timetabler(trabajo_ / "SOLUC.DBF");
+    FallaSinTocarNada(EnOtroProceso([] {}, [&] { Importar(); }), "SOLUC", trabajo, documentos);
+  }
+  EXPECT_TRUE(EnOtroProceso([] {}, [&] { Importar(); }).correcto);  // free again
+}
+
+// The document was there when it was chosen and is gone when the command reads it: the message
+// names it, and the outbound command, which has opened the tables by then, lets them go.
+TEST_F(Fallos, DocumentVanishesAfterItWasChosen) {
+  ASSERT_TRUE(fs::exists(documento_));  // what the front ends test first
+  fs::remove(documento_);
+  const auto trabajo = Snapshot(trabajo_);
+  const auto documentos = Snapshot(documentos_);
+  for (const auto& orden : Ordenes()) {
+    FallaSinTocarNada(EnOtroProceso([] {}, orden), "intercambio.xml", trabajo, documentos);
+    EXPECT_NE(EnOtroProceso([] {}, orden).mensaje.find("no existe el archivo"), std::string::npos);
+  }
+  // No table is left held.
+  fs::copy_file(kEjemplo, documento_);
+  EXPECT_TRUE(EnOtroProceso([] {}, [&] { Importar(); }).correcto);
+}
+
+// A 200 MB document is refused from its size before it is read, by both commands; loading one
+// would take well over two gigabytes.
+TEST_F(Fallos, HugeDocumentIsRefused) {
+  std::string cabeza = ReadBytes(kEjemplo);
+  WriteBytes(documento_, cabeza);
+  fs::resize_file(documento_, std::uintmax_t{200} << 20);
+  const auto trabajo = Snapshot(trabajo_);
+  const auto documentos_antes = fs::file_size(documento_);
+  const std::string resultado = ReadBytes(outbound::RutaResultado(documento_));
+  for (const auto& orden : Ordenes()) {
+    const Desenlace desenlace = EnOtroProceso([] {}, orden);
+    EXPECT_FALSE(desenlace.correcto);
+    EXPECT_NE(desenlace.mensaje.find("ocupa 200 MB, más de los 50 MB que se admiten"),
+              std::string::npos)
+        << desenlace.mensaje;
+    EXPECT_EQ(Snapshot(trabajo_), trabajo);
+    EXPECT_EQ(fs::file_size(documento_), documentos_antes);
+    EXPECT_EQ(ReadBytes(outbound::RutaResultado(documento_)), resultado);
+    EXPECT_TRUE(Restos(documentos_).empty());
+  }
+}
+
+}  // namespace
+}  // namespace puentia
