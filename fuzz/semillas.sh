@@ -10,7 +10,8 @@ cli=$root/build/puentia-cli
 horario=$root/build/puentia-horario
 
 base=$root/tests/datos/instituto
-rm -rf $base corpus
+# The seeds are rewritten in place; the findings of earlier runs (hallazgo-*) stay.
+rm -rf $base
 mkdir -p $base corpus/exportar corpus/tabla corpus/importar
 
 # The exchange documents: the example, a small one with two rows per list, and the small one in

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build=(cmake g++ make qt6-base-dev qt6-translations-l10n libxml2-dev libgtest-dev libgmock-dev fonts-liberation2)
-test=(python3 python3-dbfread gdal-bin libxml2-utils xvfb xauth)
+test=(python3 python3-dbfread gdal-bin libxml2-utils xvfb xauth clang libclang-rt-14-dev)
 
 case "${1:-build}" in
   build|run) wanted=("${build[@]}") ;;

@@ -18,3 +18,11 @@ if [ "${PUENTIA_SIN_SANITIZADORES:-}" != "1" ]; then
   cmake --build --preset asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j "$jobs" -LE lento
 fi
+
+# The fuzz targets, built with clang, for twenty seconds each on their seed corpora and the
+# findings of earlier runs.
+if [ "${PUENTIA_SIN_FUZZ:-}" != "1" ]; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  bash fuzz/correr.sh 20
+fi
