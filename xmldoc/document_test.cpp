@@ -99,13 +99,31 @@ TEST(DocumentLoad, NamesFileLineColumnAndCause) {
     std::string expected;  // part of the message after the file name
   };
   const Case cases[] = {
-      {"mismatched tag", "<SERVICIO>\n  <SALIDAS>\n</SERVICIO>\n", "(línea 3, columna 12): "},
-      {"unclosed root", "<SERVICIO>\n<SALIDAS/>\n", "(línea 3, columna 1): "},
-      {"text before root", "hola<SERVICIO/>", "(línea 1, columna 1): Start tag expected"},
-      {"two roots", "<a/>\n<b/>", "(línea 2, columna 1): Extra content"},
-      {"undeclared entity", "<a>&nada;</a>", "(línea 1, columna 10): Entity 'nada' not defined"},
+      {"mismatched tag", "<SERVICIO>\n  <SALIDAS>\n</SERVICIO>\n",
+       "(línea 3, columna 12): la etiqueta de cierre </SERVICIO> no corresponde a <SALIDAS>, "
+       "abierta en la línea 2"},
+      {"unclosed root", "<SERVICIO>\n<SALIDAS/>\n",
+       "(línea 3, columna 1): el documento acaba sin cerrar <SERVICIO>, abierta en la línea 1"},
+      {"cut inside a tag", "<SERVICIO>\n<SALI",
+       "(línea 2, columna 6): la etiqueta <SALI> no está terminada"},
+      {"text before root", "hola<SERVICIO/>",
+       "(línea 1, columna 1): no empieza por un elemento: no es un documento XML"},
+      {"two roots", "<a/>\n<b/>",
+       "(línea 2, columna 1): hay más contenido después del elemento raíz"},
+      {"undeclared entity", "<a>&nada;</a>",
+       "(línea 1, columna 10): usa la entidad &nada; sin declararla"},
       {"declared UTF-8, other bytes",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>Matem\xE1ticas</a>", "(línea 2, columna "},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>Matem\xE1ticas</a>",
+       "(línea 2, columna 9): el texto no está en la codificación que declara el documento "
+       "(UTF-8 si no declara ninguna): bytes 0xE1 0x74"},
+      {"unknown encoding", "<?xml version=\"1.0\" encoding=\"KLINGON\"?><a/>",
+       "declara la codificación \"KLINGON\", que no se conoce"},
+      {"control character", "<a>\x01</a>", "contiene un carácter que XML no admite (código 1)"},
+      {"repeated attribute", "<a b=\"1\" b=\"2\"/>",
+       "repite el atributo \"b\" en un mismo elemento"},
+      {"unquoted attribute", "<a b=1/>", "un valor de atributo no va entre comillas"},
+      {"bad element name", "<a><1/></a>", "una etiqueta tiene un nombre no válido"},
+      {"a cause in libxml2's words", "<a><![CDATA[x</a>", "CData section not finished"},
       {"empty", "", ": está vacío"},
       {"only blanks", " \r\n\t\n", ": está vacío"},
       {"only a comment", "<!-- nada -->\n", "(línea 2, columna 1): "},
@@ -117,9 +135,8 @@ TEST(DocumentLoad, NamesFileLineColumnAndCause) {
     WriteBytes(file, c.bytes);
     const std::string message = LoadError(file);
     const std::string start = "No se puede leer el documento \"" + file.string() + "\"";
-    EXPECT_NE(message.find(start + (c.expected[0] == ':' ? "" : " ") + c.expected),
-              std::string::npos)
-        << message;
+    EXPECT_TRUE(message.starts_with(start)) << message;
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
   }
 }
 

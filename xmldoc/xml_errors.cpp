@@ -17,6 +17,50 @@ std::string OneLine(std::string_view message) {
   return IsValidUtf8(line) ? line : Utf8FromCp1252(Cp1252FromUtf8(line));
 }
 
+std::string Text(const char* text) {
+  return OneLine(text != nullptr ? text : "");
+}
+
+// The cause in Spanish for the mistakes a hand-edited or cut document shows; any other in
+// libxml2's own words.
+std::string Cause(const xmlError& error) {
+  const std::string message = Text(error.message);
+  const std::string first = Text(error.str1);
+  const std::string line = std::to_string(error.int1);
+  switch (error.code) {
+    case XML_ERR_DOCUMENT_EMPTY:
+      return "no empieza por un elemento: no es un documento XML";
+    case XML_ERR_DOCUMENT_END:
+      return "hay más contenido después del elemento raíz";
+    case XML_ERR_INVALID_CHAR:
+      if (first.starts_with("Bytes:")) {
+        return "el texto no está en la codificación que declara el documento (UTF-8 si no declara "
+               "ninguna): bytes" +
+               first.substr(6);
+      }
+      return "contiene un carácter que XML no admite (código " + line + ")";
+    case XML_ERR_UNDECLARED_ENTITY:
+      return "usa la entidad &" + first + "; sin declararla";
+    case XML_ERR_UNSUPPORTED_ENCODING:
+      return "declara la codificación \"" + first + "\", que no se conoce";
+    case XML_ERR_ATTRIBUTE_REDEFINED:
+      return "repite el atributo \"" + first + "\" en un mismo elemento";
+    case XML_ERR_ATTRIBUTE_NOT_STARTED:
+      return "un valor de atributo no va entre comillas";
+    case XML_ERR_NAME_REQUIRED:
+      return "una etiqueta tiene un nombre no válido";
+    case XML_ERR_GT_REQUIRED:
+      return "la etiqueta <" + first + "> no está terminada";
+    case XML_ERR_TAG_NAME_MISMATCH:
+      return "la etiqueta de cierre </" + Text(error.str2) + "> no corresponde a <" + first +
+             ">, abierta en la línea " + line;
+    case XML_ERR_TAG_NOT_FINISHED:
+      return "el documento acaba sin cerrar <" + first + ">, abierta en la línea " + line;
+    default:
+      return message;
+  }
+}
+
 void KeepUnbound(void* sink, xmlErrorPtr error) {
   static_cast<FirstError*>(sink)->Keep(error);
 }
@@ -29,7 +73,7 @@ void FirstError::Keep(const xmlError* error) {
   }
   if (!seen_) {
     seen_ = true;
-    message_ = OneLine(error->message != nullptr ? error->message : "");
+    message_ = Cause(*error);
   }
   // A conversion error comes without a position; the parser's next report says where it stopped.
   if (line_ == 0 && error->line > 0) {
