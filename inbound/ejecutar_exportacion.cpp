@@ -6,6 +6,13 @@ namespace puentia::inbound {
 
 Resumen EjecutarExportacion(const xmldoc::Document& DocumentoXML,
                             const std::filesystem::path& carpeta) {
+  // Every list lies under SERVICIO. Any other document would read as six empty lists and leave
+  // the timetabler seven empty tables: it is the wrong file, and nothing is touched.
+  if (const std::string raiz = DocumentoXML.Root().Name(); raiz != "SERVICIO") {
+    throw Error("El documento \"" + DocumentoXML.File().string() +
+                "\" no es un documento de intercambio: su elemento raíz es <" + raiz +
+                "> y debería ser <SERVICIO>. No se ha cambiado ninguna tabla.");
+  }
   tables::RequireWorkingFolder(carpeta);
   // The working tables change only at the commit, once all six steps have succeeded: a failure
   // anywhere leaves the timetabler the previous run's tables, never a mix of two documents.

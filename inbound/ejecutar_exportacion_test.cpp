@@ -97,6 +97,23 @@ TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
   }
 }
 
+// Another kind of XML file, chosen by mistake, would empty all seven tables: it is refused.
+TEST_F(CarpetaDeTrabajo, ADocumentWithAnotherRootIsRefused) {
+  const auto antes = Snapshot(trabajo_);
+  const auto documento = prueba::Cargar(
+      carpeta_.path(), "<FACTURA><SALIDAS><listasal seq=\"MATERIAS\"/></SALIDAS></FACTURA>");
+  try {
+    EjecutarExportacion(documento, trabajo_);
+    ADD_FAILURE() << "se esperaba un error";
+  } catch (const Error& error) {
+    EXPECT_NE(
+        std::string(error.what()).find("su elemento raíz es <FACTURA> y debería ser <SERVICIO>"),
+        std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(Snapshot(trabajo_), antes);
+}
+
 TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {
   const auto falta = carpeta_.path() / "NOEXISTE";
   EXPECT_THROW(EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({})), falta), Error);

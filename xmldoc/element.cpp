@@ -41,6 +41,10 @@ std::string XmlText(std::string_view text) {
 
 }  // namespace
 
+std::string Element::Name() const {
+  return reinterpret_cast<const char*>(Checked(node_)->name);
+}
+
 Element Element::FirstChild(std::string_view name) const {
   for (xmlNodePtr child = Checked(node_)->children; child != nullptr; child = child->next) {
     if (IsElementNamed(child, name)) return Element(child);

@@ -66,6 +66,9 @@ class Element {
   explicit Element(_xmlNode* node) : node_(node) {}
   explicit operator bool() const { return node_ != nullptr; }
 
+  // The element's name as written in the document (UTF-8).
+  std::string Name() const;
+
   // The first child element with exactly this name, or an empty handle.
   Element FirstChild(std::string_view name) const;
 
