@@ -317,6 +317,9 @@ TEST(TableRead, RefusesWhatIsNotARegularFile) {
   }
   EXPECT_NE(ErrorOf([&] { Table::Open(folder / "PROFT.DBF"); }).find("no es un archivo normal"),
             std::string::npos);
+  EXPECT_NE(
+      ErrorOf([&] { Table::Open(folder / "AULAT.DBF"); }).find("es una carpeta, no un archivo"),
+      std::string::npos);
 }
 
 class Filter : public ::testing::Test {

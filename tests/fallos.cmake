@@ -10,3 +10,10 @@ if(TARGET puentia_inbound AND TARGET puentia_outbound)
     PUENTIA_TABLAS_EJEMPLO="${CMAKE_CURRENT_SOURCE_DIR}/datos/instituto")
   gtest_discover_tests(fallos_test)
 endif()
+
+# docs/entradas-erroneas.md: every row run or traced to the test that covers it.
+if(TARGET puentia-cli AND PUENTIA_PYTHON3)
+  add_test(NAME entradas_erroneas
+           COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/entradas_erroneas.py
+                   $<TARGET_FILE:puentia-cli> ${PROJECT_SOURCE_DIR})
+endif()

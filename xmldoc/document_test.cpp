@@ -155,7 +155,9 @@ TEST(DocumentLoad, RefusesWhatIsNotARegularFile) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   EXPECT_NE(LoadError(pipe).find("no es un archivo normal"), std::string::npos);
   fs::create_directory(folder / "carpeta.xml");
-  EXPECT_NE(LoadError(folder / "carpeta.xml").find("carpeta.xml"), std::string::npos);
+  const std::string message = LoadError(folder / "carpeta.xml");
+  EXPECT_NE(message.find("carpeta.xml\": es una carpeta, no un archivo"), std::string::npos)
+      << message;
 }
 
 // A document past the size limit is refused from its size alone, before a byte is read: the file
