@@ -2,8 +2,6 @@
 // machine has one, and how a finding is reported.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -42,7 +42,6 @@ int TryLock(int fd, bool exclusive) {
 int ReadWhole(int fd, std::string& out) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return errno;
-  if (!S_ISREG(info.st_mode)) return EISDIR;
   out.assign(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t done = 0;
   while (done < out.size()) {

@@ -34,7 +34,8 @@ class FileHandle {
 // failure: EWOULDBLOCK when another open file holds a lock that conflicts.
 int TryLock(int fd, bool exclusive);
 
-// Reads the whole of a regular file; returns the errno of a failure (0 on success).
+// Reads the whole of a regular file (the caller checks that it is one); returns the errno of a
+// failure (0 on success).
 int ReadWhole(int fd, std::string& out);
 
 // Makes the file hold exactly `pieces`, one after another (not yet flushed to disk); returns the

@@ -24,7 +24,6 @@ std::string Text(const char* text) {
 // The cause in Spanish for the mistakes a hand-edited or cut document shows; any other in
 // libxml2's own words.
 std::string Cause(const xmlError& error) {
-  const std::string message = Text(error.message);
   const std::string first = Text(error.str1);
   const std::string line = std::to_string(error.int1);
   switch (error.code) {
@@ -57,7 +56,7 @@ std::string Cause(const xmlError& error) {
     case XML_ERR_TAG_NOT_FINISHED:
       return "el documento acaba sin cerrar <" + first + ">, abierta en la línea " + line;
     default:
-      return message;
+      return Text(error.message);
   }
 }
 
