@@ -1,22 +1,51 @@
-// Shared ground of every layer: the one error type, the causes of system errors, and
-// windows-1252 text.
+// Shared ground of every layer: the one error type and the wording of its messages, and
+// windows-1252 text. The platform layer, through which every file access goes, is base/env.h.
 //
 // Data texts travel through the core as 8-bit windows-1252 strings, the code page the timetabler
 // and its tables use. Messages (errors, summaries) are UTF-8, ready for a terminal or a window.
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace puentia {
 
-// The one failure type of the program. what() is the user-facing Spanish message (UTF-8),
-// saying what went wrong and where. Only the front ends catch it.
+// What kind of failure an Error is, so that callers and tests can tell failures apart without
+// reading the words.
+enum class ErrorKind {
+  NoExiste,         // a file, folder, table or field that is not there
+  EnUso,            // a file another program (or another run) holds
+  Danada,           // a table whose bytes are not what its format says
+  DocumentoMalo,    // a document that is not well-formed XML, or not an exchange document
+  DatoIlegible,     // a value that cannot be read as what it must be
+  DemasiadoGrande,  // a file or a table past what the program reads or the format holds
+  Sistema,          // the system refused or failed: permission, a full disk, an I/O error
+  Incoherente,      // the working folder's tables do not fit together, or a call out of order
+};
+
+// The one failure type of the program. what() is the user-facing Spanish message (UTF-8), saying
+// what went wrong and where; kind() says which kind of failure it is. Only the front ends catch
+// it. The message is one sentence or more, always ending with a period.
 class Error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  Error(ErrorKind kind, std::string_view message);
+  // Transitional: a message whose kind has not been settled yet counts as Sistema.
+  explicit Error(std::string_view message) : Error(ErrorKind::Sistema, message) {}
+  ErrorKind kind() const { return kind_; }
+
+ private:
+  ErrorKind kind_;
 };
+
+// The wording shared by every message, so that all of them read alike:
+//   PathText("/a/b.xml")  -> "\"/a/b.xml\"", as UTF-8 (a name that is not valid UTF-8 is taken as
+//                           windows-1252), the one way a path appears in a message;
+//   NameText("PROFT")     -> the same for a bare name (a table, a field, a file);
+//   Quoted("abc")         -> a windows-1252 data text between double quotes, as UTF-8.
+std::string PathText(const std::filesystem::path& path);
+std::string NameText(std::string_view name);
 
 // A short Spanish cause for a failed system call's errno, for the end of a message: the causes an
 // administrator can act on in words of their own, any other as the system states it.

@@ -49,8 +49,8 @@ void ValorIlegible(const xmldoc::Document& documento, std::string_view lista, st
                    std::string_view que, std::string_view texto, std::string_view problema) {
   std::string mensaje = "La fila " + std::to_string(fila) + " de " + std::string(lista) +
                         " tiene " + std::string(que) + " " + Quoted(texto) + " " +
-                        std::string(problema) + ". Corrija ese valor en el documento \"" +
-                        documento.File().string() + "\" y vuelva a exportar.";
+                        std::string(problema) + ". Corrija ese valor en el documento " +
+                        PathText(documento.File()) + " y vuelva a exportar.";
   throw Error(mensaje);
 }
 

@@ -24,7 +24,7 @@ void Busqueda(std::string& texto, const BusquedaFallida& b, const std::string& q
 }  // namespace
 
 std::string Resumen::Texto() const {
-  std::string texto = "Documento de resultado: " + resultado.string() + "\n";
+  std::string texto = "Documento de resultado: " + PathText(resultado) + "\n";
   texto += "Profesores escritos: " + std::to_string(profesores) + "\n";
   texto += "Sesiones escritas: " + std::to_string(lecciones) + "\n";
   if (sin_dia > 0) {

@@ -92,19 +92,11 @@ int FlushToDisk(int fd) {
   return 0;
 }
 
-std::string NameText(std::string_view name) {
-  return IsValidUtf8(name) ? std::string(name) : Utf8FromCp1252(name);
-}
-
 std::string TypeText(char type) {
   const auto byte = static_cast<unsigned char>(type);
   if (byte > ' ' && byte < 0x7F) return std::string(1, type);
   static constexpr char kHex[] = "0123456789ABCDEF";
   return std::string("0x") + kHex[byte >> 4] + kHex[byte & 0x0F];
-}
-
-std::string PathText(const fs::path& path) {
-  return "\"" + NameText(path.string()) + "\"";
 }
 
 std::vector<std::string> EntryNames(const fs::path& folder) {

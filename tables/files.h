@@ -45,13 +45,6 @@ int WriteWhole(int fd, const std::vector<std::string_view>& pieces);
 // Waits until what was written to `fd` is on disk; returns the errno of a failure.
 int FlushToDisk(int fd);
 
-// A path for messages: between double quotes, as UTF-8 (a name that is not valid UTF-8 is taken
-// as windows-1252).
-std::string PathText(const std::filesystem::path& path);
-
-// A file name for messages, as UTF-8, without quotes.
-std::string NameText(std::string_view name);
-
 // A field's type letter for messages: the letter when it is a printable ASCII character, else its
 // byte value ("0xF3"), since a damaged header may hold any byte there.
 std::string TypeText(char type);

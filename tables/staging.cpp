@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string TableText(std::string_view table) {
-  return "\"" + NameText(table) + "\"";
+  return NameText(table);
 }
 
 std::string UpperAscii(std::string text) {

@@ -31,7 +31,7 @@ constexpr int kFloatDecimals = 4;
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
 std::string Describe(const std::string& name, const fs::path& path) {
-  return "la tabla \"" + NameText(name) + "\" (" + PathText(path) + ")";
+  return "la tabla " + NameText(name) + " (" + PathText(path) + ")";
 }
 
 std::uint64_t BigEndian(std::string_view bytes) {
@@ -164,7 +164,7 @@ struct Table::Impl {
   }
 
   std::string FieldText(const dbf::Field& field) const {
-    return "\"" + NameText(field.name) + "\"";
+    return NameText(field.name);
   }
 
   // "El campo "DIA" del registro 3 de la tabla "SOLUC" ("/ruta/SOLUC.DBF")"
@@ -369,7 +369,7 @@ Table Table::Open(const fs::path& file, Access access) {
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
-      throw Error("No existe la tabla \"" + NameText(impl->name) + "\": falta el archivo " +
+      throw Error("No existe la tabla " + NameText(impl->name) + ": falta el archivo " +
                   PathText(file) + ".");
     }
     throw Error("No se pudo abrir " + impl->label + ": " + SystemText(error) + ".");

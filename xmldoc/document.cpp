@@ -25,10 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shown(const fs::path& path) {
-  return "\"" + path.string() + "\"";
-}
-
 // What went wrong while parsing: the first error, and whether the DOCTYPE declared entities.
 struct LoadState {
   FirstError first;
@@ -87,7 +83,7 @@ class FileDescriptor {
 
 std::string ReadBytes(const fs::path& file) {
   const auto fail = [&](int error_number) {
-    return Error("No se puede abrir el documento " + Shown(file) + ": " + SystemText(error_number));
+    return Error("No se puede abrir el documento " + PathText(file) + ": " + SystemText(error_number));
   };
   // Not blocking, so that opening a named pipe does not wait for a writer; a device or pipe could
   // also feed the reader without end, so only a regular file is read.
@@ -97,14 +93,14 @@ std::string ReadBytes(const fs::path& file) {
   if (::fstat(fd.get(), &status) != 0) throw fail(errno);
   if (S_ISDIR(status.st_mode)) throw fail(EISDIR);
   if (!S_ISREG(status.st_mode)) {
-    throw Error("No se puede abrir el documento " + Shown(file) + ": no es un archivo normal");
+    throw Error("No se puede abrir el documento " + PathText(file) + ": no es un archivo normal");
   }
   // Loading takes about a dozen times the document's size in memory; a document past the limit
   // is no school's exchange document and is refused before anything is read. The limit is also
   // kept while reading, for a file that grows meanwhile.
   const auto too_big = [&](std::uint64_t size) {
     constexpr std::uint64_t kMiB = 1 << 20;
-    return Error("No se puede leer el documento " + Shown(file) + ": ocupa " +
+    return Error("No se puede leer el documento " + PathText(file) + ": ocupa " +
                  std::to_string((size + kMiB - 1) / kMiB) + " MB, más de los " +
                  std::to_string(kMaxDocumentBytes / kMiB) + " MB que se admiten");
   };
@@ -190,7 +186,7 @@ Decoding PlanDecoding(std::string_view bytes) {
 Document Document::Load(const fs::path& file) {
   const std::string bytes = ReadBytes(file);
   if (TrimControls(bytes).empty()) {
-    throw Error("No se puede leer el documento " + Shown(file) + ": está vacío");
+    throw Error("No se puede leer el documento " + PathText(file) + ": está vacío");
   }
   xmlInitParser();
   const Decoding plan = PlanDecoding(bytes);
@@ -200,7 +196,7 @@ Document Document::Load(const fs::path& file) {
 
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(),
                                                                     &xmlFreeParserCtxt);
-  if (!ctxt) throw Error("No hay memoria para leer el documento " + Shown(file));
+  if (!ctxt) throw Error("No hay memoria para leer el documento " + PathText(file));
   LoadState state;
   ctxt->_private = &state;
   ctxt->sax->serror = &OnParserError;
@@ -216,7 +212,7 @@ Document Document::Load(const fs::path& file) {
     doc.reset(xmlCtxtReadMemory(ctxt.get(), input.data(), static_cast<int>(input.size()), nullptr,
                                 nullptr, options));
   }
-  const std::string where = "No se puede leer el documento " + Shown(file);
+  const std::string where = "No se puede leer el documento " + PathText(file);
   if (state.declares_entities) {
     throw Error(where + " (línea " + std::to_string(state.entity_line) + ", columna " +
                 std::to_string(state.entity_column) +
@@ -256,7 +252,7 @@ Document::~Document() {
 Element Document::Root() const {
   xmlNodePtr root = doc_ != nullptr ? xmlDocGetRootElement(doc_) : nullptr;
   if (root == nullptr) {
-    throw Error("El documento " + Shown(file_) + " no tiene elemento raíz");
+    throw Error("El documento " + PathText(file_) + " no tiene elemento raíz");
   }
   return Element(root);
 }
@@ -316,7 +312,7 @@ class TemporaryFile {
 }  // namespace
 
 void Document::Save(const fs::path& file) const {
-  const std::string where = "No se puede guardar el documento en " + Shown(file);
+  const std::string where = "No se puede guardar el documento en " + PathText(file);
   if (doc_ == nullptr) throw Error(where + ": no hay documento cargado");
   const char* encoding =
       doc_->encoding != nullptr ? reinterpret_cast<const char*>(doc_->encoding) : "UTF-8";

@@ -37,7 +37,7 @@ struct ListReader::XPathResult {
 ListReader::ListReader(const Document& document, std::string_view selection)
     : ListaFilas(std::make_unique<XPathResult>()) {
   const std::string where = "No se puede seleccionar la lista " + Quoted(selection) +
-                            " del documento \"" + document.File().string() + "\"";
+                            " del documento " + PathText(document.File());
   if (document.raw() == nullptr) throw Error(where + ": no hay documento cargado");
   const std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
       xmlXPathNewContext(document.raw()), &xmlXPathFreeContext);

@@ -1,0 +1,27 @@
+#include "base/base.h"
+
+namespace puentia {
+
+namespace {
+
+std::string AsSentence(std::string_view message) {
+  std::string text(message);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
+}  // namespace
+
+Error::Error(ErrorKind kind, std::string_view message)
+    : std::runtime_error(AsSentence(message)), kind_(kind) {}
+
+std::string NameText(std::string_view name) {
+  return "\"" + (IsValidUtf8(name) ? std::string(name) : Utf8FromCp1252(name)) + "\"";
+}
+
+std::string PathText(const std::filesystem::path& path) {
+  return NameText(path.string());
+}
+
+}  // namespace puentia
