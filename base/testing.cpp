@@ -52,6 +52,114 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   return entries;
 }
 
+std::optional<ErrorKind> KindOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& e) {
+    return e.kind();
+  }
+  return std::nullopt;
+}
+
+const char* CallName(Call call) {
+  static constexpr const char* kNames[] = {
+      "Open",    "Size",   "ReadAt",     "ReadAll",      "Write",       "Flush",
+      "Lock",    "Close",  "Replace",    "Remove",       "MakeFolder",  "RemoveFolder",
+      "List",    "FlushFolder", "CanWrite"};
+  return kNames[static_cast<int>(call)];
+}
+
+namespace {
+
+// A file of a FaultyEnv: every call counted, and failed when its turn comes.
+class FaultyFile final : public File {
+ public:
+  FaultyFile(FaultyEnv& env, std::unique_ptr<File> file) : env_(env), file_(std::move(file)) {}
+  Status Size(std::uint64_t& size) override {
+    return Pass(Call::kSize) ? file_->Size(size) : Failure();
+  }
+  Status ReadAt(std::uint64_t offset, std::size_t count, std::string& out) override {
+    return Pass(Call::kReadAt) ? file_->ReadAt(offset, count, out) : Failure();
+  }
+  Status ReadAll(std::size_t ceiling, std::string& out) override {
+    return Pass(Call::kReadAll) ? file_->ReadAll(ceiling, out) : Failure();
+  }
+  Status WriteAll(const std::vector<std::string_view>& pieces) override {
+    return Pass(Call::kWrite) ? file_->WriteAll(pieces) : Failure();
+  }
+  Status Flush() override { return Pass(Call::kFlush) ? file_->Flush() : Failure(); }
+  Status TryLock(bool exclusive) override {
+    return Pass(Call::kLock) ? file_->TryLock(exclusive) : Failure();
+  }
+  Status Close() override {
+    // A failed close still closes, as the system's does.
+    const bool pass = Pass(Call::kClose);
+    const Status status = file_->Close();
+    return pass ? status : Failure();
+  }
+
+ private:
+  bool Pass(Call call) { return env_.Pass(call); }
+  Status Failure() const { return env_.FailureCause(); }
+  FaultyEnv& env_;
+  std::unique_ptr<File> file_;
+};
+
+}  // namespace
+
+void FaultyEnv::FailNth(Call call, int n, Cause cause) {
+  fail_call_ = call;
+  fail_at_ = n == 0 ? 0 : Count(call) + n;
+  cause_ = cause;
+  failed_ = false;
+}
+
+bool FaultyEnv::Pass(Call call) {
+  const int count = ++counts_[static_cast<int>(call)];
+  if (fail_at_ != 0 && call == fail_call_ && count == fail_at_) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+Status FaultyEnv::Open(const fs::path& file, OpenMode mode, std::unique_ptr<File>& out) {
+  if (!Pass(Call::kOpen)) return cause_;
+  std::unique_ptr<File> opened;
+  if (Status s = base_.Open(file, mode, opened); !s.ok()) return s;
+  out = std::make_unique<FaultyFile>(*this, std::move(opened));
+  return Status::Ok();
+}
+
+Status FaultyEnv::Replace(const fs::path& from, const fs::path& to) {
+  return Pass(Call::kReplace) ? base_.Replace(from, to) : Status(cause_);
+}
+
+Status FaultyEnv::Remove(const fs::path& file) {
+  return Pass(Call::kRemove) ? base_.Remove(file) : Status(cause_);
+}
+
+Status FaultyEnv::MakePrivateFolder(const fs::path& parent, std::string_view prefix,
+                                    fs::path& out) {
+  return Pass(Call::kMakeFolder) ? base_.MakePrivateFolder(parent, prefix, out) : Status(cause_);
+}
+
+Status FaultyEnv::RemoveFolder(const fs::path& folder) {
+  return Pass(Call::kRemoveFolder) ? base_.RemoveFolder(folder) : Status(cause_);
+}
+
+Status FaultyEnv::List(const fs::path& folder, std::vector<std::string>& names) {
+  return Pass(Call::kList) ? base_.List(folder, names) : Status(cause_);
+}
+
+Status FaultyEnv::FlushFolder(const fs::path& folder) {
+  return Pass(Call::kFlushFolder) ? base_.FlushFolder(folder) : Status(cause_);
+}
+
+Status FaultyEnv::CanWriteIn(const fs::path& folder) {
+  return Pass(Call::kCanWrite) ? base_.CanWriteIn(folder) : Status(cause_);
+}
+
 std::string ErrorOf(const std::function<void()>& action) {
   try {
     action();

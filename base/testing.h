@@ -4,11 +4,70 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/env.h"
+
 namespace puentia::testing {
+
+// The kinds of platform call a FaultyEnv counts and can make fail.
+enum class Call {
+  kOpen, kSize, kReadAt, kReadAll, kWrite, kFlush, kLock, kClose,
+  kReplace, kRemove, kMakeFolder, kRemoveFolder, kList, kFlushFolder, kCanWrite,
+};
+inline constexpr Call kEveryCall[] = {
+    Call::kOpen,    Call::kSize,   Call::kReadAt,     Call::kReadAll,      Call::kWrite,
+    Call::kFlush,   Call::kLock,   Call::kClose,      Call::kReplace,      Call::kRemove,
+    Call::kMakeFolder, Call::kRemoveFolder, Call::kList, Call::kFlushFolder, Call::kCanWrite};
+const char* CallName(Call call);
+
+// An Env that passes every call to another and counts them by kind; it can make the N-th call of
+// one kind fail, so that a test can break any step of a sequence.
+class FaultyEnv final : public Env {
+ public:
+  explicit FaultyEnv(Env& base = Env::Default()) : base_(base) {}
+
+  // The n-th call of `call` from now on (1 = the next one) fails with `cause`; only one call
+  // fails at a time. n = 0 fails none.
+  void FailNth(Call call, int n, Cause cause = Cause::kIo);
+  // Calls of `call` made so far.
+  int Count(Call call) const { return counts_[static_cast<int>(call)]; }
+  // Whether the planned failure has happened.
+  bool Failed() const { return failed_; }
+
+  // Counts one call of `call`; false when it is the one to fail.
+  bool Pass(Call call);
+  Cause FailureCause() const { return cause_; }
+
+  Status Open(const std::filesystem::path& file, OpenMode mode,
+              std::unique_ptr<File>& out) override;
+  Status Replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  Status Remove(const std::filesystem::path& file) override;
+  Status MakePrivateFolder(const std::filesystem::path& parent, std::string_view prefix,
+                           std::filesystem::path& out) override;
+  Status RemoveFolder(const std::filesystem::path& folder) override;
+  Status List(const std::filesystem::path& folder, std::vector<std::string>& names) override;
+  Status FlushFolder(const std::filesystem::path& folder) override;
+  EntryType TypeOf(const std::filesystem::path& path, Links links) override {
+    return base_.TypeOf(path, links);
+  }
+  Status CanWriteIn(const std::filesystem::path& folder) override;
+  std::optional<std::string> Variable(const char* name) override { return base_.Variable(name); }
+  std::filesystem::path HomeFolder() override { return base_.HomeFolder(); }
+  Date Today() override { return base_.Today(); }
+
+ private:
+  Env& base_;
+  int counts_[std::size(kEveryCall)] = {};
+  Call fail_call_ = Call::kOpen;
+  int fail_at_ = 0;  // the count of fail_call_ that fails; 0 for none
+  Cause cause_ = Cause::kIo;
+  bool failed_ = false;
+};
 
 // A new empty folder under the system's temporary folder, removed with all it holds.
 class TempFolder {
@@ -35,5 +94,8 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder)
 
 // The message of the puentia::Error that `action` throws, or "(sin error)" when it throws none.
 std::string ErrorOf(const std::function<void()>& action);
+
+// The kind of the puentia::Error that `action` throws, or nothing when it throws none.
+std::optional<ErrorKind> KindOf(const std::function<void()>& action);
 
 }  // namespace puentia::testing

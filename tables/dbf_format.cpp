@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <system_error>
 
 #include "base/base.h"
@@ -177,13 +176,14 @@ std::string NewHeader(const std::vector<Field>& fields, std::size_t record_lengt
   return header;
 }
 
-void StampHeader(std::string& header, std::size_t record_count) {
-  const std::time_t now = std::time(nullptr);
-  std::tm today{};
-  localtime_r(&now, &today);
-  header[1] = static_cast<char>(today.tm_year & 0xFF);  // years since 1900
-  header[2] = static_cast<char>(today.tm_mon + 1);
-  header[3] = static_cast<char>(today.tm_mday);
+std::uint64_t DeclaredSize(std::string_view header) {
+  return Little16(header, 8) + std::uint64_t{Little32(header, 4)} * Little16(header, 10);
+}
+
+void StampHeader(std::string& header, std::size_t record_count, int year, int month, int day) {
+  header[1] = static_cast<char>((year - 1900) & 0xFF);  // years since 1900
+  header[2] = static_cast<char>(month);
+  header[3] = static_cast<char>(day);
   PutLittle(header, 4, static_cast<std::uint32_t>(record_count), 4);
 }
 

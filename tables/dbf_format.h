@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,8 +44,16 @@ Layout ReadLayout(std::string_view file, std::string_view table);
 // language driver windows-1252. StampHeader fills in the date and the record count.
 std::string NewHeader(const std::vector<Field>& fields, std::size_t record_length);
 
-// Puts today's date and `record_count` into a header (any family: the offsets are shared).
-void StampHeader(std::string& header, std::size_t record_count);
+// The size of the fixed part of every family's header, where the counts below are kept.
+inline constexpr std::size_t kFileHeaderSize = 32;
+
+// What the header at the start of `header` (kFileHeaderSize bytes at least) says the file
+// holds: the header's length plus its records.
+std::uint64_t DeclaredSize(std::string_view header);
+
+// Puts the date of the last update and `record_count` into a header (any family: the offsets
+// are shared).
+void StampHeader(std::string& header, std::size_t record_count, int year, int month, int day);
 
 // The plain decimal form of a number stored as text: "  2.5000" -> "2.5", "1.0" -> "1",
 // "-0.00" -> "0", "1.5E+03" -> "1500". Nothing when the text is no number.

@@ -1,12 +1,19 @@
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
+// All-or-nothing replacement of working tables.
+//
+// New tables are written into a private folder inside the working folder. The commit first
+// checks and holds everything it will touch, writes a journal of what it is about to do, then,
+// table after table, moves the old table (and any stale index) aside into the private folder and
+// the new table into its place. When any step fails it puts every table back; when the machine
+// dies in the middle, the journal left behind tells the next run what to put back.
+//
+// The private folder holds a lock file for as long as its run is alive, so that another run
+// tells a live run's folder from a dead run's leftover.
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "tables/files.h"
+#include "base/env.h"
 #include "tables/tables.h"
 
 namespace puentia::tables {
@@ -15,9 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string TableText(std::string_view table) {
-  return NameText(table);
-}
+constexpr std::string_view kFolderPrefix = ".puentia-";
+constexpr std::string_view kAliveFile = ".vivo";
+constexpr std::string_view kJournalFile = "DIARIO";
+constexpr std::string_view kJournalHeader = "puentia-diario 1\n";
+constexpr std::string_view kAsidePrefix = "anterior-";
+constexpr std::size_t kMaxJournalBytes = 1 << 20;
+constexpr std::string_view kNothingChanged = "no se ha cambiado ninguna tabla";
 
 std::string UpperAscii(std::string text) {
   for (char& c : text) {
@@ -26,32 +37,166 @@ std::string UpperAscii(std::string text) {
   return text;
 }
 
+// One file the commit moves: a new table into the working folder (with the old one aside), or a
+// stale index aside.
+struct Move {
+  bool is_index = false;
+  std::string staged;  // the new table's name in the private folder; empty for an index
+  std::string target;  // the name in the working folder
+  bool had_old = false;
+};
+
+// Writes and reads the journal; the format is one line per move, fields separated by tabs.
+struct JournalCodec {
+  static std::string Write(const std::vector<Move>& moves) {
+    std::string text(kJournalHeader);
+    for (const Move& m : moves) {
+      if (m.is_index) {
+        text += "I\t" + m.target + "\n";
+      } else {
+        text += "T\t" + m.staged + "\t" + m.target + "\t" + (m.had_old ? "1" : "0") + "\n";
+      }
+    }
+    return text;
+  }
+
+  // The moves of a journal; a line cut short by a crash while it was written is dropped, as
+  // nothing had moved yet then.
+  static std::vector<Move> Read(std::string_view text) {
+    std::vector<Move> moves;
+    if (!text.starts_with(kJournalHeader)) return moves;
+    text.remove_prefix(kJournalHeader.size());
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      if (end == std::string_view::npos) break;
+      std::vector<std::string> fields;
+      std::string_view line = text.substr(0, end);
+      text.remove_prefix(end + 1);
+      for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos;) {
+        fields.emplace_back(line.substr(0, tab));
+        line.remove_prefix(tab + 1);
+      }
+      fields.emplace_back(line);
+      Move m;
+      if (fields.size() == 2 && fields[0] == "I") {
+        m.is_index = true;
+        m.target = fields[1];
+      } else if (fields.size() == 4 && fields[0] == "T") {
+        m.staged = fields[1];
+        m.target = fields[2];
+        m.had_old = fields[3] == "1";
+      } else {
+        continue;
+      }
+      // Only plain names: a damaged journal must not move files outside the two folders.
+      const auto plain = [](const std::string& name) {
+        return !name.empty() && name != "." && name != ".." &&
+               name.find_first_of("/\\") == std::string::npos;
+      };
+      if (plain(m.target) && (m.is_index || plain(m.staged))) moves.push_back(std::move(m));
+    }
+    return moves;
+  }
+};
+
+// Puts back, from the file system's state alone, whatever `moves` had done: a new table found in
+// the working folder goes back into the private folder, then whatever was set aside returns.
+// Goes on after a failure, so that as much as possible is back; returns the first failure.
+Status Undo(Env& env, const fs::path& working, const fs::path& folder,
+            const std::vector<Move>& moves) {
+  Status first;
+  const auto keep = [&first](Status s) {
+    if (first.ok() && !s.ok()) first = std::move(s);
+  };
+  for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
+    const fs::path in_place = working / m->target;
+    const fs::path aside = folder / (std::string(kAsidePrefix) + m->target);
+    if (!m->is_index && env.TypeOf(folder / m->staged, Links::kKeep) == EntryType::kMissing &&
+        env.TypeOf(in_place, Links::kKeep) == EntryType::kFile) {
+      // The staged table has left the private folder only for its place in the working folder.
+      keep(env.Replace(in_place, folder / m->staged));
+    }
+    if (env.TypeOf(aside, Links::kKeep) == EntryType::kFile) keep(env.Replace(aside, in_place));
+  }
+  keep(env.FlushFolder(working));
+  return first;
+}
+
+// Takes the lock file of a private folder: held by a live run when this fails with kInUse.
+Status TakeAliveLock(Env& env, const fs::path& folder, OpenMode mode, std::unique_ptr<File>& out) {
+  if (Status s = env.Open(folder / std::string(kAliveFile), mode, out); !s.ok()) return s;
+  return out->TryLock(true);
+}
+
 }  // namespace
 
-Staging::Staging(const fs::path& working_folder) : working_(working_folder) {
-  RequireWorkingFolder(working_);
-  // Hidden, and inside the working folder so that committing is a rename on one file system.
-  std::string pattern = (working_ / ".puentia-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw Error("No se pudo crear la carpeta provisional dentro de la carpeta de trabajo " +
-                PathText(working_) + ": " + SystemText(errno) + ".");
+void RecoverWorkingFolder(const fs::path& working, Env& env) {
+  std::vector<std::string> names;
+  if (!env.List(working, names).ok()) return;
+  for (const std::string& name : names) {
+    if (!name.starts_with(kFolderPrefix)) continue;
+    const fs::path folder = working / name;
+    if (env.TypeOf(folder, Links::kKeep) != EntryType::kFolder) continue;
+    std::unique_ptr<File> alive;
+    if (TakeAliveLock(env, folder, OpenMode::kReadWrite, alive).cause() == Cause::kInUse) {
+      continue;  // a run at work right now
+    }
+    const fs::path journal = folder / std::string(kJournalFile);
+    if (env.TypeOf(journal, Links::kKeep) != EntryType::kMissing) {
+      std::unique_ptr<File> file;
+      std::string text;
+      Status s = env.Open(journal, OpenMode::kRead, file);
+      if (s.ok()) s = file->ReadAll(kMaxJournalBytes, text);
+      if (s.ok()) s = Undo(env, working, folder, JournalCodec::Read(text));
+      if (file) file->Close();
+      if (s.ok()) s = env.Remove(journal);
+      if (!s.ok()) {
+        throw ErrorFrom("Una ejecución anterior se interrumpió mientras sustituía las tablas de " +
+                            PathText(working) +
+                            " y no se han podido devolver las tablas a su estado anterior; "
+                            "se intentará de nuevo en la próxima ejecución",
+                        s);
+      }
+    }
+    if (alive) alive->Close();
+    alive.reset();
+    // A leftover that cannot be removed now is tried again next time; it harms nothing.
+    env.RemoveFolder(folder);
   }
-  folder_ = pattern;
+}
+
+Staging::Staging(const fs::path& working_folder, Env& env) : env_(env), working_(working_folder) {
+  RequireWorkingFolder(working_);
+  RecoverWorkingFolder(working_, env_);
+  // Inside the working folder, so that committing is a rename on one disk.
+  if (Status s = env_.MakePrivateFolder(working_, kFolderPrefix, folder_); !s.ok()) {
+    throw ErrorFrom("No se pudo crear la carpeta provisional dentro de la carpeta de trabajo " +
+                        PathText(working_),
+                    s);
+  }
+  if (Status s = TakeAliveLock(env_, folder_, OpenMode::kCreateNew, alive_); !s.ok()) {
+    alive_.reset();
+    env_.RemoveFolder(folder_);
+    throw ErrorFrom("No se pudo crear la carpeta provisional " + PathText(folder_), s);
+  }
 }
 
 Staging::~Staging() {
-  std::error_code ec;
-  fs::remove_all(folder_, ec);
+  if (alive_) alive_->Close();
+  alive_.reset();
+  // An undo that failed leaves the old tables here, with the journal: the next run puts them
+  // back.
+  if (!undo_pending_ && !committed_) env_.RemoveFolder(folder_);
 }
 
 Table Staging::Recreate(std::string_view table, const std::vector<FieldDef>& fields) {
   if (committed_) {
-    throw Error("No se puede volver a crear la tabla " + TableText(table) +
-                ": las tablas ya se han confirmado.");
+    throw Error(ErrorKind::Incoherente, "No se pudo volver a crear la tabla " + NameText(table) +
+                                            ": las tablas ya se han confirmado");
   }
   const std::string name(table);
   if (std::find(tables_.begin(), tables_.end(), name) == tables_.end()) tables_.push_back(name);
-  return Table::Create(folder_ / (name + ".DBF"), fields, Access::Shared);
+  return Table::Create(folder_ / (name + ".DBF"), fields, Access::Shared, env_);
 }
 
 const fs::path& Staging::Folder() const {
@@ -60,92 +205,150 @@ const fs::path& Staging::Folder() const {
 
 void Staging::Commit() {
   if (committed_) return;
+  const auto refuse = [](ErrorKind kind, const std::string& what) {
+    return Error(kind, what + "; " + std::string(kNothingChanged));
+  };
+  const auto refuse_status = [&refuse](const std::string& what, const Status& s) {
+    return refuse(s.Kind(), what + ": " + s.Text());
+  };
 
   // First make sure every replacement can happen, holding what we check, so that a refusal
   // leaves the working folder exactly as it was.
-  if (::access(working_.c_str(), W_OK) != 0) {
-    throw Error("No se puede escribir en la carpeta de trabajo " + PathText(working_) + ": " +
-                SystemText(errno) + "; no se ha cambiado ninguna tabla.");
+  if (Status s = env_.CanWriteIn(working_); !s.ok()) {
+    throw refuse_status("No se pudo escribir en la carpeta de trabajo " + PathText(working_), s);
   }
-  // The folder is read once; the names are kept up to date below as the tables replace each other.
-  std::vector<std::string> names = EntryNames(working_);
-  std::vector<FileHandle> held;
-  std::vector<std::size_t> new_tables;  // their places in `held`, one per table
+  std::vector<std::string> names;
+  if (Status s = env_.List(working_, names); !s.ok()) {
+    throw refuse_status("No se pudo leer la carpeta de trabajo " + PathText(working_), s);
+  }
+  std::vector<Move> moves;
+  std::vector<std::unique_ptr<File>> new_tables;
+  std::vector<std::unique_ptr<File>> held;
   for (const std::string& table : tables_) {
-    const fs::path staged = folder_ / (table + ".DBF");
-    FileHandle own(::open(staged.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!own.valid()) {
-      throw Error("Falta la tabla nueva " + TableText(table) + " (" + PathText(staged) +
-                  "): " + SystemText(errno) + "; no se ha cambiado ninguna tabla.");
+    const std::string staged = table + ".DBF";
+    std::unique_ptr<File> own;
+    if (Status s = env_.Open(folder_ / staged, OpenMode::kRead, own); !s.ok()) {
+      throw refuse_status("Falta la tabla nueva " + NameText(table) + " (" +
+                              PathText(folder_ / staged) + ")",
+                          s);
     }
-    if (TryLock(own.get(), true) != 0) {
-      throw Error("La tabla nueva " + TableText(table) +
-                  " sigue abierta y no se puede guardar; no se ha cambiado ninguna tabla.");
+    if (!own->TryLock(true).ok()) {
+      throw refuse(ErrorKind::Incoherente,
+                   "La tabla nueva " + NameText(table) + " sigue abierta y no se pudo guardar");
     }
-    new_tables.push_back(held.size());
-    held.push_back(std::move(own));
+    new_tables.push_back(std::move(own));
 
-    const auto existing = MatchesIgnoringCase(names, table + ".DBF");
-    if (existing.empty()) continue;
-    const fs::path target = working_ / existing.front();
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(target, ec);
-    if (!fs::exists(status)) continue;
-    if (!fs::is_regular_file(status)) {
-      throw Error(PathText(target) +
-                  " no es un archivo de tabla y no se puede sustituir; no se "
-                  "ha cambiado ninguna tabla.");
+    for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
+      moves.push_back({true, {}, index, true});
     }
-    FileHandle current(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!current.valid()) {
-      throw Error("No se pudo abrir la tabla " + TableText(table) + " (" + PathText(target) +
-                  "): " + SystemText(errno) + "; no se ha cambiado ninguna tabla.");
+    const auto existing = MatchesIgnoringCase(names, staged);
+    Move move{false, staged, existing.empty() ? UpperAscii(staged) : existing.front(), false};
+    const fs::path target = working_ / move.target;
+    const EntryType type = env_.TypeOf(target, Links::kKeep);
+    if (type == EntryType::kFolder || type == EntryType::kOther) {
+      throw refuse(ErrorKind::Incoherente,
+                   PathText(target) + " no es un archivo de tabla y no se puede sustituir");
     }
-    if (TryLock(current.get(), true) != 0) {
-      throw Error("La tabla " + TableText(table) + " (" + PathText(target) +
-                  ") está en uso por otro programa; no se ha cambiado ninguna tabla.");
+    if (type == EntryType::kFile) {
+      move.had_old = true;
+      std::unique_ptr<File> current;
+      if (Status s = env_.Open(target, OpenMode::kRead, current); !s.ok()) {
+        throw refuse_status("No se pudo abrir la tabla " + NameText(table) + " (" +
+                                PathText(target) + ")",
+                            s);
+      }
+      if (Status s = current->TryLock(true); !s.ok()) {
+        if (s.cause() == Cause::kInUse) {
+          throw refuse(ErrorKind::EnUso, "La tabla " + NameText(table) + " (" + PathText(target) +
+                                             ") está en uso por otro programa");
+        }
+        throw refuse_status("No se pudo bloquear la tabla " + NameText(table) + " (" +
+                                PathText(target) + ")",
+                            s);
+      }
+      held.push_back(std::move(current));
     }
-    held.push_back(std::move(current));
+    moves.push_back(std::move(move));
   }
 
   // A new table must be whole on disk before it replaces a working one: after a crash the
   // timetabler finds either the old table or the new one, never a short file. The tables were
-  // written without waiting for the disk, so it writes them out all together here.
+  // written without waiting for the disk, so they go out all together here.
   for (std::size_t i = 0; i < tables_.size(); ++i) {
-    if (const int error = FlushToDisk(held[new_tables[i]].get()); error != 0) {
-      throw Error("No se pudo guardar en el disco la tabla nueva " + TableText(tables_[i]) + ": " +
-                  SystemText(error) + "; no se ha cambiado ninguna tabla.");
+    if (Status s = new_tables[i]->Flush(); !s.ok()) {
+      throw refuse_status("No se pudo guardar en el disco la tabla nueva " + NameText(tables_[i]), s);
+    }
+  }
+  new_tables.clear();
+
+  // The journal is on disk before the first move, so that a crash anywhere below leaves what
+  // the next run needs to put the tables back.
+  const fs::path journal = folder_ / std::string(kJournalFile);
+  {
+    const std::string text = JournalCodec::Write(moves);
+    std::unique_ptr<File> file;
+    Status s = env_.Open(journal, OpenMode::kCreateNew, file);
+    if (s.ok()) s = file->WriteAll({text});
+    if (s.ok()) s = file->Flush();
+    if (file) {
+      if (Status closed = file->Close(); s.ok()) s = closed;
+    }
+    if (s.ok()) s = env_.FlushFolder(folder_);
+    if (!s.ok()) {
+      if (file) env_.Remove(journal);
+      throw refuse_status("No se pudo preparar la sustitución de las tablas en " +
+                              PathText(working_),
+                          s);
     }
   }
 
-  for (const std::string& table : tables_) {
-    // A stale index would make the timetabler see records that are gone; failing to remove
-    // one is not fatal, the table is still right.
-    for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
-      std::error_code ignored;
-      if (fs::remove(working_ / index, ignored)) std::erase(names, index);
+  // What failed, for the message; an undo follows.
+  std::string failed_step;
+  Status failure;
+  const auto step = [&](const std::string& what, Status s) {
+    if (!s.ok() && failure.ok()) {
+      failed_step = what;
+      failure = std::move(s);
     }
-    const auto existing = MatchesIgnoringCase(names, table + ".DBF");
-    const std::string target_name =
-        existing.empty() ? UpperAscii(table) + ".DBF" : existing.front();
-    const fs::path target = working_ / target_name;
-    std::error_code ec;
-    fs::rename(folder_ / (table + ".DBF"), target, ec);
-    if (ec) {
-      throw Error("No se pudo sustituir la tabla " + TableText(table) + " (" + PathText(target) +
-                  "): " + SystemText(ec.value()) + ".");
+    return failure.ok();
+  };
+  for (const Move& m : moves) {
+    const fs::path in_place = working_ / m.target;
+    const fs::path aside = folder_ / (std::string(kAsidePrefix) + m.target);
+    const std::string what = (m.is_index ? "No se pudo apartar el índice " : "No se pudo sustituir la tabla ") +
+                             PathText(in_place);
+    if (m.had_old && !step(what, env_.Replace(in_place, aside))) break;
+    if (!m.is_index && !step(what, env_.Replace(folder_ / m.staged, in_place))) break;
+  }
+  const std::string durable = "No se pudo guardar en el disco el cambio de las tablas de " +
+                              PathText(working_);
+  // The moves reach the disk with both folders; only then is the journal's removal the point
+  // after which the new tables stand.
+  step(durable, env_.FlushFolder(working_)) && step(durable, env_.FlushFolder(folder_)) &&
+      step(durable, env_.Remove(journal)) && step(durable, env_.FlushFolder(folder_));
+  held.clear();
+
+  if (!failure.ok()) {
+    const Status undone = Undo(env_, working_, folder_, moves);
+    if (undone.ok()) {
+      if (env_.TypeOf(journal, Links::kKeep) != EntryType::kMissing) env_.Remove(journal);
+      throw Error(failure.Kind(), failed_step + ": " + failure.Text() +
+                                      "; se han devuelto las tablas a su estado anterior y " +
+                                      std::string(kNothingChanged));
     }
-    if (existing.empty()) names.push_back(target_name);
+    undo_pending_ = env_.TypeOf(journal, Links::kKeep) != EntryType::kMissing;
+    throw Error(failure.Kind(),
+                failed_step + ": " + failure.Text() +
+                    ". No se pudieron devolver todas las tablas a su estado anterior (" +
+                    undone.Text() + ")" +
+                    (undo_pending_ ? "; se devolverán en la próxima ejecución de Puentia sobre esta carpeta"
+                                   : ""));
   }
   committed_ = true;
-  // The renames reach the disk with the folder. The tables are in place by now: a failure to
-  // flush the folder cannot be undone, so it is not reported.
-  if (FileHandle folder(::open(working_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      folder.valid()) {
-    FlushToDisk(folder.get());
-  }
-  std::error_code ec;
-  fs::remove_all(folder_, ec);
+  alive_->Close();
+  alive_.reset();
+  // A leftover that cannot be removed now goes with the next run.
+  env_.RemoveFolder(folder_);
 }
 
 }  // namespace puentia::tables

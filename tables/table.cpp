@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -12,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/env.h"
 #include "tables/dbf_format.h"
 #include "tables/files.h"
 #include "tables/tables.h"
@@ -29,6 +26,12 @@ constexpr int kFloatWidth = 20;
 constexpr int kFloatDecimals = 4;
 // Records posted to a table are kept in blocks of about this many bytes.
 constexpr std::size_t kBlockBytes = 64 * 1024;
+// A table is read whole, but never more than its header declares plus this margin (the end byte,
+// and whatever a writer leaves after it): a damaged count cannot make us read a huge file.
+constexpr std::size_t kReadMargin = 4096;
+// The largest table read at all: a school's tables are a few megabytes, the largest timetable a
+// few hundred.
+constexpr std::uint64_t kMaxTableBytes = std::uint64_t{1} << 30;
 
 std::string Describe(const std::string& name, const fs::path& path) {
   return "la tabla " + NameText(name) + " (" + PathText(path) + ")";
@@ -69,10 +72,10 @@ NameKey KeyOf(std::string_view name) {
 }  // namespace
 
 struct Table::Impl {
-  fs::path path;
   std::string name;
   std::string label;  // "la tabla "PROFT" ("/ruta/PROFT.DBF")", for messages
-  FileHandle file;
+  Env* env = nullptr;
+  std::unique_ptr<File> file;
   bool writable = false;
   dbf::Layout layout;
   std::string data;              // the header and the records the file held, without the end byte
@@ -173,7 +176,7 @@ struct Table::Impl {
   }
 
   void RequireOpen() const {
-    if (!file.valid()) Closed();
+    if (!file) Closed();
   }
 
   [[noreturn, gnu::noinline]] void Closed() const { throw Error(Subject() + " está cerrada."); }
@@ -331,20 +334,48 @@ struct Table::Impl {
                 ", en el que este programa no escribe.");
   }
 
-  void WriteFile() {
-    dbf::StampHeader(data, layout.record_count);  // the header is the start of `data`
+  void WriteTo(File& out) {
+    const Env::Date today = env->Today();
+    // The header is the start of `data`.
+    dbf::StampHeader(data, layout.record_count, today.year, today.month, today.day);
     std::vector<std::string_view> pieces = {data};
     pieces.insert(pieces.end(), blocks.begin(), blocks.end());
     pieces.push_back("\x1A");
-    const int error = WriteWhole(file.get(), pieces);
-    if (error != 0) throw Error("No se pudo escribir " + label + ": " + SystemText(error) + ".");
+    if (Status s = out.WriteAll(pieces); !s.ok()) throw ErrorFrom("No se pudo escribir " + label, s);
     posted = false;
   }
 
   void Lock(Access access) {
-    const int error = TryLock(file.get(), access == Access::Exclusive);
-    if (error == EWOULDBLOCK) throw Error(Subject() + " está en uso por otro programa.");
-    if (error != 0) throw Error("No se pudo bloquear " + label + ": " + SystemText(error) + ".");
+    const Status s = file->TryLock(access == Access::Exclusive);
+    if (s.cause() == Cause::kInUse) {
+      throw Error(ErrorKind::EnUso, Subject() + " está en uso por otro programa.");
+    }
+    if (!s.ok()) throw ErrorFrom("No se pudo bloquear " + label, s);
+  }
+
+  // The file's bytes, as far as its header says they go: the header, the records it declares and
+  // a margin. A file shorter than its header says is read whole, for ReadLayout to name the damage.
+  void ReadBounded() {
+    std::uint64_t size = 0;
+    if (Status s = file->Size(size); !s.ok()) throw ErrorFrom("No se pudo leer " + label, s);
+    std::string head;
+    if (Status s = file->ReadAt(0, dbf::kFileHeaderSize, head); !s.ok()) {
+      throw ErrorFrom("No se pudo leer " + label, s);
+    }
+    std::uint64_t wanted = size;
+    if (head.size() == dbf::kFileHeaderSize) {
+      wanted = std::min(size, dbf::DeclaredSize(head) + kReadMargin);
+    }
+    if (wanted > kMaxTableBytes) {
+      constexpr std::uint64_t kMiB = 1 << 20;
+      throw Error(ErrorKind::DemasiadoGrande,
+                  Subject() + " ocupa " + std::to_string((wanted + kMiB - 1) / kMiB) +
+                      " MB, más de los " + std::to_string(kMaxTableBytes / kMiB) +
+                      " MB que se leen");
+    }
+    if (Status s = file->ReadAt(0, static_cast<std::size_t>(wanted), data); !s.ok()) {
+      throw ErrorFrom("No se pudo leer " + label, s);
+    }
   }
 };
 
@@ -353,35 +384,24 @@ Table::Table(Table&&) noexcept = default;
 Table& Table::operator=(Table&&) noexcept = default;
 Table::~Table() = default;
 
-Table Table::Open(const fs::path& file, Access access) {
+Table Table::Open(const fs::path& file, Access access, Env& env) {
   auto impl = std::make_unique<Impl>();
-  impl->path = file;
+  impl->env = &env;
   impl->name = file.stem().string();
   impl->label = Describe(impl->name, file);
 
-  // Not blocking, so that a named pipe in the table's place is refused below instead of waiting
-  // for a writer; a regular file is not affected.
-  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-  impl->writable = fd >= 0;
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  Status opened = env.Open(file, OpenMode::kReadWrite, impl->file);
+  impl->writable = opened.ok();
+  if (opened.cause() == Cause::kDenied || opened.cause() == Cause::kReadOnly) {
+    opened = env.Open(file, OpenMode::kRead, impl->file);
   }
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) {
-      throw Error("No existe la tabla " + NameText(impl->name) + ": falta el archivo " +
-                  PathText(file) + ".");
-    }
-    throw Error("No se pudo abrir " + impl->label + ": " + SystemText(error) + ".");
+  if (opened.cause() == Cause::kNotFound || opened.cause() == Cause::kNotAFolder) {
+    throw Error(ErrorKind::NoExiste,
+                "No existe la tabla " + NameText(impl->name) + ": falta el archivo " + PathText(file));
   }
-  impl->file = FileHandle(fd);
-  if (struct stat info{}; ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-    throw Error("No se pudo abrir " + impl->label + ": no es un archivo normal.");
-  }
+  if (!opened.ok()) throw ErrorFrom("No se pudo abrir " + impl->label, opened);
   impl->Lock(access);
-  if (const int error = ReadWhole(fd, impl->data); error != 0) {
-    throw Error("No se pudo leer " + impl->label + ": " + SystemText(error) + ".");
-  }
+  impl->ReadBounded();
   impl->layout = dbf::ReadLayout(impl->data, impl->Subject());
   // What lies after the last record (the end byte, leftovers) is not ours to keep.
   impl->data.resize(impl->layout.header_length +
@@ -396,9 +416,10 @@ Table Table::Open(const fs::path& file, Access access) {
   return table;
 }
 
-Table Table::Create(const fs::path& file, const std::vector<FieldDef>& fields, Access access) {
+Table Table::Create(const fs::path& file, const std::vector<FieldDef>& fields, Access access,
+                    Env& env) {
   auto impl = std::make_unique<Impl>();
-  impl->path = file;
+  impl->env = &env;
   impl->name = file.stem().string();
   impl->label = Describe(impl->name, file);
   const auto refuse = [&impl](const std::string& why) {
@@ -447,12 +468,12 @@ Table Table::Create(const fs::path& file, const std::vector<FieldDef>& fields, A
   impl->PrepareFields();
 
   // Not truncated on opening: a file someone else holds must stay as it is.
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw refuse(SystemText(errno));
-  impl->file = FileHandle(fd);
+  if (Status s = env.Open(file, OpenMode::kCreate, impl->file); !s.ok()) {
+    throw ErrorFrom("No se pudo crear " + impl->label, s);
+  }
   impl->writable = true;
   impl->Lock(Access::Exclusive);
-  impl->WriteFile();
+  impl->WriteTo(*impl->file);
   if (access == Access::Shared) impl->Lock(Access::Shared);
   return Table(std::move(impl));
 }
@@ -666,14 +687,12 @@ void Table::Post() {
 }
 
 void Table::Close() {
-  if (!impl_ || !impl_->file.valid()) return;
+  if (!impl_ || !impl_->file) return;
   impl_->appending = false;
   // Released on every way out, a failed write included.
-  struct Release {
-    FileHandle& file;
-    ~Release() { file.Reset(); }
-  } release{impl_->file};
-  if (impl_->posted) impl_->WriteFile();
+  const std::unique_ptr<File> file = std::move(impl_->file);
+  if (impl_->posted) impl_->WriteTo(*file);
+  if (Status s = file->Close(); !s.ok()) throw ErrorFrom("No se pudo escribir " + impl_->label, s);
 }
 
 }  // namespace puentia::tables

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "base/env.h"
 
 namespace puentia::tables {
 
@@ -45,12 +46,15 @@ class Table {
   // Opens an existing table file. Reads dBase III/IV, FoxPro and dBase 7 headers. Throws when the
   // file is missing, damaged, or held (exclusively, or at all when `access` is Exclusive) by
   // another holder. The cursor stands on the first visible record.
-  static Table Open(const std::filesystem::path& file, Access access = Access::Shared);
+  // Reads no more than the header declares (plus a small margin) and never a table of more than
+  // a gigabyte. Every file access goes through `env`.
+  static Table Open(const std::filesystem::path& file, Access access = Access::Shared,
+                    Env& env = Env::Default());
 
   // Creates `file` anew as an empty dBase III table with exactly `fields`, replacing any file of
   // that name, and opens it for appending (and reading).
   static Table Create(const std::filesystem::path& file, const std::vector<FieldDef>& fields,
-                      Access access = Access::Shared);
+                      Access access = Access::Shared, Env& env = Env::Default());
 
   Table(Table&&) noexcept;
   Table& operator=(Table&&) noexcept;
@@ -126,36 +130,46 @@ std::filesystem::path TableFile(const std::filesystem::path& folder, std::string
 // ---------------------------------------------------------------------------------------------
 // Staged re-creation of working tables: all or nothing
 
-// Tables are created in a staging folder inside the working folder and replace the working
+// Tables are created in a private folder inside the working folder and replace the working
 // tables only on Commit. Until then nothing in the working folder changes; a Staging destroyed
 // without Commit removes its folder and leaves the working folder byte-identical.
 class Staging {
  public:
-  // Throws when `working_folder` does not exist.
-  explicit Staging(const std::filesystem::path& working_folder);
+  // Throws when `working_folder` does not exist. Puts the folder in order first
+  // (RecoverWorkingFolder). Every file access goes through `env`.
+  explicit Staging(const std::filesystem::path& working_folder, Env& env = Env::Default());
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
   ~Staging();
 
-  // Creates `table` anew and empty in the staging folder with exactly `fields`, open for
+  // Creates `table` anew and empty in the private folder with exactly `fields`, open for
   // appending. Close it before Commit.
   Table Recreate(std::string_view table, const std::vector<FieldDef>& fields);
 
-  // Where staged tables live, so that a later step can open one it depends on.
+  // Where the new tables live, so that a later step can open one it depends on.
   const std::filesystem::path& Folder() const;
 
-  // Replaces each working table by its staged file (in the order they were re-created) and
-  // removes a stale .MDX of the same name. The staged files are flushed to disk before the first
-  // replacement, the folder after the last. Throws, changing nothing, when a working table is
-  // held by another program or a staged file cannot be flushed.
+  // Replaces each working table by its new one (in the order they were re-created) and sets
+  // aside any stale .MDX of the same name: all of them, or, when any step fails, none. Throws
+  // when a working table is held by another program or cannot be replaced; the message says
+  // whether the tables are back as they were (always, but for a failure while putting them
+  // back, which the next run finishes).
   void Commit();
 
  private:
+  Env& env_;
   std::filesystem::path working_;
   std::filesystem::path folder_;
+  std::unique_ptr<File> alive_;  // locked while this run works in folder_
   std::vector<std::string> tables_;
   bool committed_ = false;
+  bool undo_pending_ = false;
 };
+
+// Puts the working folder in order before a run changes or reads it: a replacement of tables
+// that a dead run left half done is undone, and the private folders of dead runs are removed
+// (those of live runs are left alone). Throws when a half-done replacement cannot be undone.
+void RecoverWorkingFolder(const std::filesystem::path& folder, Env& env = Env::Default());
 
 // ---------------------------------------------------------------------------------------------
 // The window's table components

@@ -1,29 +1,11 @@
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <system_error>
 
-#include "tables/files.h"
+#include "base/env.h"
 #include "tables/tables.h"
 
 namespace puentia::tables {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-#ifndef _WIN32
-fs::path HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
-    return user->pw_dir;
-  }
-  return "/";
-}
-#endif
-
-}  // namespace
 
 fs::path DefaultWorkingFolder() {
 #ifdef _WIN32
@@ -31,32 +13,30 @@ fs::path DefaultWorkingFolder() {
 #else
   // The folder a Windows timetabler run under Wine sees as C:\KTEMP. Wine keeps the spelling a
   // program used, so the names may exist in any case.
-  fs::path prefix;
-  if (const char* wine = std::getenv("WINEPREFIX"); wine != nullptr && *wine != '\0') {
-    prefix = wine;
-  } else {
-    prefix = HomeFolder() / ".wine";
-  }
-  return ExistingSpelling(ExistingSpelling(prefix, "drive_c"), "KTEMP");
+  Env& env = Env::Default();
+  const fs::path prefix = env.Variable("WINEPREFIX").value_or(env.HomeFolder() / ".wine");
+  return ExistingSpelling(env, ExistingSpelling(env, prefix, "drive_c"), "KTEMP");
 #endif
 }
 
 fs::path DefaultDialogFolder() {
-  return ExistingSpelling(DefaultWorkingFolder(), "dalmora");
+  return ExistingSpelling(Env::Default(), DefaultWorkingFolder(), "dalmora");
 }
 
 void RequireWorkingFolder(const fs::path& folder) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(folder, ec);
-  if (fs::is_directory(status)) return;
-  if (fs::exists(status)) {
-    throw Error("La carpeta de trabajo " + PathText(folder) + " no es una carpeta.");
+  switch (Env::Default().TypeOf(folder, Links::kFollow)) {
+    case EntryType::kFolder:
+      return;
+    case EntryType::kMissing:
+      throw Error(ErrorKind::NoExiste, "No existe la carpeta de trabajo " + PathText(folder));
+    default:
+      throw Error(ErrorKind::NoExiste,
+                  "La carpeta de trabajo " + PathText(folder) + " no es una carpeta");
   }
-  throw Error("No existe la carpeta de trabajo " + PathText(folder) + ".");
 }
 
 fs::path TableFile(const fs::path& folder, std::string_view table) {
-  return ExistingSpelling(folder, std::string(table) + ".DBF");
+  return ExistingSpelling(Env::Default(), folder, std::string(table) + ".DBF");
 }
 
 }  // namespace puentia::tables

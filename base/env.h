@@ -1,0 +1,158 @@
+// The platform layer: everything the core asks of the operating system, behind one interface.
+//
+// Files (open, read with a ceiling, write, flush, lock), folders (list, make a private one,
+// remove one), atomic replacement, and the few facts of the environment the core needs. The
+// core makes no system call of its own: it goes through an Env, so that a port fills one file
+// (env_posix.cpp today) and a test can fail the N-th call of any kind (FaultyEnv, in
+// base/testing.h).
+//
+// Calls report failures as a Status, not by throwing: the caller knows what it was doing and says
+// so in its own message, and a commit can undo its earlier steps before it throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/base.h"
+
+namespace puentia {
+
+// Why a platform call failed, in terms every platform can give.
+enum class Cause {
+  kOk,
+  kNotFound,       // no such file or folder
+  kNotAFolder,     // a part of the path is not a folder
+  kIsAFolder,      // a folder where a file was expected
+  kNotRegular,     // a pipe, a device or a socket where a file was expected
+  kDenied,         // permission denied, or a file the system will not change (immutable)
+  kReadOnly,       // a read-only disk
+  kNoSpace,        // the disk is full
+  kQuota,          // the user's disk quota is used up
+  kTooLarge,       // past the ceiling the caller gave, or past what the system allows
+  kInUse,          // another program holds the file (a lock, a sharing mode)
+  kExists,         // the name is taken
+  kIo,             // the disk failed
+  kOther,          // anything else; Status::detail has the system's own words
+};
+
+// The outcome of one platform call.
+class Status {
+ public:
+  Status() = default;
+  Status(Cause cause, std::string detail = {}) : cause_(cause), detail_(std::move(detail)) {}
+  static Status Ok() { return {}; }
+
+  bool ok() const { return cause_ == Cause::kOk; }
+  Cause cause() const { return cause_; }
+  const std::string& detail() const { return detail_; }
+
+  // A short Spanish cause for the end of a message ("no queda espacio en el disco").
+  std::string Text() const;
+  // The kind of Error a failure of this cause makes.
+  ErrorKind Kind() const;
+
+ private:
+  Cause cause_ = Cause::kOk;
+  std::string detail_;
+};
+
+// "<what>: <cause>" as an Error of the cause's kind: ErrorFrom("No se pudo leer la tabla ...", s).
+Error ErrorFrom(std::string_view what, const Status& status);
+
+// An open file, closed on destruction (which also drops its lock).
+class File {
+ public:
+  virtual ~File() = default;
+
+  // The file's size in bytes.
+  virtual Status Size(std::uint64_t& size) = 0;
+  // Up to `count` bytes from `offset` into `out` (fewer at the end of the file).
+  virtual Status ReadAt(std::uint64_t offset, std::size_t count, std::string& out) = 0;
+  // The whole file into `out`, refusing (kTooLarge) a file of more than `ceiling` bytes, or one
+  // that grows past it while it is read.
+  virtual Status ReadAll(std::size_t ceiling, std::string& out) = 0;
+  // Makes the file hold exactly `pieces`, one after another. Not yet durable: see Flush.
+  virtual Status WriteAll(const std::vector<std::string_view>& pieces) = 0;
+  // Waits until what was written is on the disk.
+  virtual Status Flush() = 0;
+  // Takes a lock that no other program can share (exclusive) or only other readers can
+  // (shared), without waiting: kInUse when another program holds the file in a way that
+  // conflicts, whichever way of locking it used.
+  virtual Status TryLock(bool exclusive) = 0;
+  // Closes now, so that a late write error can be reported.
+  virtual Status Close() = 0;
+};
+
+enum class OpenMode {
+  kRead,       // an existing file, for reading
+  kReadWrite,  // an existing file, for reading and writing
+  kCreate,     // for reading and writing, created when missing, never truncated
+  kCreateNew,  // a new file for writing; kExists when the name is taken
+};
+
+// What a name in a folder is.
+enum class EntryType { kMissing, kFile, kFolder, kOther };
+
+// Whether a question about a path follows a final symbolic link or asks about the link itself
+// (which is then kOther).
+enum class Links { kFollow, kKeep };
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The system's own Env, shared by the whole program.
+  static Env& Default();
+
+  // Opens a regular file; never waits (a pipe in the file's place is refused as kNotRegular).
+  virtual Status Open(const std::filesystem::path& file, OpenMode mode,
+                      std::unique_ptr<File>& out) = 0;
+  // Puts `from` in the place of `to` in one step, replacing any file there (same disk).
+  virtual Status Replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // Removes one file (not a folder).
+  virtual Status Remove(const std::filesystem::path& file) = 0;
+  // Makes a new folder in `parent`, readable by the user alone, named `prefix` followed by
+  // characters of the system's choice.
+  virtual Status MakePrivateFolder(const std::filesystem::path& parent, std::string_view prefix,
+                                   std::filesystem::path& out) = 0;
+  // Removes a folder and everything in it.
+  virtual Status RemoveFolder(const std::filesystem::path& folder) = 0;
+  // The names in a folder, in no particular order.
+  virtual Status List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
+  // Waits until the folder's entries (new names, renames, removals) are on the disk.
+  virtual Status FlushFolder(const std::filesystem::path& folder) = 0;
+  // What `path` is.
+  virtual EntryType TypeOf(const std::filesystem::path& path, Links links) = 0;
+  // Whether the program may create and rename files in `folder`.
+  virtual Status CanWriteIn(const std::filesystem::path& folder) = 0;
+
+  // An environment variable, when set and not empty.
+  virtual std::optional<std::string> Variable(const char* name) = 0;
+  // The user's home folder.
+  virtual std::filesystem::path HomeFolder() = 0;
+  // Today's date in local time: {year, month 1-12, day 1-31}.
+  struct Date {
+    int year = 1900;
+    int month = 1;
+    int day = 1;
+  };
+  virtual Date Today() = 0;
+};
+
+// The entries of `names` that equal `name` without regard to case, the exact spelling first and
+// the rest in name order.
+std::vector<std::string> MatchesIgnoringCase(const std::vector<std::string>& names,
+                                             std::string_view name);
+
+// folder / name in the spelling that exists there (matched without regard to case), else as
+// given.
+std::filesystem::path ExistingSpelling(Env& env, const std::filesystem::path& folder,
+                                       std::string_view name);
+
+}  // namespace puentia

@@ -1,0 +1,390 @@
+// The platform layer on POSIX systems (Linux first).
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+#include <utility>
+
+#include "base/env.h"
+
+namespace puentia {
+namespace {
+
+namespace fs = std::filesystem;
+
+Status FromErrno(int error) {
+  switch (error) {
+    case 0:
+      return Status::Ok();
+    case ENOENT:
+      return Cause::kNotFound;
+    case ENOTDIR:
+      return Cause::kNotAFolder;
+    case EISDIR:
+      return Cause::kIsAFolder;
+    case EACCES:
+    case EPERM:
+      return Cause::kDenied;
+    case EROFS:
+      return Cause::kReadOnly;
+    case ENOSPC:
+      return Cause::kNoSpace;
+    case EDQUOT:
+      return Cause::kQuota;
+    case EFBIG:
+    case EOVERFLOW:
+      return Status(Cause::kTooLarge, "el archivo supera el tamaño que el sistema permite");
+    case EEXIST:
+      return Cause::kExists;
+    case EWOULDBLOCK:
+    case EBUSY:
+    case ETXTBSY:
+      return Cause::kInUse;
+    case EIO:
+      return Cause::kIo;
+    default:
+      return Status(Cause::kOther, std::strerror(error));
+  }
+}
+
+Status LastError() {
+  return FromErrno(errno);
+}
+
+// A descriptor closed on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+#ifdef __linux__
+bool ReadSmallFile(const std::string& path, std::string& out) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return false;
+  char buffer[256];
+  const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  if (n < 0) return false;
+  out.assign(buffer, static_cast<std::size_t>(n));
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return true;
+}
+
+// A Windows program under Wine opens files through the Wine server, which keeps them open
+// without any lock that another program could see: the only sign is the open file itself. The
+// server is "wineserver"; a program's own process is named after its ".exe".
+bool IsWineProcess(const std::string& pid) {
+  std::string name;
+  if (!ReadSmallFile("/proc/" + pid + "/comm", name)) return false;
+  if (name == "wineserver" || name.starts_with("wine")) return true;
+  return name.size() > 4 && EqualsIgnoreCase1252(name.substr(name.size() - 4), ".exe");
+}
+
+bool HeldByWine(dev_t device, ino_t inode) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return false;
+  const pid_t own = ::getpid();
+  bool held = false;
+  while (!held) {
+    const dirent* entry = ::readdir(proc);
+    if (entry == nullptr) break;
+    const std::string pid = entry->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::atol(pid.c_str()) == own || !IsWineProcess(pid)) continue;
+    const std::string fds = "/proc/" + pid + "/fd";
+    DIR* list = ::opendir(fds.c_str());
+    if (list == nullptr) continue;
+    while (const dirent* fd = ::readdir(list)) {
+      struct stat info {};
+      if (fd->d_name[0] == '.') continue;
+      if (::stat((fds + "/" + fd->d_name).c_str(), &info) == 0 && info.st_dev == device &&
+          info.st_ino == inode) {
+        held = true;
+        break;
+      }
+    }
+    ::closedir(list);
+  }
+  ::closedir(proc);
+  return held;
+}
+#endif
+
+// Whether another program holds a lock on `fd`'s file that conflicts with a lock of ours, in
+// any of the ways a program may lock: flock, a POSIX record lock on any range, or a Wine program
+// holding the file open. `exclusive` asks about a lock no one may share.
+Status ConflictingHolder(int fd, bool exclusive) {
+  // Record locks (fcntl) and whole-file locks (flock) are separate on Linux: a holder of either
+  // kind is another program at work on the file. An open-file-description lock conflicts with
+  // every other holder, our own process's classic record locks included.
+#ifdef F_OFD_GETLK
+  struct flock probe {};
+  probe.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 0;  // to the end of any file, however far it grows
+  if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) return Cause::kInUse;
+#else
+  struct flock probe {};
+  probe.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) return Cause::kInUse;
+#endif
+#ifdef __linux__
+  if (exclusive) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && HeldByWine(info.st_dev, info.st_ino)) return Cause::kInUse;
+  }
+#endif
+  return Status::Ok();
+}
+
+class PosixFile final : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+
+  Status Size(std::uint64_t& size) override {
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) return LastError();
+    size = static_cast<std::uint64_t>(info.st_size);
+    return Status::Ok();
+  }
+
+  Status ReadAt(std::uint64_t offset, std::size_t count, std::string& out) override {
+    out.assign(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n =
+          ::pread(fd_.get(), out.data() + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      if (n == 0) break;  // the end of the file
+      done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
+    return Status::Ok();
+  }
+
+  Status ReadAll(std::size_t ceiling, std::string& out) override {
+    std::uint64_t size = 0;
+    if (Status s = Size(size); !s.ok()) return s;
+    if (size > ceiling) return Cause::kTooLarge;
+    // One byte more than the ceiling tells a file that grew past it while being read.
+    const std::size_t want = ceiling == SIZE_MAX ? ceiling : ceiling + 1;
+    std::string chunk;
+    out.clear();
+    out.reserve(static_cast<std::size_t>(size));
+    for (;;) {
+      const std::size_t step =
+          std::min<std::size_t>(want - out.size(), std::max<std::size_t>(size, 1 << 16));
+      if (step == 0) break;
+      if (Status s = ReadAt(out.size(), step, chunk); !s.ok()) return s;
+      if (chunk.empty()) break;
+      out += chunk;
+      if (out.size() > ceiling) return Cause::kTooLarge;
+    }
+    return Status::Ok();
+  }
+
+  Status WriteAll(const std::vector<std::string_view>& pieces) override {
+    std::vector<iovec> left;  // what is still to write, in order
+    for (const std::string_view piece : pieces) {
+      if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
+    }
+    std::size_t offset = 0;
+    std::size_t first = 0;  // the first piece not wholly written
+    while (first < left.size()) {
+      const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+      const ssize_t n = ::pwritev(fd_.get(), left.data() + first, count, static_cast<off_t>(offset));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      offset += static_cast<std::size_t>(n);
+      for (auto written = static_cast<std::size_t>(n); written > 0;) {
+        iovec& piece = left[first];
+        const std::size_t taken = std::min(written, piece.iov_len);
+        piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+        piece.iov_len -= taken;
+        written -= taken;
+        if (piece.iov_len == 0) ++first;
+      }
+    }
+    if (::ftruncate(fd_.get(), static_cast<off_t>(offset)) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Flush() override {
+    while (::fsync(fd_.get()) != 0) {
+      if (errno != EINTR) return LastError();
+    }
+    return Status::Ok();
+  }
+
+  Status TryLock(bool exclusive) override {
+    while (::flock(fd_.get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+      if (errno != EINTR) return LastError();
+    }
+    if (Status s = ConflictingHolder(fd_.get(), exclusive); !s.ok()) {
+      ::flock(fd_.get(), LOCK_UN);
+      return s;
+    }
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    if (!fd_.valid()) return Status::Ok();
+    if (::close(fd_.Release()) != 0 && errno != EINTR) return LastError();
+    return Status::Ok();
+  }
+
+ private:
+  Descriptor fd_;
+};
+
+class PosixEnv final : public Env {
+ public:
+  Status Open(const fs::path& file, OpenMode mode, std::unique_ptr<File>& out) override {
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    switch (mode) {
+      case OpenMode::kRead:
+        flags |= O_RDONLY;
+        break;
+      case OpenMode::kReadWrite:
+        flags |= O_RDWR;
+        break;
+      case OpenMode::kCreate:
+        flags |= O_RDWR | O_CREAT;
+        break;
+      case OpenMode::kCreateNew:
+        flags |= O_WRONLY | O_CREAT | O_EXCL;
+        break;
+    }
+    // 0666 lets the umask decide, as for any file the user creates.
+    Descriptor fd(::open(file.c_str(), flags, 0666));
+    if (!fd.valid()) return LastError();
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return LastError();
+    if (S_ISDIR(info.st_mode)) return Cause::kIsAFolder;
+    if (!S_ISREG(info.st_mode)) return Cause::kNotRegular;
+    // Reads and writes of a regular file block as usual; only the opening had to not wait.
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    out = std::make_unique<PosixFile>(fd.Release());
+    return Status::Ok();
+  }
+
+  Status Replace(const fs::path& from, const fs::path& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status Remove(const fs::path& file) override {
+    if (::unlink(file.c_str()) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  Status MakePrivateFolder(const fs::path& parent, std::string_view prefix,
+                           fs::path& out) override {
+    std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return LastError();
+    out = pattern;
+    return Status::Ok();
+  }
+
+  Status RemoveFolder(const fs::path& folder) override {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return FromErrno(ec.value());
+  }
+
+  Status List(const fs::path& folder, std::vector<std::string>& names) override {
+    names.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return LastError();
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return FromErrno(error);
+  }
+
+  Status FlushFolder(const fs::path& folder) override {
+    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return LastError();
+    while (::fsync(fd.get()) != 0) {
+      if (errno != EINTR) return LastError();
+    }
+    return Status::Ok();
+  }
+
+  EntryType TypeOf(const fs::path& path, Links links) override {
+    struct stat info {};
+    const int result =
+        links == Links::kFollow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    if (result != 0) return EntryType::kMissing;
+    if (S_ISREG(info.st_mode)) return EntryType::kFile;
+    if (S_ISDIR(info.st_mode)) return EntryType::kFolder;
+    return EntryType::kOther;
+  }
+
+  Status CanWriteIn(const fs::path& folder) override {
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  std::optional<std::string> Variable(const char* name) override {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+  }
+
+  fs::path HomeFolder() override {
+    if (auto home = Variable("HOME")) return *home;
+    if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
+      return user->pw_dir;
+    }
+    return "/";
+  }
+
+  Date Today() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    ::localtime_r(&now, &today);
+    return {today.tm_year + 1900, today.tm_mon + 1, today.tm_mday};
+  }
+};
+
+}  // namespace
+
+Env& Env::Default() {
+  static PosixEnv env;
+  return env;
+}
+
+}  // namespace puentia
