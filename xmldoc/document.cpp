@@ -1,13 +1,10 @@
-#include <fcntl.h>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +14,7 @@
 #include <utility>
 
 #include "base/base.h"
+#include "base/env.h"
 #include "xmldoc/xml_errors.h"
 #include "xmldoc/xmldoc.h"
 
@@ -65,59 +63,26 @@ void OnUnparsedEntityDecl(void* parser_context, const xmlChar*, const xmlChar*, 
   RefuseEntities(parser_context);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, so that a failing close (a delayed write error) can be reported.
-  int Close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
-
-std::string ReadBytes(const fs::path& file) {
-  const auto fail = [&](int error_number) {
-    return Error("No se puede abrir el documento " + PathText(file) + ": " + SystemText(error_number));
-  };
-  // Not blocking, so that opening a named pipe does not wait for a writer; a device or pipe could
-  // also feed the reader without end, so only a regular file is read.
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) throw fail(errno);
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) throw fail(errno);
-  if (S_ISDIR(status.st_mode)) throw fail(EISDIR);
-  if (!S_ISREG(status.st_mode)) {
-    throw Error("No se puede abrir el documento " + PathText(file) + ": no es un archivo normal");
-  }
+std::string ReadBytes(const fs::path& file, Env& env) {
+  const std::string where = "No se pudo abrir el documento " + PathText(file);
+  std::unique_ptr<File> in;
+  if (Status s = env.Open(file, OpenMode::kRead, in); !s.ok()) throw ErrorFrom(where, s);
   // Loading takes about a dozen times the document's size in memory; a document past the limit
   // is no school's exchange document and is refused before anything is read. The limit is also
   // kept while reading, for a file that grows meanwhile.
-  const auto too_big = [&](std::uint64_t size) {
-    constexpr std::uint64_t kMiB = 1 << 20;
-    return Error("No se puede leer el documento " + PathText(file) + ": ocupa " +
-                 std::to_string((size + kMiB - 1) / kMiB) + " MB, más de los " +
-                 std::to_string(kMaxDocumentBytes / kMiB) + " MB que se admiten");
-  };
-  if (static_cast<std::uint64_t>(status.st_size) > kMaxDocumentBytes) {
-    throw too_big(static_cast<std::uint64_t>(status.st_size));
-  }
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(status.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw fail(errno);
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxDocumentBytes) throw too_big(bytes.size());
+  const Status s = in->ReadAll(kMaxDocumentBytes, bytes);
+  if (s.cause() == Cause::kTooLarge) {
+    std::uint64_t size = 0;
+    in->Size(size);
+    constexpr std::uint64_t kMiB = 1 << 20;
+    size = std::max<std::uint64_t>(size, kMaxDocumentBytes + 1);
+    throw Error(ErrorKind::DemasiadoGrande,
+                "No se pudo leer el documento " + PathText(file) + ": ocupa " +
+                    std::to_string((size + kMiB - 1) / kMiB) + " MB, más de los " +
+                    std::to_string(kMaxDocumentBytes / kMiB) + " MB que se admiten");
   }
+  if (!s.ok()) throw ErrorFrom("No se pudo leer el documento " + PathText(file), s);
   return bytes;
 }
 
@@ -183,8 +148,8 @@ Decoding PlanDecoding(std::string_view bytes) {
 
 }  // namespace
 
-Document Document::Load(const fs::path& file) {
-  const std::string bytes = ReadBytes(file);
+Document Document::Load(const fs::path& file, Env& env) {
+  const std::string bytes = ReadBytes(file, env);
   if (TrimControls(bytes).empty()) {
     throw Error("No se puede leer el documento " + PathText(file) + ": está vacío");
   }
@@ -259,59 +224,54 @@ Element Document::Root() const {
 
 namespace {
 
-// A temporary file beside the target, removed again unless it was renamed into place.
+// A temporary file beside the target, removed again unless it was put into place.
 class TemporaryFile {
  public:
-  TemporaryFile(const fs::path& target, const std::string& where) {
+  TemporaryFile(Env& env, const fs::path& target, const std::string& where) : env_(env) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
-      path_ = folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) +
-                        "-" + std::to_string(counter++) + "-" + std::to_string(random() % 100000));
-      // 0666 lets the umask decide, as for any file the user creates.
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0) break;
-      if (errno != EEXIST || attempt == 100) throw Error(where + ": " + SystemText(errno));
+      path_ = folder / ("." + target.filename().string() + ".tmp" + std::to_string(counter++) +
+                        "-" + std::to_string(random() % 1000000));
+      const Status s = env_.Open(path_, OpenMode::kCreateNew, file_);
+      if (s.ok()) break;
+      if (s.cause() != Cause::kExists || attempt == 100) throw ErrorFrom(where, s);
     }
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(path_.c_str());
+    if (file_) file_->Close();
+    if (!committed_) env_.Remove(path_);
   }
 
   void Write(std::string_view data, const std::string& where) {
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd_, data.data(), data.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw Error(where + ": " + SystemText(errno));
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (Status s = file_->WriteAll({data}); !s.ok()) throw ErrorFrom(where, s);
   }
 
   // Makes the content durable, then puts it in place of `target` in one step.
   void Commit(const fs::path& target, const std::string& where) {
-    if (::fsync(fd_) != 0) throw Error(where + ": " + SystemText(errno));
-    if (::close(std::exchange(fd_, -1)) != 0) throw Error(where + ": " + SystemText(errno));
-    if (::rename(path_.c_str(), target.c_str()) != 0) throw Error(where + ": " + SystemText(errno));
+    if (Status s = file_->Flush(); !s.ok()) throw ErrorFrom(where, s);
+    const Status closed = file_->Close();
+    file_.reset();
+    if (!closed.ok()) throw ErrorFrom(where, closed);
+    if (Status s = env_.Replace(path_, target); !s.ok()) throw ErrorFrom(where, s);
     committed_ = true;
-    // The rename itself lasts once the folder is on disk; failing here loses nothing written.
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    // The replacement itself lasts once the folder is on disk; failing here loses nothing written.
+    env_.FlushFolder(target.has_parent_path() ? target.parent_path() : fs::path("."));
   }
 
  private:
+  Env& env_;
   fs::path path_;
-  int fd_ = -1;
+  std::unique_ptr<File> file_;
   bool committed_ = false;
 };
 
 }  // namespace
 
-void Document::Save(const fs::path& file) const {
+void Document::Save(const fs::path& file, Env& env) const {
   const std::string where = "No se puede guardar el documento en " + PathText(file);
   if (doc_ == nullptr) throw Error(where + ": no hay documento cargado");
   const char* encoding =
@@ -328,7 +288,7 @@ void Document::Save(const fs::path& file) const {
     throw Error(where + ": no se puede escribir en la codificación \"" + encoding + "\"" +
                 (first.Seen() ? " (" + first.Message() + ")" : ""));
   }
-  TemporaryFile temporary(file, where);
+  TemporaryFile temporary(env, file, where);
   temporary.Write(std::string_view(reinterpret_cast<const char*>(text), size), where);
   temporary.Commit(file, where);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "base/env.h"
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -34,7 +35,8 @@ class Document {
   // windows-1252); a file without declaration that is not valid UTF-8 is read as windows-1252.
   // Throws puentia::Error naming the file, line, column and cause when the file does not load,
   // and refuses a document whose DOCTYPE declares entities.
-  static Document Load(const std::filesystem::path& file);
+  // The file is read through `env`.
+  static Document Load(const std::filesystem::path& file, Env& env = Env::Default());
 
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
@@ -48,7 +50,7 @@ class Document {
   // Saves the document to `file` in the encoding it declares (UTF-8 when none); a character that
   // encoding cannot hold becomes a character reference. Writes a temporary file in the same
   // folder and renames it into place: a failed save leaves no half file and no damaged old one.
-  void Save(const std::filesystem::path& file) const;
+  void Save(const std::filesystem::path& file, Env& env = Env::Default()) const;
 
   _xmlDoc* raw() const { return doc_; }
 
