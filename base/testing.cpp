@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -112,11 +114,18 @@ void FaultyEnv::FailNth(Call call, int n, Cause cause) {
   fail_at_ = n == 0 ? 0 : Count(call) + n;
   cause_ = cause;
   failed_ = false;
+  die_ = false;
+}
+
+void FaultyEnv::DieAt(Call call, int n) {
+  FailNth(call, n);
+  die_ = true;
 }
 
 bool FaultyEnv::Pass(Call call) {
   const int count = ++counts_[static_cast<int>(call)];
   if (fail_at_ != 0 && call == fail_call_ && count == fail_at_) {
+    if (die_) std::_Exit(0);
     failed_ = true;
     return false;
   }

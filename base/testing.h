@@ -34,6 +34,9 @@ class FaultyEnv final : public Env {
   // The n-th call of `call` from now on (1 = the next one) fails with `cause`; only one call
   // fails at a time. n = 0 fails none.
   void FailNth(Call call, int n, Cause cause = Cause::kIo);
+  // The n-th call of `call` from now on ends the process at once, before it is made, as a
+  // machine that dies there would (for a child process of a test).
+  void DieAt(Call call, int n);
   // Calls of `call` made so far.
   int Count(Call call) const { return counts_[static_cast<int>(call)]; }
   // Whether the planned failure has happened.
@@ -67,6 +70,7 @@ class FaultyEnv final : public Env {
   int fail_at_ = 0;  // the count of fail_call_ that fails; 0 for none
   Cause cause_ = Cause::kIo;
   bool failed_ = false;
+  bool die_ = false;
 };
 
 // A new empty folder under the system's temporary folder, removed with all it holds.

@@ -196,6 +196,9 @@ fs::path RutaResultado(const fs::path& ArchivoActual) {
 Resumen ImportarSolucion(const fs::path& ArchivoActual, const fs::path& carpeta,
                          std::optional<xmldoc::Document>& DocumentoXML) {
   tables::RequireWorkingFolder(carpeta);
+  // A replacement of the tables that a dead run left half done is put back before anything is
+  // read: the timetable must not be read against a mix of two documents' tables.
+  tables::RecoverWorkingFolder(carpeta);
   // The components close their tables when this goes out of scope, on every way out.
   tables::FormTables form(carpeta);
   tables::TableComponent* const componentes[] = {

@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "base/testing.h"
@@ -7,7 +10,11 @@ namespace puentia::tables {
 namespace {
 
 namespace fs = std::filesystem;
+using puentia::testing::Call;
+using puentia::testing::CallName;
 using puentia::testing::ErrorOf;
+using puentia::testing::FaultyEnv;
+using puentia::testing::kEveryCall;
 using puentia::testing::ReadBytes;
 using puentia::testing::Snapshot;
 using puentia::testing::TempFolder;
@@ -41,6 +48,28 @@ bool HasStaging(const fs::path& folder) {
     if (entry.path().filename().string().starts_with(".puentia-")) return true;
   }
   return false;
+}
+
+// Puts `folder` back to exactly `snapshot` (files only, as the working folder holds).
+void Restore(const fs::path& folder, const std::map<std::string, std::string>& snapshot) {
+  for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+  for (const auto& [name, bytes] : snapshot) WriteBytes(folder / name, bytes);
+}
+
+// New PROFT, AULAT and SOLUC, the last two after the first has an old table and two indexes to
+// set aside.
+void StageThree(Staging& staging) {
+  Table proft = staging.Recreate("PROFT", kFields);
+  Fill(proft, {"ROS"});
+  Table aulat = staging.Recreate("AULAT", kFields);
+  Fill(aulat, {"AU1"});
+  Table soluc = staging.Recreate("SOLUC", kFields);
+  Fill(soluc, {"NEW"});
+}
+
+bool AllNew(const fs::path& folder) {
+  return Codes(folder / "proft.dbf") == "ROS;" && Codes(folder / "AULAT.DBF") == "AU1;" &&
+         Codes(folder / "SOLUC.DBF") == "NEW;";
 }
 
 // A working folder as the timetabler leaves it: a table in lower case with its index, an index
@@ -119,6 +148,97 @@ TEST_F(StagingTest, CommitRefusesAStagedTableLeftOpen) {
     EXPECT_NE(ErrorOf([&] { staging.Commit(); }).find("sigue abierta"), std::string::npos);
   }
   EXPECT_EQ(Snapshot(folder_.path()), before_);
+}
+
+// How many calls of each kind one commit of StageThree makes.
+std::map<Call, int> CallsOfACommit(const fs::path& folder) {
+  FaultyEnv env;
+  Staging staging(folder, env);
+  StageThree(staging);
+  std::map<Call, int> before;
+  for (Call call : kEveryCall) before[call] = env.Count(call);
+  staging.Commit();
+  std::map<Call, int> made;
+  for (Call call : kEveryCall) made[call] = env.Count(call) - before[call];
+  return made;
+}
+
+// Whatever step of the commit fails, the folder ends with all the old tables (and an error that
+// says nothing changed) or, for a step after the new tables stand, all the new ones: never a mix.
+TEST_F(StagingTest, ACommitFailingAtAnyStepPutsEveryTableBack) {
+  const std::map<Call, int> calls = CallsOfACommit(folder_.path());
+  ASSERT_GE(calls.at(Call::kReplace), 5);  // two indexes and two old tables aside, three new in
+  for (const auto& [call, count] : calls) {
+    for (int n = 1; n <= count; ++n) {
+      SCOPED_TRACE(std::string(CallName(call)) + " " + std::to_string(n) + " de " +
+                   std::to_string(count));
+      Restore(folder_.path(), before_);
+      FaultyEnv env;
+      std::string message;
+      {
+        Staging staging(folder_.path(), env);
+        StageThree(staging);
+        env.FailNth(call, n);
+        message = ErrorOf([&] { staging.Commit(); });
+      }
+      EXPECT_TRUE(env.Failed());
+      if (message != "(sin error)") {
+        EXPECT_EQ(Snapshot(folder_.path()), before_) << message;
+        EXPECT_NE(message.find("no se ha cambiado ninguna tabla"), std::string::npos) << message;
+      } else {
+        EXPECT_TRUE(AllNew(folder_.path()));
+        RecoverWorkingFolder(folder_.path());
+        EXPECT_FALSE(HasStaging(folder_.path()));
+      }
+    }
+  }
+}
+
+// A run that dies at any step of its commit leaves the folder for the next run to put back: all
+// old, or all new once the new tables stood. A good run after it leaves only the tables.
+TEST_F(StagingTest, ARunThatDiesInsideTheCommitIsPutRightByTheNext) {
+  const std::map<Call, int> calls = CallsOfACommit(folder_.path());
+  for (const auto& [call, count] : calls) {
+    for (int n = 1; n <= count; ++n) {
+      SCOPED_TRACE(std::string(CallName(call)) + " " + std::to_string(n));
+      Restore(folder_.path(), before_);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        FaultyEnv env;
+        Staging staging(folder_.path(), env);
+        StageThree(staging);
+        env.DieAt(call, n);
+        staging.Commit();
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+
+      RecoverWorkingFolder(folder_.path());
+      const bool all_old = Snapshot(folder_.path()) == before_;
+      EXPECT_TRUE(all_old || (AllNew(folder_.path()) && !HasStaging(folder_.path())));
+      {
+        Staging good(folder_.path());
+        StageThree(good);
+        good.Commit();
+      }
+      std::vector<std::string> names;
+      for (const auto& [name, bytes] : Snapshot(folder_.path())) names.push_back(name);
+      EXPECT_EQ(names, (std::vector<std::string>{"AULAT.DBF", "SOLUC.DBF", "proft.dbf"}));
+    }
+  }
+}
+
+// A leftover of a live run is its own business; one of a dead run goes.
+TEST_F(StagingTest, LeftoversOfDeadRunsGoAndThoseOfLiveRunsStay) {
+  fs::create_directory(folder_ / ".puentia-muerto");
+  WriteBytes(folder_ / ".puentia-muerto" / "PROFT.DBF", std::string(1000, 'x'));
+  Staging live(folder_.path());
+  RecoverWorkingFolder(folder_.path());
+  EXPECT_FALSE(fs::exists(folder_ / ".puentia-muerto"));
+  EXPECT_TRUE(fs::exists(live.Folder()));
 }
 
 TEST(Staging, NeedsAnExistingWorkingFolder) {
