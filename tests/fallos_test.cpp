@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/base.h"
@@ -117,18 +119,34 @@ std::vector<std::string> Restos(const fs::path& carpeta) {
   return restos;
 }
 
-// Another process that keeps `tabla` locked, as the timetabler does while it works on it.
+// The ways another program may hold a table.
+enum class Cerrojo {
+  kFlock,      // a whole-file lock
+  kRegistro,   // a POSIX record lock on one range far past the end, as dBase programs lock a record
+  kOfd,        // an open-file-description record lock on the whole file
+  kWine,       // no lock at all, only the file held open by a process named as Wine's server
+};
+
+// Another process that keeps `tabla` held, as the timetabler does while it works on it.
 class OtroPrograma {
  public:
-  explicit OtroPrograma(const fs::path& tabla) {
+  explicit OtroPrograma(const fs::path& tabla, Cerrojo cerrojo = Cerrojo::kFlock) {
     int listo[2];
     if (::pipe(listo) != 0 || ::pipe(fin_) != 0) throw std::runtime_error("pipe");
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(listo[0]);
       ::close(fin_[1]);
-      const int fd = ::open(tabla.c_str(), O_RDONLY);
-      if (fd < 0 || ::flock(fd, LOCK_SH) != 0) ::_exit(1);
+      const int fd = ::open(tabla.c_str(), O_RDWR);
+      if (fd < 0 || !Cerrar(fd, cerrojo)) ::_exit(1);
+      if (cerrojo == Cerrojo::kWine) {
+        // The server's name, on a program that waits until the test closes its end of the pipe.
+        (void)!::write(listo[1], "x", 1);
+        ::dup2(fin_[0], 0);
+        const char* const argumentos[] = {"wineserver", nullptr};
+        ::execv(kServidorWine, const_cast<char* const*>(argumentos));
+        ::_exit(1);
+      }
       (void)!::write(listo[1], "x", 1);
       char c;
       (void)!::read(fin_[0], &c, 1);  // until the test closes its end
@@ -145,7 +163,29 @@ class OtroPrograma {
     ::waitpid(pid_, nullptr, 0);
   }
 
+  // A copy of cat named as Wine's server: it reads its input (the pipe) until the test ends it.
+  static inline const char* kServidorWine = nullptr;
+
  private:
+  static bool Cerrar(int fd, Cerrojo cerrojo) {
+    struct flock rango {};
+    rango.l_type = F_WRLCK;
+    rango.l_whence = SEEK_SET;
+    switch (cerrojo) {
+      case Cerrojo::kFlock:
+        return ::flock(fd, LOCK_SH) == 0;
+      case Cerrojo::kRegistro:
+        rango.l_start = 1000000000;
+        rango.l_len = 1;
+        return ::fcntl(fd, F_SETLK, &rango) == 0;
+      case Cerrojo::kOfd:
+        return ::fcntl(fd, F_OFD_SETLK, &rango) == 0;
+      case Cerrojo::kWine:
+        return true;
+    }
+    return false;
+  }
+
   pid_t pid_ = -1;
   int fin_[2] = {-1, -1};
 };
@@ -248,20 +288,47 @@ TEST_F(Fallos, FoldersThatCannotBeWritten) {
   fs::permissions(documentos_, fs::perms::owner_write, fs::perm_options::add);
 }
 
-// While the timetabler, another process, holds a table, neither command goes ahead.
+// While the timetabler, another process, holds a table, neither command goes ahead, whichever way
+// it holds it.
 TEST_F(Fallos, TableHeldByAnotherProcess) {
+  const fs::path servidor = carpeta_ / "wineserver";
+  fs::copy_file("/bin/cat", servidor);
+  OtroPrograma::kServidorWine = servidor.c_str();
   const auto trabajo = Snapshot(trabajo_);
   const auto documentos = Snapshot(documentos_);
-  {
-    const OtroPrograma timetabler(trabajo_ / "GRUPOST.DBF");
-    FallaSinTocarNada(EnOtroProceso([] {}, [&] { Exportar(); }), "está en uso por otro programa",
-                      trabajo, documentos);
-  }
-  {
-    const OtroPrograma timetabler(trabajo_ / "SOLUC.DBF");
-    FallaSinTocarNada(EnOtroProceso([] {}, [&] { Importar(); }), "SOLUC", trabajo, documentos);
+  const std::pair<Cerrojo, const char*> cerrojos[] = {{Cerrojo::kFlock, "flock"},
+                                                      {Cerrojo::kRegistro, "fcntl"},
+                                                      {Cerrojo::kOfd, "fcntl OFD"},
+                                                      {Cerrojo::kWine, "Wine"}};
+  for (const auto& [cerrojo, nombre] : cerrojos) {
+    SCOPED_TRACE(nombre);
+    {
+      const OtroPrograma timetabler(trabajo_ / "GRUPOST.DBF", cerrojo);
+      FallaSinTocarNada(EnOtroProceso([] {}, [&] { Exportar(); }),
+                        "está en uso por otro programa; no se ha cambiado ninguna tabla", trabajo,
+                        documentos);
+    }
+    {
+      const OtroPrograma timetabler(trabajo_ / "SOLUC.DBF", cerrojo);
+      FallaSinTocarNada(EnOtroProceso([] {}, [&] { Importar(); }), "SOLUC", trabajo, documentos);
+    }
   }
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { Importar(); }).correcto);  // free again
+}
+
+// A late table that the system will not let go (immutable): the tables moved before it come
+// back, and the message says nothing changed.
+TEST_F(Fallos, ALateTableThatCannotBeReplacedChangesNothing) {
+  const fs::path tardia = trabajo_ / "DIASHORAST.DBF";
+  if (std::system(("chattr +i '" + tardia.string() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +i no está disponible aquí";
+  }
+  const auto trabajo = Snapshot(trabajo_);
+  const auto documentos = Snapshot(documentos_);
+  const Desenlace desenlace = EnOtroProceso([] {}, [&] { Exportar(); });
+  std::system(("chattr -i '" + tardia.string() + "'").c_str());
+  FallaSinTocarNada(desenlace, "no se ha cambiado ninguna tabla", trabajo, documentos);
+  EXPECT_NE(desenlace.mensaje.find("DIASHORAST"), std::string::npos) << desenlace.mensaje;
 }
 
 // The document was there when it was chosen and is gone when the command reads it: the message
