@@ -1,11 +1,8 @@
 #include "base/testing.h"
 
-#include <stdlib.h>
-
 #include <cstdlib>
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <stdexcept>
 
 #include "base/base.h"
@@ -15,34 +12,35 @@ namespace puentia::testing {
 namespace fs = std::filesystem;
 
 TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "puentia-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a folder like " + pattern);
+  if (!Env::Default().MakePrivateFolder(fs::temp_directory_path(), "puentia-test-", path_).ok()) {
+    throw std::runtime_error("cannot create a folder in " + fs::temp_directory_path().string());
   }
-  path_ = pattern;
 }
 
 TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  Env::Default().RemoveFolder(path_);
 }
 
 std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::unique_ptr<File> in;
+  Status s = Env::Default().Open(file, OpenMode::kRead, in);
+  std::string bytes;
+  if (s.ok()) s = in->ReadAll(SIZE_MAX, bytes);
+  if (!s.ok()) throw std::runtime_error("cannot read " + file.string() + ": " + s.Text());
+  return bytes;
 }
 
 void WriteBytes(const fs::path& file, std::string_view bytes) {
   // A new file rather than a truncated one: ext4 flushes a truncated file to disk on close,
   // which makes tests that rewrite a file a thousand times crawl. A folder in the way stays, so
   // that writing over it fails.
-  std::error_code ignored;
-  if (!fs::is_directory(fs::symlink_status(file, ignored))) fs::remove(file, ignored);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  Env& env = Env::Default();
+  if (env.TypeOf(file, Links::kKeep) != EntryType::kFolder) env.Remove(file);
+  std::unique_ptr<File> out;
+  Status s = env.Open(file, OpenMode::kCreateNew, out);
+  if (s.ok()) s = out->WriteAll({bytes});
+  if (s.ok()) s = out->Close();
+  if (!s.ok()) throw std::runtime_error("cannot write " + file.string() + ": " + s.Text());
 }
 
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {

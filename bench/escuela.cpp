@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/base.h"
+#include "base/env.h"
 #include "tables/tables.h"
 
 namespace puentia::bench {
@@ -302,13 +302,11 @@ void EscribirDocumento(const fs::path& documento, const Dimensiones& d) {
 
   std::error_code ec;
   fs::create_directories(documento.parent_path(), ec);
-  std::ofstream salida(documento, std::ios::binary | std::ios::trunc);
-  salida.write(x.Texto().data(), static_cast<std::streamsize>(x.Texto().size()));
-  salida.close();
-  if (!salida) {
-    throw Error("No se pudo escribir el documento de prueba " +
-                Quoted(Cp1252FromUtf8(documento.string())));
-  }
+  std::unique_ptr<File> salida;
+  Status s = Env::Default().Open(documento, OpenMode::kCreate, salida);
+  if (s.ok()) s = salida->WriteAll({x.Texto()});
+  if (s.ok()) s = salida->Close();
+  if (!s.ok()) throw ErrorFrom("No se pudo escribir el documento de prueba " + PathText(documento), s);
 }
 
 void EscribirSoluc(const fs::path& carpeta, const Dimensiones& d) {

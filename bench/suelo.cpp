@@ -1,16 +1,13 @@
 #include "bench/suelo.h"
 
-#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <memory>
 
 #include "base/base.h"
+#include "base/env.h"
 #include "tables/tables.h"
 
 namespace puentia::bench {
@@ -20,49 +17,25 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Nombre(const fs::path& ruta) {
-  return Quoted(Cp1252FromUtf8(ruta.string()));
+  return PathText(ruta);
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string LeerBytes(const fs::path& ruta) {
-  Descriptor f(open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat datos {};
-  if (f.fd() < 0 || fstat(f.fd(), &datos) != 0) {
-    throw Error("No se pudo leer " + Nombre(ruta) + ": " + std::strerror(errno));
-  }
-  std::string bytes(static_cast<std::size_t>(datos.st_size), '\0');
-  std::size_t hecho = 0;
-  while (hecho < bytes.size()) {
-    const ssize_t n = read(f.fd(), bytes.data() + hecho, bytes.size() - hecho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw Error("No se pudo leer " + Nombre(ruta) + ": " + std::strerror(errno));
-    hecho += static_cast<std::size_t>(n);
-  }
+  std::unique_ptr<File> f;
+  Status s = Env::Default().Open(ruta, OpenMode::kRead, f);
+  std::string bytes;
+  if (s.ok()) s = f->ReadAll(SIZE_MAX, bytes);
+  if (!s.ok()) throw ErrorFrom("No se pudo leer " + Nombre(ruta), s);
   return bytes;
 }
 
+// Without waiting for the disk: the floor is what any program must do at least.
 void EscribirBytes(const fs::path& ruta, std::string_view bytes) {
-  Descriptor f(open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (f.fd() < 0) throw Error("No se pudo crear " + Nombre(ruta) + ": " + std::strerror(errno));
-  while (!bytes.empty()) {
-    const ssize_t n = write(f.fd(), bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw Error("No se pudo escribir " + Nombre(ruta) + ": " + std::strerror(errno));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  std::unique_ptr<File> f;
+  Status s = Env::Default().Open(ruta, OpenMode::kCreate, f);
+  if (s.ok()) s = f->WriteAll({bytes});
+  if (s.ok()) s = f->Close();
+  if (!s.ok()) throw ErrorFrom("No se pudo escribir " + Nombre(ruta), s);
 }
 
 using Arbol = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
