@@ -204,6 +204,30 @@ TEST(DamagedTables, RaiseClearErrors) {
 }
 
 // A type byte from a damaged header reaches the message as a code, so the message stays UTF-8.
+// What a header declares bounds what is read: junk after the records costs nothing, and a table
+// past the ceiling is refused by name instead of exhausting memory.
+TEST(LargeTables, ReadOnlyWhatTheHeaderDeclares) {
+  TempFolder folder;
+  const fs::path file = folder / "PROFT.DBF";
+  const std::string table = HandMadeTable(0x03, {{"ABREV", 'C', 4}}, {" ROS1"});
+  WriteBytes(file, table);
+  fs::resize_file(file, std::uintmax_t{3} << 30);  // sparse: costs no disk
+  Table read = Table::Open(file);
+  EXPECT_EQ(read.AsString("ABREV"), "ROS1");
+  EXPECT_EQ(read.RecordCount(), 1u);
+
+  // 30 million records of 40 bytes, all there (sparse zeros): past the ceiling.
+  std::string huge = HandMadeTable(0x03, {{"ABREV", 'C', 39}}, {});
+  huge.replace(4, 4, Little(30'000'000, 4));
+  WriteBytes(file, huge);
+  fs::resize_file(file, huge.size() + std::uintmax_t{30'000'000} * 40);
+  const auto kind = puentia::testing::KindOf([&] { Table::Open(file); });
+  EXPECT_EQ(kind, ErrorKind::DemasiadoGrande);
+  const std::string message = ErrorOf([&] { Table::Open(file); });
+  EXPECT_NE(message.find("\"PROFT\""), std::string::npos) << message;
+  EXPECT_NE(message.find("MB"), std::string::npos) << message;
+}
+
 TEST(DamagedTables, UnknownFieldTypeIsNamedByItsCode) {
   TempFolder folder;
   const fs::path file = folder / "DANADA.DBF";
