@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -101,20 +103,38 @@ bool IsWineProcess(const std::string& pid) {
   return name.size() > 4 && EqualsIgnoreCase1252(name.substr(name.size() - 4), ".exe");
 }
 
+// The Wine processes of the moment. Looking through every process costs about a millisecond and
+// a commit asks about a dozen tables at once, so the list is kept for a moment (by the process
+// that made it: a child starts afresh).
+std::vector<std::string> WineProcesses() {
+  static std::mutex mutex;
+  static std::vector<std::string> pids;
+  static std::chrono::steady_clock::time_point taken;
+  static pid_t taken_by = 0;
+  const std::lock_guard<std::mutex> lock(mutex);
+  const auto now = std::chrono::steady_clock::now();
+  if (taken_by == ::getpid() && now - taken < std::chrono::milliseconds(250)) return pids;
+  pids.clear();
+  if (DIR* proc = ::opendir("/proc")) {
+    const std::string own = std::to_string(::getpid());
+    while (const dirent* entry = ::readdir(proc)) {
+      const std::string pid = entry->d_name;
+      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (pid != own && IsWineProcess(pid)) pids.push_back(pid);
+    }
+    ::closedir(proc);
+  }
+  taken = now;
+  taken_by = ::getpid();
+  return pids;
+}
+
 bool HeldByWine(dev_t device, ino_t inode) {
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return false;
-  const pid_t own = ::getpid();
-  bool held = false;
-  while (!held) {
-    const dirent* entry = ::readdir(proc);
-    if (entry == nullptr) break;
-    const std::string pid = entry->d_name;
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (std::atol(pid.c_str()) == own || !IsWineProcess(pid)) continue;
+  for (const std::string& pid : WineProcesses()) {
     const std::string fds = "/proc/" + pid + "/fd";
     DIR* list = ::opendir(fds.c_str());
     if (list == nullptr) continue;
+    bool held = false;
     while (const dirent* fd = ::readdir(list)) {
       struct stat info {};
       if (fd->d_name[0] == '.') continue;
@@ -125,9 +145,9 @@ bool HeldByWine(dev_t device, ino_t inode) {
       }
     }
     ::closedir(list);
+    if (held) return true;
   }
-  ::closedir(proc);
-  return held;
+  return false;
 }
 #endif
 
