@@ -179,7 +179,7 @@ struct Table::Impl {
     if (!file) Closed();
   }
 
-  [[noreturn, gnu::noinline]] void Closed() const { throw Error(Subject() + " está cerrada."); }
+  [[noreturn, gnu::noinline]] void Closed() const { throw Error(ErrorKind::Incoherente, Subject() + " está cerrada"); }
 
   // Called once the layout is known.
   void PrepareFields() {
@@ -221,14 +221,15 @@ struct Table::Impl {
     for (const dbf::Field& field : layout.fields) {
       if (EqualsIgnoreCase1252(field.name, field_name)) return field;
     }
-    throw Error(Subject() + " no tiene el campo " + Quoted(field_name) + ".");
+    throw Error(ErrorKind::NoExiste, Subject() + " no tiene el campo " + Quoted(field_name));
   }
 
   std::string_view Current() const {
     RequireOpen();
     if (appending) return pending;
     if (position >= layout.record_count) {
-      throw Error(Subject() + " no tiene registro actual: el recorrido ha pasado del último.");
+      throw Error(ErrorKind::Incoherente,
+                  Subject() + " no tiene registro actual: el recorrido ha pasado del último");
     }
     return Record(position);
   }
@@ -255,7 +256,7 @@ struct Table::Impl {
       case 'L':
         return std::string(dbf::TrimTrailingPadding(raw));
       default:
-        throw Error(Subject() + ": el campo " + FieldText(field) + " es de tipo " +
+        throw Error(ErrorKind::DatoIlegible, Subject() + ": el campo " + FieldText(field) + " es de tipo " +
                     TypeText(field.type) + ", que este programa no lee.");
     }
   }
@@ -283,7 +284,8 @@ struct Table::Impl {
   }
 
   [[noreturn, gnu::noinline]] void NotAppending(const dbf::Field& field) const {
-    throw Error(Subject() + ": no hay un registro nuevo en el que escribir el campo " +
+    throw Error(ErrorKind::Incoherente,
+                Subject() + ": no hay un registro nuevo en el que escribir el campo " +
                 FieldText(field) + ".");
   }
 
@@ -296,7 +298,7 @@ struct Table::Impl {
 
   void PutNumber(const dbf::Field& field, const std::string& text) {
     if (text.size() > field.length) {
-      throw Error(Where(field) + " mide " + std::to_string(field.length) +
+      throw Error(ErrorKind::DemasiadoGrande, Where(field) + " mide " + std::to_string(field.length) +
                   " posiciones y no cabe el número " + text + ".");
     }
     // Right-aligned, as dBase keeps numbers.
@@ -308,7 +310,10 @@ struct Table::Impl {
 
   void PutDouble(const dbf::Field& field, double value) {
     const auto text = dbf::FixedText(value, field.decimals);
-    if (!text) throw Error(Where(field) + " no admite un valor que no es un número finito.");
+    if (!text) {
+      throw Error(ErrorKind::DatoIlegible,
+                  Where(field) + " no admite un valor que no es un número finito");
+    }
     PutNumber(field, *text);
   }
 
@@ -323,14 +328,15 @@ struct Table::Impl {
   void PutCheckedBinary(const dbf::Field& field, long long value) {
     if (value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max()) {
-      throw Error(Where(field) + " guarda enteros de 32 bits y no cabe el número " +
+      throw Error(ErrorKind::DemasiadoGrande,
+                  Where(field) + " guarda enteros de 32 bits y no cabe el número " +
                   std::to_string(value) + ".");
     }
     PutBinaryInteger(field, static_cast<std::int32_t>(value));
   }
 
   [[noreturn]] void Unwritable(const dbf::Field& field) const {
-    throw Error(Where(field) + " es de tipo " + std::string(1, field.type) +
+    throw Error(ErrorKind::Incoherente, Where(field) + " es de tipo " + std::string(1, field.type) +
                 ", en el que este programa no escribe.");
   }
 
@@ -539,7 +545,8 @@ long long Table::AsInteger(std::string_view field) const {
   if (trimmed.empty()) return 0;
   const auto value = dbf::ParseInteger(trimmed);
   if (!value) {
-    throw Error(impl.Where(f) + " no contiene un número entero válido: " + Quoted(text) + ".");
+    throw Error(ErrorKind::DatoIlegible,
+                impl.Where(f) + " no contiene un número entero válido: " + Quoted(text));
   }
   return *value;
 }
@@ -558,14 +565,17 @@ double Table::AsFloat(std::string_view field) const {
   const std::string_view trimmed = dbf::TrimPadding(text);
   if (trimmed.empty()) return 0;
   const auto value = dbf::ParseDouble(trimmed);
-  if (!value) throw Error(impl.Where(f) + " no contiene un número válido: " + Quoted(text) + ".");
+  if (!value) {
+    throw Error(ErrorKind::DatoIlegible,
+                impl.Where(f) + " no contiene un número válido: " + Quoted(text));
+  }
   return *value;
 }
 
 void Table::SetFilter(std::string_view expression) {
   Impl& impl = *impl_;
   const auto malformed = [&] {
-    return Error("El filtro " + Quoted(expression) + " de " + impl.label +
+    return Error(ErrorKind::Incoherente, "El filtro " + Quoted(expression) + " de " + impl.label +
                  " no tiene la forma CAMPO= 'texto'.");
   };
   std::size_t at = 0;
@@ -618,7 +628,7 @@ void Table::Append() {
   Impl& impl = *impl_;
   impl.RequireOpen();
   if (!impl.writable)
-    throw Error(impl.Subject() + " es de solo lectura: no admite registros nuevos.");
+    throw Error(ErrorKind::Sistema, impl.Subject() + " es de solo lectura: no admite registros nuevos");
   impl.pending = impl.blank;
   impl.appending = true;
 }
@@ -642,7 +652,8 @@ void Table::SetString(std::string_view field, std::string_view text) {
     if (const auto value = dbf::ParseDouble(trimmed); value && impl.IsNumeric(f)) {
       return impl.PutDouble(f, *value);
     }
-    throw Error(impl.Where(f) + " es numérico y no admite el texto " + Quoted(text) + ".");
+    throw Error(ErrorKind::DatoIlegible,
+              impl.Where(f) + " es numérico y no admite el texto " + Quoted(text));
   }
   impl.Unwritable(f);
 }
@@ -652,7 +663,8 @@ void Table::SetFloat(std::string_view field, double value) {
   const dbf::Field& f = impl.Editable(field);
   if (f.type == 'C') {
     if (!std::isfinite(value))
-      throw Error(impl.Where(f) + " no admite un valor que no es un número finito.");
+      throw Error(ErrorKind::DatoIlegible,
+                  impl.Where(f) + " no admite un valor que no es un número finito");
     return impl.PutText(f, dbf::DoubleText(value));
   }
   if (impl.IsNumeric(f)) return impl.PutDouble(f, value);
@@ -671,9 +683,11 @@ void Table::SetInteger(std::string_view field, long long value) {
 void Table::Post() {
   Impl& impl = *impl_;
   impl.RequireOpen();
-  if (!impl.appending) throw Error(impl.Subject() + ": no hay un registro nuevo que guardar.");
+  if (!impl.appending) {
+    throw Error(ErrorKind::Incoherente, impl.Subject() + ": no hay un registro nuevo que guardar");
+  }
   if (impl.layout.record_count >= std::numeric_limits<std::uint32_t>::max()) {
-    throw Error(impl.Subject() + " no admite más registros.");
+    throw Error(ErrorKind::DemasiadoGrande, impl.Subject() + " no admite más registros");
   }
   const std::size_t block_length = impl.block_records * impl.layout.record_length;
   if (impl.blocks.empty() || impl.blocks.back().size() == block_length) {

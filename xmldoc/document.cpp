@@ -151,7 +151,8 @@ Decoding PlanDecoding(std::string_view bytes) {
 Document Document::Load(const fs::path& file, Env& env) {
   const std::string bytes = ReadBytes(file, env);
   if (TrimControls(bytes).empty()) {
-    throw Error("No se puede leer el documento " + PathText(file) + ": está vacío");
+    throw Error(ErrorKind::DocumentoMalo,
+                "No se pudo leer el documento " + PathText(file) + ": está vacío");
   }
   xmlInitParser();
   const Decoding plan = PlanDecoding(bytes);
@@ -161,7 +162,9 @@ Document Document::Load(const fs::path& file, Env& env) {
 
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(),
                                                                     &xmlFreeParserCtxt);
-  if (!ctxt) throw Error("No hay memoria para leer el documento " + PathText(file));
+  if (!ctxt) {
+    throw Error(ErrorKind::Sistema, "No hay memoria para leer el documento " + PathText(file));
+  }
   LoadState state;
   ctxt->_private = &state;
   ctxt->sax->serror = &OnParserError;
@@ -177,17 +180,17 @@ Document Document::Load(const fs::path& file, Env& env) {
     doc.reset(xmlCtxtReadMemory(ctxt.get(), input.data(), static_cast<int>(input.size()), nullptr,
                                 nullptr, options));
   }
-  const std::string where = "No se puede leer el documento " + PathText(file);
+  const std::string where = "No se pudo leer el documento " + PathText(file);
   if (state.declares_entities) {
-    throw Error(where + " (línea " + std::to_string(state.entity_line) + ", columna " +
+    throw Error(ErrorKind::DocumentoMalo, where + " (línea " + std::to_string(state.entity_line) + ", columna " +
                 std::to_string(state.entity_column) +
                 "): declara entidades en su DOCTYPE, que no se admiten");
   }
   if (!doc) {
-    throw Error(where + state.first.Describe());
+    throw Error(ErrorKind::DocumentoMalo, where + state.first.Describe());
   }
   if (xmlDocGetRootElement(doc.get()) == nullptr) {
-    throw Error(where + ": no tiene elemento raíz");
+    throw Error(ErrorKind::DocumentoMalo, where + ": no tiene elemento raíz");
   }
   if (plan.declared) {
     if (doc->encoding != nullptr) xmlFree(const_cast<xmlChar*>(doc->encoding));
@@ -217,7 +220,7 @@ Document::~Document() {
 Element Document::Root() const {
   xmlNodePtr root = doc_ != nullptr ? xmlDocGetRootElement(doc_) : nullptr;
   if (root == nullptr) {
-    throw Error("El documento " + PathText(file_) + " no tiene elemento raíz");
+    throw Error(ErrorKind::DocumentoMalo, "El documento " + PathText(file_) + " no tiene elemento raíz");
   }
   return Element(root);
 }
@@ -272,8 +275,8 @@ class TemporaryFile {
 }  // namespace
 
 void Document::Save(const fs::path& file, Env& env) const {
-  const std::string where = "No se puede guardar el documento en " + PathText(file);
-  if (doc_ == nullptr) throw Error(where + ": no hay documento cargado");
+  const std::string where = "No se pudo guardar el documento en " + PathText(file);
+  if (doc_ == nullptr) throw Error(ErrorKind::Incoherente, where + ": no hay documento cargado");
   const char* encoding =
       doc_->encoding != nullptr ? reinterpret_cast<const char*>(doc_->encoding) : "UTF-8";
   xmlChar* text = nullptr;
@@ -285,7 +288,8 @@ void Document::Save(const fs::path& file, Env& env) const {
   }
   const std::unique_ptr<xmlChar, void (*)(void*)> owned(text, [](void* p) { xmlFree(p); });
   if (text == nullptr || size < 0) {
-    throw Error(where + ": no se puede escribir en la codificación \"" + encoding + "\"" +
+    throw Error(ErrorKind::DatoIlegible,
+                where + ": no se puede escribir en la codificación \"" + encoding + "\"" +
                 (first.Seen() ? " (" + first.Message() + ")" : ""));
   }
   TemporaryFile temporary(env, file, where);

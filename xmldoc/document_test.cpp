@@ -134,7 +134,7 @@ TEST(DocumentLoad, NamesFileLineColumnAndCause) {
     const fs::path file = folder / "malo.xml";
     WriteBytes(file, c.bytes);
     const std::string message = LoadError(file);
-    const std::string start = "No se puede leer el documento \"" + file.string() + "\"";
+    const std::string start = "No se pudo leer el documento \"" + file.string() + "\"";
     EXPECT_TRUE(message.starts_with(start)) << message;
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
   }

@@ -192,7 +192,7 @@ TEST(DocumentSave, IntoAMissingFolderFailsAndLeavesNothing) {
     ADD_FAILURE() << "saved";
   } catch (const Error& e) {
     EXPECT_TRUE(Contains(
-        e.what(), "No se puede guardar el documento en \"" + target.string() + "\": no existe"))
+        e.what(), "No se pudo guardar el documento en \"" + target.string() + "\": no existe"))
         << e.what();
   }
   EXPECT_FALSE(fs::exists(folder / "no-existe"));
