@@ -331,6 +331,31 @@ TEST_F(Fallos, ALateTableThatCannotBeReplacedChangesNothing) {
   EXPECT_NE(desenlace.mensaje.find("DIASHORAST"), std::string::npos) << desenlace.mensaje;
 }
 
+// Runs killed at any moment, the commit included, leave nothing a good run does not clear: after
+// it the working folder holds only the tables, and they are the document's.
+TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
+  for (int espera_us : {0, 300, 1000, 2000, 4000, 8000, 16000}) {
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      try {
+        Exportar();
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(espera_us));
+    ::kill(hijo, SIGKILL);
+    ::waitpid(hijo, nullptr, 0);
+  }
+  EXPECT_TRUE(EnOtroProceso([] {}, [&] { Exportar(); }).correcto);
+  std::vector<std::string> nombres;
+  for (const auto& [nombre, bytes] : Snapshot(trabajo_)) nombres.push_back(nombre);
+  EXPECT_EQ(nombres, (std::vector<std::string>{"ASIGNOMT.DBF", "ASIGT.DBF", "AULAT.DBF",
+                                                "CURSOST.DBF", "DIASHORAST.DBF", "GRUPOST.DBF",
+                                                "PROFT.DBF", "SOLUC.DBF"}));
+}
+
 // The document was there when it was chosen and is gone when the command reads it: the message
 // names it, and the outbound command, which has opened the tables by then, lets them go.
 TEST_F(Fallos, DocumentVanishesAfterItWasChosen) {
