@@ -14,9 +14,6 @@ using puentia::testing::Snapshot;
 using puentia::testing::TempFolder;
 using puentia::testing::WriteBytes;
 
-const std::vector<std::string> kTablas = {"ASIGNOMT", "PROFT", "AULAT",     "CURSOST",
-                                          "GRUPOST",  "ASIGT", "DIASHORAST"};
-
 struct Datos {
   std::string minutos = "120";
   std::string inicio = "8:30";
@@ -52,7 +49,7 @@ class CarpetaDeTrabajo : public ::testing::Test {
     trabajo_ = carpeta_.path() / "KTEMP";
     std::filesystem::create_directory(trabajo_);
     EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({})), trabajo_);
-    tables::Table::Create(trabajo_ / "SOLUC.DBF", {{"PROF", tables::FieldType::String, 4}}).Close();
+    tables::Table::Create(trabajo_ / "SOLUC.DBF", {tables::SOLUC::PROF}).Close();
     WriteBytes(trabajo_ / "ASIGT.MDX", "indice viejo");
   }
 
@@ -84,7 +81,8 @@ TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
     const auto documento = prueba::Cargar(carpeta_.path(), Escuela(caso.datos));
     std::optional<tables::Table> retenida;
     if (caso.grupos_retenidos) {
-      retenida = tables::Table::Open(trabajo_ / "GRUPOST.DBF", tables::Access::Exclusive);
+      retenida = tables::Table::Open(tables::TableFile(trabajo_, tables::GRUPOST::kTabla.name),
+                                     tables::Access::Exclusive);
     }
     try {
       EjecutarExportacion(documento, trabajo_);
@@ -121,17 +119,19 @@ TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {
 }
 
 TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
-  ASSERT_EQ(prueba::Registros(trabajo_, "ASIGT", {"CASIG"}).size(), 3u);
+  namespace ASIGT = tables::ASIGT;
+  ASSERT_EQ(prueba::Registros(trabajo_, ASIGT::kTabla).size(), 3u);
   const Resumen resumen =
       EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({.filas = 1})), trabajo_);
   const std::vector<std::size_t> esperados = {1, 1, 1, 1, 1, 1, 7};
-  for (std::size_t t = 0; t < kTablas.size(); ++t) {
-    SCOPED_TRACE(kTablas[t]);
-    EXPECT_EQ(prueba::Registros(trabajo_, kTablas[t], {}).size(), esperados[t]);
+  for (std::size_t t = 0; t < std::size(tables::kTablasExportadas); ++t) {
+    const tables::TableDef& tabla = tables::kTablasExportadas[t];
+    SCOPED_TRACE(tabla.name);
+    EXPECT_EQ(prueba::Registros(trabajo_, tabla).size(), esperados[t]);
     EXPECT_EQ(resumen.registros.at(t),
-              (std::pair<std::string, std::size_t>{kTablas[t], esperados[t]}));
+              (std::pair<std::string, std::size_t>{tabla.name, esperados[t]}));
   }
-  EXPECT_EQ(prueba::Registros(trabajo_, "ASIGT", {"CASIG", "CGRUP", "HORAS"}),
+  EXPECT_EQ(prueba::Registros(trabajo_, ASIGT::kTabla, {ASIGT::CASIG, ASIGT::CGRUP, ASIGT::HORAS}),
             (std::vector<Fila>{{"MATE", "1ESO", "2"}}));
   // The stale index went with the table it belonged to; the timetabler's own table stays.
   EXPECT_FALSE(std::filesystem::exists(trabajo_ / "ASIGT.MDX"));

@@ -33,9 +33,9 @@ inline constexpr std::string_view kSeleccionIntervalos =
 bool TomarFila(xmldoc::ListReader& lista, std::size_t indice, std::string_view nombre_lista,
                std::string_view tabla, Resumen& resumen);
 
-// The text a string field `ancho` characters wide gives back: cut to the width, without
-// trailing blanks.
-std::string ComoSeGuarda(std::string_view texto, std::size_t ancho);
+// The text the string field `campo` gives back once `texto` is stored in it: cut to the field's
+// width, without trailing blanks.
+std::string ComoSeGuarda(std::string_view texto, const tables::FieldDef& campo);
 
 // A whole number written strictly: an optional sign and decimal digits, nothing else, within
 // the range of int. Anything else gives nothing.

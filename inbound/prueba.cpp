@@ -78,9 +78,9 @@ Resumen Ejecutar(const xmldoc::Document& documento, const fs::path& carpeta,
   return resumen;
 }
 
-std::vector<Fila> Registros(const fs::path& carpeta, std::string_view tabla,
-                            const std::vector<std::string>& campos) {
-  tables::Table leida = tables::Table::Open(tables::TableFile(carpeta, tabla));
+std::vector<Fila> Registros(const fs::path& carpeta, const tables::TableDef& tabla,
+                            const std::vector<tables::FieldDef>& campos) {
+  tables::Table leida = tables::Table::Open(tables::TableFile(carpeta, tabla.name));
   std::vector<Fila> registros;
   for (leida.First(); !leida.Eof(); leida.Next()) {
     Fila fila;
@@ -88,6 +88,10 @@ std::vector<Fila> Registros(const fs::path& carpeta, std::string_view tabla,
     registros.push_back(std::move(fila));
   }
   return registros;
+}
+
+std::vector<Fila> Registros(const fs::path& carpeta, const tables::TableDef& tabla) {
+  return Registros(carpeta, tabla, {tabla.fields.begin(), tabla.fields.end()});
 }
 
 }  // namespace puentia::inbound::prueba

@@ -39,7 +39,10 @@ Resumen Ejecutar(const xmldoc::Document& documento, const fs::path& carpeta,
 
 // Every record of `tabla` in `carpeta`, in table order, as the texts of `campos` (converted to
 // UTF-8 so that tests can write accents).
-std::vector<Fila> Registros(const fs::path& carpeta, std::string_view tabla,
-                            const std::vector<std::string>& campos);
+std::vector<Fila> Registros(const fs::path& carpeta, const tables::TableDef& tabla,
+                            const std::vector<tables::FieldDef>& campos);
+
+// The same with every field of `tabla`, in file order.
+std::vector<Fila> Registros(const fs::path& carpeta, const tables::TableDef& tabla);
 
 }  // namespace puentia::inbound::prueba

@@ -29,6 +29,14 @@ using puentia::testing::WriteBytes;
 using tables::FieldDef;
 using tables::FieldType;
 using tables::Table;
+namespace ASIGNOMT = tables::ASIGNOMT;
+namespace ASIGT = tables::ASIGT;
+namespace AULAT = tables::AULAT;
+namespace CURSOST = tables::CURSOST;
+namespace DIASHORAST = tables::DIASHORAST;
+namespace GRUPOST = tables::GRUPOST;
+namespace PROFT = tables::PROFT;
+namespace SOLUC = tables::SOLUC;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -37,19 +45,16 @@ struct Tabla {
   std::vector<std::vector<std::string>> filas;  // texts; an integer field takes its decimal text
 };
 
-FieldDef Texto(const char* nombre, int ancho) {
-  return {nombre, FieldType::String, ancho};
-}
-FieldDef Entero(const char* nombre) {
-  return {nombre, FieldType::Integer, 0};
+// `campo` kept as text `ancho` characters wide, as a timetabler may keep a number.
+FieldDef ComoTexto(const FieldDef& campo, int ancho) {
+  return {campo.name, FieldType::String, ancho};
 }
 
-const std::vector<FieldDef> kCamposSolucNumericos = {Texto("PROF", 4),     Entero("DIA"),
-                                                     Entero("HORA"),       Texto("ASIG", 4),
-                                                     Texto("CODGRUPO", 4), Texto("AULA", 4)};
-const std::vector<FieldDef> kCamposSolucDeTexto = {Texto("PROF", 4),     Texto("DIA", 2),
-                                                   Texto("HORA", 3),     Texto("ASIG", 4),
-                                                   Texto("CODGRUPO", 4), Texto("AULA", 4)};
+const std::vector<FieldDef> kCamposSolucNumericos(SOLUC::kTabla.fields.begin(),
+                                                  SOLUC::kTabla.fields.end());
+const std::vector<FieldDef> kCamposSolucDeTexto = {
+    SOLUC::PROF, ComoTexto(SOLUC::DIA, 2), ComoTexto(SOLUC::HORA, 3),
+    SOLUC::ASIG, SOLUC::CODGRUPO,          SOLUC::AULA};
 
 // A small school: three teachers (the second without lessons), day-0 rows between placed ones, a
 // row of a teacher PROFT does not know, and a second ASIGT and DIASHORAST row for keys already
@@ -57,8 +62,7 @@ const std::vector<FieldDef> kCamposSolucDeTexto = {Texto("PROF", 4),     Texto("
 std::map<std::string, Tabla> EscuelaPequena() {
   return {
       {"PROFT",
-       {{Texto("ABREV", 4), Texto("NOMBRE", 40), Texto("DEPART", 40), Entero("DNI"),
-         Texto("X_EMPLEADO", 10), Texto("F_TOMAPOS", 10)},
+       {{PROFT::kTabla.fields.begin(), PROFT::kTabla.fields.end()},
         {{"ROS", "Rosa", "", "0", "E1", "2020-09-01"},
          {"LUI", "Luis", "", "0", "E2", "2019-09-01"},
          {"ANA", "Ana", "", "0", "E3", "2021-09-01"}}}},
@@ -71,13 +75,13 @@ std::map<std::string, Tabla> EscuelaPequena() {
          {"XYZ", "1", "1", "MATE", "1ESO", "AU1"},
          {"ROS", "5", "12", "FISI", "1ES1", "LAB"}}}},
       {"ASIGT",
-       {{Texto("CASIG", 4), Texto("CGRUP", 4), Texto("CLAVE", 10), Texto("TAREA", 10)},
+       {{ASIGT::CASIG, ASIGT::CGRUP, ASIGT::CLAVE, ASIGT::TAREA},
         {{"MATE", "1ESO", "M001", "156"},
          {"MATE", "1ESO", "M999", "999"},
          {"LENG", "1ES1", "L001", "281"},
          {"FISI", "1ES1", "F001", "286"}}}},
       {"DIASHORAST",
-       {{Texto("DIHO", 10), Texto("CODDIHO", 10), Texto("DIA", 20)},
+       {{DIASHORAST::DIHO, DIASHORAST::CODDIHO, DIASHORAST::DIA},
         {{"12", "INT2", "1"},
          {"31", "INT1", "3"},
          {"512",
@@ -86,11 +90,10 @@ std::map<std::string, Tabla> EscuelaPequena() {
           "5"},
          {"12", "OTRO", "9"}}}},
       {"AULAT",
-       {{Texto("ABREV", 4), Texto("DEPCENTRO", 10)},
-        {{"AU1", "D-101"}, {"AU2", "D-102"}, {"LAB", "D-LAB"}}}},
-      {"GRUPOST", {{Texto("ABREV", 4), Texto("CLAVE", 10)}, {{"1ESO", "G1A"}, {"1ES1", "G1B"}}}},
-      {"CURSOST", {{Texto("ABREV", 3)}, {}}},
-      {"ASIGNOMT", {{Texto("COD", 4)}, {}}},
+       {{AULAT::ABREV, AULAT::DEPCENTRO}, {{"AU1", "D-101"}, {"AU2", "D-102"}, {"LAB", "D-LAB"}}}},
+      {"GRUPOST", {{GRUPOST::ABREV, GRUPOST::CLAVE}, {{"1ESO", "G1A"}, {"1ES1", "G1B"}}}},
+      {"CURSOST", {{CURSOST::ABREV}, {}}},
+      {"ASIGNOMT", {{ASIGNOMT::COD}, {}}},
   };
 }
 
@@ -408,16 +411,16 @@ TEST_F(ImportarSolucionTest, DayOrSlotThatIsNoIntegerFailsAndSavesNothing) {
 }
 
 TEST_F(ImportarSolucionTest, MissingTableFailsBeforeAnythingIsSaved) {
-  for (const char* tabla :
-       {"SOLUC", "GRUPOST", "CURSOST", "PROFT", "AULAT", "ASIGNOMT", "DIASHORAST", "ASIGT"}) {
-    SCOPED_TRACE(tabla);
+  for (const tables::TableDef& tabla : tables::kTablasDeTrabajo) {
+    const std::string nombre(tabla.name);
+    SCOPED_TRACE(nombre);
     Preparar(EscuelaPequena());
-    fs::remove(carpeta_ / (std::string(tabla) + ".DBF"));
+    fs::remove(carpeta_ / (nombre + ".DBF"));
     try {
       Ejecutar();
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-      EXPECT_THAT(e.what(), HasSubstr(tabla));
+      EXPECT_THAT(e.what(), HasSubstr(nombre));
     }
     EXPECT_FALSE(fs::exists(Resultado()));
     EsperarTablasLibres();

@@ -396,7 +396,7 @@ Table Table::Open(const fs::path& file, Access access) {
   return table;
 }
 
-Table Table::Create(const fs::path& file, const std::vector<FieldDef>& fields, Access access) {
+Table Table::Create(const fs::path& file, std::span<const FieldDef> fields, Access access) {
   auto impl = std::make_unique<Impl>();
   impl->path = file;
   impl->name = file.stem().string();

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,10 +28,17 @@ enum class FieldType {
   Float,    // N(20,4)
 };
 
+// A field of a table to create, or of the catalogue of working tables (catalogo.h).
 struct FieldDef {
-  std::string name;  // at most 10 characters, upper case by convention
+  std::string_view name;  // at most 10 characters, upper case by convention; not owned
   FieldType type = FieldType::String;
   int width = 0;  // for String: 1..254; ignored otherwise
+};
+
+// A table's name (its file's, without ".DBF") and its fields in file order.
+struct TableDef {
+  std::string_view name;
+  std::span<const FieldDef> fields;
 };
 
 enum class Access {
@@ -49,8 +58,12 @@ class Table {
 
   // Creates `file` anew as an empty dBase III table with exactly `fields`, replacing any file of
   // that name, and opens it for appending (and reading).
-  static Table Create(const std::filesystem::path& file, const std::vector<FieldDef>& fields,
+  static Table Create(const std::filesystem::path& file, std::span<const FieldDef> fields,
                       Access access = Access::Shared);
+  static Table Create(const std::filesystem::path& file, std::initializer_list<FieldDef> fields,
+                      Access access = Access::Shared) {
+    return Create(file, std::span<const FieldDef>(fields.begin(), fields.size()), access);
+  }
 
   Table(Table&&) noexcept;
   Table& operator=(Table&&) noexcept;
@@ -59,7 +72,7 @@ class Table {
   // The table's name for messages: the file name without extension ("PROFT").
   const std::string& Name() const;
   bool HasField(std::string_view field) const;  // names match without regard to case
-  std::vector<std::string> FieldNames() const;   // in the order the header lists them
+  std::vector<std::string> FieldNames() const;  // in the order the header lists them
 
   // Cursor. Moving drops a record appended but not yet posted.
   void First();
@@ -76,6 +89,10 @@ class Table {
   std::string AsString(std::string_view field) const;
   long long AsInteger(std::string_view field) const;
   double AsFloat(std::string_view field) const;
+  // The same by a field of the catalogue (tables::PROFT::ABREV).
+  std::string AsString(const FieldDef& field) const { return AsString(field.name); }
+  long long AsInteger(const FieldDef& field) const { return AsInteger(field.name); }
+  double AsFloat(const FieldDef& field) const { return AsFloat(field.name); }
 
   // Filter of the form PROF= 'X' (field name, "=", a single-quoted text with inner quotes
   // doubled): only records whose field equals the text exactly are visited. Setting it or switching
@@ -91,6 +108,10 @@ class Table {
   void SetString(std::string_view field, std::string_view text);
   void SetFloat(std::string_view field, double value);
   void SetInteger(std::string_view field, long long value);
+  // The same by a field of the catalogue.
+  void SetString(const FieldDef& field, std::string_view text) { SetString(field.name, text); }
+  void SetFloat(const FieldDef& field, double value) { SetFloat(field.name, value); }
+  void SetInteger(const FieldDef& field, long long value) { SetInteger(field.name, value); }
   void Post();
 
   // Writes the records posted since opening (header count, records, end byte) and releases the
@@ -140,6 +161,10 @@ class Staging {
   // Creates `table` anew and empty in the staging folder with exactly `fields`, open for
   // appending. Close it before Commit.
   Table Recreate(std::string_view table, const std::vector<FieldDef>& fields);
+  // The same for a table of the catalogue, with its fields.
+  Table Recreate(const TableDef& table) {
+    return Recreate(table.name, std::vector<FieldDef>(table.fields.begin(), table.fields.end()));
+  }
 
   // Where staged tables live, so that a later step can open one it depends on.
   const std::filesystem::path& Folder() const;
@@ -163,7 +188,7 @@ class Staging {
 // A named table of a folder, opened exclusively. Opening an open component changes nothing.
 class TableComponent {
  public:
-  TableComponent(std::filesystem::path folder, std::string table);
+  TableComponent(std::filesystem::path folder, std::string_view table);
   void Open();   // throws when the table is missing or held by another
   void Close();  // writes nothing; idempotent
   bool Active() const;
@@ -212,3 +237,6 @@ class CodeList {
 };
 
 }  // namespace puentia::tables
+
+// The working tables' names and fields, which every layer reaches through this header.
+#include "tables/catalogo.h"  // IWYU pragma: export
