@@ -6,6 +6,7 @@
 
 #include "inbound/inbound.h"
 #include "inbound/lectura.h"
+#include "tables/componentes.h"
 #include "tables/tables.h"
 
 namespace puentia::inbound {

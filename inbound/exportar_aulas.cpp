@@ -1,6 +1,7 @@
 // ExportarAulas: the list AULAS into AULAT, one record per row with a short code of its own.
 #include <string>
 
+#include "inbound/code_list.h"
 #include "inbound/inbound.h"
 #include "inbound/lectura.h"
 #include "tables/tables.h"
@@ -10,7 +11,7 @@ namespace puentia::inbound {
 void ExportarAulas(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                    Resumen& resumen) {
   tables::Table aulat = staging.Recreate(tables::AULAT::kTabla);
-  tables::CodeList codigos;
+  CodeList codigos;
   xmldoc::ListReader lista(DocumentoXML, kSeleccionAulas);
   const std::size_t filas = lista.RowCount();
   std::size_t escritas = 0;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "inbound/code_list.h"
 #include "inbound/inbound.h"
 #include "inbound/lectura.h"
 #include "tables/tables.h"
@@ -50,7 +51,7 @@ void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging&
     }
   }
 
-  tables::CodeList codigos;
+  CodeList codigos;
   std::size_t grupos_escritos = 0;
   {
     xmldoc::ListReader lista(DocumentoXML, kSeleccionGrupos);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "inbound/code_list.h"
 #include "inbound/inbound.h"
 #include "tables/tables.h"
 #include "xmldoc/xmldoc.h"
@@ -60,7 +61,7 @@ class CodigosMaterias {
   const std::string& Cod(std::string_view codigo_largo, bool& nueva);
 
  private:
-  tables::CodeList codigos_;
+  CodeList codigos_;
   // Long code, each letter folded to lower case, -> short code. The long code is kept whole,
   // though CODLARGO holds only eight characters: two codes that differ after the eighth are two
   // subjects.

@@ -11,6 +11,7 @@
 
 #include "base/base.h"
 #include "outbound/outbound.h"
+#include "tables/componentes.h"
 #include "tables/tables.h"
 #include "xmldoc/xmldoc.h"
 

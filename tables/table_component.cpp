@@ -1,3 +1,4 @@
+#include "tables/componentes.h"
 #include "tables/files.h"
 #include "tables/tables.h"
 

@@ -1,5 +1,6 @@
-// The timetabler's working tables: a dBase codec of our own, the working folder, the staged
-// re-creation of working tables, the window's eight table components and the short codes.
+// The timetabler's working tables: a dBase codec of our own, the catalogue of the eight working
+// tables (tables/catalogo.h, included at the end), the working folder and the staged re-creation
+// of working tables. The table components the window's commands open are in tables/componentes.h.
 //
 // Texts are windows-1252 (see base/base.h). Nothing here knows about Qt or XML.
 #pragma once
@@ -11,8 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "base/base.h"
@@ -133,9 +132,9 @@ class Table {
 // prefix (WINEPREFIX, else ~/.wine), each name matched without regard to case. Not checked.
 std::filesystem::path DefaultWorkingFolder();
 
-// The folder the file dialog starts in: the working folder's "dalmora" subfolder, matched
-// without regard to case. Not checked.
-std::filesystem::path DefaultDialogFolder();
+// `folder` / `name` in the spelling that exists there, matched without regard to case (a Windows
+// program under Wine may have created it in any case), else as given. Not checked.
+std::filesystem::path EntryIgnoringCase(const std::filesystem::path& folder, std::string_view name);
 
 // Throws puentia::Error when `folder` is not an existing folder. Never creates it.
 void RequireWorkingFolder(const std::filesystem::path& folder);
@@ -180,60 +179,6 @@ class Staging {
   std::filesystem::path folder_;
   std::vector<std::string> tables_;
   bool committed_ = false;
-};
-
-// ---------------------------------------------------------------------------------------------
-// The window's table components
-
-// A named table of a folder, opened exclusively. Opening an open component changes nothing.
-class TableComponent {
- public:
-  TableComponent(std::filesystem::path folder, std::string_view table);
-  void Open();   // throws when the table is missing or held by another
-  void Close();  // writes nothing; idempotent
-  bool Active() const;
-  Table& table();  // throws when not open
-  const std::string& TableName() const { return table_name_; }
-
- private:
-  std::filesystem::path folder_;
-  std::string table_name_;
-  std::unique_ptr<Table> table_;
-};
-
-// The eight components of the main window, all on one folder, all closed at first. Closes what
-// is open when destroyed, so a failed command never leaves a table held.
-struct FormTables {
-  explicit FormTables(const std::filesystem::path& folder);
-  TableComponent wwTableNomAsg;    // ASIGNOMT
-  TableComponent wwTableProfesor;  // PROFT
-  TableComponent wwTableTramos;    // DIASHORAST
-  TableComponent wwTableAulas;     // AULAT
-  TableComponent wwTableGrupos;    // GRUPOST
-  TableComponent wwTableAsig;      // ASIGT
-  TableComponent wwTableSoluc;     // SOLUC
-  TableComponent wwTableCursos;    // CURSOST
-};
-
-// ---------------------------------------------------------------------------------------------
-// Short codes
-
-// The codes one step has given so far, compared without regard to case (windows-1252 letters).
-class CodeList {
- public:
-  // Gives a code of at most four characters for `source` and adds it to the list: the first
-  // four characters of `source` (trimmed of characters below 33 when `trim`), or, when that is
-  // taken, the first `prefix` characters followed by 1, 2, 3 ... (fewer characters of the base
-  // once the number grows, so that the code still fits in four).
-  std::string Allocate(std::string_view source, bool trim, std::size_t prefix);
-  bool Contains(std::string_view code) const;
-
- private:
-  // The codes given, each letter folded to lower case: one look-up per question.
-  std::unordered_set<std::string> folded_;
-  // Per base (folded), the first counter not yet known to be taken: codes are never given back,
-  // so the counters below it stay taken and a crowded base is not searched from 1 again.
-  std::unordered_map<std::string, unsigned long> next_counter_;
 };
 
 }  // namespace puentia::tables

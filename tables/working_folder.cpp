@@ -41,8 +41,8 @@ fs::path DefaultWorkingFolder() {
 #endif
 }
 
-fs::path DefaultDialogFolder() {
-  return ExistingSpelling(DefaultWorkingFolder(), "dalmora");
+fs::path EntryIgnoringCase(const fs::path& folder, std::string_view name) {
+  return ExistingSpelling(folder, name);
 }
 
 void RequireWorkingFolder(const fs::path& folder) {

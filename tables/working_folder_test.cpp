@@ -42,11 +42,9 @@ TEST(WorkingFolder, FollowsTheWinePrefixIgnoringCase) {
   TempFolder prefix;
   ScopedEnv wine("WINEPREFIX", prefix.path().c_str());
   EXPECT_EQ(DefaultWorkingFolder(), prefix / "drive_c" / "KTEMP");
-  EXPECT_EQ(DefaultDialogFolder(), prefix / "drive_c" / "KTEMP" / "dalmora");
 
-  fs::create_directories(prefix / "Drive_C" / "ktemp" / "DalMora");
+  fs::create_directories(prefix / "Drive_C" / "ktemp");
   EXPECT_EQ(DefaultWorkingFolder(), prefix / "Drive_C" / "ktemp");
-  EXPECT_EQ(DefaultDialogFolder(), prefix / "Drive_C" / "ktemp" / "DalMora");
   EXPECT_FALSE(fs::exists(prefix / "drive_c"));  // never created
 }
 
