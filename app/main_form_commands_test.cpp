@@ -201,8 +201,7 @@ class MainFormCommandsTest : public QObject {
     // The details are the summary the same run gives on its own.
     const fs::path otra = raiz_ / "otra";
     fs::create_directories(otra);
-    const auto resumen =
-        puentia::inbound::EjecutarExportacion(puentia::xmldoc::Document::Load(centro_), otra);
+    const auto resumen = puentia::inbound::Exportar(centro_, otra);
     QVERIFY(!resumen.Texto().empty());
     QCOMPARE(mensaje.detalles, QString::fromStdString(resumen.Texto()));
   }
@@ -286,8 +285,7 @@ class MainFormCommandsTest : public QObject {
              (std::vector<std::string>{"156", "1", "1000101", "1001", "80102", "70011"}));
 
     // The details are the summary of the same run made on its own.
-    std::optional<puentia::xmldoc::Document> otro;
-    const auto resumen = puentia::outbound::ImportarSolucion(centro_, KTEMP_, otro);
+    const auto resumen = puentia::outbound::Importar(centro_, KTEMP_);
     QCOMPARE(mensaje.detalles, QString::fromStdString(resumen.Texto()));
   }
 

@@ -30,7 +30,6 @@
 #include "inbound/inbound.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
-#include "xmldoc/xmldoc.h"
 
 namespace {
 
@@ -223,8 +222,7 @@ void MedirEscala(double escala, const Opciones& opciones, const fs::path& raiz,
   std::optional<Medida> entrada, suelo_entrada, salida, suelo_salida;
   for (int r = 0; r < opciones.repeticiones; ++r) {
     QuedarseConLaMejor(entrada, MedirEnHijo("la transferencia de entrada", [&] {
-                         const auto DocumentoXML = puentia::xmldoc::Document::Load(documento);
-                         puentia::inbound::EjecutarExportacion(DocumentoXML, trabajo);
+                         puentia::inbound::Exportar(documento, trabajo);
                        }));
     if (r == 0) {
       MedirEnHijo("la generación del horario", [&] { puentia::bench::EscribirSoluc(trabajo, d); });
@@ -239,8 +237,7 @@ void MedirEscala(double escala, const Opciones& opciones, const fs::path& raiz,
                            },
                            [&] { puentia::bench::SueloEntrada(documento, tablas, suelo); }));
     QuedarseConLaMejor(salida, MedirEnHijo("la transferencia de salida", [&] {
-                         std::optional<puentia::xmldoc::Document> DocumentoXML;
-                         puentia::outbound::ImportarSolucion(documento, trabajo, DocumentoXML);
+                         puentia::outbound::Importar(documento, trabajo);
                        }));
     QuedarseConLaMejor(suelo_salida, MedirEnHijo("el suelo de salida", [&] {
                          puentia::bench::SueloSalida(trabajo, resultado, suelo / "resultado.xml");

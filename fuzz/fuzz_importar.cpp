@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,10 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const fs::path resultado = outbound::RutaResultado(base.documento);
   fs::remove(resultado);
-  std::optional<xmldoc::Document> DocumentoXML;
   try {
-    const outbound::Resumen resumen =
-        outbound::ImportarSolucion(base.documento, base.carpeta, DocumentoXML);
+    const outbound::Resumen resumen = outbound::Importar(base.documento, base.carpeta);
     fuzz::CheckMessage(resumen.Texto());
     (void)xmldoc::Document::Load(resultado);  // what was saved loads again
   } catch (const Error& error) {

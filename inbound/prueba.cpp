@@ -62,11 +62,15 @@ std::string Documento(std::string_view listas) {
          std::string(listas) + "</SALIDAS>\n</SERVICIO>\n";
 }
 
-xmldoc::Document Cargar(const fs::path& carpeta, std::string_view xml) {
+fs::path Escribir(const fs::path& carpeta, std::string_view xml) {
   static std::atomic<int> contador{0};
   const fs::path archivo = carpeta / ("documento" + std::to_string(contador++) + ".xml");
   puentia::testing::WriteBytes(archivo, xml);
-  return xmldoc::Document::Load(archivo);
+  return archivo;
+}
+
+xmldoc::Document Cargar(const fs::path& carpeta, std::string_view xml) {
+  return xmldoc::Document::Load(Escribir(carpeta, xml));
 }
 
 Resumen Ejecutar(const xmldoc::Document& documento, const fs::path& carpeta,

@@ -28,6 +28,9 @@ std::string ListaConNombres(std::string_view seq, const std::vector<FilaConNombr
 // A whole exchange document, UTF-8, whose output block holds `listas`.
 std::string Documento(std::string_view listas);
 
+// Writes `xml` into `carpeta` as a file of its own; returns its path.
+fs::path Escribir(const fs::path& carpeta, std::string_view xml);
+
 // Writes `xml` into `carpeta` as a file of its own and loads it.
 xmldoc::Document Cargar(const fs::path& carpeta, std::string_view xml);
 

@@ -1,6 +1,7 @@
 // The timetabler's working tables: a dBase codec of our own, the catalogue of the eight working
-// tables (tables/catalogo.h, included at the end), the working folder and the staged re-creation
-// of working tables. The table components the window's commands open are in tables/componentes.h.
+// tables (tables/catalogo.h, included at the end), the working folder with the check of the
+// document a command is given, and the staged re-creation of working tables. The table components
+// the window's commands open are in tables/componentes.h.
 //
 // Texts are windows-1252 (see base/base.h). Nothing here knows about Qt or XML.
 #pragma once
@@ -126,7 +127,7 @@ class Table {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The working folder
+// The working folder, and the exchange document the commands are given
 
 // The folder the timetabler works in: "C:\KTEMP" on Windows; elsewhere drive_c/KTEMP in the Wine
 // prefix (WINEPREFIX, else ~/.wine), each name matched without regard to case. Not checked.
@@ -138,6 +139,13 @@ std::filesystem::path EntryIgnoringCase(const std::filesystem::path& folder, std
 
 // Throws puentia::Error when `folder` is not an existing folder. Never creates it.
 void RequireWorkingFolder(const std::filesystem::path& folder);
+
+// What both front ends answer, word for word, when they have no document to give a command.
+inline constexpr std::string_view kNoExisteArchivo = "No existe archivo";
+
+// True when `documento` is not empty and names a regular file (a link to one counts). A front end
+// asks before it runs a command; a document that vanishes afterwards fails the command's loading.
+bool DocumentExists(const std::filesystem::path& documento);
 
 // The file of `table` ("PROFT") in `folder`: an existing "PROFT.DBF" matched without regard to
 // case, else folder / "PROFT.DBF".

@@ -55,6 +55,11 @@ void RequireWorkingFolder(const fs::path& folder) {
   throw Error("No existe la carpeta de trabajo " + PathText(folder) + ".");
 }
 
+bool DocumentExists(const fs::path& documento) {
+  std::error_code ec;
+  return !documento.empty() && fs::is_regular_file(documento, ec);
+}
+
 fs::path TableFile(const fs::path& folder, std::string_view table) {
   return ExistingSpelling(folder, std::string(table) + ".DBF");
 }

@@ -67,6 +67,27 @@ TEST(WorkingFolder, RequireNeverCreates) {
             std::string::npos);
 }
 
+TEST(WorkingFolder, ADocumentIsARegularFileOrALinkToOne) {
+  TempFolder folder;
+  WriteBytes(folder / "centro.xml", "<SERVICIO/>");
+  fs::create_symlink(folder / "centro.xml", folder / "enlace.xml");
+  fs::create_symlink(folder / "falta.xml", folder / "roto.xml");
+  struct Case {
+    fs::path document;
+    bool exists;
+  };
+  const Case cases[] = {{"", false},
+                        {folder / "falta.xml", false},
+                        {folder.path(), false},
+                        {folder / "roto.xml", false},
+                        {folder / "centro.xml", true},
+                        {folder / "enlace.xml", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document.string());
+    EXPECT_EQ(DocumentExists(c.document), c.exists);
+  }
+}
+
 TEST(WorkingFolder, TableFileMatchesIgnoringCase) {
   TempFolder folder;
   EXPECT_EQ(TableFile(folder.path(), "PROFT"), folder / "PROFT.DBF");

@@ -202,8 +202,15 @@ fs::path RutaResultado(const fs::path& ArchivoActual) {
   return ArchivoActual.parent_path() / nombre;
 }
 
-Resumen ImportarSolucion(const fs::path& ArchivoActual, const fs::path& carpeta,
-                         std::optional<xmldoc::Document>& DocumentoXML) {
+Resumen Importar(const fs::path& documento, const fs::path& carpeta) {
+  std::optional<xmldoc::Document> DocumentoXML;
+  return Importar(documento, carpeta, DocumentoXML, {});
+}
+
+Resumen Importar(const fs::path& documento, const fs::path& carpeta,
+                 std::optional<xmldoc::Document>& DocumentoXML,
+                 const std::function<void()>& al_empezar) {
+  if (al_empezar) al_empezar();
   tables::RequireWorkingFolder(carpeta);
   // The components close their tables when this goes out of scope, on every way out.
   tables::FormTables form(carpeta);
@@ -213,7 +220,7 @@ Resumen ImportarSolucion(const fs::path& ArchivoActual, const fs::path& carpeta,
   for (auto* componente : componentes) componente->Open();
 
   DocumentoXML.reset();
-  DocumentoXML.emplace(xmldoc::Document::Load(ArchivoActual));
+  DocumentoXML.emplace(xmldoc::Document::Load(documento));
 
   Resumen resumen;
   Table& proft = form.wwTableProfesor.table();
@@ -256,7 +263,7 @@ Resumen ImportarSolucion(const fs::path& ArchivoActual, const fs::path& carpeta,
   }
 
   for (auto* componente : componentes) componente->Close();
-  resumen.resultado = RutaResultado(ArchivoActual);
+  resumen.resultado = RutaResultado(documento);
   DocumentoXML->Save(resumen.resultado);
   return resumen;
 }

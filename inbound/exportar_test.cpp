@@ -48,7 +48,7 @@ class CarpetaDeTrabajo : public ::testing::Test {
   void SetUp() override {
     trabajo_ = carpeta_.path() / "KTEMP";
     std::filesystem::create_directory(trabajo_);
-    EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({})), trabajo_);
+    Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_);
     tables::Table::Create(trabajo_ / "SOLUC.DBF", {tables::SOLUC::PROF}).Close();
     WriteBytes(trabajo_ / "ASIGT.MDX", "indice viejo");
   }
@@ -78,14 +78,14 @@ TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     const auto antes = Snapshot(trabajo_);
-    const auto documento = prueba::Cargar(carpeta_.path(), Escuela(caso.datos));
+    const auto documento = prueba::Escribir(carpeta_.path(), Escuela(caso.datos));
     std::optional<tables::Table> retenida;
     if (caso.grupos_retenidos) {
       retenida = tables::Table::Open(tables::TableFile(trabajo_, tables::GRUPOST::kTabla.name),
                                      tables::Access::Exclusive);
     }
     try {
-      EjecutarExportacion(documento, trabajo_);
+      Exportar(documento, trabajo_);
       ADD_FAILURE() << "se esperaba un error";
     } catch (const Error& error) {
       EXPECT_NE(std::string(error.what()).find(caso.mensaje), std::string::npos) << error.what();
@@ -98,10 +98,10 @@ TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
 // Another kind of XML file, chosen by mistake, would empty all seven tables: it is refused.
 TEST_F(CarpetaDeTrabajo, ADocumentWithAnotherRootIsRefused) {
   const auto antes = Snapshot(trabajo_);
-  const auto documento = prueba::Cargar(
+  const auto documento = prueba::Escribir(
       carpeta_.path(), "<FACTURA><SALIDAS><listasal seq=\"MATERIAS\"/></SALIDAS></FACTURA>");
   try {
-    EjecutarExportacion(documento, trabajo_);
+    Exportar(documento, trabajo_);
     ADD_FAILURE() << "se esperaba un error";
   } catch (const Error& error) {
     EXPECT_NE(
@@ -112,9 +112,45 @@ TEST_F(CarpetaDeTrabajo, ADocumentWithAnotherRootIsRefused) {
   EXPECT_EQ(Snapshot(trabajo_), antes);
 }
 
+// The window's form: the document it held gives way to the new one, and the window is told the
+// command starts only once that has loaded and before any table is touched, so that a document
+// that does not load is refused before the window shows it is working.
+TEST_F(CarpetaDeTrabajo, TheWindowsFormStartsOnceTheDocumentHasLoaded) {
+  struct Caso {
+    const char* nombre;
+    std::string xml;
+    bool carga;
+  };
+  const std::vector<Caso> casos = {{"carga", Escuela({}), true},
+                                   {"no carga", "<SERVICIO><SALIDAS></SERVICIO>", false}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    std::optional<xmldoc::Document> DocumentoXML =
+        prueba::Cargar(carpeta_.path(), Escuela({.filas = 1}));
+    const auto documento = prueba::Escribir(carpeta_.path(), caso.xml);
+    const auto antes = Snapshot(trabajo_);
+    int avisos = 0;
+    bool cargado_y_sin_tocar = false;
+    const auto al_empezar = [&] {
+      ++avisos;
+      cargado_y_sin_tocar = DocumentoXML.has_value() && DocumentoXML->File() == documento &&
+                            Snapshot(trabajo_) == antes;
+    };
+    try {
+      Exportar(documento, trabajo_, DocumentoXML, al_empezar);
+      EXPECT_TRUE(caso.carga);
+    } catch (const Error& error) {
+      EXPECT_FALSE(caso.carga) << error.what();
+    }
+    EXPECT_EQ(avisos, caso.carga ? 1 : 0);
+    EXPECT_EQ(cargado_y_sin_tocar, caso.carga);
+    EXPECT_EQ(DocumentoXML.has_value(), caso.carga);
+  }
+}
+
 TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {
   const auto falta = carpeta_.path() / "NOEXISTE";
-  EXPECT_THROW(EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({})), falta), Error);
+  EXPECT_THROW(Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), falta), Error);
   EXPECT_FALSE(std::filesystem::exists(falta));
 }
 
@@ -122,7 +158,7 @@ TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
   namespace ASIGT = tables::ASIGT;
   ASSERT_EQ(prueba::Registros(trabajo_, ASIGT::kTabla).size(), 3u);
   const Resumen resumen =
-      EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({.filas = 1})), trabajo_);
+      Exportar(prueba::Escribir(carpeta_.path(), Escuela({.filas = 1})), trabajo_);
   const std::vector<std::size_t> esperados = {1, 1, 1, 1, 1, 1, 7};
   for (std::size_t t = 0; t < std::size(tables::kTablasExportadas); ++t) {
     const tables::TableDef& tabla = tables::kTablasExportadas[t];

@@ -145,7 +145,7 @@ const std::string kLeccionRos2 =
     "TRAMO_2{X_ACTIVIDAD=286;N_DIASEMANA=5;X_TRAMO=MAÑANA12;X_DEPCENTRO=D-LAB;X_MATERIAOMC=F001;"
     "X_UNIDAD=G1B}";
 
-class ImportarSolucionTest : public ::testing::Test {
+class ImportarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     carpeta_ = raiz_ / "KTEMP";
@@ -174,7 +174,7 @@ class ImportarSolucionTest : public ::testing::Test {
     }
   }
 
-  Resumen Ejecutar() { return ImportarSolucion(documento_, carpeta_, DocumentoXML_); }
+  Resumen Ejecutar() { return Importar(documento_, carpeta_, DocumentoXML_, {}); }
 
   fs::path Resultado() const { return documento_.parent_path() / "ResultadoQuimbardatos.xml"; }
 
@@ -195,7 +195,7 @@ class ImportarSolucionTest : public ::testing::Test {
   std::optional<xmldoc::Document> DocumentoXML_;
 };
 
-TEST_F(ImportarSolucionTest, WritesStatusTeachersAndLessonsInTableOrder) {
+TEST_F(ImportarTest, WritesStatusTeachersAndLessonsInTableOrder) {
   Preparar(EscuelaPequena());
   const Resumen r = Ejecutar();
 
@@ -224,7 +224,7 @@ TEST_F(ImportarSolucionTest, WritesStatusTeachersAndLessonsInTableOrder) {
   EsperarTablasLibres();
 }
 
-TEST_F(ImportarSolucionTest, EmptyProftGivesTheStatusBlockAlone) {
+TEST_F(ImportarTest, EmptyProftGivesTheStatusBlockAlone) {
   auto tablas = EscuelaPequena();
   tablas["PROFT"].filas.clear();
   Preparar(tablas);
@@ -237,7 +237,7 @@ TEST_F(ImportarSolucionTest, EmptyProftGivesTheStatusBlockAlone) {
 // Each look-up misses on its own (a key that differs only in case or by a leading blank is a
 // miss); the lesson keeps its other values, and the next lesson is untouched. A later row with
 // the key is found when the first row's key differs.
-TEST_F(ImportarSolucionTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
+TEST_F(ImportarTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
   struct Caso {
     const char* nombre;
     const char* tabla;
@@ -310,7 +310,7 @@ TEST_F(ImportarSolucionTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
 
 // The teacher's rows are those whose PROF equals ABREV exactly: a quote is just a character, so
 // is "*", and case counts.
-TEST_F(ImportarSolucionTest, TeacherRowsMatchAbrevExactly) {
+TEST_F(ImportarTest, TeacherRowsMatchAbrevExactly) {
   struct Caso {
     const char* abrev;
     const char* prof;
@@ -336,7 +336,7 @@ TEST_F(ImportarSolucionTest, TeacherRowsMatchAbrevExactly) {
 
 // DIA and HORA kept as text: DIA's text is the first part of the slot key, HORA is read as an
 // integer. A row of a teacher PROFT does not know is never converted.
-TEST_F(ImportarSolucionTest, TextDayAndSlotFormTheSlotKey) {
+TEST_F(ImportarTest, TextDayAndSlotFormTheSlotKey) {
   struct Caso {
     const char* dia;
     const char* hora;
@@ -371,7 +371,7 @@ TEST_F(ImportarSolucionTest, TextDayAndSlotFormTheSlotKey) {
 
 // The run fails on the row a pass over the teachers in PROFT order meets first: ROS comes
 // before ANA there, although ANA's row comes first in SOLUC.
-TEST_F(ImportarSolucionTest, DayOrSlotThatIsNoIntegerFailsAndSavesNothing) {
+TEST_F(ImportarTest, DayOrSlotThatIsNoIntegerFailsAndSavesNothing) {
   struct Caso {
     const char* nombre;
     std::vector<std::vector<std::string>> filas;
@@ -410,7 +410,7 @@ TEST_F(ImportarSolucionTest, DayOrSlotThatIsNoIntegerFailsAndSavesNothing) {
   }
 }
 
-TEST_F(ImportarSolucionTest, MissingTableFailsBeforeAnythingIsSaved) {
+TEST_F(ImportarTest, MissingTableFailsBeforeAnythingIsSaved) {
   for (const tables::TableDef& tabla : tables::kTablasDeTrabajo) {
     const std::string nombre(tabla.name);
     SCOPED_TRACE(nombre);
@@ -427,7 +427,7 @@ TEST_F(ImportarSolucionTest, MissingTableFailsBeforeAnythingIsSaved) {
   }
 }
 
-TEST_F(ImportarSolucionTest, TableHeldByAnotherFailsAndSavesNothing) {
+TEST_F(ImportarTest, TableHeldByAnotherFailsAndSavesNothing) {
   Preparar(EscuelaPequena());
   {
     Table retenida = Table::Open(carpeta_ / "ASIGT.DBF", tables::Access::Exclusive);
@@ -437,7 +437,7 @@ TEST_F(ImportarSolucionTest, TableHeldByAnotherFailsAndSavesNothing) {
   EsperarTablasLibres();
 }
 
-TEST_F(ImportarSolucionTest, SecondRunReplacesTheFirstResult) {
+TEST_F(ImportarTest, SecondRunReplacesTheFirstResult) {
   auto tablas = EscuelaPequena();
   Preparar(tablas);
   Ejecutar();
@@ -452,7 +452,7 @@ TEST_F(ImportarSolucionTest, SecondRunReplacesTheFirstResult) {
 
 // Only the root's first SALIDAS child goes, and the content goes into the first SALIDAS child
 // found after the new one is appended; every other node keeps its place.
-TEST_F(ImportarSolucionTest, OutputBlockIsReplacedWhereverItStands) {
+TEST_F(ImportarTest, OutputBlockIsReplacedWhereverItStands) {
   struct Caso {
     const char* nombre;
     const char* documento;
@@ -478,7 +478,7 @@ TEST_F(ImportarSolucionTest, OutputBlockIsReplacedWhereverItStands) {
   }
 }
 
-TEST_F(ImportarSolucionTest, DocumentThatDoesNotLoadFailsAndSavesNothing) {
+TEST_F(ImportarTest, DocumentThatDoesNotLoadFailsAndSavesNothing) {
   Preparar(EscuelaPequena());
   for (const char* documento : {"", "<SERVICIO><SALIDAS></SERVICIO>", "no es XML"}) {
     SCOPED_TRACE(documento);
@@ -490,7 +490,7 @@ TEST_F(ImportarSolucionTest, DocumentThatDoesNotLoadFailsAndSavesNothing) {
   }
 }
 
-TEST_F(ImportarSolucionTest, DeletedSolucRowsAreNotVisited) {
+TEST_F(ImportarTest, DeletedSolucRowsAreNotVisited) {
   Preparar(EscuelaPequena());
   {
     // Marks the first record deleted: flag byte at the header length (bytes 8 and 9).
@@ -506,7 +506,7 @@ TEST_F(ImportarSolucionTest, DeletedSolucRowsAreNotVisited) {
   EXPECT_EQ(r.lecciones, 2u);
 }
 
-TEST_F(ImportarSolucionTest, SummaryNamesTheFirstLessonsALookUpMissed) {
+TEST_F(ImportarTest, SummaryNamesTheFirstLessonsALookUpMissed) {
   auto tablas = EscuelaPequena();
   tablas["GRUPOST"].filas.clear();
   tablas["ASIGT"].filas = {{"MATE",
