@@ -10,6 +10,12 @@
 #include <QStringList>
 #include <QTextEdit>
 
+#include "tables/tables.h"
+
+std::filesystem::path DefaultDialogFolder() {
+  return puentia::tables::EntryIgnoringCase(puentia::tables::DefaultWorkingFolder(), "dalmora");
+}
+
 std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
                                                 const std::filesystem::path& carpeta_inicial) {
   auto dialogo = std::make_unique<QFileDialog>(ventana, QStringLiteral("Archivo XML"));

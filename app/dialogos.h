@@ -27,6 +27,10 @@ class Dialogos {
   virtual void MostrarError(QWidget* ventana, const QString& texto) = 0;
 };
 
+// The folder the file dialog starts in: the working folder's "dalmora" subfolder, matched
+// without regard to case. Not checked.
+std::filesystem::path DefaultDialogFolder();
+
 // Creates the file dialog OpenDialogXML over `ventana`, not shown: title "Archivo XML", the one
 // filter "*.xml", default suffix "xml", opening in `carpeta_inicial` when that folder exists and
 // where Qt would otherwise. Any file name may be typed; the caller tests that it exists.

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   }
 
   TMForm MForm(puentia::tables::DefaultWorkingFolder(),
-               std::make_unique<DialogosQt>(puentia::tables::DefaultDialogFolder()));
+               std::make_unique<DialogosQt>(DefaultDialogFolder()));
   MForm.show();
   return aplicacion.exec();
 }

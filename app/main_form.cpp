@@ -1,8 +1,9 @@
 #include "app/main_form.h"
 
 #include <exception>
+#include <optional>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <utility>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "base/base.h"
 #include "inbound/inbound.h"
 #include "outbound/outbound.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -36,6 +38,10 @@ class CursorEspera {
   CursorEspera(const CursorEspera&) = delete;
   CursorEspera& operator=(const CursorEspera&) = delete;
 };
+
+QString Texto(std::string_view texto) {
+  return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
+}
 
 QFont Fuente(const QString& familia, int pixeles, bool negrita) {
   QFont fuente(familia);
@@ -180,19 +186,11 @@ bool TMForm::ElegirArchivo() {
   if (const auto elegido = dialogos_->PedirArchivo(this)) {
     ArchivoActual = fs::path(QFile::encodeName(*elegido).toStdString());
   }
-  std::error_code error;
-  if (ArchivoActual.empty() || !fs::is_regular_file(ArchivoActual, error)) {
-    dialogos_->Informar(this, QStringLiteral("No existe archivo"), QString());
+  if (!puentia::tables::DocumentExists(ArchivoActual)) {
+    dialogos_->Informar(this, Texto(puentia::tables::kNoExisteArchivo), QString());
     return false;
   }
   return true;
-}
-
-void TMForm::AbrirDocumentoXML() {
-  // Every opening replaces the document; the one held before is released once the new one is
-  // in place, or, when the new one does not load, all the same.
-  auto anterior = std::exchange(DocumentoXML, std::nullopt);
-  DocumentoXML = puentia::xmldoc::Document::Load(ArchivoActual);
 }
 
 // Qt cannot carry an exception through its event loop, so a command's failure is caught here,
@@ -211,17 +209,18 @@ bool TMForm::Proteger(Orden&& orden) {
   return false;
 }
 
+// The hourglass shows once the command says it starts, which the inbound command does when the
+// document has loaded: a file that does not load is refused at once.
 void TMForm::BExportarClick() {
   if (!ElegirArchivo()) return;
   std::string resumen;
   const bool hecho = Proteger([&] {
-    // The document loads before the hourglass: a file that does not load is refused at once.
-    AbrirDocumentoXML();
-    CursorEspera espera;
-    resumen = puentia::inbound::EjecutarExportacion(*DocumentoXML, carpeta_).Texto();
+    std::optional<CursorEspera> espera;
+    const auto al_empezar = [&] { espera.emplace(); };
+    resumen = puentia::inbound::Exportar(ArchivoActual, carpeta_, DocumentoXML, al_empezar).Texto();
   });
   if (hecho) {
-    dialogos_->Informar(this, QStringLiteral("Proceso finalizado"),
+    dialogos_->Informar(this, Texto(puentia::inbound::kProcesoFinalizado),
                         QString::fromStdString(resumen));
   }
 }
@@ -230,10 +229,13 @@ void TMForm::BImportarClick() {
   if (!ElegirArchivo()) return;
   std::string resumen;
   const bool hecho = Proteger([&] {
-    CursorEspera espera;
-    resumen = puentia::outbound::ImportarSolucion(ArchivoActual, carpeta_, DocumentoXML).Texto();
+    std::optional<CursorEspera> espera;
+    const auto al_empezar = [&] { espera.emplace(); };
+    resumen =
+        puentia::outbound::Importar(ArchivoActual, carpeta_, DocumentoXML, al_empezar).Texto();
   });
   if (hecho) {
-    dialogos_->Informar(this, QStringLiteral("Proceso Terminado"), QString::fromStdString(resumen));
+    dialogos_->Informar(this, Texto(puentia::outbound::kProcesoTerminado),
+                        QString::fromStdString(resumen));
   }
 }

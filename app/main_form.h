@@ -45,7 +45,6 @@ class TMForm : public QWidget {
   // The file dialog and the existence test shared by both commands; false (after "No existe
   // archivo") when there is no file to work on.
   bool ElegirArchivo();
-  void AbrirDocumentoXML();
   template <typename Orden>
   bool Proteger(Orden&& orden);
 

@@ -86,31 +86,24 @@ std::string Centro(const std::string& minutos) {
 )";
 }
 
-const char* const kTablas[] = {"ASIGNOMT", "PROFT", "AULAT",     "CURSOST",
-                               "GRUPOST",  "ASIGT", "DIASHORAST"};
-
 // SOLUC as the timetabler leaves it: Ana's mathematics with 1ESO A in room A101 on day 1, slot 1,
 // and one lesson it could not place (day 0).
 void EscribirSoluc(const fs::path& carpeta) {
-  using puentia::tables::FieldDef;
-  using puentia::tables::FieldType;
-  auto SOLUC = puentia::tables::Table::Create(
-      puentia::tables::TableFile(carpeta, "SOLUC"),
-      {FieldDef{"PROF", FieldType::String, 4}, FieldDef{"DIA", FieldType::Integer, 0},
-       FieldDef{"HORA", FieldType::Integer, 0}, FieldDef{"ASIG", FieldType::String, 4},
-       FieldDef{"CODGRUPO", FieldType::String, 4}, FieldDef{"AULA", FieldType::String, 4}});
+  namespace SOLUC = puentia::tables::SOLUC;
+  auto soluc = puentia::tables::Table::Create(
+      puentia::tables::TableFile(carpeta, SOLUC::kTabla.name), SOLUC::kTabla.fields);
   const struct { long long dia, hora; } lecciones[] = {{0, 0}, {1, 1}};
   for (const auto& leccion : lecciones) {
-    SOLUC.Append();
-    SOLUC.SetString("PROF", "PEAN");
-    SOLUC.SetInteger("DIA", leccion.dia);
-    SOLUC.SetInteger("HORA", leccion.hora);
-    SOLUC.SetString("ASIG", "MATE");
-    SOLUC.SetString("CODGRUPO", "1ESO");
-    SOLUC.SetString("AULA", "A101");
-    SOLUC.Post();
+    soluc.Append();
+    soluc.SetString(SOLUC::PROF, "PEAN");
+    soluc.SetInteger(SOLUC::DIA, leccion.dia);
+    soluc.SetInteger(SOLUC::HORA, leccion.hora);
+    soluc.SetString(SOLUC::ASIG, "MATE");
+    soluc.SetString(SOLUC::CODGRUPO, "1ESO");
+    soluc.SetString(SOLUC::AULA, "A101");
+    soluc.Post();
   }
-  SOLUC.Close();
+  soluc.Close();
 }
 
 std::vector<std::string> Valores(const puentia::xmldoc::Document& documento,
@@ -196,11 +189,11 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(mensaje.puntero_normal);
     QVERIFY(QApplication::overrideCursor() == nullptr);
 
-    for (const char* tabla : kTablas) {
-      const fs::path archivo = puentia::tables::TableFile(KTEMP_, tabla);
-      QVERIFY2(fs::exists(archivo), tabla);
+    for (const auto& tabla : puentia::tables::kTablasExportadas) {
+      const fs::path archivo = puentia::tables::TableFile(KTEMP_, tabla.name);
+      QVERIFY2(fs::exists(archivo), tabla.name.data());
       QCOMPARE(puentia::tables::Table::Open(archivo).RecordCount(),
-               std::string(tabla) == "DIASHORAST" ? 7u : 1u);
+               tabla.name == puentia::tables::DIASHORAST::kTabla.name ? 7u : 1u);
     }
     QVERIFY(MForm_->Documento().has_value());
     QCOMPARE(MForm_->Documento()->File(), centro_);
@@ -208,8 +201,7 @@ class MainFormCommandsTest : public QObject {
     // The details are the summary the same run gives on its own.
     const fs::path otra = raiz_ / "otra";
     fs::create_directories(otra);
-    const auto resumen =
-        puentia::inbound::EjecutarExportacion(puentia::xmldoc::Document::Load(centro_), otra);
+    const auto resumen = puentia::inbound::Exportar(centro_, otra);
     QVERIFY(!resumen.Texto().empty());
     QCOMPARE(mensaje.detalles, QString::fromStdString(resumen.Texto()));
   }
@@ -293,8 +285,7 @@ class MainFormCommandsTest : public QObject {
              (std::vector<std::string>{"156", "1", "1000101", "1001", "80102", "70011"}));
 
     // The details are the summary of the same run made on its own.
-    std::optional<puentia::xmldoc::Document> otro;
-    const auto resumen = puentia::outbound::ImportarSolucion(centro_, KTEMP_, otro);
+    const auto resumen = puentia::outbound::Importar(centro_, KTEMP_);
     QCOMPARE(mensaje.detalles, QString::fromStdString(resumen.Texto()));
   }
 
@@ -331,9 +322,10 @@ class MainFormCommandsTest : public QObject {
     const auto resultado =
         puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml");
     puentia::xmldoc::ListReader profesores(resultado, "/SERVICIO/SALIDAS/listasal");
-    QCOMPARE(
-        profesores.RowCount(),
-        puentia::tables::Table::Open(puentia::tables::TableFile(KTEMP_, "PROFT")).RecordCount());
+    QCOMPARE(profesores.RowCount(),
+             puentia::tables::Table::Open(
+                 puentia::tables::TableFile(KTEMP_, puentia::tables::PROFT::kTabla.name))
+                 .RecordCount());
     QVERIFY(profesores.RowCount() > 0);
 #else
     QSKIP("needs examples/instituto.xml and puentia-horario");

@@ -261,6 +261,24 @@ class MainFormTest : public QObject {
     QVERIFY(fs::path(sin_carpeta->directory().absolutePath().toStdString()) != falta);
   }
 
+  // The dialog opens in the working folder's "dalmora" folder, in whatever case it was created.
+  void carpetaDelDialogo() {
+    const puentia::testing::TempFolder prefijo;
+    const QByteArray antes = qgetenv("WINEPREFIX");
+    const bool habia = qEnvironmentVariableIsSet("WINEPREFIX");
+    qputenv("WINEPREFIX", QByteArray::fromStdString(prefijo.path().string()));
+    const fs::path por_defecto = DefaultDialogFolder();
+    fs::create_directories(prefijo / "Drive_C" / "ktemp" / "DalMora");
+    const fs::path existente = DefaultDialogFolder();
+    if (habia) {
+      qputenv("WINEPREFIX", antes);
+    } else {
+      qunsetenv("WINEPREFIX");
+    }
+    QCOMPARE(por_defecto, prefijo / "drive_c" / "KTEMP" / "dalmora");
+    QCOMPARE(existente, prefijo / "Drive_C" / "ktemp" / "DalMora");
+  }
+
   // The real dialogs, answered from a timer as a user would.
   void dialogosReales() {
     const puentia::testing::TempFolder temporal;

@@ -319,29 +319,28 @@ void EscribirSoluc(const fs::path& carpeta, const Dimensiones& d) {
   std::vector<std::string> aulas;
   long long horas = 0;
   {
-    auto asigt = tables::Table::Open(tables::TableFile(carpeta, "ASIGT"));
+    auto asigt = tables::Table::Open(tables::TableFile(carpeta, tables::ASIGT::kTabla.name));
     for (; !asigt.Eof(); asigt.Next()) {
-      asignaciones.push_back({asigt.AsString("CASIG"), asigt.AsString("CGRUP")});
+      asignaciones.push_back(
+          {asigt.AsString(tables::ASIGT::CASIG), asigt.AsString(tables::ASIGT::CGRUP)});
     }
-    auto proft = tables::Table::Open(tables::TableFile(carpeta, "PROFT"));
-    for (; !proft.Eof(); proft.Next()) profesores.push_back(proft.AsString("ABREV"));
-    auto aulat = tables::Table::Open(tables::TableFile(carpeta, "AULAT"));
-    for (; !aulat.Eof(); aulat.Next()) aulas.push_back(aulat.AsString("ABREV"));
-    auto tramos = tables::Table::Open(tables::TableFile(carpeta, "DIASHORAST"));
-    for (; !tramos.Eof(); tramos.Next()) horas = std::max(horas, tramos.AsInteger("HORA"));
+    auto proft = tables::Table::Open(tables::TableFile(carpeta, tables::PROFT::kTabla.name));
+    for (; !proft.Eof(); proft.Next()) profesores.push_back(proft.AsString(tables::PROFT::ABREV));
+    auto aulat = tables::Table::Open(tables::TableFile(carpeta, tables::AULAT::kTabla.name));
+    for (; !aulat.Eof(); aulat.Next()) aulas.push_back(aulat.AsString(tables::AULAT::ABREV));
+    auto tramos = tables::Table::Open(tables::TableFile(carpeta, tables::DIASHORAST::kTabla.name));
+    for (; !tramos.Eof(); tramos.Next()) {
+      horas = std::max(horas, tramos.AsInteger(tables::DIASHORAST::HORA));
+    }
   }
   if (asignaciones.empty() || profesores.empty() || aulas.empty() || horas == 0) {
     throw Error("Las tablas de trabajo de " + Quoted(Cp1252FromUtf8(carpeta.string())) +
                 " no tienen asignaciones, profesores, aulas o tramos con que hacer un horario");
   }
 
+  namespace SOLUC = tables::SOLUC;
   auto soluc =
-      tables::Table::Create(carpeta / "SOLUC.DBF", {{"PROF", tables::FieldType::String, 4},
-                                                    {"DIA", tables::FieldType::Integer, 0},
-                                                    {"HORA", tables::FieldType::Integer, 0},
-                                                    {"ASIG", tables::FieldType::String, 4},
-                                                    {"CODGRUPO", tables::FieldType::String, 4},
-                                                    {"AULA", tables::FieldType::String, 4}});
+      tables::Table::Create(tables::TableFile(carpeta, SOLUC::kTabla.name), SOLUC::kTabla.fields);
   Sorteo sorteo(0x50554E54);
   const std::size_t total = d.lecciones + d.sin_dia;
   const std::size_t paso = std::max<std::size_t>(1, total / (d.sin_dia + 1));
@@ -350,14 +349,14 @@ void EscribirSoluc(const fs::path& carpeta, const Dimensiones& d) {
     const bool cero = sin_dia < d.sin_dia && (i + 1) % paso == 0;
     const auto& asignacion = asignaciones[sorteo.Menor(asignaciones.size())];
     soluc.Append();
-    soluc.SetString("PROF", profesores[sorteo.Menor(profesores.size())]);
-    soluc.SetInteger("DIA", cero ? 0 : 1 + static_cast<long long>(sorteo.Menor(5)));
+    soluc.SetString(SOLUC::PROF, profesores[sorteo.Menor(profesores.size())]);
+    soluc.SetInteger(SOLUC::DIA, cero ? 0 : 1 + static_cast<long long>(sorteo.Menor(5)));
     soluc.SetInteger(
-        "HORA",
+        SOLUC::HORA,
         cero ? 0 : 1 + static_cast<long long>(sorteo.Menor(static_cast<std::size_t>(horas))));
-    soluc.SetString("ASIG", asignacion.asig);
-    soluc.SetString("CODGRUPO", asignacion.grupo);
-    soluc.SetString("AULA", aulas[sorteo.Menor(aulas.size())]);
+    soluc.SetString(SOLUC::ASIG, asignacion.asig);
+    soluc.SetString(SOLUC::CODGRUPO, asignacion.grupo);
+    soluc.SetString(SOLUC::AULA, aulas[sorteo.Menor(aulas.size())]);
     soluc.Post();
     if (cero) ++sin_dia;
   }

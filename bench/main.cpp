@@ -30,7 +30,6 @@
 #include "inbound/inbound.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
-#include "xmldoc/xmldoc.h"
 
 namespace {
 
@@ -166,14 +165,15 @@ double Contar(xmlXPathContext* contexto, const char* expresion) {
   return xmlXPathCastToNumber(resultado.get());
 }
 
-std::size_t Registros(const fs::path& carpeta, std::string_view tabla) {
-  return puentia::tables::Table::Open(puentia::tables::TableFile(carpeta, tabla)).RecordCount();
+std::size_t Registros(const fs::path& carpeta, const puentia::tables::TableDef& tabla) {
+  return puentia::tables::Table::Open(puentia::tables::TableFile(carpeta, tabla.name))
+      .RecordCount();
 }
 
 // Makes sure the runs did the whole job, so that the figures measure a real round trip: every
 // teacher and every placed lesson in the result, and every look-up of every lesson found.
 void Comprobar(const fs::path& carpeta, const fs::path& resultado, const Dimensiones& d) {
-  if (Registros(carpeta, "PROFT") != d.profesores) {
+  if (Registros(carpeta, puentia::tables::PROFT::kTabla) != d.profesores) {
     throw Error("PROFT no tiene los " + std::to_string(d.profesores) + " profesores del documento");
   }
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> arbol(
@@ -222,8 +222,7 @@ void MedirEscala(double escala, const Opciones& opciones, const fs::path& raiz,
   std::optional<Medida> entrada, suelo_entrada, salida, suelo_salida;
   for (int r = 0; r < opciones.repeticiones; ++r) {
     QuedarseConLaMejor(entrada, MedirEnHijo("la transferencia de entrada", [&] {
-                         const auto DocumentoXML = puentia::xmldoc::Document::Load(documento);
-                         puentia::inbound::EjecutarExportacion(DocumentoXML, trabajo);
+                         puentia::inbound::Exportar(documento, trabajo);
                        }));
     if (r == 0) {
       MedirEnHijo("la generación del horario", [&] { puentia::bench::EscribirSoluc(trabajo, d); });
@@ -234,13 +233,11 @@ void MedirEscala(double escala, const Opciones& opciones, const fs::path& raiz,
                            "el suelo de entrada",
                            [&] {
                              tablas = puentia::bench::LeerTablas(
-                                 trabajo, {"ASIGNOMT", "PROFT", "AULAT", "CURSOST", "GRUPOST",
-                                           "ASIGT", "DIASHORAST"});
+                                 trabajo, puentia::tables::kTablasExportadas);
                            },
                            [&] { puentia::bench::SueloEntrada(documento, tablas, suelo); }));
     QuedarseConLaMejor(salida, MedirEnHijo("la transferencia de salida", [&] {
-                         std::optional<puentia::xmldoc::Document> DocumentoXML;
-                         puentia::outbound::ImportarSolucion(documento, trabajo, DocumentoXML);
+                         puentia::outbound::Importar(documento, trabajo);
                        }));
     QuedarseConLaMejor(suelo_salida, MedirEnHijo("el suelo de salida", [&] {
                          puentia::bench::SueloSalida(trabajo, resultado, suelo / "resultado.xml");
@@ -254,10 +251,11 @@ void MedirEscala(double escala, const Opciones& opciones, const fs::path& raiz,
   }
   std::cout << "S=" << Texto(escala) << ": " << d.profesores << " profesores, " << d.grupos
             << " grupos, " << d.cursos << " cursos, " << d.materias << " materias, " << d.aulas
-            << " aulas, " << d.intervalos << " intervalos, " << Registros(trabajo, "ASIGT")
-            << " asignaciones; SOLUC con " << d.lecciones << " lecciones colocadas y " << d.sin_dia
-            << " sin día; documento " << Texto(MiB(double(fs::file_size(documento))), "%.2f")
-            << " MiB, tablas " << Texto(MiB(double(bytes_tablas)), "%.2f") << " MiB, resultado "
+            << " aulas, " << d.intervalos << " intervalos, "
+            << Registros(trabajo, puentia::tables::ASIGT::kTabla) << " asignaciones; SOLUC con "
+            << d.lecciones << " lecciones colocadas y " << d.sin_dia << " sin día; documento "
+            << Texto(MiB(double(fs::file_size(documento))), "%.2f") << " MiB, tablas "
+            << Texto(MiB(double(bytes_tablas)), "%.2f") << " MiB, resultado "
             << Texto(MiB(double(fs::file_size(resultado))), "%.2f") << " MiB\n";
   filas.push_back({escala, "entrada", *entrada, *suelo_entrada});
   filas.push_back({escala, "salida", *salida, *suelo_salida});

@@ -48,11 +48,10 @@ Arbol Analizar(const fs::path& documento) {
 
 }  // namespace
 
-std::vector<Archivo> LeerTablas(const fs::path& carpeta,
-                                std::initializer_list<std::string_view> tablas) {
+std::vector<Archivo> LeerTablas(const fs::path& carpeta, std::span<const tables::TableDef> tablas) {
   std::vector<Archivo> archivos;
-  for (auto tabla : tablas) {
-    const fs::path ruta = tables::TableFile(carpeta, tabla);
+  for (const tables::TableDef& tabla : tablas) {
+    const fs::path ruta = tables::TableFile(carpeta, tabla.name);
     archivos.push_back({ruta.filename().string(), LeerBytes(ruta)});
   }
   return archivos;
@@ -65,8 +64,7 @@ void SueloEntrada(const fs::path& documento, const std::vector<Archivo>& tablas,
 }
 
 void SueloSalida(const fs::path& carpeta, const fs::path& resultado, const fs::path& destino) {
-  const auto tablas = LeerTablas(carpeta, {"SOLUC", "GRUPOST", "CURSOST", "PROFT", "AULAT",
-                                           "ASIGNOMT", "DIASHORAST", "ASIGT"});
+  const auto tablas = LeerTablas(carpeta, tables::kTablasDeTrabajo);
   const Arbol arbol = Analizar(resultado);
   if (xmlSaveFile(destino.c_str(), arbol.get()) < 0) {
     throw Error("libxml2 no pudo guardar " + Nombre(destino));

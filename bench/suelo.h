@@ -3,10 +3,11 @@
 #pragma once
 
 #include <filesystem>
-#include <initializer_list>
+#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "tables/tables.h"
 
 namespace puentia::bench {
 
@@ -15,10 +16,10 @@ struct Archivo {
   std::string bytes;
 };
 
-// The bytes of the named tables' .DBF files in `carpeta` (names matched as the working folder
+// The bytes of the .DBF files of `tablas` in `carpeta` (names matched as the working folder
 // does). Throws puentia::Error when one cannot be read.
 std::vector<Archivo> LeerTablas(const std::filesystem::path& carpeta,
-                                std::initializer_list<std::string_view> tablas);
+                                std::span<const tables::TableDef> tablas);
 
 // Inbound floor: parses `documento` with xmlReadFile(XML_PARSE_NONET), writes `tablas` with plain
 // write() into `destino`, frees the tree. Throws puentia::Error on failure.

@@ -14,7 +14,6 @@
 #include "inbound/inbound.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
-#include "xmldoc/xmldoc.h"
 
 namespace {
 
@@ -77,21 +76,18 @@ std::optional<Orden> Analizar(const std::vector<std::string_view>& args) {
 }
 
 int Ejecutar(const Orden& orden) {
-  std::error_code ec;
-  if (orden.documento.empty() || !fs::is_regular_file(orden.documento, ec)) {
-    std::cerr << "No existe archivo\n";
+  if (!puentia::tables::DocumentExists(orden.documento)) {
+    std::cerr << puentia::tables::kNoExisteArchivo << "\n";
     return kFallo;
   }
   const fs::path documento = fs::absolute(orden.documento);
   const fs::path carpeta = orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder();
   if (orden.comando == "exportar") {
-    const auto DocumentoXML = puentia::xmldoc::Document::Load(documento);
-    const auto resumen = puentia::inbound::EjecutarExportacion(DocumentoXML, carpeta);
-    std::cout << "Proceso finalizado\n" << resumen.Texto();
+    const auto resumen = puentia::inbound::Exportar(documento, carpeta);
+    std::cout << puentia::inbound::kProcesoFinalizado << "\n" << resumen.Texto();
   } else {
-    std::optional<puentia::xmldoc::Document> DocumentoXML;
-    const auto resumen = puentia::outbound::ImportarSolucion(documento, carpeta, DocumentoXML);
-    std::cout << "Proceso Terminado\n" << resumen.Texto();
+    const auto resumen = puentia::outbound::Importar(documento, carpeta);
+    std::cout << puentia::outbound::kProcesoTerminado << "\n" << resumen.Texto();
   }
   return 0;
 }

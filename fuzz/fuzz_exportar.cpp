@@ -10,7 +10,6 @@
 #include "base/testing.h"
 #include "fuzz/scratch.h"
 #include "inbound/inbound.h"
-#include "xmldoc/xmldoc.h"
 
 namespace fs = std::filesystem;
 using namespace puentia;
@@ -23,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto before = testing::Snapshot(carpeta);
   try {
-    const xmldoc::Document DocumentoXML = xmldoc::Document::Load(document);
-    const inbound::Resumen resumen = inbound::EjecutarExportacion(DocumentoXML, carpeta);
+    const inbound::Resumen resumen = inbound::Exportar(document, carpeta);
     fuzz::CheckMessage(resumen.Texto());
   } catch (const Error& error) {
     fuzz::CheckMessage(error.what());

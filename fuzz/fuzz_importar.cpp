@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +13,7 @@
 #include "base/testing.h"
 #include "fuzz/scratch.h"
 #include "outbound/outbound.h"
+#include "tables/tables.h"
 #include "xmldoc/xmldoc.h"
 
 namespace fs = std::filesystem;
@@ -21,8 +21,11 @@ using namespace puentia;
 
 namespace {
 
-constexpr std::array<const char*, 8> kTablas = {"ASIGNOMT", "PROFT", "DIASHORAST", "AULAT",
-                                                "GRUPOST",  "ASIGT", "SOLUC",      "CURSOST"};
+// The order the first byte picks from; the corpora depend on it.
+constexpr std::array<tables::TableDef, 8> kTablas = {
+    tables::ASIGNOMT::kTabla, tables::PROFT::kTabla,   tables::DIASHORAST::kTabla,
+    tables::AULAT::kTabla,    tables::GRUPOST::kTabla, tables::ASIGT::kTabla,
+    tables::SOLUC::kTabla,    tables::CURSOST::kTabla};
 
 struct Base {
   fs::path carpeta = fuzz::ScratchFolder() / "KTEMP";
@@ -32,7 +35,7 @@ struct Base {
   Base() {
     fs::create_directories(carpeta);
     for (std::size_t i = 0; i < kTablas.size(); ++i) {
-      const std::string name = std::string(kTablas[i]) + ".DBF";
+      const std::string name = std::string(kTablas[i].name) + ".DBF";
       originales[i] = testing::ReadBytes(fs::path(PUENTIA_FUZZ_BASE) / name);
       if (originales[i].empty()) fuzz::Finding("falta la tabla base " + name);
       testing::WriteBytes(carpeta / name, originales[i]);
@@ -48,15 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Base base;
   if (size == 0) return 0;
   const std::size_t which = data[0] % kTablas.size();
-  const fs::path table = base.carpeta / (std::string(kTablas[which]) + ".DBF");
+  const fs::path table = base.carpeta / (std::string(kTablas[which].name) + ".DBF");
   testing::WriteBytes(table, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
 
   const fs::path resultado = outbound::RutaResultado(base.documento);
   fs::remove(resultado);
-  std::optional<xmldoc::Document> DocumentoXML;
   try {
-    const outbound::Resumen resumen =
-        outbound::ImportarSolucion(base.documento, base.carpeta, DocumentoXML);
+    const outbound::Resumen resumen = outbound::Importar(base.documento, base.carpeta);
     fuzz::CheckMessage(resumen.Texto());
     (void)xmldoc::Document::Load(resultado);  // what was saved loads again
   } catch (const Error& error) {

@@ -6,21 +6,12 @@
 
 #include "inbound/inbound.h"
 #include "inbound/lectura.h"
+#include "tables/componentes.h"
 #include "tables/tables.h"
 
 namespace puentia::inbound {
 
 namespace {
-
-const std::vector<tables::FieldDef> kCamposAsigt = {
-    {"CASIG", tables::FieldType::String, 4},  {"CPROF", tables::FieldType::String, 4},
-    {"CGRUP", tables::FieldType::String, 4},  {"CAULA", tables::FieldType::String, 4},
-    {"TURNO", tables::FieldType::String, 1},  {"NIVEL", tables::FieldType::String, 5},
-    {"CURSO", tables::FieldType::String, 3},  {"GRUPO", tables::FieldType::String, 2},
-    {"HORAS", tables::FieldType::Float, 0},   {"SESIONES", tables::FieldType::String, 20},
-    {"CLAVE", tables::FieldType::String, 10}, {"CLAVECURSO", tables::FieldType::String, 10},
-    {"TAREA", tables::FieldType::String, 10},
-};
 
 // A group as GRUPOST holds it.
 struct Grupo {
@@ -34,9 +25,9 @@ struct Grupo {
 std::unordered_map<std::string, std::vector<Grupo>> GruposPorCurso(tables::Table& grupost) {
   std::unordered_map<std::string, std::vector<Grupo>> grupos;
   for (grupost.First(); !grupost.Eof(); grupost.Next()) {
-    grupos[grupost.AsString("CLAVECURSO")].push_back(
-        {grupost.AsString("ABREV"), grupost.AsString("NIVEL"), grupost.AsString("CURSO"),
-         grupost.AsString("GRUPO")});
+    grupos[grupost.AsString(tables::GRUPOST::CLAVECURSO)].push_back(
+        {grupost.AsString(tables::GRUPOST::ABREV), grupost.AsString(tables::GRUPOST::NIVEL),
+         grupost.AsString(tables::GRUPOST::CURSO), grupost.AsString(tables::GRUPOST::GRUPO)});
   }
   return grupos;
 }
@@ -75,8 +66,8 @@ std::string Tarea(std::string nombre) {
 
 void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                           Resumen& resumen) {
-  tables::Table asigt = staging.Recreate("ASIGT", kCamposAsigt);
-  tables::TableComponent wwTableGrupos(staging.Folder(), "GRUPOST");
+  tables::Table asigt = staging.Recreate(tables::ASIGT::kTabla);
+  tables::TableComponent wwTableGrupos(staging.Folder(), tables::GRUPOST::kTabla.name);
   wwTableGrupos.Open();
   const auto grupos_por_curso = GruposPorCurso(wwTableGrupos.table());
   // The subjects step's codes, given again row after row: CASIG must name the same subject as
@@ -87,7 +78,7 @@ void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging&
   const std::size_t filas = lista.RowCount();
   std::size_t escritas = 0;
   for (std::size_t i = 0; i < filas; ++i) {
-    if (!TomarFila(lista, i, "MATERIAS", "ASIGT", resumen)) continue;
+    if (!TomarFila(lista, i, "MATERIAS", tables::ASIGT::kTabla.name, resumen)) continue;
     const std::string nombre = lista.Value(0);
     const std::string clave = lista.Value(1);
     const std::string codigo_largo = lista.Value(2);
@@ -98,10 +89,11 @@ void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging&
     const std::string& casig = codigos.Cod(codigo_largo, nueva);
     // Course keys are compared as GRUPOST stores them, so that a key longer than CLAVECURSO
     // still finds its groups.
-    const auto grupos = grupos_por_curso.find(ComoSeGuarda(clave_curso, 10));
+    const auto grupos =
+        grupos_por_curso.find(ComoSeGuarda(clave_curso, tables::GRUPOST::CLAVECURSO));
     if (grupos == grupos_por_curso.end()) {
-      resumen.omisiones.push_back(
-          {"MATERIAS", "ASIGT", Resumen::Motivo::CursoSinGrupos, i + 1, clave_curso});
+      resumen.omisiones.push_back({"MATERIAS", std::string(tables::ASIGT::kTabla.name),
+                                   Resumen::Motivo::CursoSinGrupos, i + 1, clave_curso});
       continue;
     }
     // Worked out only for a row that has groups: the minutes of a row that gives no record are
@@ -111,25 +103,25 @@ void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging&
     const std::string tarea = Tarea(nombre);
     for (const Grupo& grupo : grupos->second) {
       asigt.Append();
-      asigt.SetString("CASIG", casig);
-      asigt.SetString("CGRUP", grupo.abrev);
-      asigt.SetString("CAULA", "");
-      asigt.SetString("TURNO", "");
-      asigt.SetString("NIVEL", grupo.nivel);
-      asigt.SetString("CURSO", grupo.curso);
-      asigt.SetString("GRUPO", grupo.grupo);
-      asigt.SetFloat("HORAS", static_cast<double>(horas));
-      asigt.SetString("SESIONES", sesiones);
-      asigt.SetString("CLAVE", clave);
-      asigt.SetString("CLAVECURSO", clave_curso);
-      asigt.SetString("TAREA", tarea);
+      asigt.SetString(tables::ASIGT::CASIG, casig);
+      asigt.SetString(tables::ASIGT::CGRUP, grupo.abrev);
+      asigt.SetString(tables::ASIGT::CAULA, "");
+      asigt.SetString(tables::ASIGT::TURNO, "");
+      asigt.SetString(tables::ASIGT::NIVEL, grupo.nivel);
+      asigt.SetString(tables::ASIGT::CURSO, grupo.curso);
+      asigt.SetString(tables::ASIGT::GRUPO, grupo.grupo);
+      asigt.SetFloat(tables::ASIGT::HORAS, static_cast<double>(horas));
+      asigt.SetString(tables::ASIGT::SESIONES, sesiones);
+      asigt.SetString(tables::ASIGT::CLAVE, clave);
+      asigt.SetString(tables::ASIGT::CLAVECURSO, clave_curso);
+      asigt.SetString(tables::ASIGT::TAREA, tarea);
       asigt.Post();
       ++escritas;
     }
   }
   asigt.Close();
   wwTableGrupos.Close();
-  resumen.registros.emplace_back("ASIGT", escritas);
+  resumen.registros.emplace_back(tables::ASIGT::kTabla.name, escritas);
 }
 
 }  // namespace puentia::inbound

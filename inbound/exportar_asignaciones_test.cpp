@@ -9,13 +9,10 @@ namespace {
 
 using prueba::Fila;
 using puentia::testing::TempFolder;
+namespace ASIGT = tables::ASIGT;
 
 const std::vector<prueba::Paso> kPasos = {ExportarMaterias, ExportarCursosGrupos,
                                           ExportarAsignaciones};
-
-const std::vector<std::string> kCampos = {"CASIG", "CPROF",      "CGRUP", "CAULA", "TURNO",
-                                          "NIVEL", "CURSO",      "GRUPO", "HORAS", "SESIONES",
-                                          "CLAVE", "CLAVECURSO", "TAREA"};
 
 // Three groups of C1 (listed around one of another course), one of C2 whose course is missing.
 const std::string kCursosYGrupos = prueba::Lista("CURSOS", {{"C1", "1º ESO", "", "ESO", "1"}}) +
@@ -41,7 +38,7 @@ TEST(ExportarAsignaciones, OneRecordPerGroupOfTheSubjectsCourse) {
 
   // MATERIALES is MAT1 in ASIGNOMT, and so in ASIGT: the lesson must name the same subject.
   // The minutes "abc" of a row without groups are never converted.
-  EXPECT_EQ(prueba::Registros(carpeta.path(), "ASIGT", kCampos),
+  EXPECT_EQ(prueba::Registros(carpeta.path(), ASIGT::kTabla),
             (std::vector<Fila>{
                 {"MATE", "", "1ESO", "", "", "ESO", "1", "A", "4", "1111", "M1", "C1", "156"},
                 {"MATE", "", "1ES1", "", "", "ESO", "1", "B", "4", "1111", "M1", "C1", "156"},
@@ -96,7 +93,8 @@ TEST(ExportarAsignaciones, HoursSessionsAndTaskCodes) {
                                         prueba::Lista("MATERIAS", filas)));
   prueba::Ejecutar(documento, carpeta.path(), kPasos);
 
-  const auto registros = prueba::Registros(carpeta.path(), "ASIGT", {"HORAS", "SESIONES", "TAREA"});
+  const auto registros = prueba::Registros(carpeta.path(), ASIGT::kTabla,
+                                           {ASIGT::HORAS, ASIGT::SESIONES, ASIGT::TAREA});
   ASSERT_EQ(registros.size(), casos.size());
   for (std::size_t i = 0; i < casos.size(); ++i) {
     SCOPED_TRACE(casos[i].nombre);
@@ -113,7 +111,8 @@ TEST(ExportarAsignaciones, CourseKeysLongerThanTheFieldStillFindTheirGroups) {
           prueba::Lista("GRUPOS", {{"G1", "1A", "ESO 2024  X"}}) +
           prueba::Lista("MATERIAS", {{"Música", "K", "MUSICA", "ESO 2024  X", "120"}})));
   prueba::Ejecutar(documento, carpeta.path(), kPasos);
-  EXPECT_EQ(prueba::Registros(carpeta.path(), "ASIGT", {"CASIG", "CGRUP", "NIVEL", "CLAVECURSO"}),
+  EXPECT_EQ(prueba::Registros(carpeta.path(), ASIGT::kTabla,
+                              {ASIGT::CASIG, ASIGT::CGRUP, ASIGT::NIVEL, ASIGT::CLAVECURSO}),
             (std::vector<Fila>{{"MUSI", "1A", "ESO", "ESO 2024"}}));
 }
 
@@ -146,7 +145,7 @@ TEST(ExportarAsignaciones, WithoutGroupsTheTableIsEmpty) {
       carpeta.path(),
       prueba::Documento(prueba::Lista("MATERIAS", {{"Lengua", "K1", "LENGUA", "C1", "60"}})));
   const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), kPasos);
-  EXPECT_TRUE(prueba::Registros(carpeta.path(), "ASIGT", kCampos).empty());
+  EXPECT_TRUE(prueba::Registros(carpeta.path(), ASIGT::kTabla).empty());
   EXPECT_EQ(resumen.omisiones.back().motivo, Resumen::Motivo::CursoSinGrupos);
 }
 

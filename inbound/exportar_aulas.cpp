@@ -1,32 +1,22 @@
 // ExportarAulas: the list AULAS into AULAT, one record per row with a short code of its own.
 #include <string>
-#include <vector>
 
+#include "inbound/code_list.h"
 #include "inbound/inbound.h"
 #include "inbound/lectura.h"
 #include "tables/tables.h"
 
 namespace puentia::inbound {
 
-namespace {
-
-const std::vector<tables::FieldDef> kCamposAulat = {
-    {"ABREV", tables::FieldType::String, 4},      {"NOMBRE", tables::FieldType::String, 40},
-    {"EDIFICIO", tables::FieldType::String, 1},   {"MAXALUM", tables::FieldType::Integer, 0},
-    {"DEPCENTRO", tables::FieldType::String, 10},
-};
-
-}  // namespace
-
 void ExportarAulas(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                    Resumen& resumen) {
-  tables::Table aulat = staging.Recreate("AULAT", kCamposAulat);
-  tables::CodeList codigos;
+  tables::Table aulat = staging.Recreate(tables::AULAT::kTabla);
+  CodeList codigos;
   xmldoc::ListReader lista(DocumentoXML, kSeleccionAulas);
   const std::size_t filas = lista.RowCount();
   std::size_t escritas = 0;
   for (std::size_t i = 0; i < filas; ++i) {
-    if (!TomarFila(lista, i, "AULAS", "AULAT", resumen)) continue;
+    if (!TomarFila(lista, i, "AULAS", tables::AULAT::kTabla.name, resumen)) continue;
     const std::string identificador = lista.Value(0);
     const std::string nombre = lista.Value(1);
     const std::string codigo = lista.Value(2);
@@ -34,14 +24,14 @@ void ExportarAulas(const xmldoc::Document& DocumentoXML, tables::Staging& stagin
     const std::string& origen = codigo.empty() ? identificador : codigo;
     const std::string abrev = codigos.Allocate(origen, /*trim=*/true, /*prefix=*/2);
     aulat.Append();
-    aulat.SetString("ABREV", abrev);
-    aulat.SetString("NOMBRE", nombre);
-    aulat.SetString("DEPCENTRO", identificador);
+    aulat.SetString(tables::AULAT::ABREV, abrev);
+    aulat.SetString(tables::AULAT::NOMBRE, nombre);
+    aulat.SetString(tables::AULAT::DEPCENTRO, identificador);
     aulat.Post();
     ++escritas;
   }
   aulat.Close();
-  resumen.registros.emplace_back("AULAT", escritas);
+  resumen.registros.emplace_back(tables::AULAT::kTabla.name, escritas);
 }
 
 }  // namespace puentia::inbound

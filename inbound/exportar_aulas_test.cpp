@@ -29,21 +29,22 @@ TEST(ExportarAulas, ShortCodesFromTheCodeOrElseTheIdentifier) {
                                                               })));
   const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarAulas});
 
-  EXPECT_EQ(
-      prueba::Registros(carpeta.path(), "AULAT", {"ABREV", "NOMBRE", "EDIFICIO", "DEPCENTRO"}),
-      (std::vector<Fila>{
-          {"AULA", "Aula 1", "", "101"},
-          {"AU1", "Aula 2", "", "102"},
-          {"AU2", "Aula 3", "", "103"},
-          {"LAB", "Laboratorio A", "", "201"},
-          {"LA1", "Laboratorio B", "", "202"},
-          {"A12", "Gimnasio", "", "A12"},
-          {"", "Patio", "", ""},
-          {"1", "Porche", "", ""},
-          {"LA2", "Laboratorio A", "", "201"},
-          // No code: the identifier, trimmed after the cut, and cut to ten in DEPCENTRO.
-          {"DEPC", "Biblioteca", "", "DEPCENTRO1"},
-      }));
+  EXPECT_EQ(prueba::Registros(carpeta.path(), tables::AULAT::kTabla,
+                              {tables::AULAT::ABREV, tables::AULAT::NOMBRE, tables::AULAT::EDIFICIO,
+                               tables::AULAT::DEPCENTRO}),
+            (std::vector<Fila>{
+                {"AULA", "Aula 1", "", "101"},
+                {"AU1", "Aula 2", "", "102"},
+                {"AU2", "Aula 3", "", "103"},
+                {"LAB", "Laboratorio A", "", "201"},
+                {"LA1", "Laboratorio B", "", "202"},
+                {"A12", "Gimnasio", "", "A12"},
+                {"", "Patio", "", ""},
+                {"1", "Porche", "", ""},
+                {"LA2", "Laboratorio A", "", "201"},
+                // No code: the identifier, trimmed after the cut, and cut to ten in DEPCENTRO.
+                {"DEPC", "Biblioteca", "", "DEPCENTRO1"},
+            }));
   EXPECT_EQ(resumen.registros.at(0), (std::pair<std::string, std::size_t>{"AULAT", 10}));
   ASSERT_EQ(resumen.omisiones.size(), 1u);
   EXPECT_EQ(resumen.omisiones[0].fila, 7u);

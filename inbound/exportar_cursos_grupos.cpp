@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "inbound/code_list.h"
 #include "inbound/inbound.h"
 #include "inbound/lectura.h"
 #include "tables/tables.h"
@@ -11,19 +12,6 @@
 namespace puentia::inbound {
 
 namespace {
-
-const std::vector<tables::FieldDef> kCamposCursost = {
-    {"ABREV", tables::FieldType::String, 3},  {"TURNO", tables::FieldType::String, 1},
-    {"NIVEL", tables::FieldType::String, 5},  {"CURSO", tables::FieldType::String, 3},
-    {"CLAVE", tables::FieldType::String, 10},
-};
-
-const std::vector<tables::FieldDef> kCamposGrupost = {
-    {"ABREV", tables::FieldType::String, 4},       {"TURNO", tables::FieldType::String, 1},
-    {"NIVEL", tables::FieldType::String, 5},       {"CURSO", tables::FieldType::String, 3},
-    {"GRUPO", tables::FieldType::String, 2},       {"CLAVE", tables::FieldType::String, 10},
-    {"CLAVECURSO", tables::FieldType::String, 10},
-};
 
 // A course as CURSOST holds it.
 struct Curso {
@@ -35,8 +23,8 @@ struct Curso {
 
 void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                           Resumen& resumen) {
-  tables::Table cursost = staging.Recreate("CURSOST", kCamposCursost);
-  tables::Table grupost = staging.Recreate("GRUPOST", kCamposGrupost);
+  tables::Table cursost = staging.Recreate(tables::CURSOST::kTabla);
+  tables::Table grupost = staging.Recreate(tables::GRUPOST::kTabla);
 
   // A group finds its course by comparing keys as CURSOST stores them, so that a key longer
   // than CLAVE still finds its course; the first course of a key in table order wins.
@@ -46,44 +34,45 @@ void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging&
     xmldoc::ListReader lista(DocumentoXML, kSeleccionCursos);
     const std::size_t filas = lista.RowCount();
     for (std::size_t i = 0; i < filas; ++i) {
-      if (!TomarFila(lista, i, "CURSOS", "CURSOST", resumen)) continue;
+      if (!TomarFila(lista, i, "CURSOS", tables::CURSOST::kTabla.name, resumen)) continue;
       const std::string clave = lista.Value(0);
       std::string nivel = lista.Value(3);
       const std::string curso = lista.Value(4);
       if (nivel.empty()) nivel = "NIV";
       cursost.Append();
-      cursost.SetString("CLAVE", clave);
-      cursost.SetString("NIVEL", nivel);
-      cursost.SetString("CURSO", curso);
+      cursost.SetString(tables::CURSOST::CLAVE, clave);
+      cursost.SetString(tables::CURSOST::NIVEL, nivel);
+      cursost.SetString(tables::CURSOST::CURSO, curso);
       cursost.Post();
       ++cursos_escritos;
-      cursos.try_emplace(ComoSeGuarda(clave, 10),
-                         Curso{ComoSeGuarda(nivel, 5), ComoSeGuarda(curso, 3)});
+      cursos.try_emplace(ComoSeGuarda(clave, tables::CURSOST::CLAVE),
+                         Curso{ComoSeGuarda(nivel, tables::CURSOST::NIVEL),
+                               ComoSeGuarda(curso, tables::CURSOST::CURSO)});
     }
   }
 
-  tables::CodeList codigos;
+  CodeList codigos;
   std::size_t grupos_escritos = 0;
   {
     xmldoc::ListReader lista(DocumentoXML, kSeleccionGrupos);
     const std::size_t filas = lista.RowCount();
     for (std::size_t i = 0; i < filas; ++i) {
-      if (!TomarFila(lista, i, "GRUPOS", "GRUPOST", resumen)) continue;
+      if (!TomarFila(lista, i, "GRUPOS", tables::GRUPOST::kTabla.name, resumen)) continue;
       const std::string clave = lista.Value(0);
       const std::string nombre = lista.Value(1);
       const std::string clave_curso = lista.Value(2);
-      const auto encontrado = cursos.find(ComoSeGuarda(clave_curso, 10));
+      const auto encontrado = cursos.find(ComoSeGuarda(clave_curso, tables::CURSOST::CLAVE));
       const Curso curso = encontrado != cursos.end() ? encontrado->second : Curso{};
       const std::string letra = nombre.empty() ? std::string() : nombre.substr(nombre.size() - 1);
       const std::string abrev = codigos.Allocate(nombre, /*trim=*/true, /*prefix=*/3);
       grupost.Append();
-      grupost.SetString("ABREV", abrev);
-      grupost.SetString("TURNO", "");
-      grupost.SetString("NIVEL", curso.nivel);
-      grupost.SetString("CURSO", curso.curso);
-      grupost.SetString("GRUPO", letra);
-      grupost.SetString("CLAVE", clave);
-      grupost.SetString("CLAVECURSO", clave_curso);
+      grupost.SetString(tables::GRUPOST::ABREV, abrev);
+      grupost.SetString(tables::GRUPOST::TURNO, "");
+      grupost.SetString(tables::GRUPOST::NIVEL, curso.nivel);
+      grupost.SetString(tables::GRUPOST::CURSO, curso.curso);
+      grupost.SetString(tables::GRUPOST::GRUPO, letra);
+      grupost.SetString(tables::GRUPOST::CLAVE, clave);
+      grupost.SetString(tables::GRUPOST::CLAVECURSO, clave_curso);
       grupost.Post();
       ++grupos_escritos;
     }
@@ -91,8 +80,8 @@ void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging&
 
   grupost.Close();
   cursost.Close();
-  resumen.registros.emplace_back("CURSOST", cursos_escritos);
-  resumen.registros.emplace_back("GRUPOST", grupos_escritos);
+  resumen.registros.emplace_back(tables::CURSOST::kTabla.name, cursos_escritos);
+  resumen.registros.emplace_back(tables::GRUPOST::kTabla.name, grupos_escritos);
 }
 
 }  // namespace puentia::inbound

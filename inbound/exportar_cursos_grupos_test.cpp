@@ -10,9 +10,8 @@ namespace {
 using prueba::Fila;
 using puentia::testing::TempFolder;
 
-const std::vector<std::string> kCamposCursos = {"ABREV", "TURNO", "NIVEL", "CURSO", "CLAVE"};
-const std::vector<std::string> kCamposGrupos = {"ABREV", "TURNO", "NIVEL",     "CURSO",
-                                                "GRUPO", "CLAVE", "CLAVECURSO"};
+namespace CURSOST = tables::CURSOST;
+namespace GRUPOST = tables::GRUPOST;
 
 TEST(ExportarCursosGrupos, GroupsTakeTheirCourseAndAShortCode) {
   TempFolder carpeta;
@@ -39,14 +38,13 @@ TEST(ExportarCursosGrupos, GroupsTakeTheirCourseAndAShortCode) {
                                                                 })));
   const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarCursosGrupos});
 
-  EXPECT_EQ(prueba::Registros(carpeta.path(), "CURSOST", kCamposCursos),
-            (std::vector<Fila>{
-                {"", "", "ESO", "1", "C1"},
-                {"", "", "NIV", "3", "C3"},
-                {"", "", "BACH", "9", "C1"},
-                {"", "", "ESO", "4", "c4"},
-            }));
-  EXPECT_EQ(prueba::Registros(carpeta.path(), "GRUPOST", kCamposGrupos),
+  EXPECT_EQ(prueba::Registros(carpeta.path(), CURSOST::kTabla), (std::vector<Fila>{
+                                                                    {"", "", "ESO", "1", "C1"},
+                                                                    {"", "", "NIV", "3", "C3"},
+                                                                    {"", "", "BACH", "9", "C1"},
+                                                                    {"", "", "ESO", "4", "c4"},
+                                                                }));
+  EXPECT_EQ(prueba::Registros(carpeta.path(), GRUPOST::kTabla),
             (std::vector<Fila>{
                 {"1ESO", "", "ESO", "1", "A", "G1", "C1"},
                 {"1ES1", "", "ESO", "1", "B", "G2", "C1"},
@@ -78,7 +76,8 @@ TEST(ExportarCursosGrupos, CourseKeysLongerThanTheFieldStillFindTheirCourse) {
                                    {"ESO 2024  X", "", "", "ESO", "2"}}) +
           prueba::Lista("GRUPOS", {{"G1", "1A", "2024 ESO 1ABC"}, {"G2", "2A", "ESO 2024  X"}})));
   prueba::Ejecutar(documento, carpeta.path(), {ExportarCursosGrupos});
-  EXPECT_EQ(prueba::Registros(carpeta.path(), "GRUPOST", {"NIVEL", "CURSO", "CLAVECURSO"}),
+  EXPECT_EQ(prueba::Registros(carpeta.path(), GRUPOST::kTabla,
+                              {GRUPOST::NIVEL, GRUPOST::CURSO, GRUPOST::CLAVECURSO}),
             (std::vector<Fila>{{"ESO", "1", "2024 ESO 1"}, {"ESO", "2", "ESO 2024"}}));
 }
 
@@ -86,8 +85,8 @@ TEST(ExportarCursosGrupos, WithoutListsBothTablesExistEmpty) {
   TempFolder carpeta;
   const auto documento = prueba::Cargar(carpeta.path(), prueba::Documento(""));
   prueba::Ejecutar(documento, carpeta.path(), {ExportarCursosGrupos});
-  EXPECT_TRUE(prueba::Registros(carpeta.path(), "CURSOST", kCamposCursos).empty());
-  EXPECT_TRUE(prueba::Registros(carpeta.path(), "GRUPOST", kCamposGrupos).empty());
+  EXPECT_TRUE(prueba::Registros(carpeta.path(), CURSOST::kTabla).empty());
+  EXPECT_TRUE(prueba::Registros(carpeta.path(), GRUPOST::kTabla).empty());
 }
 
 }  // namespace

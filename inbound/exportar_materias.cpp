@@ -9,17 +9,6 @@
 
 namespace puentia::inbound {
 
-namespace {
-
-const std::vector<tables::FieldDef> kCamposAsignomt = {
-    {"COD", tables::FieldType::String, 4},
-    {"CODLARGO", tables::FieldType::String, 8},
-    {"NOMBRE", tables::FieldType::String, 40},
-    {"MATERIA", tables::FieldType::String, 8},
-};
-
-}  // namespace
-
 const std::string& CodigosMaterias::Cod(std::string_view codigo_largo, bool& nueva) {
   // The folded long code gives the same equality as EqualsIgnoreCase1252, in one look-up.
   std::string plegado = CaseFolded1252(codigo_largo);
@@ -32,7 +21,7 @@ const std::string& CodigosMaterias::Cod(std::string_view codigo_largo, bool& nue
 
 void ExportarMaterias(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                       Resumen& resumen) {
-  tables::Table asignomt = staging.Recreate("ASIGNOMT", kCamposAsignomt);
+  tables::Table asignomt = staging.Recreate(tables::ASIGNOMT::kTabla);
   CodigosMaterias codigos;
   std::vector<std::size_t> pocos_valores;  // rows with fewer than two values
   std::vector<std::size_t> repetidas;      // rows whose long code an earlier row gave
@@ -54,22 +43,21 @@ void ExportarMaterias(const xmldoc::Document& DocumentoXML, tables::Staging& sta
       continue;
     }
     asignomt.Append();
-    asignomt.SetString("COD", cod);
-    asignomt.SetString("CODLARGO", codigo_largo);
-    asignomt.SetString("NOMBRE", nombre);
+    asignomt.SetString(tables::ASIGNOMT::COD, cod);
+    asignomt.SetString(tables::ASIGNOMT::CODLARGO, codigo_largo);
+    asignomt.SetString(tables::ASIGNOMT::NOMBRE, nombre);
     asignomt.Post();
     ++escritas;
   }
   asignomt.Close();
 
-  resumen.registros.emplace_back("ASIGNOMT", escritas);
+  const std::string tabla(tables::ASIGNOMT::kTabla.name);
+  resumen.registros.emplace_back(tabla, escritas);
   for (std::size_t fila : pocos_valores) {
-    resumen.omisiones.push_back(
-        {"MATERIAS", "ASIGNOMT", Resumen::Motivo::MenosDeDosValores, fila, {}});
+    resumen.omisiones.push_back({"MATERIAS", tabla, Resumen::Motivo::MenosDeDosValores, fila, {}});
   }
   for (std::size_t fila : repetidas) {
-    resumen.omisiones.push_back(
-        {"MATERIAS", "ASIGNOMT", Resumen::Motivo::CodigoRepetido, fila, {}});
+    resumen.omisiones.push_back({"MATERIAS", tabla, Resumen::Motivo::CodigoRepetido, fila, {}});
   }
 }
 

@@ -10,8 +10,6 @@ namespace {
 using prueba::Fila;
 using puentia::testing::TempFolder;
 
-const std::vector<std::string> kCampos = {"COD", "CODLARGO", "NOMBRE", "MATERIA"};
-
 TEST(ExportarMaterias, OneRecordPerLongCodeWithUniqueShortCodes) {
   TempFolder carpeta;
   const auto documento = prueba::Cargar(
@@ -29,7 +27,7 @@ TEST(ExportarMaterias, OneRecordPerLongCodeWithUniqueShortCodes) {
                                       })));
   const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarMaterias});
 
-  EXPECT_EQ(prueba::Registros(carpeta.path(), "ASIGNOMT", kCampos),
+  EXPECT_EQ(prueba::Registros(carpeta.path(), tables::ASIGNOMT::kTabla),
             (std::vector<Fila>{
                 {"MATE", "MATEMATI", "Matemáticas", ""},
                 {"MAT1", "MATERIAL", "Materiales", ""},
@@ -60,7 +58,7 @@ TEST(ExportarMaterias, EmptyAndMissingLongCodes) {
                                                                       {"Lengua", "203", "LENGUA"},
                                                                   })));
   prueba::Ejecutar(documento, carpeta.path(), {ExportarMaterias});
-  EXPECT_EQ(prueba::Registros(carpeta.path(), "ASIGNOMT", kCampos),
+  EXPECT_EQ(prueba::Registros(carpeta.path(), tables::ASIGNOMT::kTabla),
             (std::vector<Fila>{{"", "", "Tutoría", ""}, {"LENG", "LENGUA", "Lengua", ""}}));
 }
 
@@ -69,7 +67,7 @@ TEST(ExportarMaterias, WithoutTheListTheTableIsEmpty) {
   const auto documento = prueba::Cargar(
       carpeta.path(), prueba::Documento(prueba::Lista("PROFESORES", {{"1", "2", "3", "4"}})));
   const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarMaterias});
-  EXPECT_TRUE(prueba::Registros(carpeta.path(), "ASIGNOMT", kCampos).empty());
+  EXPECT_TRUE(prueba::Registros(carpeta.path(), tables::ASIGNOMT::kTabla).empty());
   EXPECT_TRUE(resumen.omisiones.empty());
 }
 

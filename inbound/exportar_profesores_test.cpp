@@ -25,8 +25,10 @@ TEST(ExportarProfesores, OneRecordPerRowWithCodesAsGivenAndTextsCut) {
                         })));
   const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarProfesores});
 
-  EXPECT_EQ(prueba::Registros(carpeta.path(), "PROFT",
-                              {"ABREV", "NOMBRE", "DEPART", "X_EMPLEADO", "F_TOMAPOS"}),
+  namespace PROFT = tables::PROFT;
+  EXPECT_EQ(prueba::Registros(
+                carpeta.path(), PROFT::kTabla,
+                {PROFT::ABREV, PROFT::NOMBRE, PROFT::DEPART, PROFT::X_EMPLEADO, PROFT::F_TOMAPOS}),
             (std::vector<Fila>{
                 {"NUPI", "Núñez Pérez, Íñigo", "", "1001", "01/09/2019"},
                 {"ABCD", std::string(40, 'x'), "", "1003", "15/09/2020"},

@@ -13,14 +13,6 @@ namespace puentia::inbound {
 
 namespace {
 
-const std::vector<tables::FieldDef> kCamposDiashorast = {
-    {"DIHO", tables::FieldType::String, 10},     {"CODDIHO", tables::FieldType::String, 10},
-    {"DIA", tables::FieldType::String, 20},      {"TEXTODIA", tables::FieldType::String, 20},
-    {"HORA", tables::FieldType::String, 8},      {"TEXTOHOR", tables::FieldType::String, 8},
-    {"HORADESDE", tables::FieldType::String, 8}, {"HORAHASTA", tables::FieldType::String, 8},
-    {"MINUTOS", tables::FieldType::String, 8},
-};
-
 constexpr int kOrdenMaximo = 40;
 constexpr int kDias = 7;
 
@@ -67,7 +59,7 @@ int MinutosDelDia(const xmldoc::Document& documento, std::size_t fila, std::stri
 
 void ExportarTramos(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                     Resumen& resumen) {
-  tables::Table diashorast = staging.Recreate("DIASHORAST", kCamposDiashorast);
+  tables::Table diashorast = staging.Recreate(tables::DIASHORAST::kTabla);
 
   std::vector<Intervalo> intervalos;
   {
@@ -97,8 +89,9 @@ void ExportarTramos(const xmldoc::Document& DocumentoXML, tables::Staging& stagi
       }
       const auto k = Orden(orden);
       if (!k) {
-        resumen.omisiones.push_back({"INTERVALOS", "DIASHORAST", Resumen::Motivo::OrdenNoValido,
-                                     intervalo.fila, orden.value_or("")});
+        resumen.omisiones.push_back({"INTERVALOS", std::string(tables::DIASHORAST::kTabla.name),
+                                     Resumen::Motivo::OrdenNoValido, intervalo.fila,
+                                     orden.value_or("")});
         continue;
       }
       intervalo.orden = *k;
@@ -120,20 +113,20 @@ void ExportarTramos(const xmldoc::Document& DocumentoXML, tables::Staging& stagi
     const std::string duracion = std::to_string(fin - inicio);
     for (int dia = 1; dia <= kDias; ++dia) {
       diashorast.Append();
-      diashorast.SetString("DIHO", std::to_string(dia) + std::to_string(tramo));
-      diashorast.SetString("DIA", std::to_string(dia));
-      diashorast.SetString("HORA", std::to_string(tramo));
-      diashorast.SetString("TEXTOHOR", intervalo.nombre);
-      diashorast.SetString("CODDIHO", intervalo.codigo);
-      diashorast.SetString("HORADESDE", desde);
-      diashorast.SetString("HORAHASTA", hasta);
-      diashorast.SetString("MINUTOS", duracion);
+      diashorast.SetString(tables::DIASHORAST::DIHO, std::to_string(dia) + std::to_string(tramo));
+      diashorast.SetString(tables::DIASHORAST::DIA, std::to_string(dia));
+      diashorast.SetString(tables::DIASHORAST::HORA, std::to_string(tramo));
+      diashorast.SetString(tables::DIASHORAST::TEXTOHOR, intervalo.nombre);
+      diashorast.SetString(tables::DIASHORAST::CODDIHO, intervalo.codigo);
+      diashorast.SetString(tables::DIASHORAST::HORADESDE, desde);
+      diashorast.SetString(tables::DIASHORAST::HORAHASTA, hasta);
+      diashorast.SetString(tables::DIASHORAST::MINUTOS, duracion);
       diashorast.Post();
     }
     ++tramo;
   }
   diashorast.Close();
-  resumen.registros.emplace_back("DIASHORAST", intervalos.size() * kDias);
+  resumen.registros.emplace_back(tables::DIASHORAST::kTabla.name, intervalos.size() * kDias);
 }
 
 }  // namespace puentia::inbound

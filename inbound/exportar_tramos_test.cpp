@@ -26,9 +26,7 @@ std::vector<Fila> Tramos(const std::vector<FilaConNombres>& filas, Resumen* resu
       carpeta.path(), prueba::Documento(prueba::ListaConNombres("INTERVALOS", filas)));
   const Resumen hecho = prueba::Ejecutar(documento, carpeta.path(), {ExportarTramos});
   if (resumen) *resumen = hecho;
-  return prueba::Registros(carpeta.path(), "DIASHORAST",
-                           {"DIHO", "CODDIHO", "DIA", "TEXTODIA", "HORA", "TEXTOHOR", "HORADESDE",
-                            "HORAHASTA", "MINUTOS"});
+  return prueba::Registros(carpeta.path(), tables::DIASHORAST::kTabla);
 }
 
 TEST(ExportarTramos, SevenDaysPerSlotInOrderNumberOrder) {

@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,10 +61,20 @@ void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging&
 void ExportarTramos(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                     Resumen& resumen);
 
-// The whole command on a loaded document: the six steps in order into a staging folder of
-// `carpeta`, committed only when all have succeeded. On any failure it throws and the working
-// folder is left byte-identical.
-Resumen EjecutarExportacion(const xmldoc::Document& DocumentoXML,
-                            const std::filesystem::path& carpeta);
+// What the front ends say once the command has written the tables, before its summary.
+inline constexpr std::string_view kProcesoFinalizado = "Proceso finalizado";
+
+// The inbound command: loads the exchange document `documento`, refuses it unless its root is
+// SERVICIO, and runs the six steps in order into a staging folder of `carpeta`, committed only
+// when all have succeeded. On any failure it throws puentia::Error and the working folder is left
+// byte-identical.
+Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta);
+
+// The same for the window, which keeps the document: it is loaded into `DocumentoXML` (what that
+// held is released, and it stays empty when the document does not load), and `al_empezar`, when
+// given, is called once it has loaded, before any table is touched.
+Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
+                 std::optional<xmldoc::Document>& DocumentoXML,
+                 const std::function<void()>& al_empezar);
 
 }  // namespace puentia::inbound

@@ -20,8 +20,8 @@ bool TomarFila(xmldoc::ListReader& lista, std::size_t indice, std::string_view n
   return false;
 }
 
-std::string ComoSeGuarda(std::string_view texto, std::size_t ancho) {
-  std::string_view guardado = texto.substr(0, ancho);
+std::string ComoSeGuarda(std::string_view texto, const tables::FieldDef& campo) {
+  std::string_view guardado = texto.substr(0, static_cast<std::size_t>(campo.width));
   while (!guardado.empty() && guardado.back() == ' ') guardado.remove_suffix(1);
   return std::string(guardado);
 }

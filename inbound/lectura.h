@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "inbound/code_list.h"
 #include "inbound/inbound.h"
 #include "tables/tables.h"
 #include "xmldoc/xmldoc.h"
@@ -33,9 +34,9 @@ inline constexpr std::string_view kSeleccionIntervalos =
 bool TomarFila(xmldoc::ListReader& lista, std::size_t indice, std::string_view nombre_lista,
                std::string_view tabla, Resumen& resumen);
 
-// The text a string field `ancho` characters wide gives back: cut to the width, without
-// trailing blanks.
-std::string ComoSeGuarda(std::string_view texto, std::size_t ancho);
+// The text the string field `campo` gives back once `texto` is stored in it: cut to the field's
+// width, without trailing blanks.
+std::string ComoSeGuarda(std::string_view texto, const tables::FieldDef& campo);
 
 // A whole number written strictly: an optional sign and decimal digits, nothing else, within
 // the range of int. Anything else gives nothing.
@@ -60,7 +61,7 @@ class CodigosMaterias {
   const std::string& Cod(std::string_view codigo_largo, bool& nueva);
 
  private:
-  tables::CodeList codigos_;
+  CodeList codigos_;
   // Long code, each letter folded to lower case, -> short code. The long code is kept whole,
   // though CODLARGO holds only eight characters: two codes that differ after the eighth are two
   // subjects.

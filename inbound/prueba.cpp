@@ -62,11 +62,15 @@ std::string Documento(std::string_view listas) {
          std::string(listas) + "</SALIDAS>\n</SERVICIO>\n";
 }
 
-xmldoc::Document Cargar(const fs::path& carpeta, std::string_view xml) {
+fs::path Escribir(const fs::path& carpeta, std::string_view xml) {
   static std::atomic<int> contador{0};
   const fs::path archivo = carpeta / ("documento" + std::to_string(contador++) + ".xml");
   puentia::testing::WriteBytes(archivo, xml);
-  return xmldoc::Document::Load(archivo);
+  return archivo;
+}
+
+xmldoc::Document Cargar(const fs::path& carpeta, std::string_view xml) {
+  return xmldoc::Document::Load(Escribir(carpeta, xml));
 }
 
 Resumen Ejecutar(const xmldoc::Document& documento, const fs::path& carpeta,
@@ -78,9 +82,9 @@ Resumen Ejecutar(const xmldoc::Document& documento, const fs::path& carpeta,
   return resumen;
 }
 
-std::vector<Fila> Registros(const fs::path& carpeta, std::string_view tabla,
-                            const std::vector<std::string>& campos) {
-  tables::Table leida = tables::Table::Open(tables::TableFile(carpeta, tabla));
+std::vector<Fila> Registros(const fs::path& carpeta, const tables::TableDef& tabla,
+                            const std::vector<tables::FieldDef>& campos) {
+  tables::Table leida = tables::Table::Open(tables::TableFile(carpeta, tabla.name));
   std::vector<Fila> registros;
   for (leida.First(); !leida.Eof(); leida.Next()) {
     Fila fila;
@@ -88,6 +92,10 @@ std::vector<Fila> Registros(const fs::path& carpeta, std::string_view tabla,
     registros.push_back(std::move(fila));
   }
   return registros;
+}
+
+std::vector<Fila> Registros(const fs::path& carpeta, const tables::TableDef& tabla) {
+  return Registros(carpeta, tabla, {tabla.fields.begin(), tabla.fields.end()});
 }
 
 }  // namespace puentia::inbound::prueba

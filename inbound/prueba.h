@@ -28,6 +28,9 @@ std::string ListaConNombres(std::string_view seq, const std::vector<FilaConNombr
 // A whole exchange document, UTF-8, whose output block holds `listas`.
 std::string Documento(std::string_view listas);
 
+// Writes `xml` into `carpeta` as a file of its own; returns its path.
+fs::path Escribir(const fs::path& carpeta, std::string_view xml);
+
 // Writes `xml` into `carpeta` as a file of its own and loads it.
 xmldoc::Document Cargar(const fs::path& carpeta, std::string_view xml);
 
@@ -39,7 +42,10 @@ Resumen Ejecutar(const xmldoc::Document& documento, const fs::path& carpeta,
 
 // Every record of `tabla` in `carpeta`, in table order, as the texts of `campos` (converted to
 // UTF-8 so that tests can write accents).
-std::vector<Fila> Registros(const fs::path& carpeta, std::string_view tabla,
-                            const std::vector<std::string>& campos);
+std::vector<Fila> Registros(const fs::path& carpeta, const tables::TableDef& tabla,
+                            const std::vector<tables::FieldDef>& campos);
+
+// The same with every field of `tabla`, in file order.
+std::vector<Fila> Registros(const fs::path& carpeta, const tables::TableDef& tabla);
 
 }  // namespace puentia::inbound::prueba

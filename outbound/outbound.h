@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xmldoc/xmldoc.h"
@@ -47,12 +49,21 @@ struct Resumen {
 // "ResultadoQuimbar" followed by the file name of `ArchivoActual`, in its folder.
 std::filesystem::path RutaResultado(const std::filesystem::path& ArchivoActual);
 
-// Opens the eight working tables of `carpeta` exclusively, loads `ArchivoActual` anew (into
-// `DocumentoXML`, replacing what it held), rebuilds its output block from SOLUC and the tables,
-// closes the tables and saves the result at RutaResultado. Throws puentia::Error on any failure;
+// What the front ends say once the command has saved the result, before its summary.
+inline constexpr std::string_view kProcesoTerminado = "Proceso Terminado";
+
+// The outbound command: opens the eight working tables of `carpeta` exclusively, loads the
+// exchange document `documento`, rebuilds its output block from SOLUC and the tables, closes the
+// tables and saves the result at RutaResultado(documento). Throws puentia::Error on any failure;
 // nothing is saved then. The exchange document itself is never written.
-Resumen ImportarSolucion(const std::filesystem::path& ArchivoActual,
-                         const std::filesystem::path& carpeta,
-                         std::optional<xmldoc::Document>& DocumentoXML);
+Resumen Importar(const std::filesystem::path& documento, const std::filesystem::path& carpeta);
+
+// The same for the window, which keeps the document: `al_empezar`, when given, is called first,
+// before any table is opened; once the tables are open the document is loaded into `DocumentoXML`
+// (what that held is released, and it stays empty when the document does not load), which holds
+// the result afterwards.
+Resumen Importar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
+                 std::optional<xmldoc::Document>& DocumentoXML,
+                 const std::function<void()>& al_empezar);
 
 }  // namespace puentia::outbound

@@ -189,7 +189,7 @@ Staging::~Staging() {
   if (!undo_pending_ && !committed_) env_.RemoveFolder(folder_);
 }
 
-Table Staging::Recreate(std::string_view table, const std::vector<FieldDef>& fields) {
+Table Staging::Recreate(std::string_view table, std::span<const FieldDef> fields) {
   if (committed_) {
     throw Error(ErrorKind::Incoherente, "No se pudo volver a crear la tabla " + NameText(table) +
                                             ": las tablas ya se han confirmado");

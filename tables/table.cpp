@@ -422,7 +422,7 @@ Table Table::Open(const fs::path& file, Access access, Env& env) {
   return table;
 }
 
-Table Table::Create(const fs::path& file, const std::vector<FieldDef>& fields, Access access,
+Table Table::Create(const fs::path& file, std::span<const FieldDef> fields, Access access,
                     Env& env) {
   auto impl = std::make_unique<Impl>();
   impl->env = &env;

@@ -1,3 +1,4 @@
+#include "tables/componentes.h"
 #include "tables/files.h"
 #include "tables/tables.h"
 
@@ -5,8 +6,8 @@ namespace puentia::tables {
 
 namespace fs = std::filesystem;
 
-TableComponent::TableComponent(fs::path folder, std::string table)
-    : folder_(std::move(folder)), table_name_(std::move(table)) {}
+TableComponent::TableComponent(fs::path folder, std::string_view table)
+    : folder_(std::move(folder)), table_name_(table) {}
 
 void TableComponent::Open() {
   if (table_) return;
@@ -28,13 +29,13 @@ Table& TableComponent::table() {
 }
 
 FormTables::FormTables(const fs::path& folder)
-    : wwTableNomAsg(folder, "ASIGNOMT"),
-      wwTableProfesor(folder, "PROFT"),
-      wwTableTramos(folder, "DIASHORAST"),
-      wwTableAulas(folder, "AULAT"),
-      wwTableGrupos(folder, "GRUPOST"),
-      wwTableAsig(folder, "ASIGT"),
-      wwTableSoluc(folder, "SOLUC"),
-      wwTableCursos(folder, "CURSOST") {}
+    : wwTableNomAsg(folder, ASIGNOMT::kTabla.name),
+      wwTableProfesor(folder, PROFT::kTabla.name),
+      wwTableTramos(folder, DIASHORAST::kTabla.name),
+      wwTableAulas(folder, AULAT::kTabla.name),
+      wwTableGrupos(folder, GRUPOST::kTabla.name),
+      wwTableAsig(folder, ASIGT::kTabla.name),
+      wwTableSoluc(folder, SOLUC::kTabla.name),
+      wwTableCursos(folder, CURSOST::kTabla.name) {}
 
 }  // namespace puentia::tables

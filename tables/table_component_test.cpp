@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/testing.h"
+#include "tables/componentes.h"
 #include "tables/tables.h"
 
 namespace puentia::tables {

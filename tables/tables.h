@@ -1,16 +1,18 @@
-// The timetabler's working tables: a dBase codec of our own, the working folder, the staged
-// re-creation of working tables, the window's eight table components and the short codes.
+// The timetabler's working tables: a dBase codec of our own, the catalogue of the eight working
+// tables (tables/catalogo.h, included at the end), the working folder with the check of the
+// document a command is given, and the staged re-creation of working tables. The table components
+// the window's commands open are in tables/componentes.h.
 //
 // Texts are windows-1252 (see base/base.h). Nothing here knows about Qt or XML.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "base/base.h"
@@ -27,10 +29,17 @@ enum class FieldType {
   Float,    // N(20,4)
 };
 
+// A field of a table to create, or of the catalogue of working tables (catalogo.h).
 struct FieldDef {
-  std::string name;  // at most 10 characters, upper case by convention
+  std::string_view name;  // at most 10 characters, upper case by convention; not owned
   FieldType type = FieldType::String;
   int width = 0;  // for String: 1..254; ignored otherwise
+};
+
+// A table's name (its file's, without ".DBF") and its fields in file order.
+struct TableDef {
+  std::string_view name;
+  std::span<const FieldDef> fields;
 };
 
 enum class Access {
@@ -53,8 +62,12 @@ class Table {
 
   // Creates `file` anew as an empty dBase III table with exactly `fields`, replacing any file of
   // that name, and opens it for appending (and reading).
-  static Table Create(const std::filesystem::path& file, const std::vector<FieldDef>& fields,
+  static Table Create(const std::filesystem::path& file, std::span<const FieldDef> fields,
                       Access access = Access::Shared, Env& env = Env::Default());
+  static Table Create(const std::filesystem::path& file, std::initializer_list<FieldDef> fields,
+                      Access access = Access::Shared, Env& env = Env::Default()) {
+    return Create(file, std::span<const FieldDef>(fields.begin(), fields.size()), access, env);
+  }
 
   Table(Table&&) noexcept;
   Table& operator=(Table&&) noexcept;
@@ -63,7 +76,7 @@ class Table {
   // The table's name for messages: the file name without extension ("PROFT").
   const std::string& Name() const;
   bool HasField(std::string_view field) const;  // names match without regard to case
-  std::vector<std::string> FieldNames() const;   // in the order the header lists them
+  std::vector<std::string> FieldNames() const;  // in the order the header lists them
 
   // Cursor. Moving drops a record appended but not yet posted.
   void First();
@@ -80,6 +93,10 @@ class Table {
   std::string AsString(std::string_view field) const;
   long long AsInteger(std::string_view field) const;
   double AsFloat(std::string_view field) const;
+  // The same by a field of the catalogue (tables::PROFT::ABREV).
+  std::string AsString(const FieldDef& field) const { return AsString(field.name); }
+  long long AsInteger(const FieldDef& field) const { return AsInteger(field.name); }
+  double AsFloat(const FieldDef& field) const { return AsFloat(field.name); }
 
   // Filter of the form PROF= 'X' (field name, "=", a single-quoted text with inner quotes
   // doubled): only records whose field equals the text exactly are visited. Setting it or switching
@@ -95,6 +112,10 @@ class Table {
   void SetString(std::string_view field, std::string_view text);
   void SetFloat(std::string_view field, double value);
   void SetInteger(std::string_view field, long long value);
+  // The same by a field of the catalogue.
+  void SetString(const FieldDef& field, std::string_view text) { SetString(field.name, text); }
+  void SetFloat(const FieldDef& field, double value) { SetFloat(field.name, value); }
+  void SetInteger(const FieldDef& field, long long value) { SetInteger(field.name, value); }
   void Post();
 
   // Writes the records posted since opening (header count, records, end byte) and releases the
@@ -110,18 +131,25 @@ class Table {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The working folder
+// The working folder, and the exchange document the commands are given
 
 // The folder the timetabler works in: "C:\KTEMP" on Windows; elsewhere drive_c/KTEMP in the Wine
 // prefix (WINEPREFIX, else ~/.wine), each name matched without regard to case. Not checked.
 std::filesystem::path DefaultWorkingFolder();
 
-// The folder the file dialog starts in: the working folder's "dalmora" subfolder, matched
-// without regard to case. Not checked.
-std::filesystem::path DefaultDialogFolder();
+// `folder` / `name` in the spelling that exists there, matched without regard to case (a Windows
+// program under Wine may have created it in any case), else as given. Not checked.
+std::filesystem::path EntryIgnoringCase(const std::filesystem::path& folder, std::string_view name);
 
 // Throws puentia::Error when `folder` is not an existing folder. Never creates it.
 void RequireWorkingFolder(const std::filesystem::path& folder);
+
+// What both front ends answer, word for word, when they have no document to give a command.
+inline constexpr std::string_view kNoExisteArchivo = "No existe archivo";
+
+// True when `documento` is not empty and names a regular file (a link to one counts). A front end
+// asks before it runs a command; a document that vanishes afterwards fails the command's loading.
+bool DocumentExists(const std::filesystem::path& documento);
 
 // The file of `table` ("PROFT") in `folder`: an existing "PROFT.DBF" matched without regard to
 // case, else folder / "PROFT.DBF".
@@ -144,7 +172,11 @@ class Staging {
 
   // Creates `table` anew and empty in the private folder with exactly `fields`, open for
   // appending. Close it before Commit.
-  Table Recreate(std::string_view table, const std::vector<FieldDef>& fields);
+  Table Recreate(std::string_view table, std::span<const FieldDef> fields);
+  // The same for a table of the catalogue, with its fields.
+  Table Recreate(const TableDef& table) {
+    return Recreate(table.name, table.fields);
+  }
 
   // Where the new tables live, so that a later step can open one it depends on.
   const std::filesystem::path& Folder() const;
@@ -171,58 +203,7 @@ class Staging {
 // (those of live runs are left alone). Throws when a half-done replacement cannot be undone.
 void RecoverWorkingFolder(const std::filesystem::path& folder, Env& env = Env::Default());
 
-// ---------------------------------------------------------------------------------------------
-// The window's table components
-
-// A named table of a folder, opened exclusively. Opening an open component changes nothing.
-class TableComponent {
- public:
-  TableComponent(std::filesystem::path folder, std::string table);
-  void Open();   // throws when the table is missing or held by another
-  void Close();  // writes nothing; idempotent
-  bool Active() const;
-  Table& table();  // throws when not open
-  const std::string& TableName() const { return table_name_; }
-
- private:
-  std::filesystem::path folder_;
-  std::string table_name_;
-  std::unique_ptr<Table> table_;
-};
-
-// The eight components of the main window, all on one folder, all closed at first. Closes what
-// is open when destroyed, so a failed command never leaves a table held.
-struct FormTables {
-  explicit FormTables(const std::filesystem::path& folder);
-  TableComponent wwTableNomAsg;    // ASIGNOMT
-  TableComponent wwTableProfesor;  // PROFT
-  TableComponent wwTableTramos;    // DIASHORAST
-  TableComponent wwTableAulas;     // AULAT
-  TableComponent wwTableGrupos;    // GRUPOST
-  TableComponent wwTableAsig;      // ASIGT
-  TableComponent wwTableSoluc;     // SOLUC
-  TableComponent wwTableCursos;    // CURSOST
-};
-
-// ---------------------------------------------------------------------------------------------
-// Short codes
-
-// The codes one step has given so far, compared without regard to case (windows-1252 letters).
-class CodeList {
- public:
-  // Gives a code of at most four characters for `source` and adds it to the list: the first
-  // four characters of `source` (trimmed of characters below 33 when `trim`), or, when that is
-  // taken, the first `prefix` characters followed by 1, 2, 3 ... (fewer characters of the base
-  // once the number grows, so that the code still fits in four).
-  std::string Allocate(std::string_view source, bool trim, std::size_t prefix);
-  bool Contains(std::string_view code) const;
-
- private:
-  // The codes given, each letter folded to lower case: one look-up per question.
-  std::unordered_set<std::string> folded_;
-  // Per base (folded), the first counter not yet known to be taken: codes are never given back,
-  // so the counters below it stay taken and a crowded base is not searched from 1 again.
-  std::unordered_map<std::string, unsigned long> next_counter_;
-};
-
 }  // namespace puentia::tables
+
+// The working tables' names and fields, which every layer reaches through this header.
+#include "tables/catalogo.h"  // IWYU pragma: export

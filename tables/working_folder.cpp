@@ -19,8 +19,8 @@ fs::path DefaultWorkingFolder() {
 #endif
 }
 
-fs::path DefaultDialogFolder() {
-  return ExistingSpelling(Env::Default(), DefaultWorkingFolder(), "dalmora");
+fs::path EntryIgnoringCase(const fs::path& folder, std::string_view name) {
+  return ExistingSpelling(Env::Default(), folder, name);
 }
 
 void RequireWorkingFolder(const fs::path& folder) {
@@ -33,6 +33,10 @@ void RequireWorkingFolder(const fs::path& folder) {
       throw Error(ErrorKind::NoExiste,
                   "La carpeta de trabajo " + PathText(folder) + " no es una carpeta");
   }
+}
+
+bool DocumentExists(const fs::path& documento) {
+  return !documento.empty() && Env::Default().TypeOf(documento, Links::kFollow) == EntryType::kFile;
 }
 
 fs::path TableFile(const fs::path& folder, std::string_view table) {

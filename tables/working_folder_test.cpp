@@ -42,11 +42,9 @@ TEST(WorkingFolder, FollowsTheWinePrefixIgnoringCase) {
   TempFolder prefix;
   ScopedEnv wine("WINEPREFIX", prefix.path().c_str());
   EXPECT_EQ(DefaultWorkingFolder(), prefix / "drive_c" / "KTEMP");
-  EXPECT_EQ(DefaultDialogFolder(), prefix / "drive_c" / "KTEMP" / "dalmora");
 
-  fs::create_directories(prefix / "Drive_C" / "ktemp" / "DalMora");
+  fs::create_directories(prefix / "Drive_C" / "ktemp");
   EXPECT_EQ(DefaultWorkingFolder(), prefix / "Drive_C" / "ktemp");
-  EXPECT_EQ(DefaultDialogFolder(), prefix / "Drive_C" / "ktemp" / "DalMora");
   EXPECT_FALSE(fs::exists(prefix / "drive_c"));  // never created
 }
 
@@ -67,6 +65,27 @@ TEST(WorkingFolder, RequireNeverCreates) {
   WriteBytes(missing, "no soy una carpeta");
   EXPECT_NE(ErrorOf([&] { RequireWorkingFolder(missing); }).find("no es una carpeta"),
             std::string::npos);
+}
+
+TEST(WorkingFolder, ADocumentIsARegularFileOrALinkToOne) {
+  TempFolder folder;
+  WriteBytes(folder / "centro.xml", "<SERVICIO/>");
+  fs::create_symlink(folder / "centro.xml", folder / "enlace.xml");
+  fs::create_symlink(folder / "falta.xml", folder / "roto.xml");
+  struct Case {
+    fs::path document;
+    bool exists;
+  };
+  const Case cases[] = {{"", false},
+                        {folder / "falta.xml", false},
+                        {folder.path(), false},
+                        {folder / "roto.xml", false},
+                        {folder / "centro.xml", true},
+                        {folder / "enlace.xml", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document.string());
+    EXPECT_EQ(DocumentExists(c.document), c.exists);
+  }
 }
 
 TEST(WorkingFolder, TableFileMatchesIgnoringCase) {

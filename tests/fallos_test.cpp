@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +25,6 @@
 #include "base/testing.h"
 #include "inbound/inbound.h"
 #include "outbound/outbound.h"
-#include "xmldoc/xmldoc.h"
 
 namespace puentia {
 namespace {
@@ -203,21 +201,14 @@ class Fallos : public ::testing::Test {
         fs::copy_file(tabla.path(), trabajo_ / tabla.path().filename());
       }
     }
-    std::optional<xmldoc::Document> cargado;
-    outbound::ImportarSolucion(documento_, trabajo_, cargado);
+    outbound::Importar(documento_, trabajo_);
     // Whoever runs the child without privileges must be able to reach these.
     fs::permissions(carpeta_.path(), fs::perms::all, fs::perm_options::add);
     fs::permissions(documentos_, fs::perms::all, fs::perm_options::add);
   }
 
-  void Exportar() const {
-    const xmldoc::Document DocumentoXML = xmldoc::Document::Load(documento_);
-    inbound::EjecutarExportacion(DocumentoXML, trabajo_);
-  }
-  void Importar() const {
-    std::optional<xmldoc::Document> DocumentoXML;
-    outbound::ImportarSolucion(documento_, trabajo_, DocumentoXML);
-  }
+  void Exportar() const { inbound::Exportar(documento_, trabajo_); }
+  void Importar() const { outbound::Importar(documento_, trabajo_); }
   std::vector<std::function<void()>> Ordenes() const {
     return {[this] { Exportar(); }, [this] { Importar(); }};
   }

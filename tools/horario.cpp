@@ -26,10 +26,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using puentia::tables::Access;
-using puentia::tables::FieldDef;
-using puentia::tables::FieldType;
-using puentia::tables::Table;
+namespace tables = puentia::tables;
+using tables::Access;
+using tables::FieldDef;
+using tables::Table;
+using tables::TableDef;
 
 struct Franja {
   long long dia = 0;
@@ -50,21 +51,23 @@ struct Sesion {
   std::string aula;
 };
 
-std::vector<std::string> LeerCodigos(const fs::path& carpeta, const char* tabla) {
-  Table t = Table::Open(puentia::tables::TableFile(carpeta, tabla), Access::Shared);
+std::vector<std::string> LeerCodigos(const fs::path& carpeta, const TableDef& tabla,
+                                     const FieldDef& codigo) {
+  Table t = Table::Open(tables::TableFile(carpeta, tabla.name), Access::Shared);
   std::vector<std::string> codigos;
-  for (t.First(); !t.Eof(); t.Next()) codigos.push_back(t.AsString("ABREV"));
+  for (t.First(); !t.Eof(); t.Next()) codigos.push_back(t.AsString(codigo));
   return codigos;
 }
 
 // The distinct day and slot pairs of days 1 to 5, slot-major, so that the hours of one subject
 // spread over the week before they fill a day.
 std::vector<Franja> LeerFranjas(const fs::path& carpeta) {
-  Table t = Table::Open(puentia::tables::TableFile(carpeta, "DIASHORAST"), Access::Shared);
+  Table t =
+      Table::Open(tables::TableFile(carpeta, tables::DIASHORAST::kTabla.name), Access::Shared);
   std::set<std::pair<long long, long long>> vistas;  // (slot, day)
   for (t.First(); !t.Eof(); t.Next()) {
-    const long long dia = t.AsInteger("DIA");
-    if (dia >= 1 && dia <= 5) vistas.emplace(t.AsInteger("HORA"), dia);
+    const long long dia = t.AsInteger(tables::DIASHORAST::DIA);
+    if (dia >= 1 && dia <= 5) vistas.emplace(t.AsInteger(tables::DIASHORAST::HORA), dia);
   }
   std::vector<Franja> franjas;
   for (const auto& [hora, dia] : vistas) franjas.push_back({dia, hora});
@@ -72,11 +75,12 @@ std::vector<Franja> LeerFranjas(const fs::path& carpeta) {
 }
 
 std::vector<Asignacion> LeerAsignaciones(const fs::path& carpeta) {
-  Table t = Table::Open(puentia::tables::TableFile(carpeta, "ASIGT"), Access::Shared);
+  Table t = Table::Open(tables::TableFile(carpeta, tables::ASIGT::kTabla.name), Access::Shared);
   std::vector<Asignacion> asignaciones;
   for (t.First(); !t.Eof(); t.Next()) {
-    const long long horas = std::llround(t.AsFloat("HORAS"));
-    asignaciones.push_back({t.AsString("CASIG"), t.AsString("CGRUP"), std::max(0LL, horas)});
+    const long long horas = std::llround(t.AsFloat(tables::ASIGT::HORAS));
+    asignaciones.push_back(
+        {t.AsString(tables::ASIGT::CASIG), t.AsString(tables::ASIGT::CGRUP), std::max(0LL, horas)});
   }
   return asignaciones;
 }
@@ -150,28 +154,25 @@ class Horario {
 };
 
 int Ejecutar(const fs::path& carpeta) {
-  puentia::tables::RequireWorkingFolder(carpeta);
-  Horario horario(LeerCodigos(carpeta, "PROFT"), LeerCodigos(carpeta, "AULAT"),
+  tables::RequireWorkingFolder(carpeta);
+  Horario horario(LeerCodigos(carpeta, tables::PROFT::kTabla, tables::PROFT::ABREV),
+                  LeerCodigos(carpeta, tables::AULAT::kTabla, tables::AULAT::ABREV),
                   LeerFranjas(carpeta));
   const std::vector<Asignacion> asignaciones = LeerAsignaciones(carpeta);
   for (std::size_t i = 0; i < asignaciones.size(); ++i) horario.Colocar(asignaciones[i], i);
 
-  const fs::path archivo = puentia::tables::TableFile(carpeta, "SOLUC");
-  Table soluc = Table::Create(archivo, {{"PROF", FieldType::String, 4},
-                                        {"DIA", FieldType::Integer, 0},
-                                        {"HORA", FieldType::Integer, 0},
-                                        {"ASIG", FieldType::String, 4},
-                                        {"CODGRUPO", FieldType::String, 4},
-                                        {"AULA", FieldType::String, 4}});
+  namespace SOLUC = tables::SOLUC;
+  const fs::path archivo = tables::TableFile(carpeta, SOLUC::kTabla.name);
+  Table soluc = Table::Create(archivo, SOLUC::kTabla.fields);
   std::size_t colocadas = 0;
   for (const Sesion& s : horario.Sesiones()) {
     soluc.Append();
-    soluc.SetString("PROF", s.prof);
-    soluc.SetInteger("DIA", s.franja.dia);
-    soluc.SetInteger("HORA", s.franja.hora);
-    soluc.SetString("ASIG", s.asig);
-    soluc.SetString("CODGRUPO", s.codgrupo);
-    soluc.SetString("AULA", s.aula);
+    soluc.SetString(SOLUC::PROF, s.prof);
+    soluc.SetInteger(SOLUC::DIA, s.franja.dia);
+    soluc.SetInteger(SOLUC::HORA, s.franja.hora);
+    soluc.SetString(SOLUC::ASIG, s.asig);
+    soluc.SetString(SOLUC::CODGRUPO, s.codgrupo);
+    soluc.SetString(SOLUC::AULA, s.aula);
     soluc.Post();
     if (s.franja.dia != 0) ++colocadas;
   }

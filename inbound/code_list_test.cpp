@@ -2,9 +2,10 @@
 
 #include <set>
 
-#include "tables/tables.h"
+#include "base/base.h"
+#include "inbound/code_list.h"
 
-namespace puentia::tables {
+namespace puentia::inbound {
 namespace {
 
 TEST(CodeList, GivesTheCodesOfEachCaller) {
@@ -117,4 +118,4 @@ TEST(CodeList, ContainsIgnoresCase) {
 }
 
 }  // namespace
-}  // namespace puentia::tables
+}  // namespace puentia::inbound

@@ -1,11 +1,15 @@
-// The inbound command on a loaded document: the six steps into one staging, then the commit.
+// The inbound command: the document loaded, the six steps into one staging, then the commit.
+#include <utility>
+
 #include "inbound/inbound.h"
 #include "tables/tables.h"
 
 namespace puentia::inbound {
 
-Resumen EjecutarExportacion(const xmldoc::Document& DocumentoXML,
-                            const std::filesystem::path& carpeta) {
+namespace {
+
+Resumen ExportarCargado(const xmldoc::Document& DocumentoXML,
+                        const std::filesystem::path& carpeta) {
   // Every list lies under SERVICIO. Any other document would read as six empty lists and leave
   // the timetabler seven empty tables: it is the wrong file, and nothing is touched.
   if (const std::string raiz = DocumentoXML.Root().Name(); raiz != "SERVICIO") {
@@ -26,6 +30,24 @@ Resumen EjecutarExportacion(const xmldoc::Document& DocumentoXML,
   ExportarTramos(DocumentoXML, staging, resumen);
   staging.Commit();
   return resumen;
+}
+
+}  // namespace
+
+Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta) {
+  return ExportarCargado(xmldoc::Document::Load(documento), carpeta);
+}
+
+Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
+                 std::optional<xmldoc::Document>& DocumentoXML,
+                 const std::function<void()>& al_empezar) {
+  // The document held before goes once the new one is in place, or, when the new one does not
+  // load, all the same.
+  auto anterior = std::exchange(DocumentoXML, std::nullopt);
+  DocumentoXML.emplace(xmldoc::Document::Load(documento));
+  anterior.reset();
+  if (al_empezar) al_empezar();
+  return ExportarCargado(*DocumentoXML, carpeta);
 }
 
 }  // namespace puentia::inbound

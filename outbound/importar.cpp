@@ -11,6 +11,7 @@
 
 #include "base/base.h"
 #include "outbound/outbound.h"
+#include "tables/componentes.h"
 #include "tables/tables.h"
 #include "xmldoc/xmldoc.h"
 
@@ -18,6 +19,12 @@ namespace puentia::outbound {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ASIGT = tables::ASIGT;
+namespace AULAT = tables::AULAT;
+namespace DIASHORAST = tables::DIASHORAST;
+namespace GRUPOST = tables::GRUPOST;
+namespace PROFT = tables::PROFT;
+namespace SOLUC = tables::SOLUC;
 using tables::Table;
 using xmldoc::Element;
 
@@ -72,18 +79,20 @@ struct Busquedas {
 Busquedas LeerBusquedas(Table& asigt, Table& diashorast, Table& aulat, Table& grupost) {
   Busquedas b;
   for (asigt.First(); !asigt.Eof(); asigt.Next()) {
-    b.asignaciones.try_emplace(ClaveAsignacion{asigt.AsString("CASIG"), asigt.AsString("CGRUP")},
-                               Asignacion{asigt.AsString("CLAVE"), asigt.AsString("TAREA")});
+    b.asignaciones.try_emplace(
+        ClaveAsignacion{asigt.AsString(ASIGT::CASIG), asigt.AsString(ASIGT::CGRUP)},
+        Asignacion{asigt.AsString(ASIGT::CLAVE), asigt.AsString(ASIGT::TAREA)});
   }
   for (diashorast.First(); !diashorast.Eof(); diashorast.Next()) {
-    b.tramos.try_emplace(diashorast.AsString("DIHO"),
-                         Tramo{diashorast.AsString("DIA"), diashorast.AsString("CODDIHO")});
+    b.tramos.try_emplace(
+        diashorast.AsString(DIASHORAST::DIHO),
+        Tramo{diashorast.AsString(DIASHORAST::DIA), diashorast.AsString(DIASHORAST::CODDIHO)});
   }
   for (aulat.First(); !aulat.Eof(); aulat.Next()) {
-    b.aulas.try_emplace(aulat.AsString("ABREV"), aulat.AsString("DEPCENTRO"));
+    b.aulas.try_emplace(aulat.AsString(AULAT::ABREV), aulat.AsString(AULAT::DEPCENTRO));
   }
   for (grupost.First(); !grupost.Eof(); grupost.Next()) {
-    b.grupos.try_emplace(grupost.AsString("ABREV"), grupost.AsString("CLAVE"));
+    b.grupos.try_emplace(grupost.AsString(GRUPOST::ABREV), grupost.AsString(GRUPOST::CLAVE));
   }
   return b;
 }
@@ -91,8 +100,8 @@ Busquedas LeerBusquedas(Table& asigt, Table& diashorast, Table& aulat, Table& gr
 std::vector<Profesor> LeerProfesores(Table& proft) {
   std::vector<Profesor> profesores;
   for (proft.First(); !proft.Eof(); proft.Next()) {
-    profesores.push_back(
-        {proft.AsString("X_EMPLEADO"), proft.AsString("F_TOMAPOS"), proft.AsString("ABREV")});
+    profesores.push_back({proft.AsString(PROFT::X_EMPLEADO), proft.AsString(PROFT::F_TOMAPOS),
+                          proft.AsString(PROFT::ABREV)});
   }
   return profesores;
 }
@@ -108,7 +117,7 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
   Solucion s;
   for (const auto& p : profesores) s.por_profesor.try_emplace(p.abrev);
   for (soluc.First(); !soluc.Eof(); soluc.Next()) {
-    std::string prof = soluc.AsString("PROF");
+    std::string prof = soluc.AsString(SOLUC::PROF);
     const auto grupo = s.por_profesor.find(prof);
     if (grupo == s.por_profesor.end()) {
       ++resumen.sin_profesor;
@@ -116,13 +125,13 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
     }
     FilaSoluc fila;
     try {
-      fila.dia = soluc.AsInteger("DIA");
+      fila.dia = soluc.AsInteger(SOLUC::DIA);
       if (fila.dia != 0) {
-        fila.leccion.asig = soluc.AsString("ASIG");
-        fila.leccion.codgrupo = soluc.AsString("CODGRUPO");
-        fila.leccion.dia = soluc.AsString("DIA");
-        fila.leccion.hora = soluc.AsInteger("HORA");
-        fila.leccion.aula = soluc.AsString("AULA");
+        fila.leccion.asig = soluc.AsString(SOLUC::ASIG);
+        fila.leccion.codgrupo = soluc.AsString(SOLUC::CODGRUPO);
+        fila.leccion.dia = soluc.AsString(SOLUC::DIA);
+        fila.leccion.hora = soluc.AsInteger(SOLUC::HORA);
+        fila.leccion.aula = soluc.AsString(SOLUC::AULA);
         fila.leccion.profesor = std::move(prof);
       }
     } catch (const Error&) {
@@ -193,8 +202,15 @@ fs::path RutaResultado(const fs::path& ArchivoActual) {
   return ArchivoActual.parent_path() / nombre;
 }
 
-Resumen ImportarSolucion(const fs::path& ArchivoActual, const fs::path& carpeta,
-                         std::optional<xmldoc::Document>& DocumentoXML) {
+Resumen Importar(const fs::path& documento, const fs::path& carpeta) {
+  std::optional<xmldoc::Document> DocumentoXML;
+  return Importar(documento, carpeta, DocumentoXML, {});
+}
+
+Resumen Importar(const fs::path& documento, const fs::path& carpeta,
+                 std::optional<xmldoc::Document>& DocumentoXML,
+                 const std::function<void()>& al_empezar) {
+  if (al_empezar) al_empezar();
   tables::RequireWorkingFolder(carpeta);
   // A replacement of the tables that a dead run left half done is put back before anything is
   // read: the timetable must not be read against a mix of two documents' tables.
@@ -207,7 +223,7 @@ Resumen ImportarSolucion(const fs::path& ArchivoActual, const fs::path& carpeta,
   for (auto* componente : componentes) componente->Open();
 
   DocumentoXML.reset();
-  DocumentoXML.emplace(xmldoc::Document::Load(ArchivoActual));
+  DocumentoXML.emplace(xmldoc::Document::Load(documento));
 
   Resumen resumen;
   Table& proft = form.wwTableProfesor.table();
@@ -250,7 +266,7 @@ Resumen ImportarSolucion(const fs::path& ArchivoActual, const fs::path& carpeta,
   }
 
   for (auto* componente : componentes) componente->Close();
-  resumen.resultado = RutaResultado(ArchivoActual);
+  resumen.resultado = RutaResultado(documento);
   DocumentoXML->Save(resumen.resultado);
   return resumen;
 }

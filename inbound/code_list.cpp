@@ -1,13 +1,21 @@
+#include "inbound/code_list.h"
+
 #include <algorithm>
 
+#include "base/base.h"
 #include "tables/tables.h"
 
-namespace puentia::tables {
+namespace puentia::inbound {
 
 namespace {
 
-// The width of the fields that receive a code.
+// The width of the catalogue's fields that receive a code, which every code must fit whole.
 constexpr std::size_t kCodeWidth = 4;
+static_assert(tables::ASIGNOMT::COD.width == kCodeWidth &&
+              tables::ASIGT::CASIG.width == kCodeWidth);
+static_assert(tables::AULAT::ABREV.width == kCodeWidth);
+static_assert(tables::GRUPOST::ABREV.width == kCodeWidth &&
+              tables::ASIGT::CGRUP.width == kCodeWidth);
 
 }  // namespace
 
@@ -39,4 +47,4 @@ bool CodeList::Contains(std::string_view code) const {
   return folded_.contains(CaseFolded1252(code));
 }
 
-}  // namespace puentia::tables
+}  // namespace puentia::inbound

@@ -14,9 +14,6 @@ using puentia::testing::Snapshot;
 using puentia::testing::TempFolder;
 using puentia::testing::WriteBytes;
 
-const std::vector<std::string> kTablas = {"ASIGNOMT", "PROFT", "AULAT",     "CURSOST",
-                                          "GRUPOST",  "ASIGT", "DIASHORAST"};
-
 struct Datos {
   std::string minutos = "120";
   std::string inicio = "8:30";
@@ -51,8 +48,8 @@ class CarpetaDeTrabajo : public ::testing::Test {
   void SetUp() override {
     trabajo_ = carpeta_.path() / "KTEMP";
     std::filesystem::create_directory(trabajo_);
-    EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({})), trabajo_);
-    tables::Table::Create(trabajo_ / "SOLUC.DBF", {{"PROF", tables::FieldType::String, 4}}).Close();
+    Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_);
+    tables::Table::Create(trabajo_ / "SOLUC.DBF", {tables::SOLUC::PROF}).Close();
     WriteBytes(trabajo_ / "ASIGT.MDX", "indice viejo");
   }
 
@@ -81,13 +78,14 @@ TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     const auto antes = Snapshot(trabajo_);
-    const auto documento = prueba::Cargar(carpeta_.path(), Escuela(caso.datos));
+    const auto documento = prueba::Escribir(carpeta_.path(), Escuela(caso.datos));
     std::optional<tables::Table> retenida;
     if (caso.grupos_retenidos) {
-      retenida = tables::Table::Open(trabajo_ / "GRUPOST.DBF", tables::Access::Exclusive);
+      retenida = tables::Table::Open(tables::TableFile(trabajo_, tables::GRUPOST::kTabla.name),
+                                     tables::Access::Exclusive);
     }
     try {
-      EjecutarExportacion(documento, trabajo_);
+      Exportar(documento, trabajo_);
       ADD_FAILURE() << "se esperaba un error";
     } catch (const Error& error) {
       EXPECT_NE(std::string(error.what()).find(caso.mensaje), std::string::npos) << error.what();
@@ -100,10 +98,10 @@ TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
 // Another kind of XML file, chosen by mistake, would empty all seven tables: it is refused.
 TEST_F(CarpetaDeTrabajo, ADocumentWithAnotherRootIsRefused) {
   const auto antes = Snapshot(trabajo_);
-  const auto documento = prueba::Cargar(
+  const auto documento = prueba::Escribir(
       carpeta_.path(), "<FACTURA><SALIDAS><listasal seq=\"MATERIAS\"/></SALIDAS></FACTURA>");
   try {
-    EjecutarExportacion(documento, trabajo_);
+    Exportar(documento, trabajo_);
     ADD_FAILURE() << "se esperaba un error";
   } catch (const Error& error) {
     EXPECT_NE(
@@ -114,24 +112,62 @@ TEST_F(CarpetaDeTrabajo, ADocumentWithAnotherRootIsRefused) {
   EXPECT_EQ(Snapshot(trabajo_), antes);
 }
 
+// The window's form: the document it held gives way to the new one, and the window is told the
+// command starts only once that has loaded and before any table is touched, so that a document
+// that does not load is refused before the window shows it is working.
+TEST_F(CarpetaDeTrabajo, TheWindowsFormStartsOnceTheDocumentHasLoaded) {
+  struct Caso {
+    const char* nombre;
+    std::string xml;
+    bool carga;
+  };
+  const std::vector<Caso> casos = {{"carga", Escuela({}), true},
+                                   {"no carga", "<SERVICIO><SALIDAS></SERVICIO>", false}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    std::optional<xmldoc::Document> DocumentoXML =
+        prueba::Cargar(carpeta_.path(), Escuela({.filas = 1}));
+    const auto documento = prueba::Escribir(carpeta_.path(), caso.xml);
+    const auto antes = Snapshot(trabajo_);
+    int avisos = 0;
+    bool cargado_y_sin_tocar = false;
+    const auto al_empezar = [&] {
+      ++avisos;
+      cargado_y_sin_tocar = DocumentoXML.has_value() && DocumentoXML->File() == documento &&
+                            Snapshot(trabajo_) == antes;
+    };
+    try {
+      Exportar(documento, trabajo_, DocumentoXML, al_empezar);
+      EXPECT_TRUE(caso.carga);
+    } catch (const Error& error) {
+      EXPECT_FALSE(caso.carga) << error.what();
+    }
+    EXPECT_EQ(avisos, caso.carga ? 1 : 0);
+    EXPECT_EQ(cargado_y_sin_tocar, caso.carga);
+    EXPECT_EQ(DocumentoXML.has_value(), caso.carga);
+  }
+}
+
 TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {
   const auto falta = carpeta_.path() / "NOEXISTE";
-  EXPECT_THROW(EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({})), falta), Error);
+  EXPECT_THROW(Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), falta), Error);
   EXPECT_FALSE(std::filesystem::exists(falta));
 }
 
 TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
-  ASSERT_EQ(prueba::Registros(trabajo_, "ASIGT", {"CASIG"}).size(), 3u);
+  namespace ASIGT = tables::ASIGT;
+  ASSERT_EQ(prueba::Registros(trabajo_, ASIGT::kTabla).size(), 3u);
   const Resumen resumen =
-      EjecutarExportacion(prueba::Cargar(carpeta_.path(), Escuela({.filas = 1})), trabajo_);
+      Exportar(prueba::Escribir(carpeta_.path(), Escuela({.filas = 1})), trabajo_);
   const std::vector<std::size_t> esperados = {1, 1, 1, 1, 1, 1, 7};
-  for (std::size_t t = 0; t < kTablas.size(); ++t) {
-    SCOPED_TRACE(kTablas[t]);
-    EXPECT_EQ(prueba::Registros(trabajo_, kTablas[t], {}).size(), esperados[t]);
+  for (std::size_t t = 0; t < std::size(tables::kTablasExportadas); ++t) {
+    const tables::TableDef& tabla = tables::kTablasExportadas[t];
+    SCOPED_TRACE(tabla.name);
+    EXPECT_EQ(prueba::Registros(trabajo_, tabla).size(), esperados[t]);
     EXPECT_EQ(resumen.registros.at(t),
-              (std::pair<std::string, std::size_t>{kTablas[t], esperados[t]}));
+              (std::pair<std::string, std::size_t>{tabla.name, esperados[t]}));
   }
-  EXPECT_EQ(prueba::Registros(trabajo_, "ASIGT", {"CASIG", "CGRUP", "HORAS"}),
+  EXPECT_EQ(prueba::Registros(trabajo_, ASIGT::kTabla, {ASIGT::CASIG, ASIGT::CGRUP, ASIGT::HORAS}),
             (std::vector<Fila>{{"MATE", "1ESO", "2"}}));
   // The stale index went with the table it belonged to; the timetabler's own table stays.
   EXPECT_FALSE(std::filesystem::exists(trabajo_ / "ASIGT.MDX"));

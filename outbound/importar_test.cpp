@@ -29,6 +29,14 @@ using puentia::testing::WriteBytes;
 using tables::FieldDef;
 using tables::FieldType;
 using tables::Table;
+namespace ASIGNOMT = tables::ASIGNOMT;
+namespace ASIGT = tables::ASIGT;
+namespace AULAT = tables::AULAT;
+namespace CURSOST = tables::CURSOST;
+namespace DIASHORAST = tables::DIASHORAST;
+namespace GRUPOST = tables::GRUPOST;
+namespace PROFT = tables::PROFT;
+namespace SOLUC = tables::SOLUC;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -37,19 +45,16 @@ struct Tabla {
   std::vector<std::vector<std::string>> filas;  // texts; an integer field takes its decimal text
 };
 
-FieldDef Texto(const char* nombre, int ancho) {
-  return {nombre, FieldType::String, ancho};
-}
-FieldDef Entero(const char* nombre) {
-  return {nombre, FieldType::Integer, 0};
+// `campo` kept as text `ancho` characters wide, as a timetabler may keep a number.
+FieldDef ComoTexto(const FieldDef& campo, int ancho) {
+  return {campo.name, FieldType::String, ancho};
 }
 
-const std::vector<FieldDef> kCamposSolucNumericos = {Texto("PROF", 4),     Entero("DIA"),
-                                                     Entero("HORA"),       Texto("ASIG", 4),
-                                                     Texto("CODGRUPO", 4), Texto("AULA", 4)};
-const std::vector<FieldDef> kCamposSolucDeTexto = {Texto("PROF", 4),     Texto("DIA", 2),
-                                                   Texto("HORA", 3),     Texto("ASIG", 4),
-                                                   Texto("CODGRUPO", 4), Texto("AULA", 4)};
+const std::vector<FieldDef> kCamposSolucNumericos(SOLUC::kTabla.fields.begin(),
+                                                  SOLUC::kTabla.fields.end());
+const std::vector<FieldDef> kCamposSolucDeTexto = {
+    SOLUC::PROF, ComoTexto(SOLUC::DIA, 2), ComoTexto(SOLUC::HORA, 3),
+    SOLUC::ASIG, SOLUC::CODGRUPO,          SOLUC::AULA};
 
 // A small school: three teachers (the second without lessons), day-0 rows between placed ones, a
 // row of a teacher PROFT does not know, and a second ASIGT and DIASHORAST row for keys already
@@ -57,8 +62,7 @@ const std::vector<FieldDef> kCamposSolucDeTexto = {Texto("PROF", 4),     Texto("
 std::map<std::string, Tabla> EscuelaPequena() {
   return {
       {"PROFT",
-       {{Texto("ABREV", 4), Texto("NOMBRE", 40), Texto("DEPART", 40), Entero("DNI"),
-         Texto("X_EMPLEADO", 10), Texto("F_TOMAPOS", 10)},
+       {{PROFT::kTabla.fields.begin(), PROFT::kTabla.fields.end()},
         {{"ROS", "Rosa", "", "0", "E1", "2020-09-01"},
          {"LUI", "Luis", "", "0", "E2", "2019-09-01"},
          {"ANA", "Ana", "", "0", "E3", "2021-09-01"}}}},
@@ -71,13 +75,13 @@ std::map<std::string, Tabla> EscuelaPequena() {
          {"XYZ", "1", "1", "MATE", "1ESO", "AU1"},
          {"ROS", "5", "12", "FISI", "1ES1", "LAB"}}}},
       {"ASIGT",
-       {{Texto("CASIG", 4), Texto("CGRUP", 4), Texto("CLAVE", 10), Texto("TAREA", 10)},
+       {{ASIGT::CASIG, ASIGT::CGRUP, ASIGT::CLAVE, ASIGT::TAREA},
         {{"MATE", "1ESO", "M001", "156"},
          {"MATE", "1ESO", "M999", "999"},
          {"LENG", "1ES1", "L001", "281"},
          {"FISI", "1ES1", "F001", "286"}}}},
       {"DIASHORAST",
-       {{Texto("DIHO", 10), Texto("CODDIHO", 10), Texto("DIA", 20)},
+       {{DIASHORAST::DIHO, DIASHORAST::CODDIHO, DIASHORAST::DIA},
         {{"12", "INT2", "1"},
          {"31", "INT1", "3"},
          {"512",
@@ -86,11 +90,10 @@ std::map<std::string, Tabla> EscuelaPequena() {
           "5"},
          {"12", "OTRO", "9"}}}},
       {"AULAT",
-       {{Texto("ABREV", 4), Texto("DEPCENTRO", 10)},
-        {{"AU1", "D-101"}, {"AU2", "D-102"}, {"LAB", "D-LAB"}}}},
-      {"GRUPOST", {{Texto("ABREV", 4), Texto("CLAVE", 10)}, {{"1ESO", "G1A"}, {"1ES1", "G1B"}}}},
-      {"CURSOST", {{Texto("ABREV", 3)}, {}}},
-      {"ASIGNOMT", {{Texto("COD", 4)}, {}}},
+       {{AULAT::ABREV, AULAT::DEPCENTRO}, {{"AU1", "D-101"}, {"AU2", "D-102"}, {"LAB", "D-LAB"}}}},
+      {"GRUPOST", {{GRUPOST::ABREV, GRUPOST::CLAVE}, {{"1ESO", "G1A"}, {"1ES1", "G1B"}}}},
+      {"CURSOST", {{CURSOST::ABREV}, {}}},
+      {"ASIGNOMT", {{ASIGNOMT::COD}, {}}},
   };
 }
 
@@ -142,7 +145,7 @@ const std::string kLeccionRos2 =
     "TRAMO_2{X_ACTIVIDAD=286;N_DIASEMANA=5;X_TRAMO=MAÑANA12;X_DEPCENTRO=D-LAB;X_MATERIAOMC=F001;"
     "X_UNIDAD=G1B}";
 
-class ImportarSolucionTest : public ::testing::Test {
+class ImportarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     carpeta_ = raiz_ / "KTEMP";
@@ -171,7 +174,7 @@ class ImportarSolucionTest : public ::testing::Test {
     }
   }
 
-  Resumen Ejecutar() { return ImportarSolucion(documento_, carpeta_, DocumentoXML_); }
+  Resumen Ejecutar() { return Importar(documento_, carpeta_, DocumentoXML_, {}); }
 
   fs::path Resultado() const { return documento_.parent_path() / "ResultadoQuimbardatos.xml"; }
 
@@ -192,7 +195,7 @@ class ImportarSolucionTest : public ::testing::Test {
   std::optional<xmldoc::Document> DocumentoXML_;
 };
 
-TEST_F(ImportarSolucionTest, WritesStatusTeachersAndLessonsInTableOrder) {
+TEST_F(ImportarTest, WritesStatusTeachersAndLessonsInTableOrder) {
   Preparar(EscuelaPequena());
   const Resumen r = Ejecutar();
 
@@ -221,7 +224,7 @@ TEST_F(ImportarSolucionTest, WritesStatusTeachersAndLessonsInTableOrder) {
   EsperarTablasLibres();
 }
 
-TEST_F(ImportarSolucionTest, EmptyProftGivesTheStatusBlockAlone) {
+TEST_F(ImportarTest, EmptyProftGivesTheStatusBlockAlone) {
   auto tablas = EscuelaPequena();
   tablas["PROFT"].filas.clear();
   Preparar(tablas);
@@ -234,7 +237,7 @@ TEST_F(ImportarSolucionTest, EmptyProftGivesTheStatusBlockAlone) {
 // Each look-up misses on its own (a key that differs only in case or by a leading blank is a
 // miss); the lesson keeps its other values, and the next lesson is untouched. A later row with
 // the key is found when the first row's key differs.
-TEST_F(ImportarSolucionTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
+TEST_F(ImportarTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
   struct Caso {
     const char* nombre;
     const char* tabla;
@@ -307,7 +310,7 @@ TEST_F(ImportarSolucionTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
 
 // The teacher's rows are those whose PROF equals ABREV exactly: a quote is just a character, so
 // is "*", and case counts.
-TEST_F(ImportarSolucionTest, TeacherRowsMatchAbrevExactly) {
+TEST_F(ImportarTest, TeacherRowsMatchAbrevExactly) {
   struct Caso {
     const char* abrev;
     const char* prof;
@@ -333,7 +336,7 @@ TEST_F(ImportarSolucionTest, TeacherRowsMatchAbrevExactly) {
 
 // DIA and HORA kept as text: DIA's text is the first part of the slot key, HORA is read as an
 // integer. A row of a teacher PROFT does not know is never converted.
-TEST_F(ImportarSolucionTest, TextDayAndSlotFormTheSlotKey) {
+TEST_F(ImportarTest, TextDayAndSlotFormTheSlotKey) {
   struct Caso {
     const char* dia;
     const char* hora;
@@ -368,7 +371,7 @@ TEST_F(ImportarSolucionTest, TextDayAndSlotFormTheSlotKey) {
 
 // The run fails on the row a pass over the teachers in PROFT order meets first: ROS comes
 // before ANA there, although ANA's row comes first in SOLUC.
-TEST_F(ImportarSolucionTest, DayOrSlotThatIsNoIntegerFailsAndSavesNothing) {
+TEST_F(ImportarTest, DayOrSlotThatIsNoIntegerFailsAndSavesNothing) {
   struct Caso {
     const char* nombre;
     std::vector<std::vector<std::string>> filas;
@@ -407,24 +410,24 @@ TEST_F(ImportarSolucionTest, DayOrSlotThatIsNoIntegerFailsAndSavesNothing) {
   }
 }
 
-TEST_F(ImportarSolucionTest, MissingTableFailsBeforeAnythingIsSaved) {
-  for (const char* tabla :
-       {"SOLUC", "GRUPOST", "CURSOST", "PROFT", "AULAT", "ASIGNOMT", "DIASHORAST", "ASIGT"}) {
-    SCOPED_TRACE(tabla);
+TEST_F(ImportarTest, MissingTableFailsBeforeAnythingIsSaved) {
+  for (const tables::TableDef& tabla : tables::kTablasDeTrabajo) {
+    const std::string nombre(tabla.name);
+    SCOPED_TRACE(nombre);
     Preparar(EscuelaPequena());
-    fs::remove(carpeta_ / (std::string(tabla) + ".DBF"));
+    fs::remove(carpeta_ / (nombre + ".DBF"));
     try {
       Ejecutar();
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-      EXPECT_THAT(e.what(), HasSubstr(tabla));
+      EXPECT_THAT(e.what(), HasSubstr(nombre));
     }
     EXPECT_FALSE(fs::exists(Resultado()));
     EsperarTablasLibres();
   }
 }
 
-TEST_F(ImportarSolucionTest, TableHeldByAnotherFailsAndSavesNothing) {
+TEST_F(ImportarTest, TableHeldByAnotherFailsAndSavesNothing) {
   Preparar(EscuelaPequena());
   {
     Table retenida = Table::Open(carpeta_ / "ASIGT.DBF", tables::Access::Exclusive);
@@ -434,7 +437,7 @@ TEST_F(ImportarSolucionTest, TableHeldByAnotherFailsAndSavesNothing) {
   EsperarTablasLibres();
 }
 
-TEST_F(ImportarSolucionTest, SecondRunReplacesTheFirstResult) {
+TEST_F(ImportarTest, SecondRunReplacesTheFirstResult) {
   auto tablas = EscuelaPequena();
   Preparar(tablas);
   Ejecutar();
@@ -449,7 +452,7 @@ TEST_F(ImportarSolucionTest, SecondRunReplacesTheFirstResult) {
 
 // Only the root's first SALIDAS child goes, and the content goes into the first SALIDAS child
 // found after the new one is appended; every other node keeps its place.
-TEST_F(ImportarSolucionTest, OutputBlockIsReplacedWhereverItStands) {
+TEST_F(ImportarTest, OutputBlockIsReplacedWhereverItStands) {
   struct Caso {
     const char* nombre;
     const char* documento;
@@ -475,7 +478,7 @@ TEST_F(ImportarSolucionTest, OutputBlockIsReplacedWhereverItStands) {
   }
 }
 
-TEST_F(ImportarSolucionTest, DocumentThatDoesNotLoadFailsAndSavesNothing) {
+TEST_F(ImportarTest, DocumentThatDoesNotLoadFailsAndSavesNothing) {
   Preparar(EscuelaPequena());
   for (const char* documento : {"", "<SERVICIO><SALIDAS></SERVICIO>", "no es XML"}) {
     SCOPED_TRACE(documento);
@@ -487,7 +490,7 @@ TEST_F(ImportarSolucionTest, DocumentThatDoesNotLoadFailsAndSavesNothing) {
   }
 }
 
-TEST_F(ImportarSolucionTest, DeletedSolucRowsAreNotVisited) {
+TEST_F(ImportarTest, DeletedSolucRowsAreNotVisited) {
   Preparar(EscuelaPequena());
   {
     // Marks the first record deleted: flag byte at the header length (bytes 8 and 9).
@@ -503,7 +506,7 @@ TEST_F(ImportarSolucionTest, DeletedSolucRowsAreNotVisited) {
   EXPECT_EQ(r.lecciones, 2u);
 }
 
-TEST_F(ImportarSolucionTest, SummaryNamesTheFirstLessonsALookUpMissed) {
+TEST_F(ImportarTest, SummaryNamesTheFirstLessonsALookUpMissed) {
   auto tablas = EscuelaPequena();
   tablas["GRUPOST"].filas.clear();
   tablas["ASIGT"].filas = {{"MATE",
