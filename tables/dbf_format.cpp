@@ -226,7 +226,10 @@ std::optional<std::string> PlainDecimal(std::string_view text) {
   std::string out;
   if (negative && !(AllZeroDigits(whole) && fraction.empty())) out += '-';
   out += whole.empty() ? "0" : std::string(whole);
-  if (!fraction.empty()) out += "." + std::string(fraction);
+  if (!fraction.empty()) {
+    out += '.';
+    out += fraction;
+  }
   return out;
 }
 
