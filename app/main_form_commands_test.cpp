@@ -315,7 +315,6 @@ class MainFormCommandsTest : public QObject {
   // The example school through the window: tables, a timetable made by the stand-in for the
   // timetabler, and the result document with one entry per teacher.
   void centroDeEjemplo() {
-#if defined(PUENTIA_EJEMPLO) && defined(PUENTIA_HORARIO)
     const fs::path ejemplo = dalmora_ / "instituto.xml";
     fs::copy_file(PUENTIA_EJEMPLO, ejemplo);
     dialogos_->respuestas.push_back(Ruta(ejemplo));
@@ -335,9 +334,6 @@ class MainFormCommandsTest : public QObject {
         profesores.RowCount(),
         puentia::tables::Table::Open(puentia::tables::TableFile(KTEMP_, "PROFT")).RecordCount());
     QVERIFY(profesores.RowCount() > 0);
-#else
-    QSKIP("needs examples/instituto.xml and puentia-horario");
-#endif
   }
 
  private:
