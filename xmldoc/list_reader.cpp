@@ -13,7 +13,7 @@
 namespace puentia::xmldoc {
 namespace {
 
-void KeepXPathError(void* sink, xmlErrorPtr error) {
+void KeepXPathError(void* sink, ReportedError error) {
   static_cast<FirstError*>(sink)->Keep(error);
 }
 
