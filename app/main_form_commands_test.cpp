@@ -266,9 +266,11 @@ class MainFormCommandsTest : public QObject {
   void mismoArchivoEnAmbosComandos() {
     dialogos_->respuestas.push_back(Ruta(centro_));
     Pulsar("BExportar");
-    const auto* primero = MForm_->Documento()->raw();
+    puentia::testing::WriteBytes(centro_, Centro("120"));  // changed since it was chosen
     Pulsar("BExportar");  // cancelled: the same file again, loaded anew
-    QVERIFY(MForm_->Documento()->raw() != primero);
+    const auto materia =
+        Valores(*MForm_->Documento(), R"(/SERVICIO/SALIDAS/listasal[@seq="MATERIAS"]/listasal)");
+    QCOMPARE(materia.at(4), std::string("120"));
     EscribirSoluc(KTEMP_);
     Pulsar("BImportar");  // cancelled too
     QCOMPARE(dialogos_->mensajes.size(), 3u);
