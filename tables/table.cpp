@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxFieldName = 10;
+constexpr std::size_t kMaxFieldName = dbf::kNameSize - 1;  // a NUL ends the name
 constexpr std::size_t kMaxStringWidth = 254;
 constexpr int kIntegerWidth = 11;
 constexpr int kFloatWidth = 20;
@@ -107,7 +107,7 @@ struct Table::Impl {
         .substr((new_index % block_records) * layout.record_length, layout.record_length);
   }
 
-  bool Deleted(std::size_t index) const { return Record(index).front() == '*'; }
+  bool Deleted(std::size_t index) const { return Record(index).front() == dbf::kDeletedRecord; }
 
   // dBase 7 binary numbers are big-endian with the sign bit flipped; FoxPro's are plain
   // little-endian two's complement.
@@ -116,7 +116,8 @@ struct Table::Impl {
   }
   bool IsBinaryDouble(const dbf::Field& field) const {
     return (field.type == 'O' && layout.family == dbf::Family::kDbase7) ||
-           (field.type == 'B' && layout.family == dbf::Family::kFoxPro && layout.version != 0xF5);
+           (field.type == 'B' && layout.family == dbf::Family::kFoxPro &&
+            layout.version != dbf::kVersionFoxPro2Memo);
   }
   bool IsNumeric(const dbf::Field& field) const { return field.type == 'N' || field.type == 'F'; }
 
@@ -192,6 +193,7 @@ struct Table::Impl {
     block_records =
         std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(1, layout.record_length));
     blank.assign(layout.record_length, ' ');
+    blank[0] = dbf::kLiveRecord;
     // Binary fields start as zero bytes, which both families read as blank or 0.
     for (const dbf::Field& field : fields) {
       if (IsBinaryInteger(field) || IsBinaryDouble(field)) {
@@ -335,7 +337,7 @@ struct Table::Impl {
     dbf::StampHeader(data, layout.record_count);  // the header is the start of `data`
     std::vector<std::string_view> pieces = {data};
     pieces.insert(pieces.end(), blocks.begin(), blocks.end());
-    pieces.push_back("\x1A");
+    pieces.push_back(std::string_view(&dbf::kEndOfFile, 1));
     const int error = WriteWhole(file.get(), pieces);
     if (error != 0) throw Error("No se pudo escribir " + label + ": " + SystemText(error) + ".");
     posted = false;
