@@ -403,12 +403,19 @@ Table Table::Create(const fs::path& file, const std::vector<FieldDef>& fields, A
   impl->path = file;
   impl->name = file.stem().string();
   impl->label = Describe(impl->name, file);
-  const auto refuse = [&impl](const std::string& why) {
-    return Error("No se puede crear " + impl->label + ": " + why + ".");
+  const auto refuse = [&impl](const std::string& why, ErrorKind kind = ErrorKind::Sistema) {
+    return Error(kind, "No se puede crear " + impl->label + ": " + why + ".");
   };
 
   if (fields.empty()) throw refuse("no tiene campos");
-  std::size_t offset = 1;
+  // Both lengths are 16-bit fields of the header: past them it would describe another table.
+  if (fields.size() > dbf::kMaxNewFields) {
+    throw refuse("tiene " + std::to_string(fields.size()) +
+                     " campos y una tabla dBase admite como mucho " +
+                     std::to_string(dbf::kMaxNewFields),
+                 ErrorKind::DemasiadoGrande);
+  }
+  std::size_t offset = dbf::kFirstFieldOffset;
   for (const FieldDef& def : fields) {
     const std::string which = "el campo " + Quoted(def.name);
     if (def.name.empty() || def.name.size() > kMaxFieldName ||
@@ -442,6 +449,12 @@ Table Table::Create(const fs::path& file, const std::vector<FieldDef>& fields, A
     }
     offset += field.length;
     impl->layout.fields.push_back(std::move(field));
+  }
+  if (offset > dbf::kMaxRecordLength) {
+    throw refuse("cada registro mediría " + std::to_string(offset) +
+                     " bytes y una tabla dBase los admite de " +
+                     std::to_string(dbf::kMaxRecordLength) + " como mucho",
+                 ErrorKind::DemasiadoGrande);
   }
   impl->layout.record_length = offset;
   impl->data = dbf::NewHeader(impl->layout.fields, offset);
