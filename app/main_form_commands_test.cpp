@@ -258,9 +258,11 @@ class MainFormCommandsTest : public QObject {
   void mismoArchivoEnAmbosComandos() {
     dialogos_->respuestas.push_back(Ruta(centro_));
     Pulsar("BExportar");
-    const auto* primero = MForm_->Documento()->raw();
+    puentia::testing::WriteBytes(centro_, Centro("120"));  // changed since it was chosen
     Pulsar("BExportar");  // cancelled: the same file again, loaded anew
-    QVERIFY(MForm_->Documento()->raw() != primero);
+    const auto materia =
+        Valores(*MForm_->Documento(), R"(/SERVICIO/SALIDAS/listasal[@seq="MATERIAS"]/listasal)");
+    QCOMPARE(materia.at(4), std::string("120"));
     EscribirSoluc(KTEMP_);
     Pulsar("BImportar");  // cancelled too
     QCOMPARE(dialogos_->mensajes.size(), 3u);
@@ -306,7 +308,6 @@ class MainFormCommandsTest : public QObject {
   // The example school through the window: tables, a timetable made by the stand-in for the
   // timetabler, and the result document with one entry per teacher.
   void centroDeEjemplo() {
-#if defined(PUENTIA_EJEMPLO) && defined(PUENTIA_HORARIO)
     const fs::path ejemplo = dalmora_ / "instituto.xml";
     fs::copy_file(PUENTIA_EJEMPLO, ejemplo);
     dialogos_->respuestas.push_back(Ruta(ejemplo));
@@ -327,9 +328,6 @@ class MainFormCommandsTest : public QObject {
                  puentia::tables::TableFile(KTEMP_, puentia::tables::PROFT::kTabla.name))
                  .RecordCount());
     QVERIFY(profesores.RowCount() > 0);
-#else
-    QSKIP("needs examples/instituto.xml and puentia-horario");
-#endif
   }
 
  private:

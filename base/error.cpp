@@ -17,7 +17,13 @@ Error::Error(ErrorKind kind, std::string_view message)
     : std::runtime_error(AsSentence(message)), kind_(kind) {}
 
 std::string NameText(std::string_view name) {
-  return "\"" + (IsValidUtf8(name) ? std::string(name) : Utf8FromCp1252(name)) + "\"";
+  if (!IsValidUtf8(name)) return Quoted(name);
+  std::string text;
+  text.reserve(name.size() + 2);
+  text += '"';
+  text += name;
+  text += '"';
+  return text;
 }
 
 std::string PathText(const std::filesystem::path& path) {

@@ -44,6 +44,10 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+void AppendUtf8FromCp1252(std::string& out, std::string_view text) {
+  for (char c : text) AppendUtf8(out, CodePointOf(static_cast<unsigned char>(c)));
+}
+
 // Decodes one UTF-8 sequence at `pos`; returns false on an invalid one (pos then moves one byte).
 bool DecodeUtf8(std::string_view s, std::size_t& pos, char32_t& cp) {
   const auto b0 = static_cast<unsigned char>(s[pos]);
@@ -99,7 +103,7 @@ std::string Cp1252FromUtf8(std::string_view utf8) {
 std::string Utf8FromCp1252(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char c : text) AppendUtf8(out, CodePointOf(static_cast<unsigned char>(c)));
+  AppendUtf8FromCp1252(out, text);
   return out;
 }
 
@@ -147,7 +151,12 @@ bool EqualsIgnoreCase1252(std::string_view a, std::string_view b) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "\"" + Utf8FromCp1252(text) + "\"";
+  std::string quoted;
+  quoted.reserve(text.size() + text.size() / 4 + 2);
+  quoted += '"';
+  AppendUtf8FromCp1252(quoted, text);
+  quoted += '"';
+  return quoted;
 }
 
 std::string_view TrimControls(std::string_view text) {

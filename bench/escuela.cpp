@@ -54,7 +54,7 @@ std::string Base36(std::size_t n, int cifras) {
 }
 
 std::string Numerado(char letra, std::size_t n) {
-  char texto[16];
+  char texto[24];  // room for any size_t
   std::snprintf(texto, sizeof texto, "%c%07zu", letra, n);
   return texto;
 }

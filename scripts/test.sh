@@ -16,7 +16,7 @@ QT_QPA_PLATFORM=offscreen ctest --preset default -j "$jobs"
 if [ "${PUENTIA_SIN_SANITIZADORES:-}" != "1" ]; then
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j "$jobs" -LE lento
+  ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j "$jobs"
 fi
 
 # The fuzz targets, built with clang, for twenty seconds each on their seed corpora and the

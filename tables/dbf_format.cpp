@@ -49,7 +49,7 @@ std::size_t FixedLength(char type, const Layout& layout) {
     case 'O':
       return layout.family == Family::kDbase7 ? 8 : 0;
     case 'B':
-      return layout.family == Family::kFoxPro && layout.version != 0xF5 ? 8 : 0;
+      return layout.family == Family::kFoxPro && layout.version != kVersionFoxPro2Memo ? 8 : 0;
     default:
       return 0;
   }
@@ -70,40 +70,42 @@ Layout ReadLayout(std::string_view file, std::string_view table) {
   };
   const auto count_text = [](std::size_t n) { return std::to_string(n); };
 
-  if (file.size() < 32) {
+  if (file.size() < kFileHeaderSize) {
     throw damaged("el archivo mide " + count_text(file.size()) +
                   " bytes, menos que una cabecera dBase");
   }
   Layout layout;
-  layout.version = static_cast<unsigned char>(file[0]);
+  layout.version = static_cast<unsigned char>(file[kVersionOffset]);
   switch (layout.version) {
-    case 0x03:
-    case 0x83:
-    case 0x8B:
+    case kVersionDbase3:
+    case 0x83:  // dBase III with a .DBT memo
+    case 0x8B:  // dBase IV with a memo
       layout.family = Family::kDbase;
       break;
-    case 0x30:
-    case 0x31:
-    case 0x32:
-    case 0xF5:
+    case 0x30:  // Visual FoxPro
+    case 0x31:  // Visual FoxPro with autoincrement
+    case 0x32:  // Visual FoxPro with varchar or varbinary
+    case kVersionFoxPro2Memo:
       layout.family = Family::kFoxPro;
       break;
-    case 0x04:
-    case 0x8C:
+    case 0x04:  // dBase 7
+    case 0x8C:  // dBase 7 with a memo
       layout.family = Family::kDbase7;
       break;
     default:
       throw Error(std::string(table) + " no es una tabla dBase que se pueda leer (versión " +
                   Hex(layout.version) + ").");
   }
-  layout.record_count = Little32(file, 4);
-  layout.header_length = Little16(file, 8);
-  layout.record_length = Little16(file, 10);
+  layout.record_count = Little32(file, kRecordCountOffset);
+  layout.header_length = Little16(file, kHeaderLengthOffset);
+  layout.record_length = Little16(file, kRecordLengthOffset);
 
   const bool dbase7 = layout.family == Family::kDbase7;
-  const std::size_t first_descriptor = dbase7 ? 68 : 32;
-  const std::size_t descriptor_size = dbase7 ? 48 : 32;
-  const std::size_t name_size = dbase7 ? 32 : 11;
+  const std::size_t first_descriptor = dbase7 ? kDbase7FileHeaderSize : kFileHeaderSize;
+  const std::size_t descriptor_size = dbase7 ? kDbase7DescriptorSize : kDescriptorSize;
+  const std::size_t name_size = dbase7 ? kDbase7NameSize : kNameSize;
+  const std::size_t length_offset = dbase7 ? kDbase7FieldLengthOffset : kFieldLengthOffset;
+  const std::size_t decimals_offset = dbase7 ? kDbase7DecimalsOffset : kDecimalsOffset;
 
   if (layout.header_length > file.size()) {
     throw damaged("la cabecera declara " + count_text(layout.header_length) +
@@ -116,12 +118,12 @@ Layout ReadLayout(std::string_view file, std::string_view table) {
   if (layout.record_length == 0) throw damaged("la cabecera declara registros de 0 bytes");
 
   std::size_t at = first_descriptor;
-  std::size_t offset = 1;  // byte 0 of a record is the deletion flag
+  std::size_t offset = kFirstFieldOffset;
   for (;;) {
     if (at >= layout.header_length) {
       throw damaged("la lista de campos no termina dentro de la cabecera (falta el byte 0x0D)");
     }
-    if (file[at] == '\x0D') break;
+    if (file[at] == kHeaderTerminator) break;
     if (at + descriptor_size > layout.header_length) {
       throw damaged("la descripción del campo " + count_text(layout.fields.size() + 1) +
                     " se sale de la cabecera");
@@ -130,8 +132,8 @@ Layout ReadLayout(std::string_view file, std::string_view table) {
     Field field;
     field.name = FieldName(descriptor.substr(0, name_size));
     field.type = descriptor[name_size];
-    field.length = Byte(descriptor, dbase7 ? 33 : 16);
-    field.decimals = static_cast<int>(Byte(descriptor, dbase7 ? 34 : 17));
+    field.length = Byte(descriptor, length_offset);
+    field.decimals = static_cast<int>(Byte(descriptor, decimals_offset));
     field.offset = offset;
     const std::string which = "el campo " + NameText(field.name);
     if (field.length == 0) throw damaged(which + " mide 0 bytes");
@@ -158,33 +160,34 @@ Layout ReadLayout(std::string_view file, std::string_view table) {
 }
 
 std::string NewHeader(const std::vector<Field>& fields, std::size_t record_length) {
-  const std::size_t header_length = 32 * (fields.size() + 1) + 1;
+  const std::size_t header_length = NewHeaderLength(fields.size());
   std::string header(header_length, '\0');
-  header[0] = '\x03';
-  PutLittle(header, 8, static_cast<std::uint32_t>(header_length), 2);
-  PutLittle(header, 10, static_cast<std::uint32_t>(record_length), 2);
-  header[29] = '\x03';  // language driver: Windows ANSI (windows-1252)
-  std::size_t at = 32;
+  header[kVersionOffset] = static_cast<char>(kVersionDbase3);
+  PutLittle(header, kHeaderLengthOffset, static_cast<std::uint32_t>(header_length), 2);
+  PutLittle(header, kRecordLengthOffset, static_cast<std::uint32_t>(record_length), 2);
+  header[kLanguageDriverOffset] = static_cast<char>(kLanguageWindowsAnsi);
+  std::size_t at = kFileHeaderSize;
   for (const Field& field : fields) {
     header.replace(at, field.name.size(), field.name);
-    header[at + 11] = field.type;
-    header[at + 16] = static_cast<char>(field.length);
-    header[at + 17] = static_cast<char>(field.decimals);
-    at += 32;
+    header[at + kNameSize] = field.type;
+    header[at + kFieldLengthOffset] = static_cast<char>(field.length);
+    header[at + kDecimalsOffset] = static_cast<char>(field.decimals);
+    at += kDescriptorSize;
   }
-  header[at] = '\x0D';
+  header[at] = kHeaderTerminator;
   return header;
 }
 
 std::uint64_t DeclaredSize(std::string_view header) {
-  return Little16(header, 8) + std::uint64_t{Little32(header, 4)} * Little16(header, 10);
+  return Little16(header, kHeaderLengthOffset) +
+         std::uint64_t{Little32(header, kRecordCountOffset)} * Little16(header, kRecordLengthOffset);
 }
 
 void StampHeader(std::string& header, std::size_t record_count, int year, int month, int day) {
-  header[1] = static_cast<char>((year - 1900) & 0xFF);  // years since 1900
-  header[2] = static_cast<char>(month);
-  header[3] = static_cast<char>(day);
-  PutLittle(header, 4, static_cast<std::uint32_t>(record_count), 4);
+  header[kDateOffset] = static_cast<char>((year - 1900) & 0xFF);  // years since 1900
+  header[kDateOffset + 1] = static_cast<char>(month);
+  header[kDateOffset + 2] = static_cast<char>(day);
+  PutLittle(header, kRecordCountOffset, static_cast<std::uint32_t>(record_count), 4);
 }
 
 std::string_view TrimTrailingPadding(std::string_view text) {
@@ -226,7 +229,10 @@ std::optional<std::string> PlainDecimal(std::string_view text) {
   std::string out;
   if (negative && !(AllZeroDigits(whole) && fraction.empty())) out += '-';
   out += whole.empty() ? "0" : std::string(whole);
-  if (!fraction.empty()) out += "." + std::string(fraction);
+  if (!fraction.empty()) {
+    out += '.';
+    out += fraction;
+  }
   return out;
 }
 

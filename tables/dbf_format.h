@@ -11,6 +11,44 @@
 
 namespace puentia::tables::dbf {
 
+// The file header: its fixed part, then one descriptor per field, then kHeaderTerminator. The
+// offsets below hold in every family; integers are little-endian.
+inline constexpr std::size_t kFileHeaderSize = 32;
+inline constexpr std::size_t kDbase7FileHeaderSize = 68;  // the language driver's name and 4 more
+inline constexpr std::size_t kVersionOffset = 0;
+inline constexpr std::size_t kDateOffset = 1;           // YY (since 1900), MM, DD
+inline constexpr std::size_t kRecordCountOffset = 4;    // 32 bits
+inline constexpr std::size_t kHeaderLengthOffset = 8;   // 16 bits: where the records start
+inline constexpr std::size_t kRecordLengthOffset = 10;  // 16 bits, deletion flag included
+inline constexpr std::size_t kLanguageDriverOffset = 29;
+// The 16-bit lengths bound what a table can hold.
+inline constexpr std::size_t kMaxHeaderLength = 0xFFFF;
+inline constexpr std::size_t kMaxRecordLength = 0xFFFF;
+
+// Version bytes that decide more than the family.
+inline constexpr unsigned char kVersionDbase3 = 0x03;        // dBase III / IV without memo
+inline constexpr unsigned char kVersionFoxPro2Memo = 0xF5;   // its B fields are memo numbers
+inline constexpr unsigned char kLanguageWindowsAnsi = 0x03;  // windows-1252
+
+// A field descriptor: the zero-padded name, the type letter right after it, then the length and
+// the decimals as one byte each.
+inline constexpr std::size_t kDescriptorSize = 32;
+inline constexpr std::size_t kNameSize = 11;
+inline constexpr std::size_t kFieldLengthOffset = 16;
+inline constexpr std::size_t kDecimalsOffset = 17;
+inline constexpr std::size_t kDbase7DescriptorSize = 48;
+inline constexpr std::size_t kDbase7NameSize = 32;
+inline constexpr std::size_t kDbase7FieldLengthOffset = 33;
+inline constexpr std::size_t kDbase7DecimalsOffset = 34;
+
+inline constexpr char kHeaderTerminator = '\x0D';
+inline constexpr char kEndOfFile = '\x1A';
+
+// Byte 0 of every record; the fields follow it.
+inline constexpr char kLiveRecord = ' ';
+inline constexpr char kDeletedRecord = '*';
+inline constexpr std::size_t kFirstFieldOffset = 1;
+
 // Where a file's integers and field descriptors follow a family's rules.
 enum class Family {
   kDbase,   // dBase III / IV: 32-byte descriptors
@@ -27,7 +65,7 @@ struct Field {
 };
 
 struct Layout {
-  unsigned char version = 0x03;
+  unsigned char version = kVersionDbase3;
   Family family = Family::kDbase;
   std::size_t header_length = 0;  // where the records start
   std::size_t record_length = 0;  // deletion flag included
@@ -40,12 +78,18 @@ struct Layout {
 // puentia::Error "<table> está dañada: <cause>" where `table` names the table (UTF-8).
 Layout ReadLayout(std::string_view file, std::string_view table);
 
-// The header of an empty dBase III table with `fields` (names at most 10 bytes, C or N types),
-// language driver windows-1252. StampHeader fills in the date and the record count.
-std::string NewHeader(const std::vector<Field>& fields, std::size_t record_length);
+// The length of the header NewHeader writes for `field_count` fields, and the most fields such a
+// header can describe within kMaxHeaderLength.
+constexpr std::size_t NewHeaderLength(std::size_t field_count) {
+  return kFileHeaderSize + field_count * kDescriptorSize + 1;  // the terminator's byte
+}
+inline constexpr std::size_t kMaxNewFields =
+    (kMaxHeaderLength - NewHeaderLength(0)) / kDescriptorSize;
 
-// The size of the fixed part of every family's header, where the counts below are kept.
-inline constexpr std::size_t kFileHeaderSize = 32;
+// The header of an empty dBase III table with `fields` (names at most 10 bytes, C or N types),
+// language driver windows-1252. StampHeader fills in the date and the record count. The caller
+// keeps the fields within kMaxNewFields and `record_length` within kMaxRecordLength.
+std::string NewHeader(const std::vector<Field>& fields, std::size_t record_length);
 
 // What the header at the start of `header` (kFileHeaderSize bytes at least) says the file
 // holds: the header's length plus its records.

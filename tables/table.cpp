@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxFieldName = 10;
+constexpr std::size_t kMaxFieldName = dbf::kNameSize - 1;  // a NUL ends the name
 constexpr std::size_t kMaxStringWidth = 254;
 constexpr int kIntegerWidth = 11;
 constexpr int kFloatWidth = 20;
@@ -110,7 +110,7 @@ struct Table::Impl {
         .substr((new_index % block_records) * layout.record_length, layout.record_length);
   }
 
-  bool Deleted(std::size_t index) const { return Record(index).front() == '*'; }
+  bool Deleted(std::size_t index) const { return Record(index).front() == dbf::kDeletedRecord; }
 
   // dBase 7 binary numbers are big-endian with the sign bit flipped; FoxPro's are plain
   // little-endian two's complement.
@@ -119,7 +119,8 @@ struct Table::Impl {
   }
   bool IsBinaryDouble(const dbf::Field& field) const {
     return (field.type == 'O' && layout.family == dbf::Family::kDbase7) ||
-           (field.type == 'B' && layout.family == dbf::Family::kFoxPro && layout.version != 0xF5);
+           (field.type == 'B' && layout.family == dbf::Family::kFoxPro &&
+            layout.version != dbf::kVersionFoxPro2Memo);
   }
   bool IsNumeric(const dbf::Field& field) const { return field.type == 'N' || field.type == 'F'; }
 
@@ -195,6 +196,7 @@ struct Table::Impl {
     block_records =
         std::max<std::size_t>(1, kBlockBytes / std::max<std::size_t>(1, layout.record_length));
     blank.assign(layout.record_length, ' ');
+    blank[0] = dbf::kLiveRecord;
     // Binary fields start as zero bytes, which both families read as blank or 0.
     for (const dbf::Field& field : fields) {
       if (IsBinaryInteger(field) || IsBinaryDouble(field)) {
@@ -346,7 +348,7 @@ struct Table::Impl {
     dbf::StampHeader(data, layout.record_count, today.year, today.month, today.day);
     std::vector<std::string_view> pieces = {data};
     pieces.insert(pieces.end(), blocks.begin(), blocks.end());
-    pieces.push_back("\x1A");
+    pieces.push_back(std::string_view(&dbf::kEndOfFile, 1));
     if (Status s = out.WriteAll(pieces); !s.ok()) throw ErrorFrom("No se pudo escribir " + label, s);
     posted = false;
   }
@@ -428,12 +430,19 @@ Table Table::Create(const fs::path& file, std::span<const FieldDef> fields, Acce
   impl->env = &env;
   impl->name = file.stem().string();
   impl->label = Describe(impl->name, file);
-  const auto refuse = [&impl](const std::string& why) {
-    return Error("No se puede crear " + impl->label + ": " + why + ".");
+  const auto refuse = [&impl](const std::string& why, ErrorKind kind = ErrorKind::Sistema) {
+    return Error(kind, "No se puede crear " + impl->label + ": " + why + ".");
   };
 
   if (fields.empty()) throw refuse("no tiene campos");
-  std::size_t offset = 1;
+  // Both lengths are 16-bit fields of the header: past them it would describe another table.
+  if (fields.size() > dbf::kMaxNewFields) {
+    throw refuse("tiene " + std::to_string(fields.size()) +
+                     " campos y una tabla dBase admite como mucho " +
+                     std::to_string(dbf::kMaxNewFields),
+                 ErrorKind::DemasiadoGrande);
+  }
+  std::size_t offset = dbf::kFirstFieldOffset;
   for (const FieldDef& def : fields) {
     const std::string which = "el campo " + Quoted(def.name);
     if (def.name.empty() || def.name.size() > kMaxFieldName ||
@@ -467,6 +476,12 @@ Table Table::Create(const fs::path& file, std::span<const FieldDef> fields, Acce
     }
     offset += field.length;
     impl->layout.fields.push_back(std::move(field));
+  }
+  if (offset > dbf::kMaxRecordLength) {
+    throw refuse("cada registro mediría " + std::to_string(offset) +
+                     " bytes y una tabla dBase los admite de " +
+                     std::to_string(dbf::kMaxRecordLength) + " como mucho",
+                 ErrorKind::DemasiadoGrande);
   }
   impl->layout.record_length = offset;
   impl->data = dbf::NewHeader(impl->layout.fields, offset);

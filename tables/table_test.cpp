@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <deque>
 #include <sys/stat.h>
 
 #include <clocale>
@@ -237,6 +239,61 @@ TEST(TableWrite, RefusesNumbersThatDoNotFitAndBadDefinitions) {
     SCOPED_TRACE(i);
     EXPECT_NE(ErrorOf([&] { Table::Create(folder / "MAL.DBF", bad[i]); }).find("No se puede crear"),
               std::string::npos);
+  }
+}
+
+// The header keeps the record length and its own length in 16 bits: a schema past either is
+// refused before anything is written, and one right at the limit is written and reads back.
+TEST(TableWrite, SchemaWithinTheSixteenBitLengthsOnly) {
+  // Field definitions name their fields without owning the text: the names live here.
+  std::deque<std::string> names;
+  for (std::size_t i = 0; i < 2047; ++i) names.push_back("C" + std::to_string(i));
+  const auto columns = [&names](std::size_t count, int width, int last_width) {
+    std::vector<FieldDef> fields;
+    for (std::size_t i = 0; i < count; ++i) {
+      fields.push_back({names[i], FieldType::String, i + 1 < count ? width : last_width});
+    }
+    return fields;
+  };
+  struct Case {
+    std::string name;
+    std::vector<FieldDef> fields;
+    std::string refusal;  // empty when the table is made
+  };
+  // 1 + 258 * 254 + 2 = 65535 bytes a record; 32 + 2046 * 32 + 1 = 65505 bytes of header.
+  const std::vector<Case> cases = {
+      {"record of 65535 bytes", columns(259, 254, 2), ""},
+      {"record of 65536 bytes", columns(259, 254, 3),
+       "cada registro mediría 65536 bytes y una tabla dBase los admite de 65535 como mucho."},
+      {"2046 fields", columns(2046, 1, 2), ""},
+      {"2047 fields", columns(2047, 1, 2),
+       "tiene 2047 campos y una tabla dBase admite como mucho 2046."},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder / "ANCHA.DBF";
+    fs::remove(file);
+    const std::string last(c.fields.back().name);
+    if (c.refusal.empty()) {
+      Table table = Table::Create(file, c.fields);
+      table.Append();
+      table.SetString(last, "ok");
+      table.Post();
+      table.Close();
+      Table read = Table::Open(file);
+      EXPECT_EQ(read.FieldNames().size(), c.fields.size());
+      EXPECT_EQ(read.AsString(last), "ok");
+      continue;
+    }
+    try {
+      Table::Create(file, c.fields);
+      ADD_FAILURE() << "created";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::DemasiadoGrande);
+      EXPECT_TRUE(std::string_view(error.what()).ends_with(c.refusal)) << error.what();
+    }
+    EXPECT_FALSE(fs::exists(file));
   }
 }
 

@@ -1,18 +1,16 @@
 # What the machine can do to a run: a full disk, folders that cannot be written, a table held by
 # another process, a vanished or huge document. Runs each command in a child process.
-if(TARGET puentia_inbound AND TARGET puentia_outbound)
-  add_executable(fallos_test fallos_test.cpp)
-  target_link_libraries(fallos_test PRIVATE puentia_inbound puentia_outbound puentia_xmldoc
-                        puentia_tables puentia_base puentia_testing puentia_warnings
-                        GTest::gtest_main)
-  target_compile_definitions(fallos_test PRIVATE
-    PUENTIA_EJEMPLO="${PROJECT_SOURCE_DIR}/examples/instituto.xml"
-    PUENTIA_TABLAS_EJEMPLO="${CMAKE_CURRENT_SOURCE_DIR}/datos/instituto")
-  gtest_discover_tests(fallos_test)
-endif()
+add_executable(fallos_test fallos_test.cpp)
+target_link_libraries(fallos_test PRIVATE puentia_inbound puentia_outbound puentia_xmldoc
+                      puentia_tables puentia_base puentia_testing puentia_warnings
+                      GTest::gtest_main)
+target_compile_definitions(fallos_test PRIVATE
+  PUENTIA_EJEMPLO="${PROJECT_SOURCE_DIR}/examples/instituto.xml"
+  PUENTIA_TABLAS_EJEMPLO="${CMAKE_CURRENT_SOURCE_DIR}/datos/instituto")
+gtest_discover_tests(fallos_test)
 
 # docs/entradas-erroneas.md: every row run or traced to the test that covers it.
-if(TARGET puentia-cli AND PUENTIA_PYTHON3)
+if(PUENTIA_PYTHON3)
   add_test(NAME entradas_erroneas
            COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/entradas_erroneas.py
                    $<TARGET_FILE:puentia-cli> ${PROJECT_SOURCE_DIR})

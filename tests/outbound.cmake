@@ -1,10 +1,8 @@
 # The outbound round trip on the example school: exportar, the timetable stand-in, importar,
 # with the tables read by dbfread and the result document by Python's own XML parser.
-if(TARGET puentia-cli AND TARGET puentia-horario)
-  if(PUENTIA_PYTHON3)
-    add_test(NAME outbound_ida_y_vuelta
-             COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/outbound_roundtrip.py
-                     $<TARGET_FILE:puentia-cli> $<TARGET_FILE:puentia-horario>
-                     ${PROJECT_SOURCE_DIR}/examples/instituto.xml)
-  endif()
+if(PUENTIA_PYTHON3)
+  add_test(NAME outbound_ida_y_vuelta
+           COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/outbound_roundtrip.py
+                   $<TARGET_FILE:puentia-cli> $<TARGET_FILE:puentia-horario>
+                   ${PROJECT_SOURCE_DIR}/examples/instituto.xml)
 endif()

@@ -35,7 +35,7 @@ LoadState& StateOf(void* parser_context) {
   return *static_cast<LoadState*>(static_cast<xmlParserCtxtPtr>(parser_context)->_private);
 }
 
-void OnParserError(void* parser_context, xmlErrorPtr error) {
+void OnParserError(void* parser_context, ReportedError error) {
   StateOf(parser_context).first.Keep(error);
 }
 

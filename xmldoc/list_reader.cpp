@@ -13,7 +13,7 @@
 namespace puentia::xmldoc {
 namespace {
 
-void KeepXPathError(void* sink, xmlErrorPtr error) {
+void KeepXPathError(void* sink, ReportedError error) {
   static_cast<FirstError*>(sink)->Keep(error);
 }
 
@@ -38,9 +38,9 @@ ListReader::ListReader(const Document& document, std::string_view selection)
     : ListaFilas(std::make_unique<XPathResult>()) {
   const std::string where = "No se puede seleccionar la lista " + Quoted(selection) +
                             " del documento " + PathText(document.File());
-  if (document.raw() == nullptr) throw Error(where + ": no hay documento cargado");
+  if (document.doc_ == nullptr) throw Error(where + ": no hay documento cargado");
   const std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
-      xmlXPathNewContext(document.raw()), &xmlXPathFreeContext);
+      xmlXPathNewContext(document.doc_), &xmlXPathFreeContext);
   if (!context) throw Error(where + ": no hay memoria");
   FirstError first;
   context->error = &KeepXPathError;
@@ -67,8 +67,6 @@ void ListReader::SelectRow(std::size_t index) {
   NodoFila = ListaFilas->object->nodesetval->nodeTab[index];
   ListaValores.clear();
   NodoValor = nullptr;
-  AtributosValor = nullptr;
-  NodoDato = nullptr;
   // Only an element row has values (a selection may also match attributes or namespaces, whose
   // structures differ), and only its direct children count: a nested "salida" has no position.
   if (NodoFila->type != XML_ELEMENT_NODE) return;
@@ -91,13 +89,11 @@ std::string ListReader::Value(std::size_t position) {
 std::optional<std::string> ListReader::ValueName(std::size_t position) {
   if (position >= ListaValores.size()) return std::nullopt;
   NodoValor = ListaValores[position];
-  AtributosValor = NodoValor->properties;
-  NodoDato = nullptr;
   // The element's own attributes only: xmlGetProp would also answer with a default from the DTD.
-  for (xmlAttrPtr attribute = AtributosValor; attribute != nullptr; attribute = attribute->next) {
+  for (xmlAttrPtr attribute = NodoValor->properties; attribute != nullptr;
+       attribute = attribute->next) {
     if (HasPlainName(attribute->name, attribute->ns, "dato")) {
-      NodoDato = attribute;
-      return Cp1252FromUtf8(ContentOf(reinterpret_cast<xmlNodePtr>(NodoDato)));
+      return Cp1252FromUtf8(ContentOf(reinterpret_cast<xmlNodePtr>(attribute)));
     }
   }
   return std::nullopt;

@@ -60,7 +60,7 @@ std::string Cause(const xmlError& error) {
   }
 }
 
-void KeepUnbound(void* sink, xmlErrorPtr error) {
+void KeepUnbound(void* sink, ReportedError error) {
   static_cast<FirstError*>(sink)->Keep(error);
 }
 

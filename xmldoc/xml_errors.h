@@ -2,10 +2,19 @@
 #pragma once
 
 #include <libxml/xmlerror.h>
+#include <libxml/xmlversion.h>
 
 #include <string>
 
 namespace puentia::xmldoc {
+
+// What a structured-error callback (xmlStructuredErrorFunc) receives: libxml2 2.12 made the
+// report const, and a callback declared the other way does not convert to the function type.
+#if LIBXML_VERSION >= 21200
+using ReportedError = const xmlError*;
+#else
+using ReportedError = xmlError*;
+#endif
 
 // The first error libxml2 reports while it works on one document, with the first position given.
 class FirstError {

@@ -17,7 +17,6 @@
 
 struct _xmlDoc;
 struct _xmlNode;
-struct _xmlAttr;
 
 namespace puentia::xmldoc {
 
@@ -52,9 +51,8 @@ class Document {
   // folder and renames it into place: a failed save leaves no half file and no damaged old one.
   void Save(const std::filesystem::path& file, Env& env = Env::Default()) const;
 
-  _xmlDoc* raw() const { return doc_; }
-
  private:
+  friend class ListReader;  // selects its rows on the libxml2 tree
   Document(_xmlDoc* doc, std::filesystem::path file);
   _xmlDoc* doc_ = nullptr;
   std::filesystem::path file_;
@@ -86,15 +84,13 @@ class Element {
   void SetAttribute(std::string_view name, std::string_view value);
   void SetText(std::string_view text);
 
-  _xmlNode* raw() const { return node_; }
-
  private:
   _xmlNode* node_ = nullptr;
 };
 
 // Reads one list of the document by its selection string. Holds the reading state under the
-// names the exchange format gives it: the selected rows, the current row, its value elements,
-// the current value element, its attributes and its "dato" attribute.
+// names the exchange format gives it: the selected rows, the current row, its value elements and
+// the current value element.
 class ListReader {
  public:
   // Selects the rows (an XPath location path such as
@@ -127,8 +123,6 @@ class ListReader {
   _xmlNode* NodoFila = nullptr;
   std::vector<_xmlNode*> ListaValores;
   _xmlNode* NodoValor = nullptr;
-  _xmlAttr* AtributosValor = nullptr;
-  _xmlAttr* NodoDato = nullptr;
 };
 
 }  // namespace puentia::xmldoc
