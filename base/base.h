@@ -31,8 +31,6 @@ enum class ErrorKind {
 class Error : public std::runtime_error {
  public:
   Error(ErrorKind kind, std::string_view message);
-  // Transitional: a message whose kind has not been settled yet counts as Sistema.
-  explicit Error(std::string_view message) : Error(ErrorKind::Sistema, message) {}
   ErrorKind kind() const { return kind_; }
 
  private:

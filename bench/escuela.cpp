@@ -334,7 +334,7 @@ void EscribirSoluc(const fs::path& carpeta, const Dimensiones& d) {
     }
   }
   if (asignaciones.empty() || profesores.empty() || aulas.empty() || horas == 0) {
-    throw Error("Las tablas de trabajo de " + Quoted(Cp1252FromUtf8(carpeta.string())) +
+    throw Error(ErrorKind::Incoherente, "Las tablas de trabajo de " + PathText(carpeta) +
                 " no tienen asignaciones, profesores, aulas o tramos con que hacer un horario");
   }
 

@@ -35,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using puentia::Error;
+using puentia::ErrorKind;
 using puentia::bench::Dimensiones;
 using puentia::bench::Medida;
 using puentia::bench::MedirEnHijo;
@@ -161,7 +162,7 @@ double Contar(xmlXPathContext* contexto, const char* expresion) {
   std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> resultado(
       xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expresion), contexto),
       &xmlXPathFreeObject);
-  if (!resultado) throw Error(std::string("No se pudo evaluar ") + expresion);
+  if (!resultado) throw Error(ErrorKind::Incoherente, std::string("No se pudo evaluar ") + expresion);
   return xmlXPathCastToNumber(resultado.get());
 }
 
@@ -174,11 +175,11 @@ std::size_t Registros(const fs::path& carpeta, const puentia::tables::TableDef& 
 // teacher and every placed lesson in the result, and every look-up of every lesson found.
 void Comprobar(const fs::path& carpeta, const fs::path& resultado, const Dimensiones& d) {
   if (Registros(carpeta, puentia::tables::PROFT::kTabla) != d.profesores) {
-    throw Error("PROFT no tiene los " + std::to_string(d.profesores) + " profesores del documento");
+    throw Error(ErrorKind::Incoherente, "PROFT no tiene los " + std::to_string(d.profesores) + " profesores del documento");
   }
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> arbol(
       xmlReadFile(resultado.c_str(), nullptr, XML_PARSE_NONET), &xmlFreeDoc);
-  if (!arbol) throw Error("libxml2 no pudo leer el resultado");
+  if (!arbol) throw Error(ErrorKind::DocumentoMalo, "libxml2 no pudo leer el resultado");
   std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> contexto(
       xmlXPathNewContext(arbol.get()), &xmlXPathFreeContext);
   const double profesores = Contar(contexto.get(), "count(/*/SALIDAS/listasal)");
@@ -187,7 +188,7 @@ void Comprobar(const fs::path& carpeta, const fs::path& resultado, const Dimensi
       Contar(contexto.get(), "count(/*/SALIDAS/listasal/listasal/salida[string-length(.)=0])");
   if (profesores != static_cast<double>(d.profesores) ||
       lecciones != static_cast<double>(d.lecciones) || vacios != 0) {
-    throw Error("El resultado no es el esperado: " + Texto(profesores) + " profesores (" +
+    throw Error(ErrorKind::Incoherente, "El resultado no es el esperado: " + Texto(profesores) + " profesores (" +
                 std::to_string(d.profesores) + " esperados), " + Texto(lecciones) + " lecciones (" +
                 std::to_string(d.lecciones) + " esperadas), " + Texto(vacios) +
                 " valores vacíos (ninguno esperado)");

@@ -25,7 +25,7 @@ class Tubo {
  public:
   Tubo() {
     if (pipe(fd_) != 0)
-      throw Error(std::string("No se pudo crear una tubería: ") + std::strerror(errno));
+      throw Error(ErrorKind::Sistema, std::string("No se pudo crear una tubería: ") + std::strerror(errno));
   }
   Tubo(const Tubo&) = delete;
   Tubo& operator=(const Tubo&) = delete;
@@ -87,7 +87,7 @@ Medida MedirEnHijo(std::string_view que, const std::function<void()>& preparar,
   std::fflush(nullptr);
   const pid_t hijo = fork();
   if (hijo < 0) {
-    throw Error("No se pudo crear el proceso para medir " + std::string(que) + ": " +
+    throw Error(ErrorKind::Sistema, "No se pudo crear el proceso para medir " + std::string(que) + ": " +
                 std::strerror(errno));
   }
   if (hijo == 0) {
@@ -105,7 +105,7 @@ Medida MedirEnHijo(std::string_view que, const std::function<void()>& preparar,
     esperado = wait4(hijo, &estado, 0, &uso);
   } while (esperado < 0 && errno == EINTR);
   if (esperado != hijo) {
-    throw Error("No se pudo esperar al proceso que mide " + std::string(que) + ": " +
+    throw Error(ErrorKind::Sistema, "No se pudo esperar al proceso que mide " + std::string(que) + ": " +
                 std::strerror(errno));
   }
   if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0 ||
@@ -113,7 +113,7 @@ Medida MedirEnHijo(std::string_view que, const std::function<void()>& preparar,
     const std::string causa = WIFSIGNALED(estado)
                                   ? "terminó por la señal " + std::to_string(WTERMSIG(estado))
                                   : "terminó con el código " + std::to_string(WEXITSTATUS(estado));
-    throw Error("Falló la medida de " + std::string(que) + ": el proceso " + causa);
+    throw Error(ErrorKind::Sistema, "Falló la medida de " + std::string(que) + ": el proceso " + causa);
   }
   return {cifras[0], cifras[1], uso.ru_maxrss};
 }

@@ -42,7 +42,7 @@ using Arbol = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
 Arbol Analizar(const fs::path& documento) {
   Arbol arbol(xmlReadFile(documento.c_str(), nullptr, XML_PARSE_NONET), &xmlFreeDoc);
-  if (!arbol) throw Error("libxml2 no pudo leer " + Nombre(documento));
+  if (!arbol) throw Error(ErrorKind::DocumentoMalo, "libxml2 no pudo leer " + Nombre(documento));
   return arbol;
 }
 
@@ -67,7 +67,7 @@ void SueloSalida(const fs::path& carpeta, const fs::path& resultado, const fs::p
   const auto tablas = LeerTablas(carpeta, tables::kTablasDeTrabajo);
   const Arbol arbol = Analizar(resultado);
   if (xmlSaveFile(destino.c_str(), arbol.get()) < 0) {
-    throw Error("libxml2 no pudo guardar " + Nombre(destino));
+    throw Error(ErrorKind::Sistema, "libxml2 no pudo guardar " + Nombre(destino));
   }
 }
 

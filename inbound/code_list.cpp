@@ -30,7 +30,8 @@ std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t p
   for (unsigned long k = next;; ++k) {
     const std::string counter = std::to_string(k);
     if (counter.size() > kCodeWidth) {
-      throw Error("No queda ningún código libre de cuatro caracteres para " + Quoted(source) + ".");
+      throw Error(ErrorKind::DemasiadoGrande,
+                  "No queda ningún código libre de cuatro caracteres para " + Quoted(source));
     }
     // A code longer than its field would be stored cut and could equal an earlier one, so
     // the base gives up characters as the counter grows.

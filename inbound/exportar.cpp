@@ -13,7 +13,7 @@ Resumen ExportarCargado(const xmldoc::Document& DocumentoXML,
   // Every list lies under SERVICIO. Any other document would read as six empty lists and leave
   // the timetabler seven empty tables: it is the wrong file, and nothing is touched.
   if (const std::string raiz = DocumentoXML.Root().Name(); raiz != "SERVICIO") {
-    throw Error("El documento " + PathText(DocumentoXML.File()) +
+    throw Error(ErrorKind::DocumentoMalo, "El documento " + PathText(DocumentoXML.File()) +
                 " no es un documento de intercambio: su elemento raíz es <" + raiz +
                 "> y debería ser <SERVICIO>. No se ha cambiado ninguna tabla.");
   }

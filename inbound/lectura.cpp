@@ -51,7 +51,7 @@ void ValorIlegible(const xmldoc::Document& documento, std::string_view lista, st
                         " tiene " + std::string(que) + " " + Quoted(texto) + " " +
                         std::string(problema) + ". Corrija ese valor en el documento " +
                         PathText(documento.File()) + " y vuelva a exportar.";
-  throw Error(mensaje);
+  throw Error(ErrorKind::DatoIlegible, mensaje);
 }
 
 }  // namespace puentia::inbound

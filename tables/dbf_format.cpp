@@ -66,7 +66,7 @@ bool AllZeroDigits(std::string_view text) {
 
 Layout ReadLayout(std::string_view file, std::string_view table) {
   const auto damaged = [table](const std::string& cause) {
-    return Error(std::string(table) + " está dañada: " + cause + ".");
+    return Error(ErrorKind::Danada, std::string(table) + " está dañada: " + cause + ".");
   };
   const auto count_text = [](std::size_t n) { return std::to_string(n); };
 
@@ -93,7 +93,7 @@ Layout ReadLayout(std::string_view file, std::string_view table) {
       layout.family = Family::kDbase7;
       break;
     default:
-      throw Error(std::string(table) + " no es una tabla dBase que se pueda leer (versión " +
+      throw Error(ErrorKind::Danada, std::string(table) + " no es una tabla dBase que se pueda leer (versión " +
                   Hex(layout.version) + ").");
   }
   layout.record_count = Little32(file, kRecordCountOffset);

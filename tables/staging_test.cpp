@@ -117,7 +117,7 @@ TEST_F(StagingTest, FailureBeforeCommitLeavesTheFolderByteIdentical) {
         Fill(proft, {"NEW"});
         Table aulat = staging.Recreate("AULAT", kFields);
         aulat.Append();
-        throw Error("fallo a mitad del paso");  // aulat is still open
+        throw Error(ErrorKind::Sistema, "fallo a mitad del paso");  // aulat is still open
       },
       Error);
   EXPECT_EQ(Snapshot(folder_.path()), before_);

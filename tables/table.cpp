@@ -430,8 +430,8 @@ Table Table::Create(const fs::path& file, std::span<const FieldDef> fields, Acce
   impl->env = &env;
   impl->name = file.stem().string();
   impl->label = Describe(impl->name, file);
-  const auto refuse = [&impl](const std::string& why, ErrorKind kind = ErrorKind::Sistema) {
-    return Error(kind, "No se puede crear " + impl->label + ": " + why + ".");
+  const auto refuse = [&impl](const std::string& why, ErrorKind kind = ErrorKind::Incoherente) {
+    return Error(kind, "No se pudo crear " + impl->label + ": " + why);
   };
 
   if (fields.empty()) throw refuse("no tiene campos");

@@ -237,8 +237,9 @@ TEST(TableWrite, RefusesNumbersThatDoNotFitAndBadDefinitions) {
   };
   for (std::size_t i = 0; i < bad.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_NE(ErrorOf([&] { Table::Create(folder / "MAL.DBF", bad[i]); }).find("No se puede crear"),
-              std::string::npos);
+    const auto create = [&] { Table::Create(folder / "MAL.DBF", bad[i]); };
+    EXPECT_EQ(puentia::testing::KindOf(create), ErrorKind::Incoherente);
+    EXPECT_NE(ErrorOf(create).find("No se pudo crear"), std::string::npos);
   }
 }
 

@@ -15,7 +15,7 @@ const xmlChar* Xml(const std::string& utf8) {
 }
 
 xmlNodePtr Checked(xmlNodePtr node) {
-  if (node == nullptr) throw Error("Operación sobre un elemento que no está en el documento");
+  if (node == nullptr) throw Error(ErrorKind::Incoherente, "Operación sobre un elemento que no está en el documento");
   return node;
 }
 
@@ -23,7 +23,7 @@ xmlNodePtr Checked(xmlNodePtr node) {
 std::string CheckedName(std::string_view name) {
   std::string utf8 = Utf8FromCp1252(name);
   if (xmlValidateName(Xml(utf8), 0) != 0) {
-    throw Error("Nombre no válido para el documento XML: " + Quoted(name));
+    throw Error(ErrorKind::DatoIlegible, "Nombre no válido para el documento XML: " + Quoted(name));
   }
   return utf8;
 }
@@ -64,7 +64,7 @@ Element Element::Append(std::string_view name) {
   xmlNodePtr child = xmlNewDocNode(parent->doc, nullptr, Xml(CheckedName(name)), nullptr);
   if (child == nullptr || xmlAddChild(parent, child) == nullptr) {
     xmlFreeNode(child);
-    throw Error("No hay memoria para crear el elemento " + Quoted(name));
+    throw Error(ErrorKind::Sistema, "No hay memoria para crear el elemento " + Quoted(name));
   }
   return Element(child);
 }
@@ -73,7 +73,7 @@ void Element::SetAttribute(std::string_view name, std::string_view value) {
   xmlNodePtr node = Checked(node_);
   // xmlSetProp stores the value as text; the writer escapes it.
   if (xmlSetProp(node, Xml(CheckedName(name)), Xml(XmlText(value))) == nullptr) {
-    throw Error("No hay memoria para el atributo " + Quoted(name));
+    throw Error(ErrorKind::Sistema, "No hay memoria para el atributo " + Quoted(name));
   }
 }
 
@@ -88,7 +88,7 @@ void Element::SetText(std::string_view text) {
   xmlNodePtr content = xmlNewDocText(node->doc, Xml(XmlText(text)));
   if (content == nullptr || xmlAddChild(node, content) == nullptr) {
     xmlFreeNode(content);
-    throw Error("No hay memoria para el texto de un elemento");
+    throw Error(ErrorKind::Sistema, "No hay memoria para el texto de un elemento");
   }
 }
 

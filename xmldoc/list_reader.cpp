@@ -36,12 +36,12 @@ struct ListReader::XPathResult {
 
 ListReader::ListReader(const Document& document, std::string_view selection)
     : ListaFilas(std::make_unique<XPathResult>()) {
-  const std::string where = "No se puede seleccionar la lista " + Quoted(selection) +
+  const std::string where = "No se pudo seleccionar la lista " + Quoted(selection) +
                             " del documento " + PathText(document.File());
-  if (document.doc_ == nullptr) throw Error(where + ": no hay documento cargado");
+  if (document.doc_ == nullptr) throw Error(ErrorKind::Incoherente, where + ": no hay documento cargado");
   const std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
       xmlXPathNewContext(document.doc_), &xmlXPathFreeContext);
-  if (!context) throw Error(where + ": no hay memoria");
+  if (!context) throw Error(ErrorKind::Sistema, where + ": no hay memoria");
   FirstError first;
   context->error = &KeepXPathError;
   context->userData = &first;
@@ -49,7 +49,7 @@ ListReader::ListReader(const Document& document, std::string_view selection)
   ListaFilas->object.reset(
       xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context.get()));
   if (!ListaFilas->object || ListaFilas->object->type != XPATH_NODESET) {
-    throw Error(where + (first.Seen() ? ": " + first.Message() : ": no selecciona elementos"));
+    throw Error(ErrorKind::Incoherente, where + (first.Seen() ? ": " + first.Message() : ": no selecciona elementos"));
   }
 }
 
@@ -61,7 +61,7 @@ std::size_t ListReader::RowCount() const {
 
 void ListReader::SelectRow(std::size_t index) {
   if (index >= RowCount()) {
-    throw Error("La fila " + std::to_string(index) + " no existe en la lista, que tiene " +
+    throw Error(ErrorKind::Incoherente, "La fila " + std::to_string(index) + " no existe en la lista, que tiene " +
                 std::to_string(RowCount()));
   }
   NodoFila = ListaFilas->object->nodesetval->nodeTab[index];
