@@ -42,6 +42,7 @@ const fs::path kTablasEjemplo = PUENTIA_TABLAS_EJEMPLO;  // its eight working ta
 struct Desenlace {
   bool correcto = false;  // it returned
   std::string mensaje;    // the puentia::Error's message when it threw one
+  std::optional<ErrorKind> tipo;  // and its kind
 };
 
 // Runs `orden` in a child process after `preparar` there (limits, identity), so that what they
@@ -60,7 +61,8 @@ Desenlace EnOtroProceso(const std::function<void()>& preparar, const std::functi
       orden();
       salida = "+";
     } catch (const Error& error) {
-      salida = std::string("-") + error.what();
+      salida = std::string("-") + static_cast<char>('0' + static_cast<int>(error.kind())) +
+               error.what();
     } catch (const std::exception& error) {
       salida = std::string("inesperado: ") + error.what();
       codigo = 3;
@@ -87,7 +89,10 @@ Desenlace EnOtroProceso(const std::function<void()>& preparar, const std::functi
       << "el proceso hijo acabó mal (estado " << estado << "): " << leido;
   Desenlace desenlace;
   desenlace.correcto = leido == "+";
-  if (!leido.empty() && leido[0] == '-') desenlace.mensaje = leido.substr(1);
+  if (leido.size() > 1 && leido[0] == '-') {
+    desenlace.tipo = static_cast<ErrorKind>(leido[1] - '0');
+    desenlace.mensaje = leido.substr(2);
+  }
   return desenlace;
 }
 
@@ -214,10 +219,11 @@ class Fallos : public ::testing::Test {
   }
 
   // The run failed with a message holding `causa`, and left both folders as they were.
-  void FallaSinTocarNada(const Desenlace& desenlace, const std::string& causa,
+  void FallaSinTocarNada(const Desenlace& desenlace, ErrorKind tipo, const std::string& causa,
                          const std::map<std::string, std::string>& trabajo,
                          const std::map<std::string, std::string>& documentos) const {
     EXPECT_FALSE(desenlace.correcto);
+    EXPECT_EQ(desenlace.tipo, tipo) << desenlace.mensaje;
     EXPECT_NE(desenlace.mensaje.find(causa), std::string::npos) << desenlace.mensaje;
     EXPECT_TRUE(IsValidUtf8(desenlace.mensaje)) << desenlace.mensaje;
     EXPECT_EQ(Snapshot(trabajo_), trabajo);
@@ -240,13 +246,13 @@ TEST_F(Fallos, DiskFillingUpChangesNothing) {
   for (const rlim_t limite : {0, 100, 1000, 3000, 5000}) {
     SCOPED_TRACE("exportar con archivos de " + std::to_string(limite) + " bytes");
     FallaSinTocarNada(EnOtroProceso(LimiteDeArchivo(limite), [&] { Exportar(); }),
-                      "supera el tamaño que el sistema permite", trabajo, documentos);
+                      ErrorKind::DemasiadoGrande, "supera el tamaño que el sistema permite", trabajo, documentos);
   }
   const auto resultado = fs::file_size(outbound::RutaResultado(documento_));
   for (const rlim_t limite : {rlim_t{0}, resultado / 2, resultado - 1}) {
     SCOPED_TRACE("importar con archivos de " + std::to_string(limite) + " bytes");
     FallaSinTocarNada(EnOtroProceso(LimiteDeArchivo(limite), [&] { Importar(); }),
-                      "supera el tamaño que el sistema permite", trabajo, documentos);
+                      ErrorKind::DemasiadoGrande, "supera el tamaño que el sistema permite", trabajo, documentos);
   }
   // With room enough both succeed.
   EXPECT_TRUE(EnOtroProceso(LimiteDeArchivo(1 << 20), [&] { Exportar(); }).correcto);
@@ -264,7 +270,8 @@ TEST_F(Fallos, FoldersThatCannotBeWritten) {
   const auto trabajo = Snapshot(trabajo_);
   const auto documentos = Snapshot(documentos_);
 
-  FallaSinTocarNada(EnOtroProceso(SinPrivilegios, [&] { Exportar(); }), "permiso denegado", trabajo,
+  FallaSinTocarNada(EnOtroProceso(SinPrivilegios, [&] { Exportar(); }), ErrorKind::Sistema,
+                    "permiso denegado", trabajo,
                     documentos);
   EXPECT_TRUE(EnOtroProceso(SinPrivilegios, [&] { Importar(); }).correcto);
   EXPECT_EQ(Snapshot(trabajo_), trabajo);
@@ -273,7 +280,8 @@ TEST_F(Fallos, FoldersThatCannotBeWritten) {
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const auto documentos_protegidos = Snapshot(documentos_);
-  FallaSinTocarNada(EnOtroProceso(SinPrivilegios, [&] { Importar(); }), "permiso denegado", trabajo,
+  FallaSinTocarNada(EnOtroProceso(SinPrivilegios, [&] { Importar(); }), ErrorKind::Sistema,
+                    "permiso denegado", trabajo,
                     documentos_protegidos);
   fs::permissions(trabajo_, fs::perms::owner_write, fs::perm_options::add);
   fs::permissions(documentos_, fs::perms::owner_write, fs::perm_options::add);
@@ -295,13 +303,14 @@ TEST_F(Fallos, TableHeldByAnotherProcess) {
     SCOPED_TRACE(nombre);
     {
       const OtroPrograma timetabler(trabajo_ / "GRUPOST.DBF", cerrojo);
-      FallaSinTocarNada(EnOtroProceso([] {}, [&] { Exportar(); }),
+      FallaSinTocarNada(EnOtroProceso([] {}, [&] { Exportar(); }), ErrorKind::EnUso,
                         "está en uso por otro programa; no se ha cambiado ninguna tabla", trabajo,
                         documentos);
     }
     {
       const OtroPrograma timetabler(trabajo_ / "SOLUC.DBF", cerrojo);
-      FallaSinTocarNada(EnOtroProceso([] {}, [&] { Importar(); }), "SOLUC", trabajo, documentos);
+      FallaSinTocarNada(EnOtroProceso([] {}, [&] { Importar(); }), ErrorKind::EnUso,
+                        "SOLUC", trabajo, documentos);
     }
   }
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { Importar(); }).correcto);  // free again
@@ -318,7 +327,7 @@ TEST_F(Fallos, ALateTableThatCannotBeReplacedChangesNothing) {
   const auto documentos = Snapshot(documentos_);
   const Desenlace desenlace = EnOtroProceso([] {}, [&] { Exportar(); });
   std::system(("chattr -i '" + tardia.string() + "'").c_str());
-  FallaSinTocarNada(desenlace, "no se ha cambiado ninguna tabla", trabajo, documentos);
+  FallaSinTocarNada(desenlace, ErrorKind::Sistema, "no se ha cambiado ninguna tabla", trabajo, documentos);
   EXPECT_NE(desenlace.mensaje.find("DIASHORAST"), std::string::npos) << desenlace.mensaje;
 }
 
@@ -355,7 +364,7 @@ TEST_F(Fallos, DocumentVanishesAfterItWasChosen) {
   const auto trabajo = Snapshot(trabajo_);
   const auto documentos = Snapshot(documentos_);
   for (const auto& orden : Ordenes()) {
-    FallaSinTocarNada(EnOtroProceso([] {}, orden), "intercambio.xml", trabajo, documentos);
+    FallaSinTocarNada(EnOtroProceso([] {}, orden), ErrorKind::NoExiste, "intercambio.xml", trabajo, documentos);
     EXPECT_NE(EnOtroProceso([] {}, orden).mensaje.find("no existe el archivo"), std::string::npos);
   }
   // No table is left held.
