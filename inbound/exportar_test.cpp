@@ -104,6 +104,7 @@ TEST_F(CarpetaDeTrabajo, ADocumentWithAnotherRootIsRefused) {
     Exportar(documento, trabajo_);
     ADD_FAILURE() << "se esperaba un error";
   } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::DocumentoMalo);
     EXPECT_NE(
         std::string(error.what()).find("su elemento raíz es <FACTURA> y debería ser <SERVICIO>"),
         std::string::npos)

@@ -126,6 +126,7 @@ TEST(ExportarTramos, TimesThatCannotBeReadEndTheStepNamingTheRow) {
               Intervalo("B", "", caso.inicio, caso.fin, "1")});
       ADD_FAILURE() << "se esperaba un error";
     } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::DatoIlegible);
       EXPECT_NE(std::string(error.what()).find(caso.mensaje), std::string::npos) << error.what();
     }
   }

@@ -399,6 +399,7 @@ TEST_F(ImportarTest, DayOrSlotThatIsNoIntegerFailsAndSavesNothing) {
       Ejecutar();
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::DatoIlegible);
       EXPECT_THAT(e.what(), HasSubstr("SOLUC"));
       EXPECT_THAT(e.what(), HasSubstr(c.campo));
       EXPECT_THAT(e.what(), HasSubstr(c.texto));
@@ -420,6 +421,7 @@ TEST_F(ImportarTest, MissingTableFailsBeforeAnythingIsSaved) {
       Ejecutar();
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::NoExiste);
       EXPECT_THAT(e.what(), HasSubstr(nombre));
     }
     EXPECT_FALSE(fs::exists(Resultado()));

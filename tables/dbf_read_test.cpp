@@ -197,6 +197,7 @@ TEST(DamagedTables, RaiseClearErrors) {
     c.damage(bytes);
     WriteBytes(file, bytes);
     const std::string message = ErrorOf([&] { Table::Open(file); });
+    EXPECT_EQ(puentia::testing::KindOf([&] { Table::Open(file); }), ErrorKind::Danada) << message;
     EXPECT_NE(message.find("La tabla \"DANADA\""), std::string::npos) << message;
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;

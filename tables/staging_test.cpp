@@ -131,7 +131,13 @@ TEST_F(StagingTest, CommitChangesNothingWhenAWorkingTableIsHeld) {
     Fill(proft, {"NEW"});
     Table soluc = staging.Recreate("SOLUC", kFields);
     Fill(soluc, {"NEW"});
-    const std::string message = ErrorOf([&] { staging.Commit(); });
+    std::string message;
+    try {
+      staging.Commit();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::EnUso);
+      message = e.what();
+    }
     EXPECT_NE(message.find("\"SOLUC\""), std::string::npos) << message;
     EXPECT_NE(message.find("está en uso por otro programa"), std::string::npos) << message;
     EXPECT_NE(message.find((folder_ / "SOLUC.DBF").string()), std::string::npos) << message;
