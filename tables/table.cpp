@@ -98,7 +98,12 @@ struct Table::Impl {
   std::vector<NameKey> exact_names;
   bool posted = false;  // records posted since the file was last written
 
-  std::string Subject() const { return "L" + label.substr(1); }
+  // The label as the subject of a sentence: "La tabla ...".
+  std::string Subject() const {
+    std::string subject = label;
+    subject.front() = 'L';
+    return subject;
+  }
 
   std::string_view Record(std::size_t index) const {
     if (index < stored_count) {
@@ -322,8 +327,10 @@ struct Table::Impl {
   void PutInteger(const dbf::Field& field, long long value) {
     std::string text = std::to_string(value);
     // Appending the zeros keeps every digit of a large integer, which a double would round.
-    if (field.decimals > 0)
-      text += "." + std::string(static_cast<std::size_t>(field.decimals), '0');
+    if (field.decimals > 0) {
+      text += '.';
+      text.append(static_cast<std::size_t>(field.decimals), '0');
+    }
     PutNumber(field, text);
   }
 
