@@ -2,21 +2,40 @@
 #include <utility>
 
 #include "inbound/inbound.h"
+#include "inbound/lectura.h"
 #include "tables/tables.h"
 
 namespace puentia::inbound {
 
 namespace {
 
+// Every list lies under SERVICIO, in no namespace. Any other document would read as six empty
+// lists and leave the timetabler seven empty tables: it is the wrong file (most likely the result
+// document that lies beside the exchange document), and nothing is touched.
+void ComprobarIntercambio(const xmldoc::Document& DocumentoXML) {
+  const std::string otro = "El documento " + PathText(DocumentoXML.File()) +
+                           " no es un documento de intercambio: ";
+  const std::string nada = ". No se ha cambiado ninguna tabla";
+  const xmldoc::Element raiz = DocumentoXML.Root();
+  if (raiz.Name() != "SERVICIO") {
+    throw Error(ErrorKind::DocumentoMalo,
+                otro + "su elemento raíz es <" + raiz.Name() + "> y debería ser <SERVICIO>" + nada);
+  }
+  if (const std::string espacio = raiz.Namespace(); !espacio.empty()) {
+    throw Error(ErrorKind::DocumentoMalo, otro + "su elemento raíz <SERVICIO> pertenece al espacio de nombres " +
+                                              NameText(espacio) + ", y debería no tener ninguno" + nada);
+  }
+  for (const std::string_view lista : kSeleccionesDeListas) {
+    if (xmldoc::ListReader(DocumentoXML, lista).RowCount() > 0) return;
+  }
+  throw Error(ErrorKind::DocumentoMalo,
+              otro + "no tiene ninguna de las listas MATERIAS, PROFESORES, AULAS, CURSOS, GRUPOS e "
+                     "INTERVALOS" + nada);
+}
+
 Resumen ExportarCargado(const xmldoc::Document& DocumentoXML,
                         const std::filesystem::path& carpeta) {
-  // Every list lies under SERVICIO. Any other document would read as six empty lists and leave
-  // the timetabler seven empty tables: it is the wrong file, and nothing is touched.
-  if (const std::string raiz = DocumentoXML.Root().Name(); raiz != "SERVICIO") {
-    throw Error(ErrorKind::DocumentoMalo, "El documento " + PathText(DocumentoXML.File()) +
-                " no es un documento de intercambio: su elemento raíz es <" + raiz +
-                "> y debería ser <SERVICIO>. No se ha cambiado ninguna tabla.");
-  }
+  ComprobarIntercambio(DocumentoXML);
   tables::RequireWorkingFolder(carpeta);
   // The working tables change only at the commit, once all six steps have succeeded: a failure
   // anywhere leaves the timetabler the previous run's tables, never a mix of two documents.

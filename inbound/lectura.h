@@ -29,6 +29,16 @@ inline constexpr std::string_view kSeleccionGrupos =
 inline constexpr std::string_view kSeleccionIntervalos =
     "/SERVICIO/SALIDAS/listasal[@seq=\"INTERVALOS\"]/listasal";
 
+// The six lists themselves (not their rows), each selected on its own.
+inline constexpr std::string_view kSeleccionesDeListas[] = {
+    "/SERVICIO/SALIDAS/listasal[@seq=\"MATERIAS\"]",
+    "/SERVICIO/SALIDAS/listasal[@seq=\"PROFESORES\"]",
+    "/SERVICIO/SALIDAS/listasal[@seq=\"AULAS\"]",
+    "/SERVICIO/SALIDAS/listasal[@seq=\"CURSOS\"]",
+    "/SERVICIO/SALIDAS/listasal[@seq=\"GRUPOS\"]",
+    "/SERVICIO/SALIDAS/listasal[@seq=\"INTERVALOS\"]",
+};
+
 // Makes row `indice` (from 0) of a positional list current. A row with fewer than two values is
 // noted in `resumen` as passed over for `tabla` and gives false.
 bool TomarFila(xmldoc::ListReader& lista, std::size_t indice, std::string_view nombre_lista,

@@ -160,6 +160,7 @@ class OtroPrograma {
     char c = 0;
     if (::read(listo[0], &c, 1) != 1) throw std::runtime_error("el otro programa no arrancó");
     ::close(listo[0]);
+    if (cerrojo == Cerrojo::kWine) EsperarNombre("wineserver");
   }
   ~OtroPrograma() {
     ::close(fin_[1]);
@@ -170,6 +171,20 @@ class OtroPrograma {
   static inline const char* kServidorWine = nullptr;
 
  private:
+  // Until the child's exec has given it its new name.
+  void EsperarNombre(const std::string& nombre) const {
+    for (int intento = 0; intento < 400; ++intento) {
+      std::string comm;
+      try {
+        comm = ReadBytes("/proc/" + std::to_string(pid_) + "/comm");
+      } catch (const std::exception&) {
+      }
+      if (comm == nombre + "\n") return;
+      ::usleep(5000);
+    }
+    throw std::runtime_error("el otro programa no tomó el nombre " + nombre);
+  }
+
   static bool Cerrar(int fd, Cerrojo cerrojo) {
     struct flock rango {};
     rango.l_type = F_WRLCK;

@@ -45,6 +45,11 @@ std::string Element::Name() const {
   return reinterpret_cast<const char*>(Checked(node_)->name);
 }
 
+std::string Element::Namespace() const {
+  const xmlNs* ns = Checked(node_)->ns;
+  return ns != nullptr && ns->href != nullptr ? reinterpret_cast<const char*>(ns->href) : "";
+}
+
 Element Element::FirstChild(std::string_view name) const {
   for (xmlNodePtr child = Checked(node_)->children; child != nullptr; child = child->next) {
     if (IsElementNamed(child, name)) return Element(child);

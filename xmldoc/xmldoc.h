@@ -66,8 +66,10 @@ class Element {
   explicit Element(_xmlNode* node) : node_(node) {}
   explicit operator bool() const { return node_ != nullptr; }
 
-  // The element's name as written in the document (UTF-8).
+  // The element's name as written in the document, without any namespace prefix (UTF-8).
   std::string Name() const;
+  // The URI of the element's namespace, or the empty text when it has none.
+  std::string Namespace() const;
 
   // The first child element with exactly this name, or an empty handle.
   Element FirstChild(std::string_view name) const;
