@@ -118,24 +118,159 @@ bool NamesWindows1252(std::string_view encoding) {
   return EqualsIgnoreCase1252(encoding, "windows-1252") || EqualsIgnoreCase1252(encoding, "cp1252");
 }
 
-bool StartsWithBom(std::string_view bytes) {
-  return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
-         bytes.starts_with("\xFE\xFF");
+bool NamesOneOf(std::string_view encoding, std::initializer_list<std::string_view> names) {
+  for (const std::string_view name : names) {
+    if (EqualsIgnoreCase1252(encoding, name)) return true;
+  }
+  return false;
+}
+
+bool NamesUtf8(std::string_view encoding) {
+  return NamesOneOf(encoding, {"UTF-8", "UTF8"});
+}
+
+bool NamesUtf16(std::string_view encoding) {
+  return NamesOneOf(encoding, {"UTF-16", "UTF16", "UTF-16LE", "UTF-16BE"});
+}
+
+// The encodings read the same with or without iconv, on every platform.
+bool Supported(std::string_view encoding) {
+  return NamesUtf8(encoding) || NamesUtf16(encoding) || NamesWindows1252(encoding) ||
+         NamesOneOf(encoding, {"ISO-8859-1", "ISO_8859-1", "ISO8859-1", "LATIN1", "ISO-LATIN-1",
+                               "US-ASCII", "ASCII", "ISO-8859-15", "ISO_8859-15", "LATIN-9"});
+}
+
+// Where byte `at` stands, as " (línea L, columna C)"; columns count bytes.
+std::string Position(std::string_view text, std::size_t at) {
+  const std::string_view before = text.substr(0, at);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line_start = before.rfind('\n');
+  const std::size_t column = line_start == std::string_view::npos ? at + 1 : at - line_start;
+  return " (línea " + std::to_string(line) + ", columna " + std::to_string(column) + ")";
+}
+
+enum class Wide { kNone, kUtf16Le, kUtf16Be, kUtf32 };
+
+// Whether the bytes are in a 16- or 32-bit encoding, from the mark or, without one, from the
+// zero bytes around the first "<"; `mark` is the mark's length.
+Wide WideEncoding(std::string_view bytes, std::size_t& mark) {
+  mark = 0;
+  using namespace std::string_view_literals;
+  if (bytes.starts_with("\x00\x00\xFE\xFF"sv) || bytes.starts_with("\xFF\xFE\x00\x00"sv) ||
+      bytes.starts_with("<\0\0\0"sv) || bytes.starts_with("\0\0\0<"sv)) {
+    return Wide::kUtf32;
+  }
+  if (bytes.starts_with("\xFF\xFE")) {
+    mark = 2;
+    return Wide::kUtf16Le;
+  }
+  if (bytes.starts_with("\xFE\xFF")) {
+    mark = 2;
+    return Wide::kUtf16Be;
+  }
+  if (bytes.starts_with("<\0"sv)) return Wide::kUtf16Le;
+  if (bytes.starts_with("\0<"sv)) return Wide::kUtf16Be;
+  return Wide::kNone;
+}
+
+// UTF-16 as UTF-8; nothing when the units do not pair up or a surrogate stands alone.
+std::optional<std::string> Utf8FromUtf16(std::string_view bytes, bool big_endian) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  const auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[2 * i]);
+    const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+    return static_cast<char32_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  const std::size_t units = bytes.size() / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t cp = unit(i);
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return std::nullopt;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (i + 1 >= units) return std::nullopt;
+      const char32_t low = unit(++i);
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
 }
 
 // How the bytes are handed to the parser. windows-1252 is decoded here rather than by iconv,
-// which refuses the five bytes the page leaves undefined; Windows reads them as C1 controls.
+// which refuses the five bytes the page leaves undefined (Windows reads them as C1 controls), and
+// UTF-16 too, so that every document reaches the parser, and the checks before it, as 8-bit text.
 struct Decoding {
   std::string own_utf8;                 // the document decoded by us, when `decoded`
   bool decoded = false;                 // parse own_utf8 with the declaration ignored
   std::optional<std::string> declared;  // the declared encoding to keep for saving
 };
 
-Decoding PlanDecoding(std::string_view bytes) {
+Decoding PlanDecoding(std::string_view bytes, const std::string& where) {
+  const auto refuse = [&where](const std::string& why) {
+    return Error(ErrorKind::DocumentoMalo, where + why);
+  };
+  const auto check_declared = [&](const std::optional<std::string>& declared) {
+    if (declared && !Supported(*declared)) {
+      throw refuse(": declara la codificación " + NameText(*declared) +
+                   ", que no se admite (se admiten UTF-8, UTF-16, ISO-8859-1, ISO-8859-15 y "
+                   "windows-1252)");
+    }
+  };
   Decoding plan;
-  // A BOM, or the zero bytes of UTF-16/UCS-4, leave the detection to the parser.
-  if (StartsWithBom(bytes) || bytes.find('\0') != std::string_view::npos) return plan;
-  const auto declared = DeclaredEncoding(bytes);
+  std::size_t mark = 0;
+  switch (WideEncoding(bytes, mark)) {
+    case Wide::kUtf32:
+      throw refuse(": está en UTF-32, que no se admite; guárdelo en UTF-8");
+    case Wide::kUtf16Le:
+    case Wide::kUtf16Be: {
+      auto text = Utf8FromUtf16(bytes.substr(mark), WideEncoding(bytes, mark) == Wide::kUtf16Be);
+      if (!text) throw refuse(": empieza como UTF-16 pero no es UTF-16 válido");
+      plan.own_utf8 = std::move(*text);
+      plan.decoded = true;
+      plan.declared = DeclaredEncoding(plan.own_utf8);
+      check_declared(plan.declared);
+      // A document that says it is UTF-16 is saved as UTF-16 again; the mark decides over any
+      // other declaration.
+      if (plan.declared && NamesUtf16(*plan.declared)) plan.declared = "UTF-16";
+      return plan;
+    }
+    case Wide::kNone:
+      break;
+  }
+  if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+    throw refuse(Position(bytes, nul) +
+                 ": contiene un byte nulo; el archivo está dañado o no es un documento de texto");
+  }
+  const bool bom = bytes.starts_with("\xEF\xBB\xBF");
+  const std::string_view body = bom ? bytes.substr(3) : bytes;
+  const auto declared = DeclaredEncoding(body);
+  check_declared(declared);
+  if (bom) {
+    // An editor's "save as UTF-8" of an old document keeps its old declaration: the mark, which
+    // the editor wrote, says what the bytes are.
+    if (declared && !NamesUtf8(*declared)) {
+      plan.own_utf8 = std::string(body);
+      plan.decoded = true;
+      plan.declared = declared;
+    }
+    return plan;
+  }
   // The administration system is Spanish: an undeclared document that is not UTF-8 comes from a
   // Windows machine and is windows-1252.
   if ((declared && NamesWindows1252(*declared)) || (!declared && !IsValidUtf8(bytes))) {
@@ -146,6 +281,70 @@ Decoding PlanDecoding(std::string_view bytes) {
   return plan;
 }
 
+// The most attributes one element may have. An exchange document's elements have one or two;
+// libxml2 checks each new attribute against all the earlier ones of its element, so tens of
+// thousands of them would keep it busy for minutes.
+constexpr std::size_t kMaxAttributes = 256;
+
+// Refuses an element with more than kMaxAttributes attributes, before the parser sees it. Reads
+// 8-bit text: the markup, the quotes and "=" are ASCII in every encoding that reaches here.
+void RefuseCrowdedElements(std::string_view text, const std::string& where) {
+  std::size_t at = 0;
+  const auto skip_past = [&](std::string_view end) {
+    const std::size_t found = text.find(end, at);
+    at = found == std::string_view::npos ? text.size() : found + end.size();
+  };
+  while ((at = text.find('<', at)) != std::string_view::npos) {
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("<!--")) {
+      skip_past("-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      skip_past("]]>");
+    } else if (rest.starts_with("<?")) {
+      skip_past("?>");
+    } else if (rest.starts_with("<!")) {
+      // A DOCTYPE, with its internal subset between brackets.
+      int depth = 0;
+      char quote = 0;
+      for (++at; at < text.size(); ++at) {
+        const char c = text[at];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '[') {
+          ++depth;
+        } else if (c == ']') {
+          --depth;
+        } else if (c == '>' && depth <= 0) {
+          break;
+        }
+      }
+    } else {
+      const std::size_t start = at;
+      std::size_t attributes = 0;
+      char quote = 0;
+      for (++at; at < text.size(); ++at) {
+        const char c = text[at];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '=') {
+          if (++attributes > kMaxAttributes) {
+            throw Error(ErrorKind::DocumentoMalo,
+                        where + Position(text, start) + ": un elemento tiene más de " +
+                            std::to_string(kMaxAttributes) +
+                            " atributos, y ningún documento de intercambio tiene tantos");
+          }
+        } else if (c == '>') {
+          break;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 Document Document::Load(const fs::path& file, Env& env) {
@@ -154,9 +353,11 @@ Document Document::Load(const fs::path& file, Env& env) {
     throw Error(ErrorKind::DocumentoMalo,
                 "No se pudo leer el documento " + PathText(file) + ": está vacío");
   }
+  const std::string where = "No se pudo leer el documento " + PathText(file);
   xmlInitParser();
-  const Decoding plan = PlanDecoding(bytes);
+  const Decoding plan = PlanDecoding(bytes, where);
   const std::string_view input = plan.decoded ? std::string_view(plan.own_utf8) : bytes;
+  RefuseCrowdedElements(input, where);
   // windows-1252 decoded to UTF-8 takes at most three bytes per byte: still far below INT_MAX.
   static_assert(3 * kMaxDocumentBytes < static_cast<std::size_t>(INT_MAX));
 
@@ -180,14 +381,16 @@ Document Document::Load(const fs::path& file, Env& env) {
     doc.reset(xmlCtxtReadMemory(ctxt.get(), input.data(), static_cast<int>(input.size()), nullptr,
                                 nullptr, options));
   }
-  const std::string where = "No se pudo leer el documento " + PathText(file);
   if (state.declares_entities) {
     throw Error(ErrorKind::DocumentoMalo, where + " (línea " + std::to_string(state.entity_line) + ", columna " +
                 std::to_string(state.entity_column) +
                 "): declara entidades en su DOCTYPE, que no se admiten");
   }
-  if (!doc) {
-    throw Error(ErrorKind::DocumentoMalo, where + state.first.Describe());
+  // libxml2 may hand back the part it read before running out of memory inside a text: a tree
+  // is only whole when the parser found the document well formed.
+  if (!doc || !ctxt->wellFormed) {
+    throw Error(state.first.OutOfMemory() ? ErrorKind::Sistema : ErrorKind::DocumentoMalo,
+                where + state.first.Describe());
   }
   if (xmlDocGetRootElement(doc.get()) == nullptr) {
     throw Error(ErrorKind::DocumentoMalo, where + ": no tiene elemento raíz");

@@ -81,6 +81,17 @@ TEST(DocumentLoad, DecodesEveryAcceptedEncoding) {
       {"windows-1252 undeclared", Materias("", "Matem\xE1ticas", "\x80"), "\x80"},
       {"windows-1252, declaration without encoding",
        Materias("<?xml version=\"1.0\"?>\n", "Matem\xE1ticas", "\x80"), "\x80"},
+      // An editor's "save as UTF-8" of an old document: the mark says what the bytes are.
+      {"UTF-8 with BOM, declaring windows-1252",
+       "\xEF\xBB\xBF" + Materias("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", matematicas,
+                                "\xC3\x91u\xC3\xB1" "ez"),
+       "\xD1u\xF1" "ez"},
+      {"UTF-16LE with BOM, declaring windows-1252",
+       testing::Utf16WithBom(
+           Materias("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", matematicas, euro), false),
+       "\x80"},
+      {"UTF-16LE without BOM or declaration",
+       testing::Utf16WithBom(Materias("", matematicas, euro), false).substr(2), "\x80"},
   };
   TempFolder folder;
   for (const Case& c : cases) {
@@ -117,7 +128,15 @@ TEST(DocumentLoad, NamesFileLineColumnAndCause) {
        "(línea 2, columna 9): el texto no está en la codificación que declara el documento "
        "(UTF-8 si no declara ninguna): bytes 0xE1 0x74"},
       {"unknown encoding", "<?xml version=\"1.0\" encoding=\"KLINGON\"?><a/>",
-       "declara la codificación \"KLINGON\", que no se conoce"},
+       "declara la codificación \"KLINGON\", que no se admite"},
+      {"an encoding libxml2 knows only through iconv", "<?xml version=\"1.0\" encoding=\"IBM037\"?><a/>",
+       "declara la codificación \"IBM037\", que no se admite"},
+      {"a NUL byte", std::string("<a>\n<b>x\0y</b></a>", 17), "(línea 2, columna 5): contiene un byte nulo"},
+      {"UTF-32", std::string("\xFF\xFE\0\0<\0\0\0a\0\0\0/\0\0\0>\0\0\0", 20), ": está en UTF-32"},
+      {"a lone surrogate in UTF-16", std::string("\xFF\xFE<\0a\0\x00\xD8/\0>\0", 12),
+       "no es UTF-16 válido"},
+      {"nested past 256", std::string(300 * 3, ' '), "anida los elementos a más de 256 niveles"},
+      {"257 attributes", "", "un elemento tiene más de 256 atributos"},
       {"control character", "<a>\x01</a>", "contiene un carácter que XML no admite (código 1)"},
       {"repeated attribute", "<a b=\"1\" b=\"2\"/>",
        "repite el atributo \"b\" en un mismo elemento"},
@@ -129,8 +148,16 @@ TEST(DocumentLoad, NamesFileLineColumnAndCause) {
       {"only a comment", "<!-- nada -->\n", "(línea 2, columna 1): "},
   };
   TempFolder folder;
-  for (const Case& c : cases) {
+  for (Case c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.name == std::string("nested past 256")) {
+      c.bytes.clear();
+      for (int i = 0; i < 300; ++i) c.bytes += "<a>";
+    } else if (c.name == std::string("257 attributes")) {
+      c.bytes = "<a";
+      for (int i = 0; i < 257; ++i) c.bytes += " a" + std::to_string(i) + "='1'";
+      c.bytes += "/>";
+    }
     const fs::path file = folder / "malo.xml";
     WriteBytes(file, c.bytes);
     const std::string message = LoadError(file);

@@ -1,6 +1,7 @@
 #include "xmldoc/xml_errors.h"
 
 #include <string_view>
+#include <utility>
 
 #include "base/base.h"
 
@@ -23,6 +24,9 @@ std::string Text(const char* text) {
 
 // The cause in Spanish for the mistakes a hand-edited or cut document shows; any other in
 // libxml2's own words.
+constexpr std::string_view kSinMemoria =
+    "no hay memoria suficiente para leerlo; cierre otros programas y vuelva a intentarlo";
+
 std::string Cause(const xmlError& error) {
   const std::string first = Text(error.str1);
   const std::string line = std::to_string(error.int1);
@@ -55,9 +59,30 @@ std::string Cause(const xmlError& error) {
              ">, abierta en la línea " + line;
     case XML_ERR_TAG_NOT_FINISHED:
       return "el documento acaba sin cerrar <" + first + ">, abierta en la línea " + line;
+    case XML_ERR_NO_MEMORY:
+      return std::string(kSinMemoria);
     default:
-      return Text(error.message);
+      break;
   }
+  // The limits libxml2 keeps are reported with codes that differ between its versions; their
+  // words do not.
+  const std::string words = Text(error.message);
+  const std::pair<std::string_view, std::string_view> limits[] = {
+      {"Excessive depth", "anida los elementos a más de 256 niveles, y ningún documento de "
+                          "intercambio llega a tanto"},
+      {"AttValue length too long", "un valor de atributo mide más de 10 MB"},
+      {"Comment too big", "un comentario mide más de 10 MB"},
+      {"huge text", "un texto mide más de 10 MB"},
+      {"Name too long", "un nombre de etiqueta o de atributo es demasiado largo"},
+      {"Huge input lookup", "una parte del documento es demasiado grande para leerla"},
+      {"Memory allocation failed", kSinMemoria},
+      {"out of memory", kSinMemoria},
+  };
+  for (const auto& [english, spanish] : limits) {
+    if (words.find(english) != std::string::npos) return std::string(spanish);
+  }
+  // Anything else is rare enough to show as libxml2 words it, after our own.
+  return "no es un documento XML correcto (" + words + ")";
 }
 
 void KeepUnbound(void* sink, ReportedError error) {
@@ -70,6 +95,7 @@ void FirstError::Keep(const xmlError* error) {
   if (error == nullptr || error->level < XML_ERR_ERROR || error->domain == XML_FROM_NAMESPACE) {
     return;
   }
+  if (error->code == XML_ERR_NO_MEMORY) out_of_memory_ = true;
   if (!seen_) {
     seen_ = true;
     message_ = Cause(*error);

@@ -23,6 +23,8 @@ class FirstError {
   void Keep(const xmlError* error);
 
   bool Seen() const { return seen_; }
+  // Whether any report said memory ran out: the document may be fine.
+  bool OutOfMemory() const { return out_of_memory_; }
   const std::string& Message() const { return message_; }
 
   // " (línea L, columna C): cause" for a message that follows the file name; without the
@@ -31,6 +33,7 @@ class FirstError {
 
  private:
   bool seen_ = false;
+  bool out_of_memory_ = false;
   std::string message_;
   int line_ = 0;
   int column_ = 0;
