@@ -386,11 +386,13 @@ Document Document::Load(const fs::path& file, Env& env) {
                 std::to_string(state.entity_column) +
                 "): declara entidades en su DOCTYPE, que no se admiten");
   }
-  // libxml2 may hand back the part it read before running out of memory inside a text: a tree
-  // is only whole when the parser found the document well formed.
-  if (!doc || !ctxt->wellFormed) {
-    throw Error(state.first.OutOfMemory() ? ErrorKind::Sistema : ErrorKind::DocumentoMalo,
-                where + state.first.Describe());
+  // libxml2 may hand back the part it read before running out of memory, without saying the
+  // document was not well formed: a tree is only whole when nothing at all went wrong.
+  if (!doc || !ctxt->wellFormed || ctxt->errNo == XML_ERR_NO_MEMORY || state.first.Seen()) {
+    if (state.first.OutOfMemory() || ctxt->errNo == XML_ERR_NO_MEMORY) {
+      throw Error(ErrorKind::Sistema, where + ": " + NoMemoryText());
+    }
+    throw Error(ErrorKind::DocumentoMalo, where + state.first.Describe());
   }
   if (xmlDocGetRootElement(doc.get()) == nullptr) {
     throw Error(ErrorKind::DocumentoMalo, where + ": no tiene elemento raíz");

@@ -17,11 +17,15 @@ void KeepXPathError(void* sink, ReportedError error) {
   static_cast<FirstError*>(sink)->Keep(error);
 }
 
-// The node's text (all text and CDATA below it), as libxml2 gives it in UTF-8.
+// The node's text (all text and CDATA below it), as libxml2 gives it in UTF-8. libxml2 answers
+// an empty text for an empty node: no answer at all means it ran out of memory.
 std::string ContentOf(xmlNodePtr node) {
   const std::unique_ptr<xmlChar, void (*)(void*)> content(xmlNodeGetContent(node),
                                                           [](void* p) { xmlFree(p); });
-  return content ? std::string(reinterpret_cast<const char*>(content.get())) : std::string();
+  if (!content) {
+    throw Error(ErrorKind::Sistema, "No se pudo leer un valor del documento: " + NoMemoryText());
+  }
+  return std::string(reinterpret_cast<const char*>(content.get()));
 }
 
 }  // namespace
@@ -41,13 +45,18 @@ ListReader::ListReader(const Document& document, std::string_view selection)
   if (document.doc_ == nullptr) throw Error(ErrorKind::Incoherente, where + ": no hay documento cargado");
   const std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
       xmlXPathNewContext(document.doc_), &xmlXPathFreeContext);
-  if (!context) throw Error(ErrorKind::Sistema, where + ": no hay memoria");
+  if (!context) throw Error(ErrorKind::Sistema, where + ": " + NoMemoryText());
   FirstError first;
   context->error = &KeepXPathError;
   context->userData = &first;
   const std::string expression = Utf8FromCp1252(selection);
   ListaFilas->object.reset(
       xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context.get()));
+  // A selection that ran out of memory while it gathered rows may hand back only some of them.
+  // A selection that fails without a word is one libxml2 had no memory to evaluate.
+  if (first.OutOfMemory() || (!ListaFilas->object && !first.Seen())) {
+    throw Error(ErrorKind::Sistema, where + ": " + NoMemoryText());
+  }
   if (!ListaFilas->object || ListaFilas->object->type != XPATH_NODESET) {
     throw Error(ErrorKind::Incoherente, where + (first.Seen() ? ": " + first.Message() : ": no selecciona elementos"));
   }

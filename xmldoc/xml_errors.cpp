@@ -91,14 +91,22 @@ void KeepUnbound(void* sink, ReportedError error) {
 
 }  // namespace
 
+std::string NoMemoryText() {
+  return std::string(kSinMemoria);
+}
+
 void FirstError::Keep(const xmlError* error) {
   if (error == nullptr || error->level < XML_ERR_ERROR || error->domain == XML_FROM_NAMESPACE) {
     return;
   }
-  if (error->code == XML_ERR_NO_MEMORY) out_of_memory_ = true;
+  // A report without words is one libxml2 had no memory to put into words.
+  if (error->code == XML_ERR_NO_MEMORY || error->code == XML_XPATH_MEMORY_ERROR ||
+      error->message == nullptr) {
+    out_of_memory_ = true;
+  }
   if (!seen_) {
     seen_ = true;
-    message_ = Cause(*error);
+    message_ = out_of_memory_ ? std::string(kSinMemoria) : Cause(*error);
   }
   // A conversion error comes without a position; the parser's next report says where it stopped.
   if (line_ == 0 && error->line > 0) {

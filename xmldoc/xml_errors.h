@@ -17,6 +17,9 @@ using ReportedError = xmlError*;
 #endif
 
 // The first error libxml2 reports while it works on one document, with the first position given.
+// The cause for running out of memory, for the end of a message.
+std::string NoMemoryText();
+
 class FirstError {
  public:
   // Takes one report. Warnings and namespace complaints, which never stop a load, are not kept.
