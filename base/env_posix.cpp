@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems (Linux first).
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -76,6 +77,10 @@ class Descriptor {
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   int Release() { return std::exchange(fd_, -1); }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
@@ -183,6 +188,7 @@ Status ConflictingHolder(int fd, bool exclusive) {
 class PosixFile final : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
+  void Adopt(int fd) { fd_.Reset(fd); }
 
   Status Size(std::uint64_t& size) override {
     struct stat info {};
@@ -303,6 +309,8 @@ class PosixEnv final : public Env {
         flags |= O_WRONLY | O_CREAT | O_EXCL;
         break;
     }
+    // Made before the file, so that running out of memory cannot leave a new file nobody holds.
+    auto opened = std::make_unique<PosixFile>(-1);
     // 0666 lets the umask decide, as for any file the user creates.
     Descriptor fd(::open(file.c_str(), flags, 0666));
     if (!fd.valid()) return LastError();
@@ -312,7 +320,8 @@ class PosixEnv final : public Env {
     if (!S_ISREG(info.st_mode)) return Cause::kNotRegular;
     // Reads and writes of a regular file block as usual; only the opening had to not wait.
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    out = std::make_unique<PosixFile>(fd.Release());
+    opened->Adopt(fd.Release());
+    out = std::move(opened);
     return Status::Ok();
   }
 
@@ -330,14 +339,25 @@ class PosixEnv final : public Env {
                            fs::path& out) override {
     std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) return LastError();
-    out = pattern;
+    try {
+      out = pattern;
+    } catch (...) {
+      ::rmdir(pattern.c_str());  // nobody else knows of it
+      throw;
+    }
     return Status::Ok();
   }
 
   Status RemoveFolder(const fs::path& folder) override {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    return FromErrno(ec.value());
+    // nftw rather than std::filesystem::remove_all, whose iteration ends the program when memory
+    // runs out inside it.
+    const auto remove_one = [](const char* path, const struct stat*, int, FTW*) {
+      return ::remove(path) == 0 || errno == ENOENT ? 0 : -1;
+    };
+    if (::nftw(folder.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS) != 0) {
+      return errno == ENOENT ? Status::Ok() : LastError();
+    }
+    return Status::Ok();
   }
 
   Status List(const fs::path& folder, std::vector<std::string>& names) override {

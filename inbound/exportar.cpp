@@ -1,4 +1,5 @@
 // The inbound command: the document loaded, the six steps into one staging, then the commit.
+#include <new>
 #include <utility>
 
 #include "inbound/inbound.h"
@@ -54,7 +55,8 @@ Resumen ExportarCargado(const xmldoc::Document& DocumentoXML,
 }  // namespace
 
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta) {
-  return ExportarCargado(xmldoc::Document::Load(documento), carpeta);
+  std::optional<xmldoc::Document> DocumentoXML;
+  return Exportar(documento, carpeta, DocumentoXML, {});
 }
 
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
@@ -63,10 +65,17 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
   // The document held before goes once the new one is in place, or, when the new one does not
   // load, all the same.
   auto anterior = std::exchange(DocumentoXML, std::nullopt);
-  DocumentoXML.emplace(xmldoc::Document::Load(documento));
-  anterior.reset();
-  if (al_empezar) al_empezar();
-  return ExportarCargado(*DocumentoXML, carpeta);
+  try {
+    DocumentoXML.emplace(xmldoc::Document::Load(documento));
+    anterior.reset();
+    if (al_empezar) al_empezar();
+    return ExportarCargado(*DocumentoXML, carpeta);
+  } catch (const std::bad_alloc&) {
+    // The new tables are dropped on the way out, like on any other failure.
+    throw Error(ErrorKind::Sistema,
+                "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "
+                "a intentarlo. No se ha cambiado ninguna tabla");
+  }
 }
 
 }  // namespace puentia::inbound

@@ -2,6 +2,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -202,14 +203,11 @@ fs::path RutaResultado(const fs::path& ArchivoActual) {
   return ArchivoActual.parent_path() / nombre;
 }
 
-Resumen Importar(const fs::path& documento, const fs::path& carpeta) {
-  std::optional<xmldoc::Document> DocumentoXML;
-  return Importar(documento, carpeta, DocumentoXML, {});
-}
+namespace {
 
-Resumen Importar(const fs::path& documento, const fs::path& carpeta,
-                 std::optional<xmldoc::Document>& DocumentoXML,
-                 const std::function<void()>& al_empezar) {
+Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
+                           std::optional<xmldoc::Document>& DocumentoXML,
+                           const std::function<void()>& al_empezar) {
   if (al_empezar) al_empezar();
   tables::RequireWorkingFolder(carpeta);
   // A replacement of the tables that a dead run left half done is put back before anything is
@@ -270,5 +268,25 @@ Resumen Importar(const fs::path& documento, const fs::path& carpeta,
   DocumentoXML->Save(resumen.resultado);
   return resumen;
 }
+
+}  // namespace
+
+Resumen Importar(const fs::path& documento, const fs::path& carpeta) {
+  std::optional<xmldoc::Document> DocumentoXML;
+  return Importar(documento, carpeta, DocumentoXML, {});
+}
+
+Resumen Importar(const fs::path& documento, const fs::path& carpeta,
+                 std::optional<xmldoc::Document>& DocumentoXML,
+                 const std::function<void()>& al_empezar) {
+  try {
+    return ImportarConMemoria(documento, carpeta, DocumentoXML, al_empezar);
+  } catch (const std::bad_alloc&) {
+    throw Error(ErrorKind::Sistema,
+                "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "
+                "a intentarlo. No se ha guardado ningún resultado");
+  }
+}
+
 
 }  // namespace puentia::outbound

@@ -44,7 +44,20 @@ struct Move {
   std::string staged;  // the new table's name in the private folder; empty for an index
   std::string target;  // the name in the working folder
   bool had_old = false;
+  // The three places, worked out before anything moves: once tables start moving, running out
+  // of memory must not stop them from going back.
+  fs::path new_table;  // in the private folder
+  fs::path in_place;   // in the working folder
+  fs::path aside;      // where the old one waits, in the private folder
 };
+
+void Resolve(std::vector<Move>& moves, const fs::path& working, const fs::path& folder) {
+  for (Move& m : moves) {
+    if (!m.is_index) m.new_table = folder / m.staged;
+    m.in_place = working / m.target;
+    m.aside = folder / (std::string(kAsidePrefix) + m.target);
+  }
+}
 
 // Writes and reads the journal; the format is one line per move, fields separated by tabs.
 struct JournalCodec {
@@ -102,21 +115,18 @@ struct JournalCodec {
 // Puts back, from the file system's state alone, whatever `moves` had done: a new table found in
 // the working folder goes back into the private folder, then whatever was set aside returns.
 // Goes on after a failure, so that as much as possible is back; returns the first failure.
-Status Undo(Env& env, const fs::path& working, const fs::path& folder,
-            const std::vector<Move>& moves) {
+Status Undo(Env& env, const fs::path& working, const std::vector<Move>& moves) {
   Status first;
   const auto keep = [&first](Status s) {
     if (first.ok() && !s.ok()) first = std::move(s);
   };
   for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
-    const fs::path in_place = working / m->target;
-    const fs::path aside = folder / (std::string(kAsidePrefix) + m->target);
-    if (!m->is_index && env.TypeOf(folder / m->staged, Links::kKeep) == EntryType::kMissing &&
-        env.TypeOf(in_place, Links::kKeep) == EntryType::kFile) {
-      // The staged table has left the private folder only for its place in the working folder.
-      keep(env.Replace(in_place, folder / m->staged));
+    if (!m->is_index && env.TypeOf(m->new_table, Links::kKeep) == EntryType::kMissing &&
+        env.TypeOf(m->in_place, Links::kKeep) == EntryType::kFile) {
+      // The new table has left the private folder only for its place in the working folder.
+      keep(env.Replace(m->in_place, m->new_table));
     }
-    if (env.TypeOf(aside, Links::kKeep) == EntryType::kFile) keep(env.Replace(aside, in_place));
+    if (env.TypeOf(m->aside, Links::kKeep) == EntryType::kFile) keep(env.Replace(m->aside, m->in_place));
   }
   keep(env.FlushFolder(working));
   return first;
@@ -147,7 +157,11 @@ void RecoverWorkingFolder(const fs::path& working, Env& env) {
       std::string text;
       Status s = env.Open(journal, OpenMode::kRead, file);
       if (s.ok()) s = file->ReadAll(kMaxJournalBytes, text);
-      if (s.ok()) s = Undo(env, working, folder, JournalCodec::Read(text));
+      if (s.ok()) {
+        std::vector<Move> moves = JournalCodec::Read(text);
+        Resolve(moves, working, folder);
+        s = Undo(env, working, moves);
+      }
       if (file) file->Close();
       if (s.ok()) s = env.Remove(journal);
       if (!s.ok()) {
@@ -174,10 +188,15 @@ Staging::Staging(const fs::path& working_folder, Env& env) : env_(env), working_
                         PathText(working_),
                     s);
   }
-  if (Status s = TakeAliveLock(env_, folder_, OpenMode::kCreateNew, alive_); !s.ok()) {
+  // The destructor does not run for a constructor that throws: the folder goes here.
+  try {
+    if (Status s = TakeAliveLock(env_, folder_, OpenMode::kCreateNew, alive_); !s.ok()) {
+      throw ErrorFrom("No se pudo crear la carpeta provisional " + PathText(folder_), s);
+    }
+  } catch (...) {
     alive_.reset();
     env_.RemoveFolder(folder_);
-    throw ErrorFrom("No se pudo crear la carpeta provisional " + PathText(folder_), s);
+    throw;
   }
 }
 
@@ -185,8 +204,11 @@ Staging::~Staging() {
   if (alive_) alive_->Close();
   alive_.reset();
   // An undo that failed leaves the old tables here, with the journal: the next run puts them
-  // back.
-  if (!undo_pending_ && !committed_) env_.RemoveFolder(folder_);
+  // back. Removing may run out of memory; then the next run removes the folder.
+  try {
+    if (!undo_pending_ && !committed_) env_.RemoveFolder(folder_);
+  } catch (...) {
+  }
 }
 
 Table Staging::Recreate(std::string_view table, std::span<const FieldDef> fields) {
@@ -239,10 +261,11 @@ void Staging::Commit() {
     new_tables.push_back(std::move(own));
 
     for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
-      moves.push_back({true, {}, index, true});
+      moves.push_back({true, {}, index, true, {}, {}, {}});
     }
     const auto existing = MatchesIgnoringCase(names, staged);
-    Move move{false, staged, existing.empty() ? UpperAscii(staged) : existing.front(), false};
+    Move move{false, staged, existing.empty() ? UpperAscii(staged) : existing.front(), false,
+              {}, {}, {}};
     const fs::path target = working_ / move.target;
     const EntryType type = env_.TypeOf(target, Links::kKeep);
     if (type == EntryType::kFolder || type == EntryType::kOther) {
@@ -281,6 +304,7 @@ void Staging::Commit() {
   }
   new_tables.clear();
 
+  Resolve(moves, working_, folder_);
   // The journal is on disk before the first move, so that a crash anywhere below leaves what
   // the next run needs to put the tables back.
   const fs::path journal = folder_ / std::string(kJournalFile);
@@ -303,42 +327,59 @@ void Staging::Commit() {
   }
 
   // What failed, for the message; an undo follows.
-  std::string failed_step;
+  std::size_t failed_step = moves.size();  // the durability steps when equal to moves.size()
   Status failure;
-  const auto step = [&](const std::string& what, Status s) {
-    if (!s.ok() && failure.ok()) {
-      failed_step = what;
-      failure = std::move(s);
+  const auto step = [&](std::size_t which, Status status) {
+    if (!status.ok() && failure.ok()) {
+      failed_step = which;
+      failure = std::move(status);
     }
     return failure.ok();
   };
-  for (const Move& m : moves) {
-    const fs::path in_place = working_ / m.target;
-    const fs::path aside = folder_ / (std::string(kAsidePrefix) + m.target);
-    const std::string what = (m.is_index ? "No se pudo apartar el índice " : "No se pudo sustituir la tabla ") +
-                             PathText(in_place);
-    if (m.had_old && !step(what, env_.Replace(in_place, aside))) break;
-    if (!m.is_index && !step(what, env_.Replace(folder_ / m.staged, in_place))) break;
+  try {
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const Move& m = moves[i];
+      if (m.had_old && !step(i, env_.Replace(m.in_place, m.aside))) break;
+      if (!m.is_index && !step(i, env_.Replace(m.new_table, m.in_place))) break;
+    }
+    // The moves reach the disk with both folders; only then is the journal's removal the point
+    // after which the new tables stand.
+    const std::size_t durable = moves.size();
+    step(durable, env_.FlushFolder(working_)) && step(durable, env_.FlushFolder(folder_)) &&
+        step(durable, env_.Remove(journal)) && step(durable, env_.FlushFolder(folder_));
+  } catch (...) {
+    // Out of memory in the middle: the tables go back before the failure goes on, or, when even
+    // that fails, the journal stays for the next run.
+    bool undone = false;
+    try {
+      undone = Undo(env_, working_, moves).ok();
+      if (undone && env_.TypeOf(journal, Links::kKeep) != EntryType::kMissing) {
+        undone = env_.Remove(journal).ok();
+      }
+    } catch (...) {
+    }
+    undo_pending_ = !undone;
+    throw;
   }
-  const std::string durable = "No se pudo guardar en el disco el cambio de las tablas de " +
-                              PathText(working_);
-  // The moves reach the disk with both folders; only then is the journal's removal the point
-  // after which the new tables stand.
-  step(durable, env_.FlushFolder(working_)) && step(durable, env_.FlushFolder(folder_)) &&
-      step(durable, env_.Remove(journal)) && step(durable, env_.FlushFolder(folder_));
   held.clear();
 
   if (!failure.ok()) {
-    const Status undone = Undo(env_, working_, folder_, moves);
+    const std::string what =
+        failed_step == moves.size()
+            ? "No se pudo guardar en el disco el cambio de las tablas de " + PathText(working_)
+            : (moves[failed_step].is_index ? "No se pudo apartar el índice "
+                                           : "No se pudo sustituir la tabla ") +
+                  PathText(moves[failed_step].in_place);
+    const Status undone = Undo(env_, working_, moves);
     if (undone.ok()) {
       if (env_.TypeOf(journal, Links::kKeep) != EntryType::kMissing) env_.Remove(journal);
-      throw Error(failure.Kind(), failed_step + ": " + failure.Text() +
+      throw Error(failure.Kind(), what + ": " + failure.Text() +
                                       "; se han devuelto las tablas a su estado anterior y " +
                                       std::string(kNothingChanged));
     }
     undo_pending_ = env_.TypeOf(journal, Links::kKeep) != EntryType::kMissing;
     throw Error(failure.Kind(),
-                failed_step + ": " + failure.Text() +
+                what + ": " + failure.Text() +
                     ". No se pudieron devolver todas las tablas a su estado anterior (" +
                     undone.Text() + ")" +
                     (undo_pending_ ? "; se devolverán en la próxima ejecución de Puentia sobre esta carpeta"
@@ -347,8 +388,12 @@ void Staging::Commit() {
   committed_ = true;
   alive_->Close();
   alive_.reset();
-  // A leftover that cannot be removed now goes with the next run.
-  env_.RemoveFolder(folder_);
+  // The new tables stand: nothing after this may turn the run into a failure. A leftover that
+  // cannot be removed now goes with the next run.
+  try {
+    env_.RemoveFolder(folder_);
+  } catch (...) {
+  }
 }
 
 }  // namespace puentia::tables

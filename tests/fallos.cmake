@@ -15,3 +15,14 @@ if(PUENTIA_PYTHON3)
            COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/entradas_erroneas.py
                    $<TARGET_FILE:puentia-cli> ${PROJECT_SOURCE_DIR})
 endif()
+
+# The commands running out of memory at any allocation of their own.
+add_executable(memoria_test memoria_test.cpp)
+target_link_libraries(memoria_test PRIVATE puentia_inbound puentia_outbound puentia_testing
+                      puentia_warnings GTest::gtest_main)
+target_compile_definitions(memoria_test PRIVATE
+  PUENTIA_EJEMPLO="${PROJECT_SOURCE_DIR}/examples/instituto.xml"
+  PUENTIA_TABLAS_EJEMPLO="${CMAKE_CURRENT_SOURCE_DIR}/datos/instituto")
+# The test replaces operator new and delete with malloc and free, which GCC takes for a mismatch.
+target_compile_options(memoria_test PRIVATE -Wno-mismatched-new-delete)
+gtest_discover_tests(memoria_test)

@@ -1,0 +1,96 @@
+// The inbound and outbound commands running out of memory at any allocation of their own: each
+// run either ends whole or fails saying memory ran out, with the working folder and the
+// documents exactly as they were.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "base/testing.h"
+#include "inbound/inbound.h"
+#include "outbound/outbound.h"
+#include "tables/tables.h"
+
+namespace {
+
+// Allocations left before one fails; negative for none.
+long allocations_left = -1;
+long allocations_made = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocations_left >= 0) {
+    ++allocations_made;
+    if (allocations_left-- == 0) throw std::bad_alloc();
+  } else {
+    ++allocations_made;
+  }
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace puentia {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Snapshot;
+using testing::TempFolder;
+
+const fs::path kEjemplo = PUENTIA_EJEMPLO;
+const fs::path kTablasEjemplo = PUENTIA_TABLAS_EJEMPLO;
+
+TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
+  TempFolder carpeta;
+  const fs::path trabajo = carpeta / "KTEMP";
+  fs::create_directory(trabajo);
+  const fs::path documento = carpeta / "intercambio.xml";
+  fs::copy_file(kEjemplo, documento);
+  for (const auto& tabla : fs::directory_iterator(kTablasEjemplo)) {
+    if (tabla.path().extension() == ".DBF") fs::copy_file(tabla.path(), trabajo / tabla.path().filename());
+  }
+  const std::function<void()> ordenes[] = {[&] { inbound::Exportar(documento, trabajo); },
+                                           [&] { outbound::Importar(documento, trabajo); }};
+  for (const auto& orden : ordenes) {
+    orden();  // the state a run leaves, so that a whole run changes nothing more
+    const auto antes = Snapshot(carpeta.path());
+    allocations_made = 0;
+    orden();
+    const long necesarias = allocations_made;
+    // Every allocation of the first hundred, then a few hundred spread over the rest.
+    const long paso = std::max<long>(1, necesarias / 300);
+    for (long n = 0; n < necesarias; n += n < 100 ? 1 : paso) {
+      SCOPED_TRACE("falla la asignación " + std::to_string(n + 1) + " de " +
+                   std::to_string(necesarias));
+      allocations_left = n;
+      try {
+        orden();
+        allocations_left = -1;
+        // A run that stands may leave its private folder when memory ran out removing it; the
+        // next run removes it first.
+        tables::RecoverWorkingFolder(trabajo);
+      } catch (const Error& e) {
+        allocations_left = -1;
+        EXPECT_EQ(e.kind(), ErrorKind::Sistema) << e.what();
+        EXPECT_NE(std::string(e.what()).find("memoria"), std::string::npos) << e.what();
+      }
+      const auto despues = Snapshot(carpeta.path());
+      std::string distintos;
+      for (const auto& [nombre, bytes] : despues) {
+        const auto it = antes.find(nombre);
+        if (it == antes.end() || it->second != bytes) distintos += nombre + " ";
+      }
+      for (const auto& [nombre, bytes] : antes) {
+        if (!despues.contains(nombre)) distintos += "-" + nombre + " ";
+      }
+      EXPECT_EQ(distintos, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace puentia
