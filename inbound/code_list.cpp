@@ -17,6 +17,14 @@ static_assert(tables::AULAT::ABREV.width == kCodeWidth);
 static_assert(tables::GRUPOST::ABREV.width == kCodeWidth &&
               tables::ASIGT::CGRUP.width == kCodeWidth);
 
+// The key of a code as its table gives it back: a text field drops trailing blanks (and NULs),
+// so "ABC " and "ABC" are one code once stored; letters compare without regard to case.
+std::string StoredKey(std::string_view code) {
+  std::size_t end = code.size();
+  while (end > 0 && (code[end - 1] == ' ' || code[end - 1] == '\0')) --end;
+  return CaseFolded1252(code.substr(0, end));
+}
+
 }  // namespace
 
 std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t prefix) {
@@ -24,7 +32,7 @@ std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t p
   if (trim) cut = TrimControls(cut);
   std::string code(cut);
   // Inserting tells whether the code was free, and takes it when it was.
-  if (folded_.insert(CaseFolded1252(code)).second) return code;
+  if (folded_.insert(StoredKey(code)).second) return code;
   const std::string_view base = cut.substr(0, prefix);
   unsigned long& next = next_counter_.try_emplace(CaseFolded1252(base), 1).first->second;
   for (unsigned long k = next;; ++k) {
@@ -37,7 +45,7 @@ std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t p
     // the base gives up characters as the counter grows.
     const std::size_t keep = std::min(base.size(), kCodeWidth - counter.size());
     code = std::string(base.substr(0, keep)) + counter;
-    if (folded_.insert(CaseFolded1252(code)).second) {
+    if (folded_.insert(StoredKey(code)).second) {
       next = k + 1;
       return code;
     }
@@ -45,7 +53,7 @@ std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t p
 }
 
 bool CodeList::Contains(std::string_view code) const {
-  return folded_.contains(CaseFolded1252(code));
+  return folded_.contains(StoredKey(code));
 }
 
 }  // namespace puentia::inbound

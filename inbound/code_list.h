@@ -10,7 +10,8 @@
 
 namespace puentia::inbound {
 
-// The codes one step has given so far, compared without regard to case (windows-1252 letters).
+// The codes one step has given so far, compared as their table gives them back (without trailing
+// blanks) and without regard to case (windows-1252 letters): no two codes are one once stored.
 class CodeList {
  public:
   // Gives a code of at most four characters for `source` and adds it to the list: the first
@@ -21,7 +22,8 @@ class CodeList {
   bool Contains(std::string_view code) const;
 
  private:
-  // The codes given, each letter folded to lower case: one look-up per question.
+  // The codes given, as stored and with each letter folded to lower case: one look-up per
+  // question.
   std::unordered_set<std::string> folded_;
   // Per base (folded), the first counter not yet known to be taken: codes are never given back,
   // so the counters below it stay taken and a crowded base is not searched from 1 again.

@@ -34,7 +34,11 @@ TEST(CodeList, GivesTheCodesOfEachCaller) {
        {"1ESO A", "1ESO B", "1ESO C", "2B"},
        {"1ESO", "1ES1", "1ES2", "2B"}},
       {"empty sources", true, 3, {"", "", ""}, {"", "1", "2"}},
-      {"subject cut keeps its blank", false, 3, {"ABC DEF", "ABC"}, {"ABC ", "ABC"}},
+      // The subjects' cut keeps its blank, but a table gives "ABC " back as "ABC": the two
+      // codes would be one once stored.
+      {"subject cut keeps its blank, unique as stored", false, 3, {"ABC DEF", "ABC"},
+       {"ABC ", "ABC1"}},
+      {"the same the other way round", false, 3, {"ABC", "ABC DEF"}, {"ABC", "ABC1"}},
       {"room cut is trimmed", true, 2, {"ABC DEF", "ABC"}, {"ABC", "AB1"}},
       {"short source", true, 3, {"2B", "2B"}, {"2B", "2B1"}},
       {"accented letters fold",
