@@ -17,6 +17,8 @@ namespace {
 struct Curso {
   std::string nivel;
   std::string curso;
+  std::string clave;     // whole, as the document gives it
+  std::size_t fila = 0;  // in CURSOS, from 1
 };
 
 }  // namespace
@@ -45,9 +47,24 @@ void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging&
       cursost.SetString(tables::CURSOST::CURSO, curso);
       cursost.Post();
       ++cursos_escritos;
-      cursos.try_emplace(ComoSeGuarda(clave, tables::CURSOST::CLAVE),
-                         Curso{ComoSeGuarda(nivel, tables::CURSOST::NIVEL),
-                               ComoSeGuarda(curso, tables::CURSOST::CURSO)});
+      const auto [dado, nuevo] =
+          cursos.try_emplace(ComoSeGuarda(clave, tables::CURSOST::CLAVE),
+                             Curso{ComoSeGuarda(nivel, tables::CURSOST::NIVEL),
+                                   ComoSeGuarda(curso, tables::CURSOST::CURSO), clave, i + 1});
+      // Two keys that are one once cut to CLAVE's width would give groups and subjects of one
+      // course to the other: the document cannot go through as it is.
+      if (!nuevo && dado->second.clave != clave) {
+        throw Error(ErrorKind::DatoIlegible,
+                    "Las filas " + std::to_string(dado->second.fila) + " y " +
+                        std::to_string(i + 1) + " de CURSOS tienen las claves " +
+                        Quoted(dado->second.clave) + " y " + Quoted(clave) +
+                        ", que coinciden en sus " +
+                        std::to_string(tables::CURSOST::CLAVE.width) +
+                        " primeros caracteres, los que guarda la tabla CURSOST: el horario no "
+                        "podría distinguir los dos cursos. Acorte las claves en el documento " +
+                        PathText(DocumentoXML.File()) +
+                        " y vuelva a exportar. No se ha cambiado ninguna tabla");
+      }
     }
   }
 

@@ -81,6 +81,29 @@ TEST(ExportarCursosGrupos, CourseKeysLongerThanTheFieldStillFindTheirCourse) {
             (std::vector<Fila>{{"ESO", "1", "2024 ESO 1"}, {"ESO", "2", "ESO 2024"}}));
 }
 
+// Two keys that share their first ten characters would be one course once stored: the document
+// is refused, naming both, rather than giving one course's groups to the other.
+TEST(ExportarCursosGrupos, CourseKeysThatAreOneOnceCutAreRefused) {
+  TempFolder carpeta;
+  const auto documento = prueba::Cargar(
+      carpeta.path(),
+      prueba::Documento(
+          prueba::Lista("CURSOS", {{"CURSO-2024-1ESO", "", "", "ESO", "1"},
+                                   {"CURSO-2024-2ESO", "", "", "ESO", "2"}}) +
+          prueba::Lista("GRUPOS", {{"G1", "2ESO A", "CURSO-2024-2ESO"}})));
+  try {
+    prueba::Ejecutar(documento, carpeta.path(), {ExportarCursosGrupos});
+    ADD_FAILURE() << "se esperaba un error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::DatoIlegible);
+    EXPECT_NE(std::string(error.what())
+                  .find("Las filas 1 y 2 de CURSOS tienen las claves \"CURSO-2024-1ESO\" y "
+                        "\"CURSO-2024-2ESO\", que coinciden en sus 10 primeros caracteres"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(ExportarCursosGrupos, WithoutListsBothTablesExistEmpty) {
   TempFolder carpeta;
   const auto documento = prueba::Cargar(carpeta.path(), prueba::Documento(""));
