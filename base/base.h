@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ std::string Cp1252FromUtf8(std::string_view utf8);
 // windows-1252 to UTF-8. The five bytes windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
 // 0x9D) map to the C1 control of the same value, as Windows does.
 std::string Utf8FromCp1252(std::string_view text);
+
+// UTF-16 (without its byte-order mark) as UTF-8; nothing when the bytes do not pair up or a
+// surrogate stands alone.
+std::optional<std::string> Utf8FromUtf16(std::string_view bytes, bool big_endian);
 
 // True when `utf8` is valid UTF-8 (no overlongs, surrogates or code points beyond U+10FFFF).
 bool IsValidUtf8(std::string_view utf8);
