@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -86,6 +87,16 @@ class Descriptor {
   int fd_;
 };
 
+// An open folder listing, closed on every way out.
+struct CloseFolder {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using Folder = std::unique_ptr<DIR, CloseFolder>;
+
+Folder OpenFolder(const char* path) {
+  return Folder(::opendir(path));
+}
+
 #ifdef __linux__
 bool ReadSmallFile(const std::string& path, std::string& out) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -120,14 +131,13 @@ std::vector<std::string> WineProcesses() {
   const auto now = std::chrono::steady_clock::now();
   if (taken_by == ::getpid() && now - taken < std::chrono::milliseconds(250)) return pids;
   pids.clear();
-  if (DIR* proc = ::opendir("/proc")) {
+  if (const Folder proc = OpenFolder("/proc")) {
     const std::string own = std::to_string(::getpid());
-    while (const dirent* entry = ::readdir(proc)) {
+    while (const dirent* entry = ::readdir(proc.get())) {
       const std::string pid = entry->d_name;
       if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
       if (pid != own && IsWineProcess(pid)) pids.push_back(pid);
     }
-    ::closedir(proc);
   }
   taken = now;
   taken_by = ::getpid();
@@ -137,20 +147,16 @@ std::vector<std::string> WineProcesses() {
 bool HeldByWine(dev_t device, ino_t inode) {
   for (const std::string& pid : WineProcesses()) {
     const std::string fds = "/proc/" + pid + "/fd";
-    DIR* list = ::opendir(fds.c_str());
-    if (list == nullptr) continue;
-    bool held = false;
-    while (const dirent* fd = ::readdir(list)) {
+    const Folder list = OpenFolder(fds.c_str());
+    if (!list) continue;
+    while (const dirent* fd = ::readdir(list.get())) {
       struct stat info {};
       if (fd->d_name[0] == '.') continue;
       if (::stat((fds + "/" + fd->d_name).c_str(), &info) == 0 && info.st_dev == device &&
           info.st_ino == inode) {
-        held = true;
-        break;
+        return true;
       }
     }
-    ::closedir(list);
-    if (held) return true;
   }
   return false;
 }
@@ -362,16 +368,14 @@ class PosixEnv final : public Env {
 
   Status List(const fs::path& folder, std::vector<std::string>& names) override {
     names.clear();
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return LastError();
+    const Folder dir = OpenFolder(folder.c_str());
+    if (!dir) return LastError();
     errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
       const std::string_view name = entry->d_name;
       if (name != "." && name != "..") names.emplace_back(name);
     }
-    const int error = errno;
-    ::closedir(dir);
-    return FromErrno(error);
+    return FromErrno(errno);
   }
 
   Status FlushFolder(const fs::path& folder) override {
