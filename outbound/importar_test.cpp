@@ -129,8 +129,12 @@ std::string Pintar(const xmlNode* nodo) {
 }
 
 std::string PintarArchivo(const fs::path& archivo) {
+  if (!fs::exists(archivo)) return "(no carga)";
+  const std::string bytes = ReadBytes(archivo);
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-      xmlReadFile(archivo.c_str(), nullptr, XML_PARSE_NONET), &xmlFreeDoc);
+      xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                    XML_PARSE_NONET),
+      &xmlFreeDoc);
   if (!doc) return "(no carga)";
   return Pintar(xmlDocGetRootElement(doc.get()));
 }

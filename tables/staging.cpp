@@ -109,8 +109,8 @@ Status Undo(Env& env, const fs::path& working, const fs::path& folder,
     if (first.ok() && !s.ok()) first = std::move(s);
   };
   for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
-    const fs::path in_place = working / m->target;
-    const fs::path aside = folder / (std::string(kAsidePrefix) + m->target);
+    const fs::path in_place = working / PathOfName(m->target);
+    const fs::path aside = folder / PathOfName(std::string(kAsidePrefix) + m->target);
     if (!m->is_index && env.TypeOf(folder / m->staged, Links::kKeep) == EntryType::kMissing &&
         env.TypeOf(in_place, Links::kKeep) == EntryType::kFile) {
       // The staged table has left the private folder only for its place in the working folder.
@@ -135,7 +135,7 @@ void RecoverWorkingFolder(const fs::path& working, Env& env) {
   if (!env.List(working, names).ok()) return;
   for (const std::string& name : names) {
     if (!name.starts_with(kFolderPrefix)) continue;
-    const fs::path folder = working / name;
+    const fs::path folder = working / PathOfName(name);
     if (env.TypeOf(folder, Links::kKeep) != EntryType::kFolder) continue;
     std::unique_ptr<File> alive;
     if (TakeAliveLock(env, folder, OpenMode::kReadWrite, alive).cause() == Cause::kInUse) {
@@ -243,7 +243,7 @@ void Staging::Commit() {
     }
     const auto existing = MatchesIgnoringCase(names, staged);
     Move move{false, staged, existing.empty() ? UpperAscii(staged) : existing.front(), false};
-    const fs::path target = working_ / move.target;
+    const fs::path target = working_ / PathOfName(move.target);
     const EntryType type = env_.TypeOf(target, Links::kKeep);
     if (type == EntryType::kFolder || type == EntryType::kOther) {
       throw refuse(ErrorKind::Incoherente,
@@ -313,8 +313,8 @@ void Staging::Commit() {
     return failure.ok();
   };
   for (const Move& m : moves) {
-    const fs::path in_place = working_ / m.target;
-    const fs::path aside = folder_ / (std::string(kAsidePrefix) + m.target);
+    const fs::path in_place = working_ / PathOfName(m.target);
+    const fs::path aside = folder_ / PathOfName(std::string(kAsidePrefix) + m.target);
     const std::string what = (m.is_index ? "No se pudo apartar el índice " : "No se pudo sustituir la tabla ") +
                              PathText(in_place);
     if (m.had_old && !step(what, env_.Replace(in_place, aside))) break;
