@@ -164,16 +164,18 @@ Status OpenFailure(const fs::path& file) {
 }
 
 // Antivirus programs and the search indexer open new files for a moment, without sharing them:
-// a rename or a removal that meets one tries again for about half a second.
+// a rename or a removal that meets one tries again for about half a second. Replacing a file
+// held that way is refused as "access denied", which is also the answer for good when a folder
+// is in the way: `denial_passes` says whether it may pass.
 template <typename Call>
-Status Retrying(Call call) {
+Status Retrying(Call call, bool denial_passes = true) {
   constexpr int kAttempts = 6;
   constexpr DWORD kPauseMs = 100;
   for (int attempt = 1;; ++attempt) {
     if (call()) return Status::Ok();
     const DWORD error = ::GetLastError();
     const bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                         error == ERROR_ACCESS_DENIED;
+                         (error == ERROR_ACCESS_DENIED && denial_passes);
     if (!passing || attempt == kAttempts) return FromWin32(error);
     ::Sleep(kPauseMs);
   }
@@ -364,10 +366,12 @@ class WindowsEnv final : public Env {
 
   Status Replace(const fs::path& from, const fs::path& to) override {
     // MoveFileExW replaces in one step; the C library's rename refuses an existing target.
-    return Retrying([&] {
-      return ::MoveFileExW(from.c_str(), to.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    });
+    return Retrying(
+        [&] {
+          return ::MoveFileExW(from.c_str(), to.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        },
+        TypeOf(to, Links::kKeep) != EntryType::kFolder);
   }
 
   Status Remove(const fs::path& file) override {

@@ -559,5 +559,22 @@ TEST(RutaResultadoTest, PrefixesTheFileNameInTheSameFolder) {
   }
 }
 
+// The example school's tables give the result document kept beside them in tests/datos/instituto,
+// byte for byte: what Linux writes, and what the Windows build is held to.
+TEST(Ejemplo, WritesTheKeptResultDocument) {
+  const fs::path ejemplo = PUENTIA_TABLAS_EJEMPLO;
+  const std::string resultado = "ResultadoQuimbarintercambio.xml";
+  TempFolder carpeta;
+  for (const auto& entrada : fs::directory_iterator(ejemplo)) {
+    if (entrada.path().filename() != resultado) {
+      fs::copy_file(entrada.path(), carpeta / entrada.path().filename().string());
+    }
+  }
+  Importar(carpeta / "intercambio.xml", carpeta.path());
+  EXPECT_TRUE(ReadBytes(carpeta / resultado) == ReadBytes(ejemplo / resultado))
+      << "el documento de resultado no es el de tests/datos/instituto/: vuelva a generarlo con "
+         "fuzz/semillas.sh si el cambio es a propósito";
+}
+
 }  // namespace
 }  // namespace puentia::outbound

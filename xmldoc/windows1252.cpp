@@ -52,8 +52,15 @@ int SequenceLength(unsigned char lead) {
   return 0;
 }
 
+// Whether windows-1252 leaves `byte` undefined. Read, such a byte is the C1 control of the same
+// value, as Windows reads it; written, the control goes out as a character reference, as iconv
+// writes it, so that a document saved here is byte for byte the one saved on Linux.
+bool Undefined(unsigned char byte) {
+  return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
+
 // UTF-8 to windows-1252. A character the page lacks stops the conversion with -2 and `*inlen` at
-// it: libxml2 then writes it as a character reference (&#8364;) and goes on, as it does with
+// it: libxml2 then writes it as a character reference (&#937;) and goes on, as it does with
 // iconv.
 int ToWindows1252(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
   int read = 0;
@@ -72,7 +79,7 @@ int ToWindows1252(unsigned char* out, int* outlen, const unsigned char* in, int*
     }
     const std::string byte =
         Cp1252FromUtf8(std::string_view(reinterpret_cast<const char*>(in + read), length));
-    if (byte.size() != 1 || byte == "?") {
+    if (byte.size() != 1 || byte == "?" || Undefined(static_cast<unsigned char>(byte[0]))) {
       result = -2;
       break;
     }
