@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 namespace dsp = puentia::disposicion;
 
 constexpr wchar_t kTituloCajas[] = L"Puentia";
+// Every text of the program is Spanish; the message boxes' own buttons follow wherever Windows has
+// its Spanish texts, whatever the desktop's language.
+constexpr WORD kEspanol = MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MODERN);
 
 // Room for the longest path Windows can give back.
 constexpr std::size_t kLargoRuta = 32768;
@@ -42,10 +45,11 @@ constexpr int kAnchoBoton = 104;
 constexpr int kAltoBoton = 26;
 constexpr int kEntreBotones = 8;
 constexpr int kAnchoTextoMaximo = 420;
-// The summary is laid out in columns and its lines run long: room enough to read it without
-// scrolling sideways.
-constexpr int kAnchoResumen = 540;
-constexpr int kAltoResumen = 220;
+// The summary is laid out in columns: its box is as wide as its longest line, within these bounds,
+// and as tall as its lines up to the last bound.
+constexpr int kAnchoResumenMinimo = 540;
+constexpr int kAltoResumenMinimo = 120;
+constexpr int kAltoResumenMaximo = 360;
 
 struct BorrarFuente {
   void operator()(HFONT fuente) const { DeleteObject(fuente); }
@@ -57,7 +61,7 @@ struct Caja {
   std::wstring resumen;  // with the line ends an edit box shows
   Fuente fuente;         // the system's message font
   Fuente fija;           // fixed width, for the summary
-  SIZE cerrada{}, abierta{};
+  SIZE medida_texto{}, medida_resumen{};
   bool desplegada = false;
 };
 
@@ -96,59 +100,108 @@ HWND Control(HWND caja, const wchar_t* clase, const wchar_t* texto, DWORD estilo
   return control;
 }
 
-void Redimensionar(HWND caja, SIZE cliente) {
-  RECT marco{0, 0, cliente.cx, cliente.cy};
-  AdjustWindowRectEx(&marco, static_cast<DWORD>(GetWindowLongPtrW(caja, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(caja, GWL_EXSTYLE)));
-  SetWindowPos(caja, nullptr, 0, 0, marco.right - marco.left, marco.bottom - marco.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+RECT AreaDeTrabajo(HWND ventana) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(ventana, MONITOR_DEFAULTTONEAREST), &monitor);
+  return monitor.rcWork;
 }
 
-// Lays the controls out for the message's length; the box opens folded.
+// The message wrapped at kAnchoTextoMaximo in the message font; the summary's longest line and all
+// its lines in the fixed font, plus the box's borders, margins and scroll bars.
+void Medir(HWND caja, Caja& estado) {
+  HDC dc = GetDC(caja);
+  const HGDIOBJ antes = SelectObject(dc, estado.fuente.get());
+  RECT texto{0, 0, kAnchoTextoMaximo, 0};
+  DrawTextW(dc, estado.texto.c_str(), -1, &texto, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  estado.medida_texto = {texto.right, texto.bottom};
+  SelectObject(dc, estado.fija.get());
+  RECT resumen{0, 0, 0, 0};
+  DrawTextW(dc, estado.resumen.c_str(), -1, &resumen, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  TEXTMETRICW fija{};
+  GetTextMetricsW(dc, &fija);
+  SelectObject(dc, antes);
+  ReleaseDC(caja, dc);
+
+  const RECT area = AreaDeTrabajo(caja);
+  // Two edges each side, the edit box's own margins, and a line to spare.
+  const int bordes = 4 * GetSystemMetrics(SM_CXEDGE) + 8;
+  estado.medida_resumen = {
+      std::clamp<int>(resumen.right + bordes + GetSystemMetrics(SM_CXVSCROLL), kAnchoResumenMinimo,
+                      std::max<int>(kAnchoResumenMinimo, area.right - area.left - 4 * kMargen)),
+      std::clamp<int>(resumen.bottom + fija.tmHeight + bordes + GetSystemMetrics(SM_CYHSCROLL),
+                      kAltoResumenMinimo, kAltoResumenMaximo)};
+}
+
+// Lays the box out, folded or unfolded: the text, the two buttons on the right under it, the
+// summary below them; the box keeps its top left corner but stays on the screen.
+void Disponer(HWND caja, const Caja& estado) {
+  const int botones = 2 * kAnchoBoton + kEntreBotones;
+  int ancho = std::max<int>(estado.medida_texto.cx, botones);
+  if (estado.desplegada) ancho = std::max<int>(ancho, estado.medida_resumen.cx);
+  ancho += 2 * kMargen;
+  const int fila = kMargen + estado.medida_texto.cy + kMargen;
+  int alto = fila + kAltoBoton + kMargen;
+  MoveWindow(GetDlgItem(caja, kIdTexto), kMargen, kMargen, estado.medida_texto.cx,
+             estado.medida_texto.cy, TRUE);
+  MoveWindow(GetDlgItem(caja, IDOK), ancho - kMargen - kAnchoBoton, fila, kAnchoBoton, kAltoBoton,
+             TRUE);
+  MoveWindow(GetDlgItem(caja, kIdDetalles), ancho - kMargen - botones, fila, kAnchoBoton,
+             kAltoBoton, TRUE);
+  HWND resumen = GetDlgItem(caja, kIdResumen);
+  MoveWindow(resumen, kMargen, alto, ancho - 2 * kMargen, estado.medida_resumen.cy, TRUE);
+  if (estado.desplegada) alto += estado.medida_resumen.cy + kMargen;
+  ShowWindow(resumen, estado.desplegada ? SW_SHOW : SW_HIDE);
+  SetDlgItemTextW(caja, kIdDetalles, estado.desplegada ? L"Ocultar detalles" : L"Detalles");
+
+  RECT marco{0, 0, ancho, alto};
+  AdjustWindowRectEx(&marco, static_cast<DWORD>(GetWindowLongPtrW(caja, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(caja, GWL_EXSTYLE)));
+  const int ancho_marco = marco.right - marco.left;
+  const int alto_marco = marco.bottom - marco.top;
+  RECT donde;
+  GetWindowRect(caja, &donde);
+  const RECT area = AreaDeTrabajo(caja);
+  const int x = std::max<int>(area.left, std::min<int>(donde.left, area.right - ancho_marco));
+  const int y = std::max<int>(area.top, std::min<int>(donde.top, area.bottom - alto_marco));
+  SetWindowPos(caja, nullptr, x, y, ancho_marco, alto_marco, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Creates the controls and opens the box folded, centred over its owner (or the screen).
 void Componer(HWND caja, Caja& estado) {
   SetWindowTextW(caja, kTituloCajas);
   estado.fuente = FuenteDeMensajes();
   estado.fija = FuenteFija(estado.fuente.get());
-
-  RECT texto{0, 0, kAnchoTextoMaximo, 0};
-  HDC dc = GetDC(caja);
-  const HGDIOBJ antes = SelectObject(dc, estado.fuente.get());
-  DrawTextW(dc, estado.texto.c_str(), -1, &texto, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  SelectObject(dc, antes);
-  ReleaseDC(caja, dc);
-
-  const int botones = 2 * kAnchoBoton + kEntreBotones;
-  const int ancho = std::max<int>(texto.right, botones) + 2 * kMargen;
-  const int fila = kMargen + static_cast<int>(texto.bottom) + kMargen;
-  estado.cerrada = {ancho, fila + kAltoBoton + kMargen};
-  const int ancho_abierta = std::max(ancho, kAnchoResumen + 2 * kMargen);
-  estado.abierta = {ancho_abierta, estado.cerrada.cy + kAltoResumen + kMargen};
-
-  HWND mensaje = Control(caja, L"STATIC", estado.texto.c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                         kIdTexto, estado.fuente.get());
-  MoveWindow(mensaje, kMargen, kMargen, texto.right, texto.bottom, FALSE);
+  Control(caja, L"STATIC", estado.texto.c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kIdTexto,
+          estado.fuente.get());
   // Created in their tab order.
   HWND aceptar = Control(caja, L"BUTTON", L"Aceptar", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                          IDOK, estado.fuente.get());
-  HWND detalles = Control(caja, L"BUTTON", L"Detalles", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                          kIdDetalles, estado.fuente.get());
-  HWND resumen = Control(caja, L"EDIT", estado.resumen.c_str(),
-                         WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                             ES_AUTOVSCROLL | ES_AUTOHSCROLL,
-                         kIdResumen, estado.fija.get(), WS_EX_CLIENTEDGE);
-  const int derecha = ancho - kMargen;
-  MoveWindow(aceptar, derecha - kAnchoBoton, fila, kAnchoBoton, kAltoBoton, FALSE);
-  MoveWindow(detalles, derecha - botones, fila, kAnchoBoton, kAltoBoton, FALSE);
-  MoveWindow(resumen, kMargen, estado.cerrada.cy, ancho_abierta - 2 * kMargen, kAltoResumen, FALSE);
-  Redimensionar(caja, estado.cerrada);
+  Control(caja, L"BUTTON", L"Detalles", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kIdDetalles,
+          estado.fuente.get());
+  Control(caja, L"EDIT", estado.resumen.c_str(),
+          WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+              ES_AUTOHSCROLL,
+          kIdResumen, estado.fija.get(), WS_EX_CLIENTEDGE);
+  Medir(caja, estado);
+  Disponer(caja, estado);
+
+  RECT caja_rect, sobre;
+  GetWindowRect(caja, &caja_rect);
+  HWND dueno = GetWindow(caja, GW_OWNER);
+  if (dueno == nullptr || !GetWindowRect(dueno, &sobre)) sobre = AreaDeTrabajo(caja);
+  const int ancho = caja_rect.right - caja_rect.left;
+  const int alto = caja_rect.bottom - caja_rect.top;
+  SetWindowPos(caja, nullptr, (sobre.left + sobre.right - ancho) / 2,
+               (sobre.top + sobre.bottom - alto) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Disponer(caja, estado);  // back on the screen, if the owner is near its edge
   SetFocus(aceptar);
 }
 
 void Desplegar(HWND caja, Caja& estado) {
   estado.desplegada = !estado.desplegada;
-  ShowWindow(GetDlgItem(caja, kIdResumen), estado.desplegada ? SW_SHOW : SW_HIDE);
-  SetDlgItemTextW(caja, kIdDetalles, estado.desplegada ? L"Ocultar detalles" : L"Detalles");
-  Redimensionar(caja, estado.desplegada ? estado.abierta : estado.cerrada);
+  Disponer(caja, estado);
 }
 
 INT_PTR CALLBACK ProcedimientoCaja(HWND caja, UINT mensaje, WPARAM w, LPARAM l) {
@@ -181,7 +234,7 @@ struct alignas(DWORD) PlantillaVacia {
 
 void MostrarCajaConDetalles(HWND ventana, const std::wstring& texto, const std::wstring& detalles) {
   PlantillaVacia plantilla{};
-  plantilla.dialogo.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  plantilla.dialogo.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   Caja estado{texto, ConFinesDeLineaDeWindows(detalles), {}, {}, {}, {}, false};
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &plantilla.dialogo, ventana, ProcedimientoCaja,
                           reinterpret_cast<LPARAM>(&estado));
@@ -244,14 +297,14 @@ std::optional<fs::path> DialogosWin32::PedirArchivo(HWND ventana) {
 void DialogosWin32::Informar(HWND ventana, const std::wstring& texto,
                              const std::wstring& detalles) {
   if (detalles.empty()) {
-    MessageBoxW(ventana, texto.c_str(), kTituloCajas, MB_OK);
+    MessageBoxExW(ventana, texto.c_str(), kTituloCajas, MB_OK, kEspanol);
   } else {
     MostrarCajaConDetalles(ventana, texto, detalles);
   }
 }
 
 void DialogosWin32::MostrarError(HWND ventana, const std::wstring& texto) {
-  MessageBoxW(ventana, texto.c_str(), kTituloCajas, MB_OK | MB_ICONERROR);
+  MessageBoxExW(ventana, texto.c_str(), kTituloCajas, MB_OK | MB_ICONERROR, kEspanol);
 }
 
 }  // namespace puentia::win32
