@@ -43,12 +43,12 @@ std::string SystemWords(DWORD error) {
   wchar_t* buffer = nullptr;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buffer),
-      0, nullptr);
+      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text = length > 0 ? Utf8FromWide(std::wstring_view(buffer, length)) : std::string();
   if (buffer != nullptr) ::LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                           text.back() == '.')) {
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
     text.pop_back();
   }
   return text.empty() ? "error " + std::to_string(error) + " de Windows" : text;
@@ -281,8 +281,8 @@ class WindowsFile final : public File {
 
   Status TryLock(bool exclusive) override {
     if (!exclusive) {
-      // Others may hold the file beside us, as they may beside any handle of ours; a shared
-      // lock only gives up an exclusive one.
+      // A shared hold asks of the others no more than the opening did: whoever let us open the
+      // file lets us read it beside them. It only gives up an exclusive hold.
       return exclusive_ ? Reopen(access_, kShareAll, false) : Status::Ok();
     }
     // Exclusive: nobody else may read or write the file while we hold it, and it must be ours to
@@ -467,8 +467,8 @@ class WindowsEnv final : public Env {
   Status CanWriteIn(const fs::path& folder) override {
     // Opening the folder for adding and removing entries asks the system's own access check,
     // with every permission that applies to this user.
-    Handle handle = OpenHandle(folder, FILE_ADD_FILE | FILE_DELETE_CHILD, kShareAll,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    Handle handle = OpenHandle(folder, FILE_ADD_FILE | FILE_DELETE_CHILD, kShareAll, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS);
     if (!handle.valid()) return LastError();
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info)) return LastError();

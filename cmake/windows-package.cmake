@@ -10,6 +10,8 @@ endif()
 
 set(package_dir ${CMAKE_BINARY_DIR}/paquete)
 set(package_zip ${PROJECT_SOURCE_DIR}/dist/puentia-windows-x86_64.zip)
+# With Windows line ends, and the UTF-8 mark the template starts with, so that every Notepad
+# shows the accents.
 configure_file(${PROJECT_SOURCE_DIR}/docs/LEEME-windows.txt ${package_dir}/LEEME.txt @ONLY
                NEWLINE_STYLE WIN32)
 

@@ -23,6 +23,7 @@ set(CMAKE_FIND_PACKAGE_PREFER_CONFIG ON)
 
 # Every program carries its C and C++ runtime, so that the .exe needs only Windows' own DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 find_program(PUENTIA_WINE wine)
 if(PUENTIA_WINE)

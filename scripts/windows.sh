@@ -113,6 +113,7 @@ cmake --build --preset windows -j "$jobs"
 # One Wine server for the whole test run, in a prefix of our own: each test program would otherwise
 # start one (about 2.4 s each), and a server started inside a test keeps ctest's output open.
 export WINEPREFIX=$root/build-windows/wine WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine cmd /c exit </dev/null >/dev/null 2>&1  # the first run makes the prefix

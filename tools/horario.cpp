@@ -178,9 +178,9 @@ int Ejecutar(const fs::path& carpeta) {
     if (s.franja.dia != 0) ++colocadas;
   }
   soluc.Close();
-  puentia::consola::Salida(puentia::NameOfPath(archivo) + ": " + std::to_string(colocadas) +
-                  " sesiones colocadas, " + std::to_string(horario.Sesiones().size() - colocadas) +
-                  " sin colocar (DIA 0)\n");
+  puentia::consola::Salida(
+      puentia::NameOfPath(archivo) + ": " + std::to_string(colocadas) + " sesiones colocadas, " +
+      std::to_string(horario.Sesiones().size() - colocadas) + " sin colocar (DIA 0)\n");
   return 0;
 }
 
@@ -190,8 +190,9 @@ int main(int argc, char** argv) {
   using puentia::consola::Errores;
   const auto args = puentia::consola::Argumentos(argc, argv);
   if (args.size() != 1 || args[0].texto.starts_with("-")) {
-    Errores("Uso: puentia-horario CARPETA\n"
-            "  Escribe en CARPETA un SOLUC.DBF verosímil a partir de las tablas de trabajo.\n");
+    Errores(
+        "Uso: puentia-horario CARPETA\n"
+        "  Escribe en CARPETA un SOLUC.DBF verosímil a partir de las tablas de trabajo.\n");
     return 2;
   }
   try {

@@ -157,8 +157,8 @@ TEST(DocumentLoad, RefusesWhatIsNotARegularFile) {
   TempFolder folder;
 #ifdef _WIN32
   const fs::path pipe = L"\\\\.\\pipe\\puentia-" + std::to_wstring(::GetCurrentProcessId());
-  const HANDLE server = ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0,
-                                           0, 0, nullptr);
+  const HANDLE server =
+      ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   EXPECT_NE(LoadError(pipe).find("no es un archivo normal"), std::string::npos);
   ::CloseHandle(server);

@@ -232,9 +232,10 @@ TEST(DocumentSave, AWindows1252DocumentComesBackByteForByte) {
     if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) continue;
     page += c;
   }
-  const std::string document = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
-                               "<SERVICIO nombre=\"A\xF1o \x80\">" + page +
-                               "&#129;&#144;&#937;</SERVICIO>\n";
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+      "<SERVICIO nombre=\"A\xF1o \x80\">" +
+      page + "&#129;&#144;&#937;</SERVICIO>\n";
   TempFolder folder;
   WriteBytes(folder / "entrada.xml", document);
   Document::Load(folder / "entrada.xml").Save(folder / "salida.xml");
