@@ -790,41 +790,38 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
 }
 
 // The error's text in an error box over the default pointer, no closing message, and neither the
-// working folder nor the document folder changed. Names that are not ASCII come through whole.
+// working folder nor the document folder changed. The document's name is not ASCII and comes
+// through whole.
 TEST_F(ComandosWin32Test, DocumentoQueFalla) {
+  const std::string roto = "<SERVICIO><SALIDAS></SERVICIO>";
+  const auto ejemplo = [](const std::string& instituto) { return instituto; };
+  // The example with its first subject's minutes not a number.
+  const auto minutos_abc = [](std::string instituto) {
+    const std::string minutos = "<salida>60001</salida><salida>240</salida>";
+    const std::size_t donde = instituto.find(minutos, instituto.find("seq=\"MATERIAS\""));
+    if (donde != std::string::npos) {
+      instituto.replace(donde, minutos.size(), "<salida>60001</salida><salida>abc</salida>");
+    }
+    return instituto;
+  };
   const struct {
     const char* nombre;
     bool exportar;
-    std::string_view contenido;  // of the chosen document; empty: the example's
+    std::function<std::string(const std::string& instituto)> documento;
     bool sin_soluc;
-    std::wstring_view se_lee;  // a piece of the error's text
+    std::wstring se_lee;  // a piece of the error's text
   } casos[] = {
-      {"XML mal formado", true, "<SERVICIO><SALIDAS></SERVICIO>", false, L"roto ñ€.xml"},
-      {"salida de un XML mal formado", false, "<SERVICIO><SALIDAS></SERVICIO>", false,
-       L"roto ñ€.xml"},
-      {"minutos abc", true, "", false, L""},
-      {"sin SOLUC", false, "", true, L"SOLUC"},
+      {"XML mal formado", true, [&](const std::string&) { return roto; }, false, L"centro ñ€.xml"},
+      {"salida de un XML mal formado", false, [&](const std::string&) { return roto; }, false,
+       L"centro ñ€.xml"},
+      {"minutos abc", true, minutos_abc, false, L"\"abc\""},
+      {"sin SOLUC", false, ejemplo, true, L"SOLUC"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     SetUp();
-    fs::path elegido = instituto_;
-    if (!c.contenido.empty()) {
-      elegido = dalmora_ / L"roto ñ€.xml";
-      puentia::testing::WriteBytes(elegido, std::string(c.contenido));
-    } else if (std::string_view(c.nombre) == "minutos abc") {
-      // The first subject's minutes are not a number.
-      std::string documento = puentia::testing::ReadBytes(instituto_);
-      const std::string materias = "seq=\"MATERIAS\"";
-      std::size_t donde = documento.find(materias);
-      for (int valor = 0; valor < 5 && donde != std::string::npos; ++valor) {
-        donde = documento.find("<salida>", donde + 1);
-      }
-      ASSERT_NE(donde, std::string::npos);
-      const std::size_t fin = documento.find("</salida>", donde);
-      documento.replace(donde + 8, fin - donde - 8, "abc");
-      puentia::testing::WriteBytes(instituto_, documento);
-    }
+    const fs::path elegido = dalmora_ / L"centro ñ€.xml";
+    puentia::testing::WriteBytes(elegido, c.documento(puentia::testing::ReadBytes(instituto_)));
     if (c.sin_soluc) fs::remove(puentia::tables::TableFile(KTEMP_, "SOLUC"));
     const auto antes = puentia::testing::Snapshot(raiz_);
 
@@ -833,8 +830,7 @@ TEST_F(ComandosWin32Test, DocumentoQueFalla) {
     ASSERT_EQ(dialogos_->mensajes.size(), 1u);
     const auto& mensaje = dialogos_->mensajes[0];
     EXPECT_TRUE(mensaje.error);
-    const std::wstring se_lee = c.se_lee.empty() ? L"\"abc\"" : std::wstring(c.se_lee);
-    EXPECT_NE(mensaje.texto.find(se_lee), std::wstring::npos)
+    EXPECT_NE(mensaje.texto.find(c.se_lee), std::wstring::npos)
         << "the message does not say what it should";
     EXPECT_TRUE(mensaje.puntero_normal);
     EXPECT_TRUE(puentia::testing::Snapshot(raiz_) == antes);
