@@ -120,5 +120,5 @@ wine cmd /c exit </dev/null >/dev/null 2>&1  # the first run makes the prefix
 echo "== Pruebas para Windows con Wine"
 ctest --preset windows -j "$jobs"
 
-cmake --build --preset windows --target paquete
-echo "Paquete: $root/dist/puentia-windows-x86_64.zip"
+cmake --build --preset windows --target paquete >/dev/null
+echo "Paquete: $root/dist/puentia-windows-x86_64.zip ($SECONDS s en total)"
