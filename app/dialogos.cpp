@@ -1,5 +1,6 @@
 #include "app/dialogos.h"
 
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QTextEdit>
 
+#include "app/disposicion.h"
 #include "tables/tables.h"
 
 std::filesystem::path DefaultDialogFolder() {
@@ -18,15 +20,20 @@ std::filesystem::path DefaultDialogFolder() {
 
 std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
                                                 const std::filesystem::path& carpeta_inicial) {
-  auto dialogo = std::make_unique<QFileDialog>(ventana, QStringLiteral("Archivo XML"));
+  namespace dsp = puentia::disposicion;
+  const auto texto = [](std::string_view t) {
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+  };
+  auto dialogo = std::make_unique<QFileDialog>(ventana, texto(dsp::kTituloDialogo));
   dialogo->setObjectName(QStringLiteral("OpenDialogXML"));
   dialogo->setAcceptMode(QFileDialog::AcceptOpen);
   // A name that does not exist is accepted here and refused afterwards with "No existe archivo",
   // the same answer as for a file that vanished between two commands.
   dialogo->setFileMode(QFileDialog::AnyFile);
   // One entry whose description is the pattern itself.
-  dialogo->setNameFilter(QStringLiteral("*.xml (*.xml)"));
-  dialogo->setDefaultSuffix(QStringLiteral("xml"));
+  dialogo->setNameFilter(texto(dsp::kFiltroDialogo) + QStringLiteral(" (") +
+                         texto(dsp::kFiltroDialogo) + QStringLiteral(")"));
+  dialogo->setDefaultSuffix(texto(dsp::kExtensionDialogo));
   std::error_code error;
   if (!carpeta_inicial.empty() && std::filesystem::is_directory(carpeta_inicial, error)) {
     dialogo->setDirectory(QFile::decodeName(carpeta_inicial.native().c_str()));

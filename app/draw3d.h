@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "app/disposicion.h"
+
 // Paints its whole area with a vertical gradient from `arriba` (top edge) through `medio`
 // (half height) to `abajo` (bottom edge). Children are drawn over it; takes no focus itself.
 class TDraw3D : public QWidget {
@@ -13,6 +15,8 @@ class TDraw3D : public QWidget {
 
  public:
   TDraw3D(QColor arriba, QColor medio, QColor abajo, QWidget* parent = nullptr);
+  // The panel `panel` describes: its name, its place in `parent` and its three colours.
+  TDraw3D(const puentia::disposicion::Panel& panel, QWidget* parent);
 
   QColor Arriba() const { return arriba_; }
   QColor Medio() const { return medio_; }

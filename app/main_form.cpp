@@ -1,5 +1,7 @@
 #include "app/main_form.h"
 
+#include <array>
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -11,12 +13,14 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 
+#include "app/draw3d.h"
 #include "base/base.h"
 #include "inbound/inbound.h"
 #include "outbound/outbound.h"
@@ -25,9 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kAncho = 632;
-constexpr int kAlto = 266;
+namespace dsp = puentia::disposicion;
 
 // The hourglass for as long as a command works. The guard restores the pointer on every way out,
 // so an error box never appears over a pointer that still says "wait".
@@ -43,72 +45,84 @@ QString Texto(std::string_view texto) {
   return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
 }
 
-QFont Fuente(const QString& familia, int pixeles, bool negrita) {
-  QFont fuente(familia);
-  fuente.setPixelSize(pixeles);
-  fuente.setBold(negrita);
+QColor Color(dsp::Color color) {
+  return QColor(color.r, color.g, color.b);
+}
+
+QRect Zona(dsp::Rect zona) {
+  return QRect(zona.x, zona.y, zona.ancho, zona.alto);
+}
+
+QPointF Punto(dsp::Punto punto) {
+  return QPointF(punto.x, punto.y);
+}
+
+QFont Fuente(const dsp::Fuente& descrita) {
+  QFont fuente(Texto(descrita.familia));
+  fuente.setPixelSize(descrita.pixeles);
+  fuente.setBold(descrita.negrita);
   return fuente;
 }
 
-// The two glyphs of the buttons, drawn rather than shipped: a green check mark for "Aceptar" and
-// an open door for "Salir". Drawn in an 18-unit square at the given scale.
-enum class Glifo { Aceptar, Salir };
-
-QPixmap PintarGlifo(Glifo glifo, int escala) {
-  QPixmap imagen(18 * escala, 18 * escala);
+// A button's glyph at the given scale.
+QPixmap PintarGlifo(dsp::Glifo glifo, int escala) {
+  QPixmap imagen(dsp::kLadoGlifo * escala, dsp::kLadoGlifo * escala);
   imagen.fill(Qt::transparent);
   QPainter painter(&imagen);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(escala, escala);
-  if (glifo == Glifo::Aceptar) {
-    QPen pluma(QColor(0, 128, 0), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pluma);
-    QPainterPath marca;
-    marca.moveTo(3.5, 9.5);
-    marca.lineTo(7.5, 13.5);
-    marca.lineTo(15.0, 4.5);
-    painter.drawPath(marca);
+  if (glifo == dsp::Glifo::Aceptar) {
+    const dsp::Marca& m = dsp::kMarca;
+    painter.setPen(QPen(Color(m.color), m.grosor, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath trazo;
+    trazo.moveTo(Punto(m.trazo.front()));
+    for (std::size_t i = 1; i < m.trazo.size(); ++i) trazo.lineTo(Punto(m.trazo[i]));
+    painter.drawPath(trazo);
   } else {
-    painter.setPen(QPen(QColor(64, 64, 64), 1.0));
-    painter.setBrush(QColor(255, 255, 224));
-    painter.drawRect(QRectF(5.5, 1.5, 10, 15));  // the doorway
-    painter.setBrush(QColor(0, 128, 128));
-    const QPointF hoja[] = {{5.5, 1.5}, {11.5, 3.5}, {11.5, 17.5}, {5.5, 16.5}};
-    painter.drawPolygon(hoja, 4);  // the door swung open
+    const dsp::Puerta& p = dsp::kPuerta;
+    painter.setPen(QPen(Color(p.linea), p.grosor));
+    painter.setBrush(Color(p.hueco));
+    painter.drawRect(QRectF(Punto(p.hueco_desde), QSizeF(p.hueco_ancho, p.hueco_alto)));
+    painter.setBrush(Color(p.hoja));
+    std::array<QPointF, dsp::kPuerta.hoja_esquinas.size()> hoja;
+    for (std::size_t i = 0; i < hoja.size(); ++i) hoja[i] = Punto(p.hoja_esquinas[i]);
+    painter.drawPolygon(hoja.data(), static_cast<int>(hoja.size()));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 0));
-    painter.drawEllipse(QPointF(10.0, 10.0), 0.9, 0.9);  // the knob
+    painter.setBrush(Color(p.pomo));
+    painter.drawEllipse(Punto(p.pomo_centro), p.pomo_radio, p.pomo_radio);
   }
   return imagen;
 }
 
-QIcon IconoDe(Glifo glifo) {
+QIcon IconoDe(dsp::Glifo glifo) {
   QIcon icono;
   icono.addPixmap(PintarGlifo(glifo, 1));
   icono.addPixmap(PintarGlifo(glifo, 2));
   return icono;
 }
 
-QLabel* CrearEtiqueta(QWidget* panel, const char* nombre, const QString& texto, QRect zona,
-                      const QFont& fuente) {
-  auto* etiqueta = new QLabel(texto, panel);
-  etiqueta->setObjectName(QString::fromLatin1(nombre));
+void CrearEtiqueta(QWidget* panel, const dsp::Etiqueta& descrita) {
+  auto* etiqueta = new QLabel(Texto(descrita.texto), panel);
+  etiqueta->setObjectName(Texto(descrita.nombre));
   etiqueta->setTextFormat(Qt::PlainText);
   etiqueta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  etiqueta->setFont(fuente);
+  etiqueta->setFont(Fuente(descrita.fuente));
+  etiqueta->setWordWrap(descrita.ajustar);
   etiqueta->setAutoFillBackground(false);  // the panel's gradient shows through
-  etiqueta->setGeometry(zona);
-  return etiqueta;
+  etiqueta->setGeometry(Zona(descrita.zona));
+  if (descrita.color) {
+    QPalette paleta = etiqueta->palette();
+    paleta.setColor(QPalette::WindowText, Color(*descrita.color));
+    etiqueta->setPalette(paleta);
+  }
 }
 
-QPushButton* CrearBoton(QWidget* panel, const char* nombre, const QString& texto, Glifo glifo,
-                        QRect zona) {
-  auto* boton = new QPushButton(IconoDe(glifo), texto, panel);
-  boton->setObjectName(QString::fromLatin1(nombre));
-  boton->setIconSize(QSize(18, 18));
+void CrearBoton(QWidget* panel, const dsp::Boton& descrito) {
+  auto* boton = new QPushButton(IconoDe(descrito.glifo), Texto(descrito.texto), panel);
+  boton->setObjectName(Texto(descrito.nombre));
+  boton->setIconSize(QSize(dsp::kLadoGlifo, dsp::kLadoGlifo));
   boton->setFocusPolicy(Qt::StrongFocus);
-  boton->setGeometry(zona);
-  return boton;
+  boton->setGeometry(Zona(descrito.zona));
 }
 
 }  // namespace
@@ -119,10 +133,10 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, QWidget* pa
                           Qt::MSWindowsFixedSizeDialogHint),
       carpeta_(std::move(carpeta)),
       dialogos_(std::move(dialogos)) {
-  setObjectName(QStringLiteral("MForm"));
-  setWindowTitle(QStringLiteral("Exportar e importar datos entre Vexlora y Dalmora "));
-  setFixedSize(kAncho, kAlto);
-  setFont(Fuente(QStringLiteral("MS Sans Serif"), 11, false));
+  setObjectName(Texto(dsp::kNombre));
+  setWindowTitle(Texto(dsp::kTitulo));
+  setFixedSize(dsp::kAncho, dsp::kAlto);
+  setFont(Fuente(dsp::kFuente));
   QPalette paleta = palette();
   paleta.setColor(QPalette::Window, paleta.color(QPalette::Button));
   setPalette(paleta);
@@ -131,48 +145,28 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, QWidget* pa
   CentrarEnPantalla();
 }
 
+QPushButton* TMForm::Boton(const dsp::Boton& boton) const {
+  return findChild<QPushButton*>(Texto(boton.nombre));
+}
+
 void TMForm::CrearComponentes() {
-  const QFont titulo = Fuente(QStringLiteral("Arial"), 16, true);
+  // The focus chain follows creation, and the window opens on its first tab stop: the panels are
+  // created in the order of their buttons' tab stops, then stacked as described.
+  for (const dsp::Boton* parada : dsp::kOrdenTabulacion) {
+    for (const dsp::Panel* descrito : dsp::kPaneles) {
+      if (&descrito->boton != parada) continue;
+      auto* panel = new TDraw3D(*descrito, this);
+      CrearEtiqueta(panel, descrito->etiqueta);
+      CrearBoton(panel, descrito->boton);
+    }
+  }
+  for (const dsp::Panel* descrito : dsp::kPaneles) {
+    findChild<TDraw3D*>(Texto(descrito->nombre))->raise();
+  }
 
-  // The focus chain follows creation: bottom panel, left, right, each panel's button its only tab
-  // stop, so the window opens with BClose focused. The bottom panel is raised afterwards: it lies
-  // over the last row of the two upper ones.
-  Draw3D1 = new TDraw3D(QColor(204, 216, 230), QColor(207, 242, 254), QColor(194, 205, 254), this);
-  Draw3D1->setObjectName(QStringLiteral("Draw3D1"));
-  Draw3D1->setGeometry(0, 168, 633, 97);
-  Label1 = CrearEtiqueta(Draw3D1, "Label1", QStringLiteral("Puentia V-1.03"), QRect(8, 72, 162, 13),
-                         Fuente(QStringLiteral("MS Sans Serif"), 11, true));
-  QPalette rojo = Label1->palette();
-  rojo.setColor(QPalette::WindowText, QColor(255, 0, 0));
-  Label1->setPalette(rojo);
-  BClose =
-      CrearBoton(Draw3D1, "BClose", QStringLiteral("&Salir"), Glifo::Salir, QRect(256, 32, 89, 25));
-
-  Draw3D2 = new TDraw3D(QColor(255, 238, 221), Qt::white, QColor(249, 211, 125), this);
-  Draw3D2->setObjectName(QStringLiteral("Draw3D2"));
-  Draw3D2->setGeometry(1, 0, 315, 169);
-  Label3 = CrearEtiqueta(Draw3D2, "Label3",
-                         QStringLiteral("Transformar datos desde Dalmora hacia Vexlora "),
-                         QRect(24, 24, 265, 57), titulo);
-  Label3->setWordWrap(true);
-  BExportar = CrearBoton(Draw3D2, "BExportar", QStringLiteral("Aceptar"), Glifo::Aceptar,
-                         QRect(96, 120, 89, 25));
-
-  Draw3D3 = new TDraw3D(QColor(255, 238, 221), Qt::white, QColor(249, 211, 125), this);
-  Draw3D3->setObjectName(QStringLiteral("Draw3D3"));
-  Draw3D3->setGeometry(316, 0, 317, 169);
-  Label4 = CrearEtiqueta(Draw3D3, "Label4",
-                         QStringLiteral("Transformar datos desde Vexlora hacia Dalmora"),
-                         QRect(8, 24, 305, 57), titulo);
-  Label4->setWordWrap(true);
-  BImportar = CrearBoton(Draw3D3, "BImportar", QStringLiteral("Aceptar"), Glifo::Aceptar,
-                         QRect(96, 120, 89, 25));
-
-  Draw3D1->raise();
-
-  connect(BExportar, &QPushButton::clicked, this, &TMForm::BExportarClick);
-  connect(BImportar, &QPushButton::clicked, this, &TMForm::BImportarClick);
-  connect(BClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(Boton(dsp::kDraw3D2.boton), &QPushButton::clicked, this, &TMForm::BExportarClick);
+  connect(Boton(dsp::kDraw3D3.boton), &QPushButton::clicked, this, &TMForm::BImportarClick);
+  connect(Boton(dsp::kDraw3D1.boton), &QPushButton::clicked, this, &QWidget::close);
 }
 
 void TMForm::CentrarEnPantalla() {

@@ -6,17 +6,16 @@
 #include <memory>
 #include <optional>
 
-#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
 #include "app/dialogos.h"
-#include "app/draw3d.h"
+#include "app/disposicion.h"
 #include "xmldoc/xmldoc.h"
 
-// The main window MForm. Both commands run to their end inside the button's click, on the tables
-// of the working folder given at construction; any failure is shown in an error box and leaves
-// the window idle.
+// The main window MForm, laid out as app/disposicion.h describes. Both commands run to their end
+// inside the button's click, on the tables of the working folder given at construction; any failure
+// is shown in an error box and leaves the window idle.
 class TMForm : public QWidget {
   Q_OBJECT
 
@@ -41,6 +40,7 @@ class TMForm : public QWidget {
 
  private:
   void CrearComponentes();
+  QPushButton* Boton(const puentia::disposicion::Boton& boton) const;
   void CentrarEnPantalla();
   // The file dialog and the existence test shared by both commands; false (after "No existe
   // archivo") when there is no file to work on.
@@ -53,15 +53,4 @@ class TMForm : public QWidget {
 
   std::filesystem::path ArchivoActual;
   std::optional<puentia::xmldoc::Document> DocumentoXML;
-
-  // Components, owned by their Qt parents.
-  TDraw3D* Draw3D2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QPushButton* BExportar = nullptr;
-  TDraw3D* Draw3D3 = nullptr;
-  QLabel* Label4 = nullptr;
-  QPushButton* BImportar = nullptr;
-  TDraw3D* Draw3D1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QPushButton* BClose = nullptr;
 };

@@ -46,10 +46,6 @@ class Error : public std::runtime_error {
 std::string PathText(const std::filesystem::path& path);
 std::string NameText(std::string_view name);
 
-// A short Spanish cause for a failed system call's errno, for the end of a message: the causes an
-// administrator can act on in words of their own, any other as the system states it.
-std::string SystemText(int error);
-
 // UTF-8 to windows-1252. A character windows-1252 cannot hold, or a byte sequence that is not
 // valid UTF-8, becomes "?".
 std::string Cp1252FromUtf8(std::string_view utf8);

@@ -58,6 +58,17 @@ Error ErrorFrom(std::string_view what, const Status& status) {
   return Error(status.Kind(), std::string(what) + ": " + status.Text());
 }
 
+// Through UTF-8 on every system: on Windows it is how the wide names are held as text, and on
+// POSIX a path's bytes pass through it unchanged.
+std::filesystem::path PathOfName(std::string_view name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string NameOfPath(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::vector<std::string> MatchesIgnoringCase(const std::vector<std::string>& names,
                                              std::string_view name) {
   std::vector<std::string> found;
@@ -79,9 +90,9 @@ std::filesystem::path ExistingSpelling(Env& env, const std::filesystem::path& fo
   std::vector<std::string> names;
   if (env.List(folder, names).ok()) {
     const auto found = MatchesIgnoringCase(names, name);
-    if (!found.empty()) return folder / found.front();
+    if (!found.empty()) return folder / PathOfName(found.front());
   }
-  return folder / std::string(name);
+  return folder / PathOfName(name);
 }
 
 }  // namespace puentia

@@ -123,7 +123,8 @@ class Env {
                                    std::filesystem::path& out) = 0;
   // Removes a folder and everything in it.
   virtual Status RemoveFolder(const std::filesystem::path& folder) = 0;
-  // The names in a folder, in no particular order.
+  // The names in a folder, in no particular order: UTF-8 on Windows, the system's bytes as they
+  // are elsewhere (PathOfName makes one a path again).
   virtual Status List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
   // Waits until the folder's entries (new names, renames, removals) are on the disk.
   virtual Status FlushFolder(const std::filesystem::path& folder) = 0;
@@ -132,7 +133,7 @@ class Env {
   // Whether the program may create and rename files in `folder`.
   virtual Status CanWriteIn(const std::filesystem::path& folder) = 0;
 
-  // An environment variable, when set and not empty.
+  // An environment variable, when set and not empty (UTF-8 on Windows).
   virtual std::optional<std::string> Variable(const char* name) = 0;
   // The user's home folder.
   virtual std::filesystem::path HomeFolder() = 0;
@@ -144,6 +145,11 @@ class Env {
   };
   virtual Date Today() = 0;
 };
+
+// A name as Env::List gives it, as a path; and a path as such a name. A round trip keeps every
+// name, on every system.
+std::filesystem::path PathOfName(std::string_view name);
+std::string NameOfPath(const std::filesystem::path& path);
 
 // The entries of `names` that equal `name` without regard to case, the exact spelling first and
 // the rest in name order.

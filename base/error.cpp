@@ -27,7 +27,9 @@ std::string NameText(std::string_view name) {
 }
 
 std::string PathText(const std::filesystem::path& path) {
-  return NameText(path.string());
+  // UTF-8 on every system: a Windows path is wide, and a POSIX one passes through as it is.
+  const std::u8string text = path.u8string();
+  return NameText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 
 }  // namespace puentia

@@ -4,13 +4,14 @@
 //   puentia-cli importar DOCUMENTO [--directorio CARPETA]
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/base.h"
+#include "base/env.h"
+#include "cli/consola.h"
 #include "inbound/inbound.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
@@ -18,6 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using puentia::consola::Argumento;
+using puentia::consola::Errores;
+using puentia::consola::Salida;
 
 constexpr int kFallo = 1;
 constexpr int kUsoIncorrecto = 2;
@@ -33,10 +37,10 @@ constexpr std::string_view kUso =
     "\n"
     "  --directorio CARPETA  carpeta de trabajo de Vexlora (por defecto: ";
 
-void PrintUsage(std::ostream& out) {
-  out << kUso << puentia::tables::DefaultWorkingFolder().string() << ")\n"
-      << "  --help                muestra esta ayuda\n"
-      << "  --version             muestra la versión\n";
+std::string Usage() {
+  return std::string(kUso) + puentia::NameOfPath(puentia::tables::DefaultWorkingFolder()) + ")\n" +
+         "  --help                muestra esta ayuda\n"
+         "  --version             muestra la versión\n";
 }
 
 struct Orden {
@@ -46,48 +50,51 @@ struct Orden {
 };
 
 // Parses the arguments; returns nothing (after printing why) on a usage error.
-std::optional<Orden> Analizar(const std::vector<std::string_view>& args) {
+std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
+  constexpr std::string_view kDirectorioIgual = "--directorio=";
   Orden orden;
-  std::vector<std::string_view> posicionales;
+  std::vector<const Argumento*> posicionales;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--directorio") {
+    const std::string_view texto = args[i].texto;
+    if (texto == "--directorio") {
       if (i + 1 >= args.size()) {
-        std::cerr << "Falta la carpeta tras --directorio\n";
+        Errores("Falta la carpeta tras --directorio\n");
         return std::nullopt;
       }
-      orden.carpeta = fs::path(args[++i]);
-    } else if (args[i].starts_with("--directorio=")) {
-      orden.carpeta = fs::path(args[i].substr(std::string_view("--directorio=").size()));
-    } else if (args[i].starts_with("-") && args[i] != "-") {
-      std::cerr << "Opción desconocida: " << args[i] << "\n";
+      orden.carpeta = args[++i].ruta;
+    } else if (texto.starts_with(kDirectorioIgual)) {
+      // The path keeps what the system gave: only the option's ASCII name is cut off.
+      orden.carpeta = fs::path(args[i].ruta.native().substr(kDirectorioIgual.size()));
+    } else if (texto.starts_with("-") && texto != "-") {
+      Errores("Opción desconocida: " + args[i].texto + "\n");
       return std::nullopt;
     } else {
-      posicionales.push_back(args[i]);
+      posicionales.push_back(&args[i]);
     }
   }
   if (posicionales.size() != 2 ||
-      (posicionales[0] != "exportar" && posicionales[0] != "importar")) {
-    std::cerr << "Hay que indicar exportar o importar y un documento\n";
+      (posicionales[0]->texto != "exportar" && posicionales[0]->texto != "importar")) {
+    Errores("Hay que indicar exportar o importar y un documento\n");
     return std::nullopt;
   }
-  orden.comando = posicionales[0];
-  orden.documento = fs::path(posicionales[1]);
+  orden.comando = posicionales[0]->texto;
+  orden.documento = posicionales[1]->ruta;
   return orden;
 }
 
 int Ejecutar(const Orden& orden) {
   if (!puentia::tables::DocumentExists(orden.documento)) {
-    std::cerr << puentia::tables::kNoExisteArchivo << "\n";
+    Errores(std::string(puentia::tables::kNoExisteArchivo) + "\n");
     return kFallo;
   }
   const fs::path documento = fs::absolute(orden.documento);
   const fs::path carpeta = orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder();
   if (orden.comando == "exportar") {
     const auto resumen = puentia::inbound::Exportar(documento, carpeta);
-    std::cout << puentia::inbound::kProcesoFinalizado << "\n" << resumen.Texto();
+    Salida(std::string(puentia::inbound::kProcesoFinalizado) + "\n" + resumen.Texto());
   } else {
     const auto resumen = puentia::outbound::Importar(documento, carpeta);
-    std::cout << puentia::outbound::kProcesoTerminado << "\n" << resumen.Texto();
+    Salida(std::string(puentia::outbound::kProcesoTerminado) + "\n" + resumen.Texto());
   }
   return 0;
 }
@@ -95,28 +102,28 @@ int Ejecutar(const Orden& orden) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  for (auto arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      PrintUsage(std::cout);
+  const std::vector<Argumento> args = puentia::consola::Argumentos(argc, argv);
+  for (const Argumento& arg : args) {
+    if (arg.texto == "--help" || arg.texto == "-h") {
+      Salida(Usage());
       return 0;
     }
-    if (arg == "--version") {
-      std::cout << "puentia-cli " PUENTIA_VERSION "\n";
+    if (arg.texto == "--version") {
+      Salida("puentia-cli " PUENTIA_VERSION "\n");
       return 0;
     }
   }
   const auto orden = Analizar(args);
   if (!orden) {
-    PrintUsage(std::cerr);
+    Errores(Usage());
     return kUsoIncorrecto;
   }
   try {
     return Ejecutar(*orden);
   } catch (const puentia::Error& e) {
-    std::cerr << e.what() << "\n";
+    Errores(std::string(e.what()) + "\n");
   } catch (const std::exception& e) {
-    std::cerr << "Error inesperado: " << e.what() << "\n";
+    Errores(std::string("Error inesperado: ") + e.what() + "\n");
   }
   return kFallo;
 }

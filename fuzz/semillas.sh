@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Rebuilds what the fuzz targets start from, out of the example school: its working tables and
-# exchange document (tests/datos/instituto/, which fuzz_importar and the fault tests work on) and
-# the seed corpora (corpus/*/).
+# Rebuilds what the fuzz targets start from, out of the example school: its working tables,
+# exchange document and result document (tests/datos/instituto/, which fuzz_importar and the fault
+# tests work on, and the Windows build is compared with) and the seed corpora (corpus/*/).
 # Needs the default build (build/puentia-cli, build/puentia-horario) and python3.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -37,6 +37,8 @@ PY
 cp $root/examples/instituto.xml $base/intercambio.xml
 $cli exportar $base/intercambio.xml --directorio $base >/dev/null
 $horario $base >/dev/null
+# The result document the outbound command writes from them, which every build must write alike.
+$cli importar $base/intercambio.xml --directorio $base >/dev/null
 i=0
 for t in ASIGNOMT PROFT DIASHORAST AULAT GRUPOST ASIGT SOLUC CURSOST; do
   # The first byte picks the table, as fuzz_importar reads it.

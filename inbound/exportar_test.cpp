@@ -10,6 +10,7 @@ namespace puentia::inbound {
 namespace {
 
 using prueba::Fila;
+using puentia::testing::ReadBytes;
 using puentia::testing::Snapshot;
 using puentia::testing::TempFolder;
 using puentia::testing::WriteBytes;
@@ -175,6 +176,28 @@ TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
   EXPECT_TRUE(std::filesystem::exists(trabajo_ / "SOLUC.DBF"));
   for (const auto& entrada : std::filesystem::directory_iterator(trabajo_)) {
     EXPECT_FALSE(entrada.is_directory()) << entrada.path();
+  }
+}
+
+// The example school's document gives the seven tables kept beside it in tests/datos/instituto,
+// byte for byte but for the day each header says it was written (bytes 1 to 3). The fault tests
+// and the fuzz targets start from those tables, and the Windows build is held to the same bytes.
+TEST(Ejemplo, WritesTheKeptTables) {
+  const std::filesystem::path ejemplo = PUENTIA_TABLAS_EJEMPLO;
+  TempFolder carpeta;
+  Exportar(ejemplo / "intercambio.xml", carpeta.path());
+  for (const tables::TableDef& tabla : tables::kTablasExportadas) {
+    SCOPED_TRACE(tabla.name);
+    const std::string archivo = std::string(tabla.name) + ".DBF";
+    std::string escrita = ReadBytes(carpeta / archivo);
+    std::string guardada = ReadBytes(ejemplo / archivo);
+    ASSERT_GE(escrita.size(), 4u);
+    ASSERT_GE(guardada.size(), 4u);
+    escrita.replace(1, 3, "AMD");
+    guardada.replace(1, 3, "AMD");
+    EXPECT_TRUE(escrita == guardada)
+        << "la tabla escrita no es la de tests/datos/instituto/: vuelva a generarla con "
+           "fuzz/semillas.sh si el cambio es a propósito";
   }
 }
 

@@ -129,8 +129,12 @@ std::string Pintar(const xmlNode* nodo) {
 }
 
 std::string PintarArchivo(const fs::path& archivo) {
+  if (!fs::exists(archivo)) return "(no carga)";
+  const std::string bytes = ReadBytes(archivo);
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-      xmlReadFile(archivo.c_str(), nullptr, XML_PARSE_NONET), &xmlFreeDoc);
+      xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                    XML_PARSE_NONET),
+      &xmlFreeDoc);
   if (!doc) return "(no carga)";
   return Pintar(xmlDocGetRootElement(doc.get()));
 }
@@ -553,6 +557,23 @@ TEST(RutaResultadoTest, PrefixesTheFileNameInTheSameFolder) {
     SCOPED_TRACE(c.archivo.string());
     EXPECT_EQ(RutaResultado(c.archivo), c.resultado);
   }
+}
+
+// The example school's tables give the result document kept beside them in tests/datos/instituto,
+// byte for byte: what Linux writes, and what the Windows build is held to.
+TEST(Ejemplo, WritesTheKeptResultDocument) {
+  const fs::path ejemplo = PUENTIA_TABLAS_EJEMPLO;
+  const std::string resultado = "ResultadoQuimbarintercambio.xml";
+  TempFolder carpeta;
+  for (const auto& entrada : fs::directory_iterator(ejemplo)) {
+    if (entrada.path().filename() != resultado) {
+      fs::copy_file(entrada.path(), carpeta / entrada.path().filename().string());
+    }
+  }
+  Importar(carpeta / "intercambio.xml", carpeta.path());
+  EXPECT_TRUE(ReadBytes(carpeta / resultado) == ReadBytes(ejemplo / resultado))
+      << "el documento de resultado no es el de tests/datos/instituto/: vuelva a generarlo con "
+         "fuzz/semillas.sh si el cambio es a propósito";
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Puentia needs, only those still missing.
-# Usage: scripts/deps.sh build|test|run
+# Usage: scripts/deps.sh build|test|run|windows
 set -euo pipefail
 
 build=(cmake g++ make qt6-base-dev qt6-translations-l10n libxml2-dev libgtest-dev libgmock-dev fonts-liberation2)
 test=(python3 python3-dbfread gdal-bin libxml2-utils xvfb xauth clang libclang-rt-14-dev)
+# The Windows cross-build: MinGW-w64, Wine for its tests (and a virtual display for the window's),
+# and what libxml2's and GoogleTest's sources need (libxml2-dev names the libxml2 version whose
+# source package is built).
+windows=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth dpkg-dev
+         xz-utils patch libxml2-dev googletest)
 
 case "${1:-build}" in
   build|run) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" "${test[@]}") ;;
-  *) echo "uso: $0 build|test|run" >&2; exit 2 ;;
+  windows) wanted=("${windows[@]}") ;;
+  *) echo "uso: $0 build|test|run|windows" >&2; exit 2 ;;
 esac
 
 missing=()

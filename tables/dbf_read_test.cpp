@@ -216,6 +216,7 @@ TEST(LargeTables, ReadOnlyWhatTheHeaderDeclares) {
   Table read = Table::Open(file);
   EXPECT_EQ(read.AsString("ABREV"), "ROS1");
   EXPECT_EQ(read.RecordCount(), 1u);
+  read.Close();  // Windows keeps the name of an open file until it is closed
 
   // 30 million records of 40 bytes, all there (sparse zeros): past the ceiling.
   std::string huge = HandMadeTable(0x03, {{"ABREV", 'C', 39}}, {});

@@ -53,9 +53,9 @@ struct Move {
 
 void Resolve(std::vector<Move>& moves, const fs::path& working, const fs::path& folder) {
   for (Move& m : moves) {
-    if (!m.is_index) m.new_table = folder / m.staged;
-    m.in_place = working / m.target;
-    m.aside = folder / (std::string(kAsidePrefix) + m.target);
+    if (!m.is_index) m.new_table = folder / PathOfName(m.staged);
+    m.in_place = working / PathOfName(m.target);
+    m.aside = folder / PathOfName(std::string(kAsidePrefix) + m.target);
   }
 }
 
@@ -145,7 +145,7 @@ void RecoverWorkingFolder(const fs::path& working, Env& env) {
   if (!env.List(working, names).ok()) return;
   for (const std::string& name : names) {
     if (!name.starts_with(kFolderPrefix)) continue;
-    const fs::path folder = working / name;
+    const fs::path folder = working / PathOfName(name);
     if (env.TypeOf(folder, Links::kKeep) != EntryType::kFolder) continue;
     std::unique_ptr<File> alive;
     if (TakeAliveLock(env, folder, OpenMode::kReadWrite, alive).cause() == Cause::kInUse) {
@@ -266,7 +266,7 @@ void Staging::Commit() {
     const auto existing = MatchesIgnoringCase(names, staged);
     Move move{false, staged, existing.empty() ? UpperAscii(staged) : existing.front(), false,
               {}, {}, {}};
-    const fs::path target = working_ / move.target;
+    const fs::path target = working_ / PathOfName(move.target);
     const EntryType type = env_.TypeOf(target, Links::kKeep);
     if (type == EntryType::kFolder || type == EntryType::kOther) {
       throw refuse(ErrorKind::Incoherente,

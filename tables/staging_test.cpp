@@ -1,5 +1,7 @@
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -103,9 +105,10 @@ TEST_F(StagingTest, CommitReplacesTablesAndRemovesStaleIndexes) {
   EXPECT_EQ(Codes(folder_ / "AULAT.DBF"), "AU1;AU2;");
   EXPECT_FALSE(fs::exists(folder_ / "PROFT.mdx"));
   EXPECT_FALSE(fs::exists(folder_ / "aulat.MDX"));
-  EXPECT_FALSE(fs::exists(folder_ / "PROFT.DBF"));
   EXPECT_EQ(Snapshot(folder_.path()).at("SOLUC.DBF"), before_.at("SOLUC.DBF"));
-  EXPECT_EQ(Snapshot(folder_.path()).size(), 3u);
+  std::vector<std::string> names;  // exactly as spelt, on a disk that ignores case too
+  for (const auto& [name, bytes] : Snapshot(folder_.path())) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"AULAT.DBF", "SOLUC.DBF", "proft.dbf"}));
   EXPECT_FALSE(HasStaging(folder_.path()));
 }
 
@@ -200,8 +203,10 @@ TEST_F(StagingTest, ACommitFailingAtAnyStepPutsEveryTableBack) {
   }
 }
 
+#ifndef _WIN32
 // A run that dies at any step of its commit leaves the folder for the next run to put back: all
-// old, or all new once the new tables stood. A good run after it leaves only the tables.
+// old, or all new once the new tables stood. A good run after it leaves only the tables. (Each
+// run is a child made with fork.)
 TEST_F(StagingTest, ARunThatDiesInsideTheCommitIsPutRightByTheNext) {
   const std::map<Call, int> calls = CallsOfACommit(folder_.path());
   for (const auto& [call, count] : calls) {
@@ -236,6 +241,7 @@ TEST_F(StagingTest, ARunThatDiesInsideTheCommitIsPutRightByTheNext) {
     }
   }
 }
+#endif
 
 // A leftover of a live run is its own business; one of a dead run goes.
 TEST_F(StagingTest, LeftoversOfDeadRunsGoAndThoseOfLiveRunsStay) {

@@ -402,17 +402,25 @@ Table::~Table() = default;
 Table Table::Open(const fs::path& file, Access access, Env& env) {
   auto impl = std::make_unique<Impl>();
   impl->env = &env;
-  impl->name = file.stem().string();
+  impl->name = NameOfPath(file.stem());
   impl->label = Describe(impl->name, file);
 
   Status opened = env.Open(file, OpenMode::kReadWrite, impl->file);
   impl->writable = opened.ok();
-  if (opened.cause() == Cause::kDenied || opened.cause() == Cause::kReadOnly) {
+  // On Windows another program holding the table may let others read it but not write it: the
+  // opening is then refused as "in use", and reading is still allowed.
+  if (opened.cause() == Cause::kDenied || opened.cause() == Cause::kReadOnly ||
+      opened.cause() == Cause::kInUse) {
     opened = env.Open(file, OpenMode::kRead, impl->file);
   }
   if (opened.cause() == Cause::kNotFound || opened.cause() == Cause::kNotAFolder) {
     throw Error(ErrorKind::NoExiste,
                 "No existe la tabla " + NameText(impl->name) + ": falta el archivo " + PathText(file));
+  }
+  // Windows refuses the opening itself to a program that would not share the file as its holder
+  // does: the same conflict as a lock that cannot be taken.
+  if (opened.cause() == Cause::kInUse) {
+    throw Error(ErrorKind::EnUso, impl->Subject() + " está en uso por otro programa.");
   }
   if (!opened.ok()) throw ErrorFrom("No se pudo abrir " + impl->label, opened);
   impl->Lock(access);
@@ -435,7 +443,7 @@ Table Table::Create(const fs::path& file, std::span<const FieldDef> fields, Acce
                     Env& env) {
   auto impl = std::make_unique<Impl>();
   impl->env = &env;
-  impl->name = file.stem().string();
+  impl->name = NameOfPath(file.stem());
   impl->label = Describe(impl->name, file);
   const auto refuse = [&impl](const std::string& why, ErrorKind kind = ErrorKind::Incoherente) {
     return Error(kind, "No se pudo crear " + impl->label + ": " + why);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <clocale>
 #include <cmath>
@@ -66,7 +68,11 @@ TEST(TableWrite, WritesDbaseThreeBytes) {
   EXPECT_EQ(Byte(bytes, 0), 0x03u);
   const std::time_t now = std::time(nullptr);
   std::tm today{};
+#ifdef _WIN32
+  localtime_s(&today, &now);
+#else
   localtime_r(&now, &today);
+#endif
   EXPECT_EQ(Byte(bytes, 1), static_cast<unsigned>(today.tm_year));
   EXPECT_EQ(Byte(bytes, 2), static_cast<unsigned>(today.tm_mon + 1));
   EXPECT_EQ(Byte(bytes, 3), static_cast<unsigned>(today.tm_mday));
@@ -365,16 +371,19 @@ TEST(TableRead, MissingFileNamesTheTableAndPath) {
 }
 
 // A named pipe or a folder where a table should be is refused at once, without waiting on it.
+// (Windows keeps its pipes out of folders: document_test makes one there.)
 TEST(TableRead, RefusesWhatIsNotARegularFile) {
   TempFolder folder;
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo((folder / "PROFT.DBF").c_str(), 0600), 0);
+  EXPECT_NE(ErrorOf([&] { Table::Open(folder / "PROFT.DBF"); }).find("no es un archivo normal"),
+            std::string::npos);
+#endif
   std::filesystem::create_directory(folder / "AULAT.DBF");
   for (const char* name : {"PROFT.DBF", "AULAT.DBF"}) {
     const std::string message = ErrorOf([&] { Table::Open(folder / name); });
     EXPECT_NE(message.find(name), std::string::npos) << message;
   }
-  EXPECT_NE(ErrorOf([&] { Table::Open(folder / "PROFT.DBF"); }).find("no es un archivo normal"),
-            std::string::npos);
   EXPECT_NE(
       ErrorOf([&] { Table::Open(folder / "AULAT.DBF"); }).find("es una carpeta, no un archivo"),
       std::string::npos);

@@ -14,6 +14,11 @@ using puentia::testing::ErrorOf;
 using puentia::testing::TempFolder;
 using puentia::testing::WriteBytes;
 
+#ifdef _WIN32
+TEST(WorkingFolder, IsKtempOnDriveC) {
+  EXPECT_EQ(DefaultWorkingFolder(), fs::path("C:\\KTEMP"));
+}
+#else
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv {
  public:
@@ -54,6 +59,7 @@ TEST(WorkingFolder, FallsBackToTheHomeWinePrefix) {
   ScopedEnv home_env("HOME", home.path().c_str());
   EXPECT_EQ(DefaultWorkingFolder(), home / ".wine" / "drive_c" / "KTEMP");
 }
+#endif
 
 TEST(WorkingFolder, RequireNeverCreates) {
   TempFolder folder;
@@ -70,18 +76,21 @@ TEST(WorkingFolder, RequireNeverCreates) {
 TEST(WorkingFolder, ADocumentIsARegularFileOrALinkToOne) {
   TempFolder folder;
   WriteBytes(folder / "centro.xml", "<SERVICIO/>");
-  fs::create_symlink(folder / "centro.xml", folder / "enlace.xml");
-  fs::create_symlink(folder / "falta.xml", folder / "roto.xml");
   struct Case {
     fs::path document;
     bool exists;
   };
-  const Case cases[] = {{"", false},
-                        {folder / "falta.xml", false},
-                        {folder.path(), false},
-                        {folder / "roto.xml", false},
-                        {folder / "centro.xml", true},
-                        {folder / "enlace.xml", true}};
+  std::vector<Case> cases = {{"", false},
+                             {folder / "falta.xml", false},
+                             {folder.path(), false},
+                             {folder / "centro.xml", true}};
+#ifndef _WIN32
+  // Windows lets only administrators make symbolic links.
+  fs::create_symlink(folder / "centro.xml", folder / "enlace.xml");
+  fs::create_symlink(folder / "falta.xml", folder / "roto.xml");
+  cases.push_back({folder / "roto.xml", false});
+  cases.push_back({folder / "enlace.xml", true});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document.string());
     EXPECT_EQ(DocumentExists(c.document), c.exists);

@@ -7,7 +7,7 @@ target_link_libraries(fallos_test PRIVATE puentia_inbound puentia_outbound puent
 target_compile_definitions(fallos_test PRIVATE
   PUENTIA_EJEMPLO="${PROJECT_SOURCE_DIR}/examples/instituto.xml"
   PUENTIA_TABLAS_EJEMPLO="${CMAKE_CURRENT_SOURCE_DIR}/datos/instituto")
-gtest_discover_tests(fallos_test)
+puentia_add_gtest(fallos_test)
 
 # docs/entradas-erroneas.md: every row run or traced to the test that covers it.
 if(PUENTIA_PYTHON3)
@@ -25,4 +25,4 @@ target_compile_definitions(memoria_test PRIVATE
   PUENTIA_TABLAS_EJEMPLO="${CMAKE_CURRENT_SOURCE_DIR}/datos/instituto")
 # The test replaces operator new and delete with malloc and free, which GCC takes for a mismatch.
 target_compile_options(memoria_test PRIVATE -Wno-mismatched-new-delete)
-gtest_discover_tests(memoria_test)
+puentia_add_gtest(memoria_test)

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -21,6 +20,8 @@
 #include <vector>
 
 #include "base/base.h"
+#include "base/env.h"
+#include "cli/consola.h"
 #include "tables/tables.h"
 
 namespace {
@@ -177,25 +178,29 @@ int Ejecutar(const fs::path& carpeta) {
     if (s.franja.dia != 0) ++colocadas;
   }
   soluc.Close();
-  std::cout << archivo.string() << ": " << colocadas << " sesiones colocadas, "
-            << horario.Sesiones().size() - colocadas << " sin colocar (DIA 0)\n";
+  puentia::consola::Salida(
+      puentia::NameOfPath(archivo) + ": " + std::to_string(colocadas) + " sesiones colocadas, " +
+      std::to_string(horario.Sesiones().size() - colocadas) + " sin colocar (DIA 0)\n");
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]).starts_with("-")) {
-    std::cerr << "Uso: puentia-horario CARPETA\n"
-                 "  Escribe en CARPETA un SOLUC.DBF verosímil a partir de las tablas de trabajo.\n";
+  using puentia::consola::Errores;
+  const auto args = puentia::consola::Argumentos(argc, argv);
+  if (args.size() != 1 || args[0].texto.starts_with("-")) {
+    Errores(
+        "Uso: puentia-horario CARPETA\n"
+        "  Escribe en CARPETA un SOLUC.DBF verosímil a partir de las tablas de trabajo.\n");
     return 2;
   }
   try {
-    return Ejecutar(argv[1]);
+    return Ejecutar(args[0].ruta);
   } catch (const puentia::Error& e) {
-    std::cerr << e.what() << "\n";
+    Errores(std::string(e.what()) + "\n");
   } catch (const std::exception& e) {
-    std::cerr << "Error inesperado: " << e.what() << "\n";
+    Errores(std::string("Error inesperado: ") + e.what() + "\n");
   }
   return 1;
 }

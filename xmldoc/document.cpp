@@ -15,6 +15,7 @@
 
 #include "base/base.h"
 #include "base/env.h"
+#include "xmldoc/windows1252.h"
 #include "xmldoc/xml_errors.h"
 #include "xmldoc/xmldoc.h"
 
@@ -316,6 +317,7 @@ Document Document::Load(const fs::path& file, Env& env) {
   }
   const std::string where = "No se pudo leer el documento " + PathText(file);
   xmlInitParser();
+  EnsureWindows1252();
   const Decoding plan = PlanDecoding(bytes, where);
   const std::string_view input = plan.decoded ? std::string_view(plan.own_utf8) : bytes;
   RefuseCrowdedElements(input, where);
@@ -401,8 +403,10 @@ class TemporaryFile {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
-      path_ = folder / ("." + target.filename().string() + ".tmp" + std::to_string(counter++) +
-                        "-" + std::to_string(random() % 1000000));
+      fs::path name(".");
+      name += target.filename();
+      name += ".tmp" + std::to_string(counter++) + "-" + std::to_string(random() % 1000000);
+      path_ = folder / name;
       const Status s = env_.Open(path_, OpenMode::kCreateNew, file_);
       if (s.ok()) break;
       if (s.cause() != Cause::kExists || attempt == 100) throw ErrorFrom(where, s);
@@ -443,6 +447,7 @@ class TemporaryFile {
 void Document::Save(const fs::path& file, Env& env) const {
   const std::string where = "No se pudo guardar el documento en " + PathText(file);
   if (doc_ == nullptr) throw Error(ErrorKind::Incoherente, where + ": no hay documento cargado");
+  EnsureWindows1252();
   const char* encoding =
       doc_->encoding != nullptr ? reinterpret_cast<const char*>(doc_->encoding) : "UTF-8";
   xmlChar* text = nullptr;

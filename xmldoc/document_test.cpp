@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -178,9 +182,18 @@ TEST(DocumentLoad, MissingFileIsNamed) {
 // wait for a writer that never comes.
 TEST(DocumentLoad, RefusesWhatIsNotARegularFile) {
   TempFolder folder;
+#ifdef _WIN32
+  const fs::path pipe = L"\\\\.\\pipe\\puentia-" + std::to_wstring(::GetCurrentProcessId());
+  const HANDLE server =
+      ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  EXPECT_NE(LoadError(pipe).find("no es un archivo normal"), std::string::npos);
+  ::CloseHandle(server);
+#else
   const fs::path pipe = folder / "tuberia.xml";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   EXPECT_NE(LoadError(pipe).find("no es un archivo normal"), std::string::npos);
+#endif
   fs::create_directory(folder / "carpeta.xml");
   const std::string message = LoadError(folder / "carpeta.xml");
   EXPECT_NE(message.find("carpeta.xml\": es una carpeta, no un archivo"), std::string::npos)

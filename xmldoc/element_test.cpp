@@ -220,5 +220,27 @@ TEST(DocumentSave, ReplacesAnEarlierResultWholeAndLeavesNoTemporary) {
   EXPECT_EQ(entries, (std::vector<fs::path>{"entrada.xml", "otra", "salida.xml"}));
 }
 
+// A windows-1252 document comes back from loading and saving byte for byte: every character of
+// the page as itself, and what the page lacks (the five bytes it leaves undefined, a Greek letter)
+// as the character reference libxml2 writes through iconv. So the Windows build, whose libxml2
+// has no iconv, writes the same bytes as Linux.
+TEST(DocumentSave, AWindows1252DocumentComesBackByteForByte) {
+  std::string page;
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    const char c = static_cast<char>(byte);
+    if (c == '<' || c == '&' || c == '>') continue;
+    if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) continue;
+    page += c;
+  }
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+      "<SERVICIO nombre=\"A\xF1o \x80\">" +
+      page + "&#129;&#144;&#937;</SERVICIO>\n";
+  TempFolder folder;
+  WriteBytes(folder / "entrada.xml", document);
+  Document::Load(folder / "entrada.xml").Save(folder / "salida.xml");
+  EXPECT_EQ(ReadBytes(folder / "salida.xml"), document);
+}
+
 }  // namespace
 }  // namespace puentia::xmldoc

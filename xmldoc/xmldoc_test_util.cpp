@@ -2,6 +2,14 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <libxml/parser.h>
+
+#include <memory>
+
+#include "base/testing.h"
+#endif
+
 namespace puentia::xmldoc::testing {
 
 namespace fs = std::filesystem;
@@ -30,8 +38,18 @@ std::string Utf16WithBom(std::string_view utf8, bool big_endian) {
 }
 
 bool XmllintAccepts(const fs::path& file) {
+#ifdef _WIN32
+  // Windows has no xmllint: its parser, libxml2's, reads the file as xmllint --noout --nonet does.
+  const std::string bytes = puentia::testing::ReadBytes(file);
+  const std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+      xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      &xmlFreeDoc);
+  return doc != nullptr;
+#else
   const std::string command = "xmllint --noout --nonet '" + file.string() + "' 2>/dev/null";
   return std::system(command.c_str()) == 0;
+#endif
 }
 
 }  // namespace puentia::xmldoc::testing

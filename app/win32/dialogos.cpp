@@ -1,0 +1,310 @@
+#include "app/win32/dialogos.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "app/disposicion.h"
+#include "tables/tables.h"
+
+namespace puentia::win32 {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace dsp = puentia::disposicion;
+
+constexpr wchar_t kTituloCajas[] = L"Puentia";
+// Every text of the program is Spanish; the message boxes' own buttons follow wherever Windows has
+// its Spanish texts, whatever the desktop's language.
+constexpr WORD kEspanol = MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH_MODERN);
+
+// Room for the longest path Windows can give back.
+constexpr std::size_t kLargoRuta = 32768;
+
+std::wstring Convertir(UINT pagina, std::string_view texto) {
+  if (texto.empty()) return {};
+  const int largo = static_cast<int>(texto.size());
+  const int anchos = MultiByteToWideChar(pagina, 0, texto.data(), largo, nullptr, 0);
+  std::wstring ancho(static_cast<std::size_t>(anchos), L'\0');
+  MultiByteToWideChar(pagina, 0, texto.data(), largo, ancho.data(), anchos);
+  return ancho;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The closing message: the text, "Aceptar" (the default button) and "Detalles", which unfolds
+// the run's summary in a read-only box below and folds it away again.
+
+enum : int { kIdTexto = 100, kIdDetalles, kIdResumen };
+
+constexpr int kMargen = 12;
+constexpr int kAnchoBoton = 104;
+constexpr int kAltoBoton = 26;
+constexpr int kEntreBotones = 8;
+constexpr int kAnchoTextoMaximo = 420;
+// The summary is laid out in columns: its box is as wide as its longest line, within these bounds,
+// and as tall as its lines up to the last bound.
+constexpr int kAnchoResumenMinimo = 540;
+constexpr int kAltoResumenMinimo = 120;
+constexpr int kAltoResumenMaximo = 360;
+
+struct BorrarFuente {
+  void operator()(HFONT fuente) const { DeleteObject(fuente); }
+};
+using Fuente = std::unique_ptr<std::remove_pointer_t<HFONT>, BorrarFuente>;
+
+struct Caja {
+  const std::wstring& texto;
+  std::wstring resumen;  // with the line ends an edit box shows
+  Fuente fuente;         // the system's message font
+  Fuente fija;           // fixed width, for the summary
+  SIZE medida_texto{}, medida_resumen{};
+  bool desplegada = false;
+};
+
+Fuente FuenteDeMensajes() {
+  NONCLIENTMETRICSW metricas{};
+  metricas.cbSize = sizeof(metricas);
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metricas), &metricas, 0);
+  return Fuente(CreateFontIndirectW(&metricas.lfMessageFont));
+}
+
+Fuente FuenteFija(HFONT modelo) {
+  LOGFONTW descripcion{};
+  GetObjectW(modelo, sizeof(descripcion), &descripcion);
+  descripcion.lfWeight = FW_NORMAL;
+  descripcion.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  wcsncpy(descripcion.lfFaceName, L"Courier New", LF_FACESIZE - 1);
+  return Fuente(CreateFontIndirectW(&descripcion));
+}
+
+std::wstring ConFinesDeLineaDeWindows(const std::wstring& texto) {
+  std::wstring convertido;
+  convertido.reserve(texto.size() + texto.size() / 16);
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    if (texto[i] == L'\n' && (i == 0 || texto[i - 1] != L'\r')) convertido += L'\r';
+    convertido += texto[i];
+  }
+  return convertido;
+}
+
+HWND Control(HWND caja, const wchar_t* clase, const wchar_t* texto, DWORD estilo, int id,
+             HFONT fuente, DWORD estilo_extendido = 0) {
+  HWND control = CreateWindowExW(estilo_extendido, clase, texto, WS_CHILD | estilo, 0, 0, 0, 0,
+                                 caja, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente), FALSE);
+  return control;
+}
+
+RECT AreaDeTrabajo(HWND ventana) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(ventana, MONITOR_DEFAULTTONEAREST), &monitor);
+  return monitor.rcWork;
+}
+
+// The message wrapped at kAnchoTextoMaximo in the message font; the summary's longest line and all
+// its lines in the fixed font, plus the box's borders, margins and scroll bars.
+void Medir(HWND caja, Caja& estado) {
+  HDC dc = GetDC(caja);
+  const HGDIOBJ antes = SelectObject(dc, estado.fuente.get());
+  RECT texto{0, 0, kAnchoTextoMaximo, 0};
+  DrawTextW(dc, estado.texto.c_str(), -1, &texto, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  estado.medida_texto = {texto.right, texto.bottom};
+  SelectObject(dc, estado.fija.get());
+  RECT resumen{0, 0, 0, 0};
+  DrawTextW(dc, estado.resumen.c_str(), -1, &resumen, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  TEXTMETRICW fija{};
+  GetTextMetricsW(dc, &fija);
+  SelectObject(dc, antes);
+  ReleaseDC(caja, dc);
+
+  const RECT area = AreaDeTrabajo(caja);
+  // Two edges each side, the edit box's own margins, and a line to spare.
+  const int bordes = 4 * GetSystemMetrics(SM_CXEDGE) + 8;
+  estado.medida_resumen = {
+      std::clamp<int>(resumen.right + bordes + GetSystemMetrics(SM_CXVSCROLL), kAnchoResumenMinimo,
+                      std::max<int>(kAnchoResumenMinimo, area.right - area.left - 4 * kMargen)),
+      std::clamp<int>(resumen.bottom + fija.tmHeight + bordes + GetSystemMetrics(SM_CYHSCROLL),
+                      kAltoResumenMinimo, kAltoResumenMaximo)};
+}
+
+// Lays the box out, folded or unfolded: the text, the two buttons on the right under it, the
+// summary below them; the box keeps its top left corner but stays on the screen.
+void Disponer(HWND caja, const Caja& estado) {
+  const int botones = 2 * kAnchoBoton + kEntreBotones;
+  int ancho = std::max<int>(estado.medida_texto.cx, botones);
+  if (estado.desplegada) ancho = std::max<int>(ancho, estado.medida_resumen.cx);
+  ancho += 2 * kMargen;
+  const int fila = kMargen + estado.medida_texto.cy + kMargen;
+  int alto = fila + kAltoBoton + kMargen;
+  MoveWindow(GetDlgItem(caja, kIdTexto), kMargen, kMargen, estado.medida_texto.cx,
+             estado.medida_texto.cy, TRUE);
+  MoveWindow(GetDlgItem(caja, IDOK), ancho - kMargen - kAnchoBoton, fila, kAnchoBoton, kAltoBoton,
+             TRUE);
+  MoveWindow(GetDlgItem(caja, kIdDetalles), ancho - kMargen - botones, fila, kAnchoBoton,
+             kAltoBoton, TRUE);
+  HWND resumen = GetDlgItem(caja, kIdResumen);
+  MoveWindow(resumen, kMargen, alto, ancho - 2 * kMargen, estado.medida_resumen.cy, TRUE);
+  if (estado.desplegada) alto += estado.medida_resumen.cy + kMargen;
+  ShowWindow(resumen, estado.desplegada ? SW_SHOW : SW_HIDE);
+  SetDlgItemTextW(caja, kIdDetalles, estado.desplegada ? L"Ocultar detalles" : L"Detalles");
+
+  RECT marco{0, 0, ancho, alto};
+  AdjustWindowRectEx(&marco, static_cast<DWORD>(GetWindowLongPtrW(caja, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(caja, GWL_EXSTYLE)));
+  const int ancho_marco = marco.right - marco.left;
+  const int alto_marco = marco.bottom - marco.top;
+  RECT donde;
+  GetWindowRect(caja, &donde);
+  const RECT area = AreaDeTrabajo(caja);
+  const int x = std::max<int>(area.left, std::min<int>(donde.left, area.right - ancho_marco));
+  const int y = std::max<int>(area.top, std::min<int>(donde.top, area.bottom - alto_marco));
+  SetWindowPos(caja, nullptr, x, y, ancho_marco, alto_marco, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Creates the controls and opens the box folded, centred over its owner (or the screen).
+void Componer(HWND caja, Caja& estado) {
+  SetWindowTextW(caja, kTituloCajas);
+  estado.fuente = FuenteDeMensajes();
+  estado.fija = FuenteFija(estado.fuente.get());
+  Control(caja, L"STATIC", estado.texto.c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kIdTexto,
+          estado.fuente.get());
+  // Created in their tab order.
+  HWND aceptar = Control(caja, L"BUTTON", L"Aceptar", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                         IDOK, estado.fuente.get());
+  Control(caja, L"BUTTON", L"Detalles", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kIdDetalles,
+          estado.fuente.get());
+  Control(caja, L"EDIT", estado.resumen.c_str(),
+          WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+              ES_AUTOHSCROLL,
+          kIdResumen, estado.fija.get(), WS_EX_CLIENTEDGE);
+  Medir(caja, estado);
+  Disponer(caja, estado);
+
+  RECT caja_rect, sobre;
+  GetWindowRect(caja, &caja_rect);
+  HWND dueno = GetWindow(caja, GW_OWNER);
+  if (dueno == nullptr || !GetWindowRect(dueno, &sobre)) sobre = AreaDeTrabajo(caja);
+  const int ancho = caja_rect.right - caja_rect.left;
+  const int alto = caja_rect.bottom - caja_rect.top;
+  SetWindowPos(caja, nullptr, (sobre.left + sobre.right - ancho) / 2,
+               (sobre.top + sobre.bottom - alto) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Disponer(caja, estado);  // back on the screen, if the owner is near its edge
+  SetFocus(aceptar);
+}
+
+void Desplegar(HWND caja, Caja& estado) {
+  estado.desplegada = !estado.desplegada;
+  Disponer(caja, estado);
+}
+
+INT_PTR CALLBACK ProcedimientoCaja(HWND caja, UINT mensaje, WPARAM w, LPARAM l) {
+  auto* estado = reinterpret_cast<Caja*>(GetWindowLongPtrW(caja, DWLP_USER));
+  switch (mensaje) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrW(caja, DWLP_USER, l);
+      Componer(caja, *reinterpret_cast<Caja*>(l));
+      return FALSE;  // the focus is set: on "Aceptar"
+    case WM_COMMAND:
+      switch (LOWORD(w)) {
+        case IDOK:
+        case IDCANCEL:
+          EndDialog(caja, IDOK);
+          return TRUE;
+        case kIdDetalles:
+          if (estado != nullptr) Desplegar(caja, *estado);
+          return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+// A dialog template without controls: they are created and laid out once the text is measured.
+struct alignas(DWORD) PlantillaVacia {
+  DLGTEMPLATE dialogo;
+  WORD menu = 0, clase = 0, titulo = 0;
+};
+
+void MostrarCajaConDetalles(HWND ventana, const std::wstring& texto, const std::wstring& detalles) {
+  PlantillaVacia plantilla{};
+  plantilla.dialogo.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  Caja estado{texto, ConFinesDeLineaDeWindows(detalles), {}, {}, {}, {}, false};
+  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &plantilla.dialogo, ventana, ProcedimientoCaja,
+                          reinterpret_cast<LPARAM>(&estado));
+}
+
+}  // namespace
+
+std::wstring Ancho(std::string_view utf8) {
+  return Convertir(CP_UTF8, utf8);
+}
+
+std::wstring AnchoAnsi(std::string_view texto) {
+  return Convertir(CP_ACP, texto);
+}
+
+fs::path DefaultDialogFolder() {
+  return puentia::tables::EntryIgnoringCase(puentia::tables::DefaultWorkingFolder(), "dalmora");
+}
+
+OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial)
+    : titulo_(Ancho(dsp::kTituloDialogo)),
+      extension_(Ancho(dsp::kExtensionDialogo)),
+      archivo_(kLargoRuta, L'\0') {
+  // One entry whose description is the pattern itself; c_str() adds the closing NUL.
+  const std::wstring patron = Ancho(dsp::kFiltroDialogo);
+  filtro_ = patron + L'\0' + patron + L'\0';
+  std::error_code error;
+  if (!carpeta_inicial.empty() && fs::is_directory(carpeta_inicial, error)) {
+    carpeta_ = carpeta_inicial.wstring();
+  }
+  parametros_.lStructSize = sizeof(parametros_);
+  parametros_.hwndOwner = ventana;
+  parametros_.lpstrFilter = filtro_.c_str();
+  parametros_.nFilterIndex = 1;
+  parametros_.lpstrFile = archivo_.data();
+  parametros_.nMaxFile = static_cast<DWORD>(archivo_.size());
+  parametros_.lpstrInitialDir = carpeta_.empty() ? nullptr : carpeta_.c_str();
+  parametros_.lpstrTitle = titulo_.c_str();
+  parametros_.lpstrDefExt = extension_.c_str();
+  // A name that does not exist is accepted here and refused afterwards with "No existe archivo",
+  // the same answer as for a file that vanished between two commands. The process's current
+  // folder stays where it was.
+  parametros_.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+}
+
+std::optional<fs::path> OpenDialogXML::Execute() {
+  archivo_.assign(archivo_.size(), L'\0');
+  if (!GetOpenFileNameW(&parametros_)) return std::nullopt;
+  return fs::path(std::wstring(archivo_.data()));
+}
+
+DialogosWin32::DialogosWin32(fs::path carpeta_inicial)
+    : carpeta_inicial_(std::move(carpeta_inicial)) {}
+
+std::optional<fs::path> DialogosWin32::PedirArchivo(HWND ventana) {
+  OpenDialogXML dialogo(ventana, carpeta_inicial_);
+  return dialogo.Execute();
+}
+
+void DialogosWin32::Informar(HWND ventana, const std::wstring& texto,
+                             const std::wstring& detalles) {
+  if (detalles.empty()) {
+    MessageBoxExW(ventana, texto.c_str(), kTituloCajas, MB_OK, kEspanol);
+  } else {
+    MostrarCajaConDetalles(ventana, texto, detalles);
+  }
+}
+
+void DialogosWin32::MostrarError(HWND ventana, const std::wstring& texto) {
+  MessageBoxExW(ventana, texto.c_str(), kTituloCajas, MB_OK | MB_ICONERROR, kEspanol);
+}
+
+}  // namespace puentia::win32

@@ -1,0 +1,84 @@
+// How the Win32 window asks the user for the exchange document and shows its messages. The
+// window reaches them only through Dialogos, so that tests can answer without blocking.
+#pragma once
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace puentia::win32 {
+
+// UTF-8 (every message of the core) as UTF-16 for Windows; a byte sequence that is not valid
+// UTF-8 becomes U+FFFD.
+std::wstring Ancho(std::string_view utf8);
+
+// The same for the text of an exception of the C++ library, which is in the ANSI code page.
+std::wstring AnchoAnsi(std::string_view texto);
+
+// The dialogs of one window. Every call is modal: it returns once the user has answered.
+class Dialogos {
+ public:
+  virtual ~Dialogos() = default;
+
+  // Asks for the exchange document over `ventana`. The full path the user confirmed, or nothing
+  // when the dialog was cancelled.
+  virtual std::optional<std::filesystem::path> PedirArchivo(HWND ventana) = 0;
+
+  // An information box with `texto` and an "Aceptar" button; when `detalles` is not empty, a
+  // "Detalles" button shows them under it.
+  virtual void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles) = 0;
+
+  // An error box with `texto` and one button.
+  virtual void MostrarError(HWND ventana, const std::wstring& texto) = 0;
+};
+
+// The folder the file dialog starts in: the working folder's "dalmora" subfolder, matched
+// without regard to case. Not checked.
+std::filesystem::path DefaultDialogFolder();
+
+// The file dialog OpenDialogXML over `ventana`, set up but not shown: title "Archivo XML", the one
+// filter "*.xml", default extension "xml", opening in `carpeta_inicial` when that folder exists
+// (else where Windows would). Any file name may be typed; the caller tests that it exists.
+class OpenDialogXML {
+ public:
+  OpenDialogXML(HWND ventana, const std::filesystem::path& carpeta_inicial);
+  OpenDialogXML(const OpenDialogXML&) = delete;
+  OpenDialogXML& operator=(const OpenDialogXML&) = delete;
+
+  // Shows the dialog. The full path confirmed, or nothing when it was cancelled.
+  std::optional<std::filesystem::path> Execute();
+
+  // What GetOpenFileNameW is given; its pointers live as long as this object.
+  const OPENFILENAMEW& Parametros() const { return parametros_; }
+
+ private:
+  std::wstring titulo_;
+  std::wstring filtro_;  // pairs of description and pattern, each ended by a NUL, then a NUL
+  std::wstring extension_;
+  std::wstring carpeta_;
+  std::vector<wchar_t> archivo_;
+  OPENFILENAMEW parametros_{};
+};
+
+// The real dialogs: OpenDialogXML, the closing message with its details (a small dialog of our
+// own), and error boxes, all titled "Puentia".
+class DialogosWin32 : public Dialogos {
+ public:
+  // The file dialog opens in `carpeta_inicial` whenever that folder exists at the time of asking.
+  explicit DialogosWin32(std::filesystem::path carpeta_inicial);
+
+  std::optional<std::filesystem::path> PedirArchivo(HWND ventana) override;
+  void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles) override;
+  void MostrarError(HWND ventana, const std::wstring& texto) override;
+
+ private:
+  std::filesystem::path carpeta_inicial_;
+};
+
+}  // namespace puentia::win32

@@ -1,0 +1,547 @@
+#include "app/win32/main_form.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cwctype>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/base.h"
+#include "inbound/inbound.h"
+#include "outbound/outbound.h"
+#include "tables/tables.h"
+
+namespace puentia::win32 {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace dsp = puentia::disposicion;
+
+constexpr wchar_t kClase[] = L"TMForm";
+// The buttons' identifiers: kPrimerBoton + their place in the tab order.
+constexpr int kPrimerBoton = 100;
+constexpr DWORD kEstilo = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+
+// The hourglass for as long as a command works. The guard puts the pointer back on every way out,
+// so an error box never appears over a pointer that still says "wait".
+class CursorEspera {
+ public:
+  CursorEspera() : antes_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~CursorEspera() { SetCursor(antes_); }
+  CursorEspera(const CursorEspera&) = delete;
+  CursorEspera& operator=(const CursorEspera&) = delete;
+
+ private:
+  HCURSOR antes_;
+};
+
+COLORREF Rgb(dsp::Color color) {
+  return RGB(color.r, color.g, color.b);
+}
+
+RECT Rectangulo(dsp::Rect zona, int x = 0, int y = 0) {
+  return {x + zona.x, y + zona.y, x + zona.x + zona.ancho, y + zona.y + zona.alto};
+}
+
+HFONT CrearFuente(const dsp::Fuente& descrita) {
+  const std::wstring familia = Ancho(descrita.familia);
+  return CreateFontW(-descrita.pixeles, 0, 0, 0, descrita.negrita ? FW_BOLD : FW_NORMAL, FALSE,
+                     FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, familia.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The glyphs. GDI draws without antialiasing, so each layer of a glyph is drawn white on black at
+// kMuestreo times the size, the samples of each pixel averaged into its coverage, and the layers
+// laid one over the other in their colours: a premultiplied bitmap for AlphaBlend, whatever the
+// button's face is.
+
+constexpr int kMuestreo = 8;
+constexpr int kLadoMuestras = dsp::kLadoGlifo * kMuestreo;
+
+struct Capa {
+  dsp::Color color;
+  std::function<void(HDC)> forma;  // in white on black, at kMuestreo times the size
+};
+
+POINT Muestra(dsp::Punto punto) {
+  return {std::lround(punto.x * kMuestreo), std::lround(punto.y * kMuestreo)};
+}
+
+template <std::size_t N>
+std::array<POINT, N> Muestras(const std::array<dsp::Punto, N>& puntos) {
+  std::array<POINT, N> muestras;
+  std::transform(puntos.begin(), puntos.end(), muestras.begin(), Muestra);
+  return muestras;
+}
+
+// A stroke along `puntos`, closed or not; round ends and joins, or square ends and bevelled joins.
+void Trazar(HDC dc, const POINT* puntos, int cuantos, double grosor, bool redondo, bool cerrado) {
+  const LOGBRUSH blanco{BS_SOLID, RGB(255, 255, 255), 0};
+  const DWORD forma = redondo ? PS_ENDCAP_ROUND | PS_JOIN_ROUND : PS_ENDCAP_SQUARE | PS_JOIN_BEVEL;
+  HPEN pluma =
+      ExtCreatePen(PS_GEOMETRIC | PS_SOLID | forma,
+                   static_cast<DWORD>(std::lround(grosor * kMuestreo)), &blanco, 0, nullptr);
+  const HGDIOBJ pluma_antes = SelectObject(dc, pluma);
+  const HGDIOBJ brocha_antes = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  if (cerrado) {
+    Polygon(dc, puntos, cuantos);
+  } else {
+    Polyline(dc, puntos, cuantos);
+  }
+  SelectObject(dc, brocha_antes);
+  SelectObject(dc, pluma_antes);
+  DeleteObject(pluma);
+}
+
+void Rellenar(HDC dc, const POINT* puntos, int cuantos) {
+  const HGDIOBJ pluma_antes = SelectObject(dc, GetStockObject(NULL_PEN));
+  const HGDIOBJ brocha_antes = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  Polygon(dc, puntos, cuantos);
+  SelectObject(dc, brocha_antes);
+  SelectObject(dc, pluma_antes);
+}
+
+std::vector<Capa> CapasDe(dsp::Glifo glifo) {
+  if (glifo == dsp::Glifo::Aceptar) {
+    const dsp::Marca& m = dsp::kMarca;
+    return {{m.color, [&m](HDC dc) {
+               const auto trazo = Muestras(m.trazo);
+               Trazar(dc, trazo.data(), static_cast<int>(trazo.size()), m.grosor, true, false);
+             }}};
+  }
+  const dsp::Puerta& p = dsp::kPuerta;
+  const auto hueco = Muestras(
+      std::array<dsp::Punto, 4>{{p.hueco_desde,
+                                 {p.hueco_desde.x + p.hueco_ancho, p.hueco_desde.y},
+                                 {p.hueco_desde.x + p.hueco_ancho, p.hueco_desde.y + p.hueco_alto},
+                                 {p.hueco_desde.x, p.hueco_desde.y + p.hueco_alto}}});
+  const auto hoja = Muestras(p.hoja_esquinas);
+  const int cuantas = static_cast<int>(hoja.size());
+  return {
+      {p.hueco, [hueco](HDC dc) { Rellenar(dc, hueco.data(), 4); }},
+      {p.linea, [hueco, &p](HDC dc) { Trazar(dc, hueco.data(), 4, p.grosor, false, true); }},
+      {p.hoja, [hoja, cuantas](HDC dc) { Rellenar(dc, hoja.data(), cuantas); }},
+      {p.linea,
+       [hoja, cuantas, &p](HDC dc) { Trazar(dc, hoja.data(), cuantas, p.grosor, false, true); }},
+      {p.pomo,
+       [&p](HDC dc) {
+         const POINT centro = Muestra(p.pomo_centro);
+         const int radio = static_cast<int>(std::lround(p.pomo_radio * kMuestreo));
+         const HGDIOBJ pluma_antes = SelectObject(dc, GetStockObject(NULL_PEN));
+         const HGDIOBJ brocha_antes = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+         Ellipse(dc, centro.x - radio, centro.y - radio, centro.x + radio + 1,
+                 centro.y + radio + 1);
+         SelectObject(dc, brocha_antes);
+         SelectObject(dc, pluma_antes);
+       }},
+  };
+}
+
+// A top-down 32-bit DIB section of `lado` pixels square, with its bits.
+HBITMAP CrearMapa(int lado, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = lado;
+  info.bmiHeader.biHeight = -lado;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+HBITMAP PintarGlifo(dsp::Glifo glifo) {
+  constexpr int kPixeles = dsp::kLadoGlifo * dsp::kLadoGlifo;
+  // Premultiplied blue, green, red and alpha of each pixel, from 0 to 1.
+  std::vector<std::array<double, 4>> glifo_bgra(kPixeles, {0, 0, 0, 0});
+
+  void* bits_muestras = nullptr;
+  HBITMAP muestras = CrearMapa(kLadoMuestras, &bits_muestras);
+  HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ antes = SelectObject(dc, muestras);
+  for (const Capa& capa : CapasDe(glifo)) {
+    PatBlt(dc, 0, 0, kLadoMuestras, kLadoMuestras, BLACKNESS);
+    capa.forma(dc);
+    GdiFlush();
+    const auto* blanco = static_cast<const std::uint32_t*>(bits_muestras);
+    const double color[3] = {capa.color.b / 255.0, capa.color.g / 255.0, capa.color.r / 255.0};
+    for (int y = 0; y < dsp::kLadoGlifo; ++y) {
+      for (int x = 0; x < dsp::kLadoGlifo; ++x) {
+        int suma = 0;
+        for (int j = 0; j < kMuestreo; ++j) {
+          const std::uint32_t* fila = blanco + (y * kMuestreo + j) * kLadoMuestras + x * kMuestreo;
+          for (int i = 0; i < kMuestreo; ++i) suma += static_cast<int>(fila[i] & 0xFF);
+        }
+        const double cubierto = suma / (255.0 * kMuestreo * kMuestreo);
+        auto& pixel = glifo_bgra[static_cast<std::size_t>(y * dsp::kLadoGlifo + x)];
+        for (int c = 0; c < 3; ++c) pixel[c] = color[c] * cubierto + pixel[c] * (1 - cubierto);
+        pixel[3] = cubierto + pixel[3] * (1 - cubierto);
+      }
+    }
+  }
+  SelectObject(dc, antes);
+  DeleteDC(dc);
+  DeleteObject(muestras);
+
+  void* bits = nullptr;
+  HBITMAP mapa = CrearMapa(dsp::kLadoGlifo, &bits);
+  auto* destino = static_cast<BYTE*>(bits);
+  for (const auto& pixel : glifo_bgra) {
+    for (double canal : pixel) *destino++ = static_cast<BYTE>(std::lround(canal * 255));
+  }
+  return mapa;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void RegistrarClase(WNDPROC procedimiento) {
+  WNDCLASSEXW clase{};
+  clase.cbSize = sizeof(clase);
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), kClase, &clase)) return;
+  clase.lpfnWndProc = procedimiento;
+  clase.hInstance = GetModuleHandleW(nullptr);
+  clase.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  clase.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  clase.lpszClassName = kClase;
+  RegisterClassExW(&clase);
+}
+
+}  // namespace
+
+TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos)
+    : carpeta_(std::move(carpeta)), dialogos_(std::move(dialogos)) {
+  RegistrarClase(&TMForm::Procedimiento);
+  RECT marco{0, 0, dsp::kAncho, dsp::kAlto};
+  AdjustWindowRectEx(&marco, kEstilo, FALSE, 0);
+  const int ancho = marco.right - marco.left;
+  const int alto = marco.bottom - marco.top;
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - ancho) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - alto) / 2;
+  const std::wstring titulo = Ancho(dsp::kTitulo);
+  // The window procedure takes over from WM_NCCREATE on; until then this object is the creation
+  // parameter.
+  ventana_ = CreateWindowExW(0, kClase, titulo.c_str(), kEstilo, x, y, ancho, alto, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), this);
+  if (ventana_ == nullptr) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                            "CreateWindowExW");
+  }
+  CrearComponentes();
+}
+
+TMForm::~TMForm() {
+  if (ventana_ != nullptr) DestroyWindow(ventana_);
+}
+
+void TMForm::CrearComponentes() {
+  fuente_.reset(CrearFuente(dsp::kFuente));
+  marca_.reset(PintarGlifo(dsp::Glifo::Aceptar));
+  puerta_.reset(PintarGlifo(dsp::Glifo::Salir));
+  const HINSTANCE instancia = GetModuleHandleW(nullptr);
+
+  for (std::size_t i = 0; i < dsp::kPaneles.size(); ++i) {
+    const dsp::Panel& panel = *dsp::kPaneles[i];
+    const dsp::Etiqueta& etiqueta = panel.etiqueta;
+    const RECT zona = Rectangulo(etiqueta.zona, panel.zona.x, panel.zona.y);
+    const std::wstring texto = Ancho(etiqueta.texto);
+    // No background of its own: WM_CTLCOLORSTATIC lets the panel's gradient show through.
+    etiquetas_[i] = CreateWindowExW(
+        0, L"STATIC", texto.c_str(),
+        WS_CHILD | WS_VISIBLE | SS_NOPREFIX | (etiqueta.ajustar ? SS_LEFT : SS_LEFTNOWORDWRAP),
+        zona.left, zona.top, zona.right - zona.left, zona.bottom - zona.top, ventana_, nullptr,
+        instancia, nullptr);
+    fuentes_etiquetas_[i].reset(CrearFuente(etiqueta.fuente));
+    SendMessageW(etiquetas_[i], WM_SETFONT, reinterpret_cast<WPARAM>(fuentes_etiquetas_[i].get()),
+                 FALSE);
+  }
+
+  // Created in the tab order: it is also their order for GetNextDlgTabItem and the like.
+  for (std::size_t i = 0; i < dsp::kOrdenTabulacion.size(); ++i) {
+    const dsp::Boton& boton = *dsp::kOrdenTabulacion[i];
+    const dsp::Panel& panel =
+        **std::find_if(dsp::kPaneles.begin(), dsp::kPaneles.end(),
+                       [&](const dsp::Panel* p) { return &p->boton == &boton; });
+    const RECT zona = Rectangulo(boton.zona, panel.zona.x, panel.zona.y);
+    const std::wstring texto = Ancho(boton.texto);
+    HWND control = CreateWindowExW(
+        0, L"BUTTON", texto.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, zona.left,
+        zona.top, zona.right - zona.left, zona.bottom - zona.top, ventana_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPrimerBoton + static_cast<int>(i))),
+        instancia, nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente_.get()), FALSE);
+  }
+  foco_ = Boton(*dsp::kOrdenTabulacion.front());
+}
+
+HWND TMForm::Boton(const dsp::Boton& boton) const {
+  for (std::size_t i = 0; i < dsp::kOrdenTabulacion.size(); ++i) {
+    if (dsp::kOrdenTabulacion[i] == &boton) {
+      return GetDlgItem(ventana_, kPrimerBoton + static_cast<int>(i));
+    }
+  }
+  return nullptr;
+}
+
+LRESULT CALLBACK TMForm::Procedimiento(HWND ventana, UINT mensaje, WPARAM w, LPARAM l) {
+  if (mensaje == WM_NCCREATE) {
+    auto* MForm = static_cast<TMForm*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    MForm->ventana_ = ventana;
+    SetWindowLongPtrW(ventana, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(MForm));
+  }
+  auto* MForm = reinterpret_cast<TMForm*>(GetWindowLongPtrW(ventana, GWLP_USERDATA));
+  if (MForm == nullptr) return DefWindowProcW(ventana, mensaje, w, l);
+  if (mensaje == WM_NCDESTROY) {
+    SetWindowLongPtrW(ventana, GWLP_USERDATA, 0);
+    MForm->ventana_ = nullptr;
+    return DefWindowProcW(ventana, mensaje, w, l);
+  }
+  return MForm->Atender(mensaje, w, l);
+}
+
+LRESULT TMForm::Atender(UINT mensaje, WPARAM w, LPARAM l) {
+  switch (mensaje) {
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT covers every pixel
+    case WM_PAINT: {
+      PAINTSTRUCT pintura;
+      HDC dc = BeginPaint(ventana_, &pintura);
+      Pintar(dc);
+      EndPaint(ventana_, &pintura);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Pintar(reinterpret_cast<HDC>(w));
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(w);
+      const auto etiqueta =
+          std::find(etiquetas_.begin(), etiquetas_.end(), reinterpret_cast<HWND>(l));
+      if (etiqueta == etiquetas_.end()) break;
+      const auto& color =
+          dsp::kPaneles[static_cast<std::size_t>(etiqueta - etiquetas_.begin())]->etiqueta.color;
+      SetTextColor(dc, color ? Rgb(*color) : GetSysColor(COLOR_WINDOWTEXT));
+      SetBkMode(dc, TRANSPARENT);
+      return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    }
+    case WM_DRAWITEM:
+      DibujarBoton(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+      return TRUE;
+    case WM_COMMAND:
+      if (HIWORD(w) == BN_CLICKED) {
+        Pulsar(LOWORD(w));
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      // As a dialog box does: the focus leaves with the window and comes back to the same button.
+      if (LOWORD(w) == WA_INACTIVE) {
+        HWND con_foco = GetFocus();
+        if (con_foco != nullptr && IsChild(ventana_, con_foco)) foco_ = con_foco;
+      } else if (foco_ != nullptr) {
+        SetFocus(foco_);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      if (foco_ != nullptr) SetFocus(foco_);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(ventana_);
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(ventana_, mensaje, w, l);
+}
+
+// The window's background where no panel lies, then the panels bottom to top, each a vertical
+// gradient through three colours: two gradients meeting at half height.
+void TMForm::Pintar(HDC dc) const {
+  RECT cliente;
+  GetClientRect(ventana_, &cliente);
+  FillRect(dc, &cliente, GetSysColorBrush(COLOR_BTNFACE));
+  const auto vertice = [](LONG x, LONG y, dsp::Color c) {
+    return TRIVERTEX{x,
+                     y,
+                     static_cast<COLOR16>(c.r << 8),
+                     static_cast<COLOR16>(c.g << 8),
+                     static_cast<COLOR16>(c.b << 8),
+                     0};
+  };
+  for (const dsp::Panel* panel : dsp::kPaneles) {
+    const RECT zona = Rectangulo(panel->zona);
+    const LONG medio = zona.top + panel->zona.alto / 2;
+    TRIVERTEX vertices[] = {
+        vertice(zona.left, zona.top, panel->arriba), vertice(zona.right, medio, panel->medio),
+        vertice(zona.left, medio, panel->medio), vertice(zona.right, zona.bottom, panel->abajo)};
+    GRADIENT_RECT mitades[] = {{0, 1}, {2, 3}};
+    GradientFill(dc, vertices, 4, mitades, 2, GRADIENT_FILL_RECT_V);
+  }
+}
+
+// The button's face, its glyph left of its text, both centred (moved one pixel down and right
+// while it is pressed), and the focus rectangle.
+void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
+  const int orden = static_cast<int>(dibujo.CtlID) - kPrimerBoton;
+  if (orden < 0 || orden >= static_cast<int>(dsp::kOrdenTabulacion.size())) return;
+  const dsp::Boton& boton = *dsp::kOrdenTabulacion[static_cast<std::size_t>(orden)];
+  HDC dc = dibujo.hDC;
+  RECT cara = dibujo.rcItem;
+  const bool pulsado = (dibujo.itemState & ODS_SELECTED) != 0;
+  DrawFrameControl(dc, &cara, DFC_BUTTON, DFCS_BUTTONPUSH | (pulsado ? DFCS_PUSHED : 0));
+
+  const std::wstring texto = Ancho(boton.texto);
+  const HGDIOBJ fuente_antes = SelectObject(dc, fuente_.get());
+  RECT medida{0, 0, 0, 0};
+  DrawTextW(dc, texto.c_str(), -1, &medida, DT_CALCRECT | DT_SINGLELINE);
+  const int desplazado = pulsado ? 1 : 0;
+  const int ancho = dsp::kLadoGlifo + dsp::kSeparacionGlifo + medida.right;
+  const int x = cara.left + (cara.right - cara.left - ancho) / 2 + desplazado;
+  const int y = cara.top + (cara.bottom - cara.top - dsp::kLadoGlifo) / 2 + desplazado;
+
+  HDC dc_glifo = CreateCompatibleDC(dc);
+  const HGDIOBJ mapa_antes =
+      SelectObject(dc_glifo, boton.glifo == dsp::Glifo::Aceptar ? marca_.get() : puerta_.get());
+  const BLENDFUNCTION mezcla{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, x, y, dsp::kLadoGlifo, dsp::kLadoGlifo, dc_glifo, 0, 0, dsp::kLadoGlifo,
+             dsp::kLadoGlifo, mezcla);
+  SelectObject(dc_glifo, mapa_antes);
+  DeleteDC(dc_glifo);
+
+  RECT zona_texto{x + dsp::kLadoGlifo + dsp::kSeparacionGlifo, cara.top + desplazado, x + ancho,
+                  cara.bottom + desplazado};
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  DrawTextW(dc, texto.c_str(), -1, &zona_texto, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  SelectObject(dc, fuente_antes);
+
+  if (dibujo.itemState & ODS_FOCUS) {
+    RECT foco = cara;
+    InflateRect(&foco, -4, -4);
+    DrawFocusRect(dc, &foco);
+  }
+}
+
+void TMForm::Pulsar(int id) {
+  const int orden = id - kPrimerBoton;
+  if (orden < 0 || orden >= static_cast<int>(dsp::kOrdenTabulacion.size())) return;
+  const dsp::Boton* boton = dsp::kOrdenTabulacion[static_cast<std::size_t>(orden)];
+  if (boton == &dsp::kDraw3D2.boton) {
+    BExportarClick();
+  } else if (boton == &dsp::kDraw3D3.boton) {
+    BImportarClick();
+  } else if (boton == &dsp::kDraw3D1.boton) {
+    SendMessageW(ventana_, WM_CLOSE, 0, 0);
+  }
+}
+
+void TMForm::Tabular(bool hacia_atras) {
+  const int cuantos = static_cast<int>(dsp::kOrdenTabulacion.size());
+  int actual = GetDlgCtrlID(GetFocus()) - kPrimerBoton;
+  if (actual < 0 || actual >= cuantos) actual = hacia_atras ? 0 : cuantos - 1;
+  const int siguiente = (actual + (hacia_atras ? cuantos - 1 : 1)) % cuantos;
+  SetFocus(GetDlgItem(ventana_, kPrimerBoton + siguiente));
+}
+
+bool TMForm::PreTranslate(const MSG& mensaje) {
+  if (ventana_ == nullptr || (mensaje.hwnd != ventana_ && !IsChild(ventana_, mensaje.hwnd))) {
+    return false;
+  }
+  HWND boton = GetFocus();
+  const bool en_boton =
+      boton != nullptr && IsChild(ventana_, boton) && GetDlgCtrlID(boton) >= kPrimerBoton &&
+      GetDlgCtrlID(boton) < kPrimerBoton + static_cast<int>(dsp::kOrdenTabulacion.size());
+  if (mensaje.message == WM_KEYDOWN && mensaje.wParam == VK_TAB) {
+    Tabular(GetKeyState(VK_SHIFT) < 0);
+    return true;
+  }
+  if (mensaje.message == WM_KEYDOWN && mensaje.wParam == VK_RETURN && en_boton) {
+    Pulsar(GetDlgCtrlID(boton));
+    return true;
+  }
+  if (mensaje.message == WM_SYSCHAR) {
+    // The letter after "&" in a button's text, without regard to case.
+    const wchar_t letra = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(mensaje.wParam)));
+    for (std::size_t i = 0; i < dsp::kOrdenTabulacion.size(); ++i) {
+      const std::wstring texto = Ancho(dsp::kOrdenTabulacion[i]->texto);
+      const std::size_t y = texto.find(L'&');
+      if (y == std::wstring::npos || y + 1 >= texto.size()) continue;
+      if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(texto[y + 1]))) == letra) {
+        Pulsar(kPrimerBoton + static_cast<int>(i));
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool TMForm::ElegirArchivo() {
+  if (auto elegido = dialogos_->PedirArchivo(ventana_)) ArchivoActual = std::move(*elegido);
+  if (!puentia::tables::DocumentExists(ArchivoActual)) {
+    dialogos_->Informar(ventana_, Ancho(puentia::tables::kNoExisteArchivo), std::wstring());
+    return false;
+  }
+  return true;
+}
+
+// A command's failure is caught here, where the user can be told, and the window returns to idle:
+// nothing may leave a window procedure by an exception. True when `orden` ran to its end.
+template <typename Orden>
+bool TMForm::Proteger(Orden&& orden) {
+  try {
+    orden();
+    return true;
+  } catch (const puentia::Error& e) {
+    dialogos_->MostrarError(ventana_, Ancho(e.what()));
+  } catch (const std::exception& e) {
+    dialogos_->MostrarError(ventana_, L"Error inesperado: " + AnchoAnsi(e.what()));
+  }
+  return false;
+}
+
+// The hourglass shows once the command says it starts, which the inbound command does when the
+// document has loaded: a file that does not load is refused at once.
+void TMForm::BExportarClick() {
+  if (!ElegirArchivo()) return;
+  std::string resumen;
+  const bool hecho = Proteger([&] {
+    std::optional<CursorEspera> espera;
+    const auto al_empezar = [&] { espera.emplace(); };
+    resumen = puentia::inbound::Exportar(ArchivoActual, carpeta_, DocumentoXML, al_empezar).Texto();
+  });
+  if (hecho) {
+    dialogos_->Informar(ventana_, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen));
+  }
+}
+
+void TMForm::BImportarClick() {
+  if (!ElegirArchivo()) return;
+  std::string resumen;
+  const bool hecho = Proteger([&] {
+    std::optional<CursorEspera> espera;
+    const auto al_empezar = [&] { espera.emplace(); };
+    resumen =
+        puentia::outbound::Importar(ArchivoActual, carpeta_, DocumentoXML, al_empezar).Texto();
+  });
+  if (hecho) {
+    dialogos_->Informar(ventana_, Ancho(puentia::outbound::kProcesoTerminado), Ancho(resumen));
+  }
+}
+
+int BucleDeMensajes(TMForm& MForm) {
+  MSG mensaje;
+  while (GetMessageW(&mensaje, nullptr, 0, 0) > 0) {
+    if (MForm.PreTranslate(mensaje)) continue;
+    TranslateMessage(&mensaje);
+    DispatchMessageW(&mensaje);
+  }
+  return static_cast<int>(mensaje.wParam);
+}
+
+}  // namespace puentia::win32

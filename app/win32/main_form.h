@@ -1,0 +1,97 @@
+// MainForm on Windows: the one window of Puentia as a native Win32 window, laid out as
+// app/disposicion.h describes, with the inbound command (Dalmora -> Vexlora, left), the outbound
+// command (Vexlora -> Dalmora, right) and the close button (bottom), on the same core calls as
+// the Qt window and the batch command.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#include "app/disposicion.h"
+#include "app/win32/dialogos.h"
+#include "xmldoc/xmldoc.h"
+
+namespace puentia::win32 {
+
+// The main window MForm. Both commands run to their end inside the button's click, on the tables
+// of the working folder given at construction; any failure is shown in an error box and leaves
+// the window idle. Closing it (the close button, Alt+S, the title bar's X) destroys the window and
+// posts WM_QUIT; destroying the object destroys a window still open without posting it.
+class TMForm {
+ public:
+  // Creates the window working on `carpeta` (Vexlora's working folder), asking and telling
+  // through `dialogos`: centred on the screen, not shown yet. Throws std::system_error when
+  // Windows refuses to create it.
+  TMForm(std::filesystem::path carpeta, std::unique_ptr<Dialogos> dialogos);
+  TMForm(const TMForm&) = delete;
+  TMForm& operator=(const TMForm&) = delete;
+  ~TMForm();
+
+  // The window; null once it has been closed.
+  HWND Handle() const { return ventana_; }
+  // The button control that `boton` describes.
+  HWND Boton(const disposicion::Boton& boton) const;
+
+  // Gives the window a message of its thread before it is translated and dispatched, for the
+  // keys a dialog box would handle: Tab and Shift+Tab go round the buttons, Enter presses the
+  // focused button, Alt with a button's underlined letter presses that button (Space is the
+  // button's own). True when the message was used up.
+  bool PreTranslate(const MSG& mensaje);
+
+  // The exchange document chosen last (empty until the file dialog is first confirmed).
+  const std::filesystem::path& Archivo() const { return ArchivoActual; }
+  // The document of the latest opening of the exchange document, if it loaded.
+  const std::optional<puentia::xmldoc::Document>& Documento() const { return DocumentoXML; }
+
+  // Inbound command: choose the file, load it, write the seven working tables, "Proceso
+  // finalizado" with the run's summary as details.
+  void BExportarClick();
+  // Outbound command: choose the file, write the result document beside it from SOLUC and the
+  // working tables, "Proceso Terminado" with the run's summary as details.
+  void BImportarClick();
+
+ private:
+  struct BorrarObjeto {
+    void operator()(HGDIOBJ objeto) const { DeleteObject(objeto); }
+  };
+  using Fuente = std::unique_ptr<std::remove_pointer_t<HFONT>, BorrarObjeto>;
+  using Mapa = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BorrarObjeto>;
+
+  static LRESULT CALLBACK Procedimiento(HWND ventana, UINT mensaje, WPARAM w, LPARAM l);
+  LRESULT Atender(UINT mensaje, WPARAM w, LPARAM l);
+  void CrearComponentes();
+  void Pintar(HDC dc) const;
+  void DibujarBoton(const DRAWITEMSTRUCT& boton) const;
+  // Does what the button with identifier `id` is for.
+  void Pulsar(int id);
+  void Tabular(bool hacia_atras);
+  // The file dialog and the existence test shared by both commands; false (after "No existe
+  // archivo") when there is no file to work on.
+  bool ElegirArchivo();
+  template <typename Orden>
+  bool Proteger(Orden&& orden);
+
+  std::filesystem::path carpeta_;
+  std::unique_ptr<Dialogos> dialogos_;
+
+  std::filesystem::path ArchivoActual;
+  std::optional<puentia::xmldoc::Document> DocumentoXML;
+
+  HWND ventana_ = nullptr;
+  HWND foco_ = nullptr;  // the button to focus again when the window is activated
+  Fuente fuente_;        // the window's, which the buttons use
+  std::array<Fuente, disposicion::kPaneles.size()> fuentes_etiquetas_;
+  std::array<HWND, disposicion::kPaneles.size()> etiquetas_{};
+  Mapa marca_, puerta_;  // the glyphs, premultiplied for AlphaBlend
+};
+
+// Runs the thread's message loop until WM_QUIT, offering each message to `MForm` first. Returns
+// WM_QUIT's code.
+int BucleDeMensajes(TMForm& MForm);
+
+}  // namespace puentia::win32

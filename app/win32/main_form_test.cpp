@@ -1,0 +1,854 @@
+// The Win32 window on a real display: every component where it belongs, with its text and font;
+// the picture (size, gradients, the glyphs); the tab order and the keys; the real dialogs,
+// answered by a timer; and the two commands on the example school, with the dialogs answered by a
+// fake: what is shown, where the pointer is when it shows, and what the folders hold afterwards.
+//
+//   main_form_win32_test                    runs the tests
+//   main_form_win32_test --captura FILE     draws the window into FILE (PNG) and stops
+#include <windows.h>
+
+#include <commctrl.h>
+#include <dlgs.h>
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/win32/dialogos.h"
+#include "app/win32/main_form.h"
+#include "base/testing.h"
+#include "inbound/inbound.h"
+#include "outbound/outbound.h"
+#include "tables/tables.h"
+#include "xmldoc/xmldoc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using puentia::win32::Ancho;
+using puentia::win32::Dialogos;
+using puentia::win32::TMForm;
+
+// Answers the file dialog from a queue (cancels once it is empty) and keeps every message, noting
+// whether the pointer was the hourglass at that moment.
+class DialogosFalsos : public Dialogos {
+ public:
+  struct Mensaje {
+    bool error = false;
+    std::wstring texto;
+    std::wstring detalles;
+    bool puntero_normal = false;
+  };
+
+  std::optional<fs::path> PedirArchivo(HWND) override {
+    ++pedidos;
+    puntero_normal_al_pedir = puntero_normal_al_pedir && PunteroNormal();
+    if (respuestas.empty()) return std::nullopt;
+    fs::path respuesta = respuestas.front();
+    respuestas.pop_front();
+    return respuesta;
+  }
+  void Informar(HWND, const std::wstring& texto, const std::wstring& detalles) override {
+    mensajes.push_back({false, texto, detalles, PunteroNormal()});
+  }
+  void MostrarError(HWND, const std::wstring& texto) override {
+    mensajes.push_back({true, texto, std::wstring(), PunteroNormal()});
+  }
+
+  static bool PunteroNormal() { return GetCursor() != LoadCursorW(nullptr, IDC_WAIT); }
+
+  std::deque<fs::path> respuestas;  // one per dialog; none left cancels
+  std::vector<Mensaje> mensajes;
+  int pedidos = 0;
+  bool puntero_normal_al_pedir = true;
+};
+
+// The thread's messages until none is left, each offered to the window first as the program's
+// loop does. True when one of them was WM_QUIT.
+bool Bombear(TMForm& MForm) {
+  bool salir = false;
+  MSG mensaje;
+  while (PeekMessageW(&mensaje, nullptr, 0, 0, PM_REMOVE)) {
+    if (mensaje.message == WM_QUIT) {
+      salir = true;
+      continue;
+    }
+    if (MForm.PreTranslate(mensaje)) continue;
+    TranslateMessage(&mensaje);
+    DispatchMessageW(&mensaje);
+  }
+  return salir;
+}
+
+// Pumps messages until `hecho` holds, for at most five seconds; whether it came to hold.
+bool EsperarA(TMForm& MForm, const std::function<bool()>& hecho, bool* salir = nullptr) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    const bool quit = Bombear(MForm);
+    if (salir != nullptr) *salir = *salir || quit;
+    if (hecho()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < limite);
+  return false;
+}
+
+// Shows the window, brings it to the front and waits until it is active and drawn.
+bool Mostrar(TMForm& MForm) {
+  HWND ventana = MForm.Handle();
+  ShowWindow(ventana, SW_SHOWNORMAL);
+  SetForegroundWindow(ventana);
+  RedrawWindow(ventana, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  return EsperarA(MForm, [&] { return GetActiveWindow() == ventana; });
+}
+
+// Keys as the keyboard gives them: each virtual key pressed in order, then released in reverse.
+void Teclas(const std::vector<WORD>& teclas) {
+  std::vector<INPUT> entradas;
+  for (WORD tecla : teclas) {
+    INPUT entrada{};
+    entrada.type = INPUT_KEYBOARD;
+    entrada.ki.wVk = tecla;
+    entradas.push_back(entrada);
+  }
+  for (auto it = teclas.end(); it != teclas.begin();) {
+    INPUT entrada{};
+    entrada.type = INPUT_KEYBOARD;
+    entrada.ki.wVk = *--it;
+    entrada.ki.dwFlags = KEYEVENTF_KEYUP;
+    entradas.push_back(entrada);
+  }
+  SendInput(static_cast<UINT>(entradas.size()), entradas.data(), sizeof(INPUT));
+}
+
+std::wstring TextoDe(HWND ventana) {
+  std::wstring texto(static_cast<std::size_t>(GetWindowTextLengthW(ventana)) + 1, L'\0');
+  texto.resize(static_cast<std::size_t>(
+      GetWindowTextW(ventana, texto.data(), static_cast<int>(texto.size()))));
+  return texto;
+}
+
+std::wstring ClaseDe(HWND ventana) {
+  wchar_t clase[64] = {};
+  GetClassNameW(ventana, clase, 64);
+  return clase;
+}
+
+std::vector<HWND> Hijas(HWND padre) {
+  std::vector<HWND> hijas;
+  EnumChildWindows(
+      padre,
+      [](HWND hija, LPARAM l) {
+        reinterpret_cast<std::vector<HWND>*>(l)->push_back(hija);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&hijas));
+  return hijas;
+}
+
+// Where `hija` lies in its parent's client area.
+RECT ZonaEnPadre(HWND hija) {
+  RECT zona;
+  GetWindowRect(hija, &zona);
+  MapWindowPoints(nullptr, GetParent(hija), reinterpret_cast<POINT*>(&zona), 2);
+  return zona;
+}
+
+std::string Rgb(COLORREF c) {
+  return "(" + std::to_string(GetRValue(c)) + ", " + std::to_string(GetGValue(c)) + ", " +
+         std::to_string(GetBValue(c)) + ")";
+}
+
+bool Cerca(COLORREF visto, COLORREF esperado, int tolerancia) {
+  return std::abs(GetRValue(visto) - GetRValue(esperado)) <= tolerancia &&
+         std::abs(GetGValue(visto) - GetGValue(esperado)) <= tolerancia &&
+         std::abs(GetBValue(visto) - GetBValue(esperado)) <= tolerancia;
+}
+
+// The client area of a window as it is on the display.
+struct Imagen {
+  int ancho = 0, alto = 0;
+  std::vector<std::uint32_t> bgra;  // top-down rows
+
+  COLORREF Pixel(int x, int y) const {
+    const std::uint32_t p = bgra[static_cast<std::size_t>(y * ancho + x)];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  }
+  // Pixels in [x0, x1) x [y0, y1) for which `que` holds.
+  int Contar(int x0, int y0, int x1, int y1, const std::function<bool(COLORREF)>& que) const {
+    int cuantos = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) cuantos += que(Pixel(x, y)) ? 1 : 0;
+    }
+    return cuantos;
+  }
+};
+
+Imagen Capturar(HWND ventana) {
+  Imagen imagen;
+  RECT cliente;
+  GetClientRect(ventana, &cliente);
+  imagen.ancho = cliente.right;
+  imagen.alto = cliente.bottom;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = imagen.ancho;
+  info.bmiHeader.biHeight = -imagen.alto;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC pantalla = GetDC(ventana);
+  HDC memoria = CreateCompatibleDC(pantalla);
+  HBITMAP mapa = CreateDIBSection(pantalla, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ antes = SelectObject(memoria, mapa);
+  BitBlt(memoria, 0, 0, imagen.ancho, imagen.alto, pantalla, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* pixeles = static_cast<const std::uint32_t*>(bits);
+  imagen.bgra.assign(pixeles, pixeles + imagen.ancho * imagen.alto);
+  SelectObject(memoria, antes);
+  DeleteObject(mapa);
+  DeleteDC(memoria);
+  ReleaseDC(ventana, pantalla);
+  return imagen;
+}
+
+// Writes `imagen` as a PNG file through the Windows Imaging Component.
+bool GuardarPng(const Imagen& imagen, const fs::path& archivo) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return false;
+  bool hecho = false;
+  IWICImagingFactory* fabrica = nullptr;
+  IWICStream* flujo = nullptr;
+  IWICBitmapEncoder* codificador = nullptr;
+  IWICBitmapFrameEncode* cuadro = nullptr;
+  std::vector<BYTE> bgr;  // the alpha byte of a captured screen means nothing: 24 bits are kept
+  for (std::uint32_t p : imagen.bgra) {
+    bgr.insert(bgr.end(),
+               {static_cast<BYTE>(p), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p >> 16)});
+  }
+  WICPixelFormatGUID formato = GUID_WICPixelFormat24bppBGR;
+  const UINT paso = static_cast<UINT>(imagen.ancho * 3);
+  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_PPV_ARGS(&fabrica))) &&
+      SUCCEEDED(fabrica->CreateStream(&flujo)) &&
+      SUCCEEDED(flujo->InitializeFromFilename(archivo.c_str(), GENERIC_WRITE)) &&
+      SUCCEEDED(fabrica->CreateEncoder(GUID_ContainerFormatPng, nullptr, &codificador)) &&
+      SUCCEEDED(codificador->Initialize(flujo, WICBitmapEncoderNoCache)) &&
+      SUCCEEDED(codificador->CreateNewFrame(&cuadro, nullptr)) &&
+      SUCCEEDED(cuadro->Initialize(nullptr)) &&
+      SUCCEEDED(cuadro->SetSize(static_cast<UINT>(imagen.ancho), static_cast<UINT>(imagen.alto))) &&
+      SUCCEEDED(cuadro->SetPixelFormat(&formato)) && formato == GUID_WICPixelFormat24bppBGR &&
+      SUCCEEDED(cuadro->WritePixels(static_cast<UINT>(imagen.alto), paso,
+                                    static_cast<UINT>(bgr.size()), bgr.data())) &&
+      SUCCEEDED(cuadro->Commit()) && SUCCEEDED(codificador->Commit())) {
+    hecho = true;
+  }
+  if (cuadro != nullptr) cuadro->Release();
+  if (codificador != nullptr) codificador->Release();
+  if (flujo != nullptr) flujo->Release();
+  if (fabrica != nullptr) fabrica->Release();
+  CoUninitialize();
+  return hecho;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The look and the keys
+
+class MainFormWin32Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dialogos = std::make_unique<DialogosFalsos>();
+    dialogos_ = dialogos.get();
+    MForm_ = std::make_unique<TMForm>(fs::temp_directory_path(), std::move(dialogos));
+  }
+
+  HWND Ventana() const { return MForm_->Handle(); }
+  HWND BotonConTexto(std::wstring_view texto) const {
+    for (HWND hija : Hijas(Ventana())) {
+      if (ClaseDe(hija) == L"Button" && TextoDe(hija) == texto) return hija;
+    }
+    return nullptr;
+  }
+  HWND BExportar() const { return MForm_->Boton(puentia::disposicion::kDraw3D2.boton); }
+  HWND BImportar() const { return MForm_->Boton(puentia::disposicion::kDraw3D3.boton); }
+  HWND BClose() const { return MForm_->Boton(puentia::disposicion::kDraw3D1.boton); }
+
+  std::unique_ptr<TMForm> MForm_;
+  DialogosFalsos* dialogos_ = nullptr;
+};
+
+TEST_F(MainFormWin32Test, Ventana) {
+  EXPECT_EQ(TextoDe(Ventana()), L"Exportar e importar datos entre Vexlora y Dalmora ");
+  RECT cliente;
+  GetClientRect(Ventana(), &cliente);
+  EXPECT_EQ(cliente.right, 632);
+  EXPECT_EQ(cliente.bottom, 266);
+  // A title bar with the system menu and its close button; no frame to resize it, no minimize or
+  // maximize button.
+  const LONG_PTR estilo = GetWindowLongPtrW(Ventana(), GWL_STYLE);
+  EXPECT_EQ(estilo & WS_CAPTION, WS_CAPTION);
+  EXPECT_TRUE(estilo & WS_SYSMENU);
+  EXPECT_FALSE(estilo & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  RECT marco;
+  GetWindowRect(Ventana(), &marco);
+  const int dx = (marco.left + marco.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2;
+  const int dy = (marco.top + marco.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2;
+  EXPECT_LE(std::abs(dx) + std::abs(dy), 2) << "off centre by " << dx << ", " << dy;
+}
+
+// Every caption and button: where it lies in the client area, its text and its font.
+TEST_F(MainFormWin32Test, Componentes) {
+  struct Caso {
+    const char* nombre;
+    const wchar_t* clase;
+    RECT zona;
+    const wchar_t* texto;
+    const wchar_t* fuente;
+    int pixeles;
+    bool negrita;
+  };
+  const Caso casos[] = {
+      {"Label3",
+       L"Static",
+       {25, 24, 290, 81},
+       L"Transformar datos desde Dalmora hacia Vexlora ",
+       L"Arial",
+       16,
+       true},
+      {"BExportar", L"Button", {97, 120, 186, 145}, L"Aceptar", L"MS Sans Serif", 11, false},
+      {"Label4",
+       L"Static",
+       {324, 24, 629, 81},
+       L"Transformar datos desde Vexlora hacia Dalmora",
+       L"Arial",
+       16,
+       true},
+      {"BImportar", L"Button", {412, 120, 501, 145}, L"Aceptar", L"MS Sans Serif", 11, false},
+      {"Label1", L"Static", {8, 240, 170, 253}, L"Puentia V-1.03", L"MS Sans Serif", 11, true},
+      {"BClose", L"Button", {256, 200, 345, 225}, L"&Salir", L"MS Sans Serif", 11, false},
+  };
+  const std::vector<HWND> hijas = Hijas(Ventana());
+  EXPECT_EQ(hijas.size(), std::size(casos));
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    HWND encontrada = nullptr;
+    for (HWND hija : hijas) {
+      const RECT zona = ZonaEnPadre(hija);
+      if (EqualRect(&zona, &c.zona)) encontrada = hija;
+    }
+    ASSERT_NE(encontrada, nullptr);
+    EXPECT_EQ(ClaseDe(encontrada), c.clase);
+    EXPECT_EQ(TextoDe(encontrada), c.texto);
+    LOGFONTW fuente{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(encontrada, WM_GETFONT, 0, 0)), sizeof(fuente),
+               &fuente);
+    EXPECT_STREQ(fuente.lfFaceName, c.fuente);
+    EXPECT_EQ(fuente.lfHeight, -c.pixeles);
+    EXPECT_EQ(fuente.lfWeight >= FW_BOLD, c.negrita);
+    const LONG_PTR estilo = GetWindowLongPtrW(encontrada, GWL_STYLE);
+    if (std::wstring_view(c.clase) == L"Button") {
+      EXPECT_TRUE(estilo & WS_TABSTOP);
+    } else {
+      // The captions break between words, but for the version.
+      EXPECT_EQ((estilo & SS_TYPEMASK) == SS_LEFTNOWORDWRAP,
+                std::string_view(c.nombre) == "Label1");
+    }
+  }
+}
+
+// The window as it is on the display: 632 x 266 client pixels, each panel's top, middle and
+// bottom colour, the red version, dark caption text, and the glyphs drawn on the buttons.
+TEST_F(MainFormWin32Test, Pintura) {
+  ASSERT_TRUE(Mostrar(*MForm_));
+  const Imagen imagen = Capturar(Ventana());
+  ASSERT_EQ(imagen.ancho, 632);
+  ASSERT_EQ(imagen.alto, 266);
+  struct Muestra {
+    const char* donde;
+    int x, y;
+    COLORREF color;
+  };
+  const COLORREF crema = RGB(255, 238, 221), blanco = RGB(255, 255, 255), ocre = RGB(249, 211, 125);
+  const COLORREF gris = RGB(204, 216, 230), celeste = RGB(207, 242, 254), azul = RGB(194, 205, 254);
+  const COLORREF cara = GetSysColor(COLOR_BTNFACE);
+  const Muestra muestras[] = {
+      {"Draw3D2 top", 6, 0, crema},
+      {"Draw3D2 middle", 6, 84, blanco},
+      {"Draw3D2 bottom", 6, 167, ocre},
+      {"Draw3D3 top", 320, 0, crema},
+      {"Draw3D3 middle", 320, 84, blanco},
+      {"Draw3D3 bottom", 320, 167, ocre},
+      {"Draw3D1 top", 4, 168, gris},
+      {"Draw3D1 middle", 4, 216, celeste},
+      {"Draw3D1 bottom", 4, 264, azul},
+      {"below the panels, button face", 4, 265, cara},
+      {"left edge, button face", 0, 80, cara},
+  };
+  for (const Muestra& m : muestras) {
+    const COLORREF visto = imagen.Pixel(m.x, m.y);
+    EXPECT_TRUE(Cerca(visto, m.color, 6))
+        << m.donde << ": " << Rgb(visto) << ", expected " << Rgb(m.color);
+  }
+
+  const auto rojo = [](COLORREF c) {
+    return GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) < 80;
+  };
+  const auto oscuro = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 200; };
+  const auto verde = [](COLORREF c) {
+    return GetGValue(c) > 90 && GetRValue(c) < 80 && GetBValue(c) < 80;
+  };
+  const auto verdeazulado = [](COLORREF c) {
+    return GetGValue(c) > 90 && GetBValue(c) > 90 && GetRValue(c) < 60;
+  };
+  EXPECT_GT(imagen.Contar(8, 240, 170, 253, rojo), 20) << "Label1";
+  EXPECT_GT(imagen.Contar(25, 24, 290, 81, oscuro), 200) << "Label3";
+  EXPECT_GT(imagen.Contar(324, 24, 629, 81, oscuro), 200) << "Label4";
+  // A check mark is a stroke, not a box: its green lies on the diagonal it is drawn along.
+  for (const int x : {97, 412}) {
+    SCOPED_TRACE(x);
+    EXPECT_GT(imagen.Contar(x, 120, x + 89, 145, verde), 25);
+    EXPECT_EQ(imagen.Contar(x, 120, x + 89, 145, oscuro) > 0, true) << "the button's text";
+  }
+  EXPECT_GT(imagen.Contar(256, 200, 345, 225, verdeazulado), 25) << "BClose's door";
+}
+
+TEST_F(MainFormWin32Test, OrdenDeTabulacion) {
+  ASSERT_TRUE(Mostrar(*MForm_));
+  // The window opens on the first tab stop.
+  EXPECT_EQ(GetFocus(), BClose());
+  const struct {
+    const char* nombre;
+    std::vector<WORD> teclas;
+    HWND foco;
+  } pasos[] = {
+      {"Tab", {VK_TAB}, BExportar()},
+      {"Tab", {VK_TAB}, BImportar()},
+      {"Tab round", {VK_TAB}, BClose()},
+      {"Shift+Tab round", {VK_SHIFT, VK_TAB}, BImportar()},
+      {"Shift+Tab", {VK_SHIFT, VK_TAB}, BExportar()},
+  };
+  for (const auto& paso : pasos) {
+    SCOPED_TRACE(paso.nombre);
+    Teclas(paso.teclas);
+    EXPECT_TRUE(EsperarA(*MForm_, [&] { return GetFocus() == paso.foco; }));
+  }
+  // The focus leaves with the window and comes back to its button when it is activated again.
+  HWND otra = CreateWindowExW(0, L"STATIC", L"otra", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetForegroundWindow(otra);
+  EXPECT_TRUE(EsperarA(*MForm_, [&] { return GetActiveWindow() == otra; }));
+  DestroyWindow(otra);
+  SetForegroundWindow(Ventana());
+  EXPECT_TRUE(EsperarA(
+      *MForm_, [&] { return GetActiveWindow() == Ventana() && GetFocus() == BExportar(); }));
+}
+
+// Enter and Space press the focused button: each command asks for its file (the fake cancels and
+// nothing was chosen before, so "No existe archivo").
+TEST_F(MainFormWin32Test, EnterYEspacioPulsanElBotonConFoco) {
+  ASSERT_TRUE(Mostrar(*MForm_));
+  const struct {
+    const char* nombre;
+    HWND boton;
+    WORD tecla;
+  } casos[] = {
+      {"Enter on BExportar", BExportar(), VK_RETURN},
+      {"Space on BImportar", BImportar(), VK_SPACE},
+      {"Enter on BImportar", BImportar(), VK_RETURN},
+  };
+  int pedidos = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    SetFocus(c.boton);
+    Teclas({c.tecla});
+    ++pedidos;
+    EXPECT_TRUE(EsperarA(*MForm_, [&] { return dialogos_->pedidos == pedidos; }));
+    ASSERT_EQ(dialogos_->mensajes.size(), static_cast<std::size_t>(pedidos));
+    EXPECT_EQ(dialogos_->mensajes.back().texto, L"No existe archivo");
+  }
+}
+
+TEST_F(MainFormWin32Test, SalirCierraLaVentana) {
+  const struct {
+    const char* nombre;
+    std::function<void(HWND BClose)> como;
+  } casos[] = {
+      {"click", [](HWND BClose) { SendMessageW(BClose, BM_CLICK, 0, 0); }},
+      {"Alt+S",
+       [](HWND) {
+         Teclas({VK_MENU, 'S'});
+       }},
+      {"Enter on BClose", [](HWND) { Teclas({VK_RETURN}); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    SetUp();
+    ASSERT_TRUE(Mostrar(*MForm_));
+    ASSERT_EQ(GetFocus(), BClose());
+    HWND ventana = Ventana();
+    bool salir = false;
+    c.como(BClose());
+    // The window is destroyed and the program's loop told to end.
+    EXPECT_TRUE(EsperarA(
+        *MForm_, [&] { return !IsWindow(ventana) && salir; }, &salir));
+    EXPECT_EQ(MForm_->Handle(), nullptr);
+    EXPECT_EQ(dialogos_->pedidos, 0);
+  }
+}
+
+TEST(OpenDialogXML, Parametros) {
+  const puentia::testing::TempFolder dalmora;
+  const puentia::win32::OpenDialogXML dialogo(nullptr, dalmora.path());
+  const OPENFILENAMEW& p = dialogo.Parametros();
+  EXPECT_STREQ(p.lpstrTitle, L"Archivo XML");
+  // One entry whose description is the pattern itself.
+  EXPECT_EQ(std::wstring_view(p.lpstrFilter, 12), std::wstring_view(L"*.xml\0*.xml\0\0", 12));
+  EXPECT_EQ(p.lpstrFilter[12], L'\0');
+  EXPECT_STREQ(p.lpstrDefExt, L"xml");
+  EXPECT_EQ(fs::path(p.lpstrInitialDir), dalmora.path());
+  // Any name may be typed; the process's current folder stays.
+  EXPECT_FALSE(p.Flags & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT));
+  EXPECT_TRUE(p.Flags & OFN_NOCHANGEDIR);
+
+  const puentia::win32::OpenDialogXML sin_carpeta(nullptr, dalmora.path() / "no-existe");
+  EXPECT_EQ(sin_carpeta.Parametros().lpstrInitialDir, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The real dialogs, answered as a user would from a thread timer, which their modal loops
+// dispatch.
+
+std::function<void(HWND)>* respuesta_pendiente = nullptr;
+
+void CALLBACK AlDialogo(HWND, UINT, UINT_PTR temporizador, DWORD) {
+  HWND dialogo = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND ventana, LPARAM l) {
+        if (ClaseDe(ventana) != L"#32770" || !IsWindowVisible(ventana)) return TRUE;
+        *reinterpret_cast<HWND*>(l) = ventana;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&dialogo));
+  if (dialogo == nullptr || respuesta_pendiente == nullptr) return;
+  KillTimer(nullptr, temporizador);
+  auto respuesta = std::move(*respuesta_pendiente);
+  respuesta_pendiente = nullptr;
+  respuesta(dialogo);
+}
+
+// Answers the next dialog box this thread shows with `respuesta`.
+void Responder(std::function<void(HWND)>& respuesta) {
+  respuesta_pendiente = &respuesta;
+  SetTimer(nullptr, 0, 20, AlDialogo);
+}
+
+HWND HijaConTexto(HWND padre, std::wstring_view clase, std::wstring_view texto) {
+  for (HWND hija : Hijas(padre)) {
+    if (ClaseDe(hija) == clase && TextoDe(hija) == texto) return hija;
+  }
+  return nullptr;
+}
+
+// What a message box says: its text, and whether it shows an icon.
+struct Caja {
+  std::wstring titulo, texto;
+  bool icono = false;
+};
+
+Caja LeerCaja(HWND caja) {
+  Caja leida{TextoDe(caja), {}, false};
+  for (HWND hija : Hijas(caja)) {
+    if (ClaseDe(hija) != L"Static" || !IsWindowVisible(hija)) continue;
+    if ((GetWindowLongPtrW(hija, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+      leida.icono = leida.icono || SendMessageW(hija, STM_GETICON, 0, 0) != 0;
+    } else if (leida.texto.empty()) {
+      leida.texto = TextoDe(hija);
+    }
+  }
+  return leida;
+}
+
+TEST(DialogosWin32, CajasDeMensajes) {
+  puentia::win32::DialogosWin32 dialogos(fs::temp_directory_path());
+
+  Caja error;
+  std::function<void(HWND)> leer_error = [&](HWND caja) {
+    error = LeerCaja(caja);
+    SendMessageW(caja, WM_COMMAND, IDOK, 0);
+  };
+  Responder(leer_error);
+  dialogos.MostrarError(nullptr, L"La tabla PROFT está en uso");
+  EXPECT_EQ(error.titulo, L"Puentia");
+  EXPECT_EQ(error.texto, L"La tabla PROFT está en uso");
+  EXPECT_TRUE(error.icono);
+
+  Caja aviso;
+  std::function<void(HWND)> leer_aviso = [&](HWND caja) {
+    aviso = LeerCaja(caja);
+    SendMessageW(caja, WM_COMMAND, IDOK, 0);
+  };
+  Responder(leer_aviso);
+  dialogos.Informar(nullptr, L"No existe archivo", L"");
+  EXPECT_EQ(aviso.titulo, L"Puentia");
+  EXPECT_EQ(aviso.texto, L"No existe archivo");
+  EXPECT_FALSE(aviso.icono);
+}
+
+// The closing message: the text and "Aceptar"; "Detalles" unfolds the summary, line by line, in
+// a read-only box, and folds it away again.
+TEST(DialogosWin32, DetallesDelResumen) {
+  puentia::win32::DialogosWin32 dialogos(fs::temp_directory_path());
+  Caja caja;
+  HWND aceptar = nullptr, por_defecto = nullptr;
+  bool resumen_visible_antes = true, resumen_visible = false, solo_lectura = false;
+  bool resumen_visible_despues = true;
+  std::wstring resumen, despues;
+  std::function<void(HWND)> leer = [&](HWND dialogo) {
+    caja = LeerCaja(dialogo);
+    aceptar = HijaConTexto(dialogo, L"Button", L"Aceptar");
+    por_defecto = GetDlgItem(dialogo, LOWORD(SendMessageW(dialogo, DM_GETDEFID, 0, 0)));
+    HWND detalles = HijaConTexto(dialogo, L"Button", L"Detalles");
+    HWND cuadro = nullptr;
+    for (HWND hija : Hijas(dialogo)) {
+      if (ClaseDe(hija) == L"Edit") cuadro = hija;
+    }
+    if (detalles == nullptr || cuadro == nullptr) {
+      EndDialog(dialogo, IDOK);
+      return;
+    }
+    resumen_visible_antes = IsWindowVisible(cuadro);
+    SendMessageW(detalles, BM_CLICK, 0, 0);
+    resumen_visible = IsWindowVisible(cuadro);
+    resumen = TextoDe(cuadro);
+    solo_lectura = GetWindowLongPtrW(cuadro, GWL_STYLE) & ES_READONLY;
+    SendMessageW(detalles, BM_CLICK, 0, 0);
+    resumen_visible_despues = IsWindowVisible(cuadro);
+    despues = TextoDe(detalles);
+    SendMessageW(aceptar, BM_CLICK, 0, 0);
+  };
+  Responder(leer);
+  dialogos.Informar(nullptr, L"Proceso finalizado", L"PROFT: 3 registros\nAULAT: 2 registros");
+  EXPECT_EQ(caja.titulo, L"Puentia");
+  EXPECT_EQ(caja.texto, L"Proceso finalizado");
+  EXPECT_FALSE(caja.icono);
+  ASSERT_NE(aceptar, nullptr);
+  EXPECT_EQ(por_defecto, aceptar);
+  EXPECT_FALSE(resumen_visible_antes);
+  EXPECT_TRUE(resumen_visible);
+  EXPECT_TRUE(solo_lectura);
+  EXPECT_EQ(resumen, L"PROFT: 3 registros\r\nAULAT: 2 registros");
+  EXPECT_FALSE(resumen_visible_despues);
+  EXPECT_EQ(despues, L"Detalles");
+}
+
+// OpenDialogXML opens in its folder; the name of a document typed without its extension comes
+// back with it, and cancelling gives nothing.
+TEST(DialogosWin32, OpenDialogXML) {
+  const puentia::testing::TempFolder temporal;
+  const fs::path carpeta = temporal.path() / L"dalmora ñ";
+  fs::create_directories(carpeta);
+  puentia::testing::WriteBytes(carpeta / L"centro.xml", "<SERVICIO/>");
+  puentia::win32::DialogosWin32 dialogos(carpeta);
+
+  std::wstring titulo;
+  std::function<void(HWND)> escribir = [&](HWND dialogo) {
+    titulo = TextoDe(dialogo);
+    HWND nombre = GetDlgItem(dialogo, cmb13);
+    if (nombre == nullptr) nombre = GetDlgItem(dialogo, edt1);
+    SetWindowTextW(nombre, L"centro");
+    SendMessageW(dialogo, WM_COMMAND, IDOK, 0);
+  };
+  Responder(escribir);
+  const auto elegido = dialogos.PedirArchivo(nullptr);
+  EXPECT_EQ(titulo, L"Archivo XML");
+  ASSERT_TRUE(elegido.has_value());
+  EXPECT_EQ(*elegido, carpeta / L"centro.xml");
+
+  std::function<void(HWND)> cancelar = [](HWND dialogo) {
+    SendMessageW(dialogo, WM_COMMAND, IDCANCEL, 0);
+  };
+  Responder(cancelar);
+  EXPECT_FALSE(dialogos.PedirArchivo(nullptr).has_value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The commands on the example school: its exchange document in a "dalmora" folder, its working
+// tables and timetable (SOLUC) in a working folder.
+
+class ComandosWin32Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MForm_.reset();
+    raiz_ = carpeta_.emplace().path();
+    KTEMP_ = raiz_ / "KTEMP";
+    dalmora_ = raiz_ / "dalmora";
+    fs::create_directories(KTEMP_);
+    fs::create_directories(dalmora_);
+    for (const auto& entrada : fs::directory_iterator(PUENTIA_TABLAS_EJEMPLO)) {
+      if (entrada.path().extension() == ".DBF") {
+        fs::copy_file(entrada.path(), KTEMP_ / entrada.path().filename());
+      }
+    }
+    instituto_ = dalmora_ / "instituto.xml";
+    fs::copy_file(PUENTIA_EJEMPLO, instituto_);
+    auto dialogos = std::make_unique<DialogosFalsos>();
+    dialogos_ = dialogos.get();
+    MForm_ = std::make_unique<TMForm>(KTEMP_, std::move(dialogos));
+  }
+
+  // Clicks the button as the mouse does; the command has run to its end when this returns.
+  void Pulsar(HWND boton) {
+    SendMessageW(boton, BM_CLICK, 0, 0);
+    Bombear(*MForm_);
+  }
+  HWND BExportar() const { return MForm_->Boton(puentia::disposicion::kDraw3D2.boton); }
+  HWND BImportar() const { return MForm_->Boton(puentia::disposicion::kDraw3D3.boton); }
+
+  std::optional<puentia::testing::TempFolder> carpeta_;  // a new one for each case
+  fs::path raiz_, KTEMP_, dalmora_, instituto_;
+  std::unique_ptr<TMForm> MForm_;
+  DialogosFalsos* dialogos_ = nullptr;
+};
+
+// Nothing chosen yet and the dialog cancelled: "No existe archivo", and nothing else happens.
+TEST_F(ComandosWin32Test, PrimerComandoCancelado) {
+  const struct {
+    const char* nombre;
+    HWND boton;
+  } casos[] = {{"BExportar", BExportar()}, {"BImportar", BImportar()}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    dialogos_->mensajes.clear();
+    const auto antes = puentia::testing::Snapshot(raiz_);
+    Pulsar(c.boton);
+    ASSERT_EQ(dialogos_->mensajes.size(), 1u);
+    EXPECT_FALSE(dialogos_->mensajes[0].error);
+    EXPECT_EQ(dialogos_->mensajes[0].texto, L"No existe archivo");
+    EXPECT_EQ(dialogos_->mensajes[0].detalles, L"");
+    EXPECT_TRUE(dialogos_->mensajes[0].puntero_normal);
+    EXPECT_TRUE(MForm_->Archivo().empty());
+    EXPECT_FALSE(MForm_->Documento().has_value());
+    EXPECT_TRUE(puentia::testing::Snapshot(raiz_) == antes);
+  }
+  EXPECT_TRUE(dialogos_->puntero_normal_al_pedir);
+}
+
+// The example school both ways: the seven tables written, then (the dialog cancelled: the same
+// document) the result document beside it with one entry per teacher; each closing message over
+// the default pointer, with the summary the same run gives on its own as its details.
+TEST_F(ComandosWin32Test, CentroDeEjemplo) {
+  dialogos_->respuestas.push_back(instituto_);
+  Pulsar(BExportar());
+  Pulsar(BImportar());
+  ASSERT_EQ(dialogos_->mensajes.size(), 2u);
+  for (const auto& mensaje : dialogos_->mensajes) {
+    EXPECT_FALSE(mensaje.error) << std::string(mensaje.texto.begin(), mensaje.texto.end());
+    EXPECT_TRUE(mensaje.puntero_normal);
+  }
+  EXPECT_EQ(dialogos_->mensajes[0].texto, L"Proceso finalizado");
+  EXPECT_EQ(dialogos_->mensajes[1].texto, L"Proceso Terminado");
+  EXPECT_TRUE(dialogos_->puntero_normal_al_pedir);
+  EXPECT_EQ(MForm_->Archivo(), instituto_);
+  ASSERT_TRUE(MForm_->Documento().has_value());
+  EXPECT_EQ(MForm_->Documento()->File(), instituto_);
+
+  namespace tables = puentia::tables;
+  for (const auto& tabla : tables::kTablasExportadas) {
+    SCOPED_TRACE(std::string(tabla.name));
+    EXPECT_EQ(
+        tables::Table::Open(tables::TableFile(KTEMP_, tabla.name)).RecordCount(),
+        tables::Table::Open(tables::TableFile(PUENTIA_TABLAS_EJEMPLO, tabla.name)).RecordCount());
+  }
+  const auto resultado =
+      puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml");
+  puentia::xmldoc::ListReader profesores(resultado, "/SERVICIO/SALIDAS/listasal");
+  EXPECT_GT(profesores.RowCount(), 0u);
+  EXPECT_EQ(
+      profesores.RowCount(),
+      tables::Table::Open(tables::TableFile(KTEMP_, tables::PROFT::kTabla.name)).RecordCount());
+
+  const fs::path otra = raiz_ / "otra";
+  fs::create_directories(otra);
+  EXPECT_EQ(dialogos_->mensajes[0].detalles,
+            Ancho(puentia::inbound::Exportar(instituto_, otra).Texto()));
+  EXPECT_EQ(dialogos_->mensajes[1].detalles,
+            Ancho(puentia::outbound::Importar(instituto_, KTEMP_).Texto()));
+}
+
+// The error's text in an error box over the default pointer, no closing message, and neither the
+// working folder nor the document folder changed. The document's name is not ASCII and comes
+// through whole.
+TEST_F(ComandosWin32Test, DocumentoQueFalla) {
+  const std::string roto = "<SERVICIO><SALIDAS></SERVICIO>";
+  const auto ejemplo = [](const std::string& instituto) { return instituto; };
+  // The example with its first subject's minutes not a number.
+  const auto minutos_abc = [](std::string instituto) {
+    const std::string minutos = "<salida>60001</salida><salida>240</salida>";
+    const std::size_t donde = instituto.find(minutos, instituto.find("seq=\"MATERIAS\""));
+    if (donde != std::string::npos) {
+      instituto.replace(donde, minutos.size(), "<salida>60001</salida><salida>abc</salida>");
+    }
+    return instituto;
+  };
+  const struct {
+    const char* nombre;
+    bool exportar;
+    std::function<std::string(const std::string& instituto)> documento;
+    bool sin_soluc;
+    std::wstring se_lee;  // a piece of the error's text
+  } casos[] = {
+      {"XML mal formado", true, [&](const std::string&) { return roto; }, false, L"centro ñ€.xml"},
+      {"salida de un XML mal formado", false, [&](const std::string&) { return roto; }, false,
+       L"centro ñ€.xml"},
+      {"minutos abc", true, minutos_abc, false, L"\"abc\""},
+      {"sin SOLUC", false, ejemplo, true, L"SOLUC"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    SetUp();
+    const fs::path elegido = dalmora_ / L"centro ñ€.xml";
+    puentia::testing::WriteBytes(elegido, c.documento(puentia::testing::ReadBytes(instituto_)));
+    if (c.sin_soluc) fs::remove(puentia::tables::TableFile(KTEMP_, "SOLUC"));
+    const auto antes = puentia::testing::Snapshot(raiz_);
+
+    dialogos_->respuestas.push_back(elegido);
+    Pulsar(c.exportar ? BExportar() : BImportar());
+    ASSERT_EQ(dialogos_->mensajes.size(), 1u);
+    const auto& mensaje = dialogos_->mensajes[0];
+    EXPECT_TRUE(mensaje.error);
+    EXPECT_NE(mensaje.texto.find(c.se_lee), std::wstring::npos)
+        << "the message does not say what it should";
+    EXPECT_TRUE(mensaje.puntero_normal);
+    EXPECT_TRUE(puentia::testing::Snapshot(raiz_) == antes);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const INITCOMMONCONTROLSEX controles{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controles);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "--captura") continue;
+    if (i + 1 >= argc) return 2;
+    TMForm MForm(fs::temp_directory_path(), std::make_unique<DialogosFalsos>());
+    if (!Mostrar(MForm)) return 1;
+    return GuardarPng(Capturar(MForm.Handle()), fs::path(argv[i + 1])) ? 0 : 1;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,30 @@
+// What the batch programs take from the system and give back to it: their arguments and their
+// output. On Windows the narrow main() loses every character outside the ANSI code page, so the
+// arguments are taken wide, and the output is written so that a console, a pipe and a file all
+// show it right. The core never sees any of it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace puentia::consola {
+
+// One argument of the command line, as UTF-8 text (to compare and to show) and as a path that
+// keeps every character the system gave.
+struct Argumento {
+  std::string texto;
+  std::filesystem::path ruta;
+};
+
+// The program's arguments after its own name. argc and argv are main()'s: what POSIX gives;
+// Windows' own wide command line is read instead.
+std::vector<Argumento> Argumentos(int argc, char** argv);
+
+// Writes UTF-8 text to standard output or standard error: to a Windows console as UTF-16, and to
+// a pipe or a file as UTF-8 (with Windows' "\r\n" line ends there).
+void Salida(std::string_view texto);
+void Errores(std::string_view texto);
+
+}  // namespace puentia::consola
