@@ -51,7 +51,7 @@ std::string NameText(std::string_view name);
 std::string SystemText(int error);
 
 // UTF-8 to windows-1252. A character windows-1252 cannot hold becomes the closest letter it has,
-// as Windows' best-fit conversion does ("Łukasz" -> "Lukasz", "Żółć" -> "Zółc"), or "?" when
+// as Windows' best-fit conversion does ("Łukasz" -> "Lukasz", "Żółć" -> "Zólc"), or "?" when
 // nothing is close ("Ω" -> "?"); a letter followed by combining accents becomes the accented
 // letter when windows-1252 has it. A byte sequence that is not valid UTF-8 becomes "?".
 std::string Cp1252FromUtf8(std::string_view utf8);
