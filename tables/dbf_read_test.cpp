@@ -159,16 +159,16 @@ TEST(ForeignTables, TextsReadThroughTheDeclaredCodePage) {
     const char* unrepresentable;  // nullptr when AsString is exact
   };
   const Caso casos[] = {
-      {0x01, "Pe\xA4" "a ", 437, "Pe\xF1" "a", nullptr},
+      {0x01, "Pe\xA4o ", 437, "Pe\xF1o", nullptr},
       {0x02, "\xA5U \xB5T", 850, "\xD1U \xC1T", nullptr},
       {0x14, "\x82X   ", 850, "\xE9X", nullptr},  // Spanish OEM, secondary
       {0x02, "\xD5X\xCE  ", 850, "iX?", "ıX╬"},
       {0x64, "\x9Duk  ", 852, "Luk", "Łuk"},
       {0x65, "\x80\x81   ", 866, "??", "АБ"},
       {0x6A, "\x80    ", 737, "?", "Α"},
-      {0x6B, "\x98" "a   ", 857, "Ia", "İa"},
+      {0x6B, "\x98sla ", 857, "Isla", "İsla"},
       {0xC8, "\xA3uk  ", 1250, "Luk", "Łuk"},
-      {0x7B, "A\x82\xA0" "B ", 932, "A?B", "A\uFFFDB"},
+      {0x7B, "A\x82\xA0Z ", 932, "A?Z", "A\uFFFDZ"},
       {0x03, "\xA5U \xB5T", 1252, "\xA5U \xB5T", nullptr},
       {0x57, "\xA5U   ", 1252, "\xA5U", nullptr},
       {0x58, "\xA5U   ", 1252, "\xA5U", nullptr},
