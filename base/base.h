@@ -68,7 +68,7 @@ bool IsKnownCodePage(int code_page);
 
 // `text`, written in `code_page`, as windows-1252: each character as itself where windows-1252
 // has it, else as in Cp1252FromUtf8 (its closest letter, else "?"). A byte the page leaves
-// undefined, and every character of a two-byte page but ASCII, becomes "?". `replaced` is set to
+// undefined, and a two-byte character of an East Asian page, becomes "?". `replaced` is set to
 // the number of characters that did not come through as themselves. 1252, or a page that
 // IsKnownCodePage does not know, gives the text unchanged.
 std::string Cp1252FromCodePage(std::string_view text, int code_page, std::size_t& replaced);
