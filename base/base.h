@@ -5,6 +5,7 @@
 // and its tables use. Messages (errors, summaries) are UTF-8, ready for a terminal or a window.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -46,9 +47,33 @@ class Error : public std::runtime_error {
 std::string PathText(const std::filesystem::path& path);
 std::string NameText(std::string_view name);
 
-// UTF-8 to windows-1252. A character windows-1252 cannot hold, or a byte sequence that is not
-// valid UTF-8, becomes "?".
+// UTF-8 to windows-1252. A character windows-1252 cannot hold becomes the closest letter it has,
+// as Windows' best-fit conversion does ("Łukasz" -> "Lukasz", "Żółć" -> "Zólc"), or "?" when
+// nothing is close ("Ω" -> "?"); a letter followed by combining accents becomes the accented
+// letter when windows-1252 has it. A byte sequence that is not valid UTF-8 becomes "?".
 std::string Cp1252FromUtf8(std::string_view utf8);
+
+// The same; `replaced` is set to the number of characters (and invalid sequences) that did not
+// come through as themselves, so that a caller can say which texts changed.
+std::string Cp1252FromUtf8(std::string_view utf8, std::size_t& replaced);
+
+// The code pages texts may come in besides windows-1252, by Windows' numbers: the DOS pages (437,
+// 737, 850, 852, 857, 860, 861, 863, 865, 866), the Windows pages (874, 1250, 1251, 1253 to
+// 1257), four Macintosh pages (10000, 10006, 10007, 10029) and the East Asian two-byte pages
+// (932, 936, 949, 950). True for those and for 1252.
+bool IsKnownCodePage(int code_page);
+
+// `text`, written in `code_page`, as windows-1252: each character as itself where windows-1252
+// has it, else as in Cp1252FromUtf8 (its closest letter, else "?"). A byte the page leaves
+// undefined, and a two-byte character of an East Asian page, becomes "?". `replaced` is set to
+// the number of characters that did not come through as themselves. 1252, or a page that
+// IsKnownCodePage does not know, gives the text unchanged.
+std::string Cp1252FromCodePage(std::string_view text, int code_page, std::size_t& replaced);
+
+// `text`, written in `code_page`, as UTF-8, for messages that show it as it was written; a byte
+// the page leaves undefined, and a two-byte character, shows as U+FFFD. As Utf8FromCp1252 for
+// 1252 and for a page IsKnownCodePage does not know.
+std::string Utf8FromCodePage(std::string_view text, int code_page);
 
 // windows-1252 to UTF-8. The five bytes windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
 // 0x9D) map to the C1 control of the same value, as Windows does.

@@ -1,7 +1,10 @@
 #include "base/base.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "base/code_pages.h"
 
 namespace puentia {
 namespace {
@@ -90,14 +93,8 @@ bool DecodeUtf8(std::string_view s, std::size_t& pos, char32_t& cp) {
 }  // namespace
 
 std::string Cp1252FromUtf8(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    char32_t cp = 0;
-    out += DecodeUtf8(utf8, pos, cp) ? ByteFor(cp) : '?';
-  }
-  return out;
+  std::size_t replaced = 0;
+  return Cp1252FromUtf8(utf8, replaced);
 }
 
 std::string Utf8FromCp1252(std::string_view text) {
@@ -189,6 +186,128 @@ std::string_view TrimControls(std::string_view text) {
   while (begin < end && static_cast<unsigned char>(text[begin]) < 33) ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) < 33) --end;
   return text.substr(begin, end - begin);
+}
+
+// Windows' best-fit conversion, and texts in other code pages.
+
+namespace {
+
+// Accents that follow the letter they belong to (the Unicode blocks of combining marks).
+bool IsCombiningMark(char32_t cp) {
+  return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
+         (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
+         (cp >= 0xFE20 && cp <= 0xFE2F);
+}
+
+bool InCp1252(char32_t cp) {
+  return ByteFor(cp) != '?' || cp == '?';
+}
+
+// Appends `cp` as windows-1252 and counts in `replaced` a character that does not come through
+// as itself. A combining mark joins the letter before it when windows-1252 has the two as one
+// letter ("e" and U+0301 make "é"); otherwise it goes, leaving the letter as the closest one.
+void AppendCp1252(std::string& out, char32_t cp, std::size_t& replaced) {
+  if (InCp1252(cp)) {
+    out += ByteFor(cp);
+    return;
+  }
+  ++replaced;
+  if (IsCombiningMark(cp)) {
+    if (out.empty()) return;
+    const auto letter = static_cast<unsigned char>(out.back());
+    const auto compositions = code_pages::Compositions();
+    const auto it = std::lower_bound(
+        compositions.begin(), compositions.end(), std::pair{letter, cp},
+        [](const code_pages::Composition& c, const std::pair<unsigned char, char32_t>& key) {
+          return c.letter != key.first ? c.letter < key.first : c.mark < key.second;
+        });
+    if (it != compositions.end() && it->letter == letter && it->mark == cp) {
+      out.back() = static_cast<char>(it->composed);
+      --replaced;  // the same text, written as one letter
+    }
+    return;
+  }
+  const auto fits = code_pages::BestFits();
+  const auto it = std::lower_bound(
+      fits.begin(), fits.end(), cp,
+      [](const code_pages::BestFit& f, char32_t key) { return f.code_point < key; });
+  out += (it != fits.end() && it->code_point == cp) ? static_cast<char>(it->byte) : '?';
+}
+
+const code_pages::Page* FindPage(int code_page) {
+  for (const code_pages::Page& page : code_pages::Pages()) {
+    if (page.number == code_page) return &page;
+  }
+  return nullptr;
+}
+
+// Calls `visit` with the code point of each character of `text`, in `page`; U+FFFD for a byte
+// the page leaves undefined and for a two-byte character, whose code point the tables do not
+// hold.
+template <typename Visit>
+void DecodePage(const code_pages::Page& page, std::string_view text, Visit visit) {
+  constexpr char32_t kUnknown = 0xFFFD;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      visit(char32_t{byte});
+      continue;
+    }
+    const char16_t unit = page.high[byte - 0x80];
+    if (unit == code_pages::kLeadByte) {
+      if (i + 1 < text.size()) ++i;  // its second byte
+      visit(kUnknown);
+    } else {
+      visit(unit == code_pages::kUndefined ? kUnknown : char32_t{unit});
+    }
+  }
+}
+
+bool AllAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string Cp1252FromUtf8(std::string_view utf8, std::size_t& replaced) {
+  replaced = 0;
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    char32_t cp = 0;
+    if (DecodeUtf8(utf8, pos, cp)) {
+      AppendCp1252(out, cp, replaced);
+    } else {
+      out += '?';
+      ++replaced;
+    }
+  }
+  return out;
+}
+
+bool IsKnownCodePage(int code_page) {
+  return code_page == 1252 || FindPage(code_page) != nullptr;
+}
+
+std::string Cp1252FromCodePage(std::string_view text, int code_page, std::size_t& replaced) {
+  replaced = 0;
+  const code_pages::Page* page = FindPage(code_page);
+  if (page == nullptr || AllAscii(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  DecodePage(*page, text, [&](char32_t cp) { AppendCp1252(out, cp, replaced); });
+  return out;
+}
+
+std::string Utf8FromCodePage(std::string_view text, int code_page) {
+  const code_pages::Page* page = FindPage(code_page);
+  if (page == nullptr) return Utf8FromCp1252(text);
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  DecodePage(*page, text, [&](char32_t cp) { AppendUtf8(out, cp); });
+  return out;
 }
 
 }  // namespace puentia

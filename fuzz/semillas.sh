@@ -70,3 +70,25 @@ open("corpus/tabla/FOXPRO.DBF", "wb").write(table(
     0x30, [("PROF", "C", 6, 0), ("HORA", "I", 4, 0), ("ALTA", "D", 8, 0), ("SI", "L", 1, 0)],
     [b" FLAL  " + struct.pack("<i", 3) + b"20240901T"], fox))
 PY
+
+# The solution as a timetabler may keep it in a DOS code page (850, language driver 0x02), its
+# codes with accents: a table read through its page.
+python3 - <<'PY'
+import struct
+solucion = bytearray(open("../tests/datos/instituto/SOLUC.DBF", "rb").read())
+count, header_length, record_length = struct.unpack("<IHH", solucion[4:12])
+texts, at, offset = [], 32, 1
+while solucion[at] != 0x0D:
+    kind, length = chr(solucion[at + 11]), solucion[at + 16]
+    if kind == "C":
+        texts.append((offset, length))
+    offset, at = offset + length, at + 32
+solucion[29] = 0x02
+for record in range(count):
+    for offset, length in texts:
+        start = header_length + record * record_length + offset
+        text = bytes(solucion[start:start + length]).decode("cp1252")
+        solucion[start:start + length] = text.encode("cp850")
+open("corpus/tabla/SOLUC-850.DBF", "wb").write(solucion)
+open("corpus/importar/SOLUC-850", "wb").write(b"\x06" + solucion)  # 6: SOLUC
+PY

@@ -38,9 +38,13 @@ struct Resumen {
   std::vector<std::pair<std::string, std::size_t>> registros;
   // Rows passed over, in the order the steps met them.
   std::vector<Omision> omisiones;
+  // Texts of the document stored with letters windows-1252 lacks replaced by the closest ones it
+  // has, or by "?" (see Cp1252FromUtf8): one per text, however many letters it had.
+  std::size_t textos_con_letras_sustituidas = 0;
 
-  // Spanish, UTF-8, several lines: records written per table, then the rows passed over grouped
-  // by list, table and reason, with their row numbers. Shown after the closing message.
+  // Spanish, UTF-8, several lines: records written per table, the texts with letters replaced
+  // (when any), then the rows passed over grouped by list, table and reason, with their row
+  // numbers. Shown after the closing message.
   std::string Texto() const;
 };
 

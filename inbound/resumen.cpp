@@ -102,6 +102,11 @@ std::string Resumen::Texto() const {
     linea.resize(std::max<std::size_t>(linea.size() + 1, 14), ' ');
     texto += linea + std::to_string(n) + "\n";
   }
+  if (textos_con_letras_sustituidas > 0) {
+    texto += Cantidad(textos_con_letras_sustituidas, "texto", "textos") +
+             " del documento con letras que windows-1252 no tiene, guardadas con la más "
+             "parecida o \"?\".\n";
+  }
   if (omisiones.empty()) {
     texto += "Todas las filas del documento han pasado a las tablas.\n";
     return texto;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "inbound/inbound.h"
 
 namespace puentia::inbound {
@@ -35,6 +37,32 @@ TEST(Resumen, TextoCountsTablesAndGroupsTheRowsPassedOver) {
             "delante: filas 2 (ORDEN \"01\") y 3 (sin ORDEN).\n"
             "  AULAS (AULAT): 12 filas con menos de dos valores: filas 10, 11, 12, 13, 14, 15, "
             "16, 17, 18, 19 y 2 más.\n");
+}
+
+TEST(Resumen, TextoCountsTheTextsWithLettersReplaced) {
+  struct Caso {
+    std::size_t textos;
+    const char* linea;  // "" when there is none
+  };
+  const Caso casos[] = {
+      {0, ""},
+      {1,
+       "1 texto del documento con letras que windows-1252 no tiene, guardadas con la más "
+       "parecida o \"?\".\n"},
+      {3,
+       "3 textos del documento con letras que windows-1252 no tiene, guardadas con la más "
+       "parecida o \"?\".\n"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.textos);
+    Resumen resumen;
+    resumen.registros = {{"PROFT", 1}};
+    resumen.textos_con_letras_sustituidas = c.textos;
+    EXPECT_EQ(resumen.Texto(), std::string("Registros escritos:\n"
+                                           "  PROFT       1\n") +
+                                   c.linea +
+                                   "Todas las filas del documento han pasado a las tablas.\n");
+  }
 }
 
 TEST(Resumen, TextoSaysWhenNothingWasPassedOver) {

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <optional>
 #include <string>
@@ -38,7 +40,8 @@ struct Profesor {
 // A SOLUC row of a teacher that PROFT knows, with what a lesson entry needs of it.
 struct FilaSoluc {
   long long dia = 0;
-  LeccionSinFila leccion;  // filled only when `dia` is not 0
+  bool en_blanco = false;  // DIA blank, or HORA blank on a placed row: no lesson entry
+  LeccionSinFila leccion;  // filled only when `dia` is not 0 and nothing is blank
   // A DIA or HORA that is not an integer. It is raised when the run reaches this row in teacher
   // order, so that the run fails on the same row as a per-teacher pass over SOLUC would.
   std::exception_ptr error;
@@ -67,33 +70,92 @@ struct HashClaveAsignacion {
   }
 };
 
+// The fields a look-up reads of its table, checked once. A field the table lacks is not read: the
+// first lesson that needs its value fails the run, naming the table and the field, and a run
+// that needs none (no lesson, or none that finds its row) never fails for it. A table written by
+// another tool may well lack a field only some runs need.
+class Campos {
+ public:
+  Campos(const Table& tabla, std::initializer_list<const tables::FieldDef*> campos)
+      : tabla_(&tabla) {
+    for (const tables::FieldDef* campo : campos) {
+      if (!tabla.HasField(campo->name)) ausentes_.push_back(campo);
+    }
+  }
+
+  bool Tiene(const tables::FieldDef& campo) const {
+    for (const tables::FieldDef* ausente : ausentes_) {
+      if (ausente->name == campo.name) return false;
+    }
+    return true;
+  }
+  bool TieneTodos(std::initializer_list<const tables::FieldDef*> campos) const {
+    for (const tables::FieldDef* campo : campos) {
+      if (!Tiene(*campo)) return false;
+    }
+    return true;
+  }
+
+  // The field's text in the table's current row; empty when the table lacks the field.
+  std::string Leer(const tables::FieldDef& campo) const {
+    return Tiene(campo) ? tabla_->AsString(campo) : std::string();
+  }
+
+  // Throws when the table lacks `campo`, as reading it would.
+  void Exigir(const tables::FieldDef& campo) const {
+    if (!Tiene(campo)) tabla_->RequireField(campo);
+  }
+
+ private:
+  const Table* tabla_;
+  std::vector<const tables::FieldDef*> ausentes_;
+};
+
 // Each look-up keeps, for each key, the first row in table order (try_emplace never replaces):
 // later rows with the same key are never seen, as in a walk from the first row that stops at the
-// first match. Keys are the texts as read, compared exactly, case included.
+// first match. Keys are the texts as read, compared exactly, case included. A table that lacks a
+// key field gives no row at all.
 struct Busquedas {
-  std::unordered_map<ClaveAsignacion, Asignacion, HashClaveAsignacion> asignaciones;
-  std::unordered_map<std::string, Tramo> tramos;
-  std::unordered_map<std::string, std::string> aulas;   // ABREV -> DEPCENTRO
-  std::unordered_map<std::string, std::string> grupos;  // ABREV -> CLAVE
+  Campos asigt;
+  Campos diashorast;
+  Campos aulat;
+  Campos grupost;
+  std::unordered_map<ClaveAsignacion, Asignacion, HashClaveAsignacion> asignaciones{};
+  std::unordered_map<std::string, Tramo> tramos{};
+  std::unordered_map<std::string, std::string> aulas{};   // ABREV -> DEPCENTRO
+  std::unordered_map<std::string, std::string> grupos{};  // ABREV -> CLAVE
 };
 
 Busquedas LeerBusquedas(Table& asigt, Table& diashorast, Table& aulat, Table& grupost) {
-  Busquedas b;
-  for (asigt.First(); !asigt.Eof(); asigt.Next()) {
-    b.asignaciones.try_emplace(
-        ClaveAsignacion{asigt.AsString(ASIGT::CASIG), asigt.AsString(ASIGT::CGRUP)},
-        Asignacion{asigt.AsString(ASIGT::CLAVE), asigt.AsString(ASIGT::TAREA)});
+  Busquedas b{
+      .asigt = Campos(asigt, {&ASIGT::CASIG, &ASIGT::CGRUP, &ASIGT::CLAVE, &ASIGT::TAREA}),
+      .diashorast = Campos(diashorast, {&DIASHORAST::DIHO, &DIASHORAST::DIA, &DIASHORAST::CODDIHO}),
+      .aulat = Campos(aulat, {&AULAT::ABREV, &AULAT::DEPCENTRO}),
+      .grupost = Campos(grupost, {&GRUPOST::ABREV, &GRUPOST::CLAVE}),
+  };
+  if (b.asigt.TieneTodos({&ASIGT::CASIG, &ASIGT::CGRUP})) {
+    for (asigt.First(); !asigt.Eof(); asigt.Next()) {
+      b.asignaciones.try_emplace(
+          ClaveAsignacion{asigt.AsString(ASIGT::CASIG), asigt.AsString(ASIGT::CGRUP)},
+          Asignacion{b.asigt.Leer(ASIGT::CLAVE), b.asigt.Leer(ASIGT::TAREA)});
+    }
   }
-  for (diashorast.First(); !diashorast.Eof(); diashorast.Next()) {
-    b.tramos.try_emplace(
-        diashorast.AsString(DIASHORAST::DIHO),
-        Tramo{diashorast.AsString(DIASHORAST::DIA), diashorast.AsString(DIASHORAST::CODDIHO)});
+  if (b.diashorast.Tiene(DIASHORAST::DIHO)) {
+    for (diashorast.First(); !diashorast.Eof(); diashorast.Next()) {
+      b.tramos.try_emplace(
+          diashorast.AsString(DIASHORAST::DIHO),
+          Tramo{b.diashorast.Leer(DIASHORAST::DIA), b.diashorast.Leer(DIASHORAST::CODDIHO)});
+    }
   }
-  for (aulat.First(); !aulat.Eof(); aulat.Next()) {
-    b.aulas.try_emplace(aulat.AsString(AULAT::ABREV), aulat.AsString(AULAT::DEPCENTRO));
+  if (b.aulat.Tiene(AULAT::ABREV)) {
+    for (aulat.First(); !aulat.Eof(); aulat.Next()) {
+      b.aulas.try_emplace(aulat.AsString(AULAT::ABREV), b.aulat.Leer(AULAT::DEPCENTRO));
+    }
   }
-  for (grupost.First(); !grupost.Eof(); grupost.Next()) {
-    b.grupos.try_emplace(grupost.AsString(GRUPOST::ABREV), grupost.AsString(GRUPOST::CLAVE));
+  if (b.grupost.Tiene(GRUPOST::ABREV)) {
+    for (grupost.First(); !grupost.Eof(); grupost.Next()) {
+      b.grupos.try_emplace(grupost.AsString(GRUPOST::ABREV), b.grupost.Leer(GRUPOST::CLAVE));
+    }
   }
   return b;
 }
@@ -114,10 +176,38 @@ struct Solucion {
   std::unordered_map<std::string, std::vector<std::size_t>> por_profesor;
 };
 
+// Notes the codes of the current SOLUC row that windows-1252 cannot represent: they were read
+// with other letters, and may have matched another code or none.
+void AnotarNoRepresentables(const Table& soluc, const std::vector<const tables::FieldDef*>& campos,
+                            CodigosNoRepresentables& no_representables) {
+  bool en_la_fila = false;
+  for (const tables::FieldDef* campo : campos) {
+    std::optional<std::string> escrito = soluc.UnrepresentableText(*campo);
+    if (!escrito) continue;
+    en_la_fila = true;
+    std::vector<CodigoNoRepresentable>& codigos = no_representables.codigos;
+    const bool visto = std::any_of(codigos.begin(), codigos.end(), [&](const auto& c) {
+      return c.campo == campo->name && c.escrito == *escrito;
+    });
+    if (!visto) {
+      codigos.push_back({std::string(campo->name), std::move(*escrito), soluc.AsString(*campo)});
+    }
+  }
+  if (en_la_fila) ++no_representables.filas;
+}
+
 Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Resumen& resumen) {
   Solucion s;
   for (const auto& p : profesores) s.por_profesor.try_emplace(p.abrev);
+  // The codes of every row are checked, of the fields SOLUC has: a row whose code reads as
+  // another may well be one that finds no teacher.
+  std::vector<const tables::FieldDef*> codigos;
+  for (const tables::FieldDef* campo :
+       {&SOLUC::PROF, &SOLUC::ASIG, &SOLUC::CODGRUPO, &SOLUC::AULA}) {
+    if (soluc.HasField(campo->name)) codigos.push_back(campo);
+  }
   for (soluc.First(); !soluc.Eof(); soluc.Next()) {
+    AnotarNoRepresentables(soluc, codigos, resumen.no_representables);
     std::string prof = soluc.AsString(SOLUC::PROF);
     const auto grupo = s.por_profesor.find(prof);
     if (grupo == s.por_profesor.end()) {
@@ -126,11 +216,21 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
     }
     FilaSoluc fila;
     try {
-      fila.dia = soluc.AsInteger(SOLUC::DIA);
-      if (fila.dia != 0) {
+      // A blank is no number: as 0 it would pass for "not placed", or place a lesson nowhere.
+      std::string dia = soluc.AsString(SOLUC::DIA);
+      if (dia.empty()) {
+        fila.en_blanco = true;
+        resumen.dia_en_blanco.push_back(soluc.RecordNumber());
+      } else {
+        fila.dia = soluc.AsInteger(SOLUC::DIA);
+      }
+      if (fila.dia != 0 && soluc.AsString(SOLUC::HORA).empty()) {
+        fila.en_blanco = true;
+        resumen.hora_en_blanco.push_back(soluc.RecordNumber());
+      } else if (fila.dia != 0) {
         fila.leccion.asig = soluc.AsString(SOLUC::ASIG);
         fila.leccion.codgrupo = soluc.AsString(SOLUC::CODGRUPO);
-        fila.leccion.dia = soluc.AsString(SOLUC::DIA);
+        fila.leccion.dia = std::move(dia);
         fila.leccion.hora = soluc.AsInteger(SOLUC::HORA);
         fila.leccion.aula = soluc.AsString(SOLUC::AULA);
         fila.leccion.profesor = std::move(prof);
@@ -161,27 +261,39 @@ void AgregarLeccion(Element entrada, long long m, const LeccionSinFila& leccion,
   Element entrada_leccion = entrada.Append("listasal");
   entrada_leccion.SetAttribute("seq", "TRAMO_" + std::to_string(m));
 
+  // Each look-up needs its key fields; the fields of its values only when it finds a row.
+  b.asigt.Exigir(ASIGT::CASIG);
+  b.asigt.Exigir(ASIGT::CGRUP);
   const Asignacion* asignacion = nullptr;
   if (auto it = b.asignaciones.find({leccion.asig, leccion.codgrupo}); it != b.asignaciones.end()) {
     asignacion = &it->second;
+    b.asigt.Exigir(ASIGT::TAREA);
+    b.asigt.Exigir(ASIGT::CLAVE);
   } else {
     Anotar(resumen.sin_asignacion, leccion);
   }
+  b.diashorast.Exigir(DIASHORAST::DIHO);
   const Tramo* tramo = nullptr;
   if (auto it = b.tramos.find(leccion.dia + std::to_string(leccion.hora)); it != b.tramos.end()) {
     tramo = &it->second;
+    b.diashorast.Exigir(DIASHORAST::DIA);
+    b.diashorast.Exigir(DIASHORAST::CODDIHO);
   } else {
     Anotar(resumen.sin_tramo, leccion);
   }
+  b.aulat.Exigir(AULAT::ABREV);
   const std::string* depcentro = nullptr;
   if (auto it = b.aulas.find(leccion.aula); it != b.aulas.end()) {
     depcentro = &it->second;
+    b.aulat.Exigir(AULAT::DEPCENTRO);
   } else {
     Anotar(resumen.sin_aula, leccion);
   }
+  b.grupost.Exigir(GRUPOST::ABREV);
   const std::string* clave_grupo = nullptr;
   if (auto it = b.grupos.find(leccion.codgrupo); it != b.grupos.end()) {
     clave_grupo = &it->second;
+    b.grupost.Exigir(GRUPOST::CLAVE);
   } else {
     Anotar(resumen.sin_grupo, leccion);
   }
@@ -255,6 +367,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
     for (std::size_t indice : solucion.por_profesor.at(profesor.abrev)) {
       const FilaSoluc& fila = solucion.filas[indice];
       if (fila.error) std::rethrow_exception(fila.error);
+      if (fila.en_blanco) continue;  // in the summary already, by its row number
       if (fila.dia == 0) {
         ++resumen.sin_dia;
         continue;

@@ -40,6 +40,9 @@ namespace SOLUC = tables::SOLUC;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// The byte of a dBase header that names the code page of its texts (the language driver).
+constexpr std::size_t kControladorDeIdioma = 29;
+
 struct Tabla {
   std::vector<FieldDef> campos;
   std::vector<std::vector<std::string>> filas;  // texts; an integer field takes its decimal text
@@ -166,7 +169,7 @@ class ImportarTest : public ::testing::Test {
       for (const auto& fila : tabla.filas) {
         t.Append();
         for (std::size_t i = 0; i < fila.size(); ++i) {
-          if (tabla.campos[i].type == FieldType::Integer) {
+          if (tabla.campos[i].type == FieldType::Integer && !fila[i].empty()) {
             t.SetInteger(tabla.campos[i].name, std::stoll(fila[i]));
           } else {
             t.SetString(tabla.campos[i].name, fila[i]);
@@ -351,7 +354,7 @@ TEST_F(ImportarTest, TextDayAndSlotFormTheSlotKey) {
       {"5", "012", "N_DIASEMANA=5;X_TRAMO=MAÑANA12"},
       {"05", "12", "N_DIASEMANA;X_TRAMO"},
       {"0", "y", ""},
-      {"", "", ""},
+      {"0", "", ""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.dia) + "/" + c.hora);
@@ -370,6 +373,176 @@ TEST_F(ImportarTest, TextDayAndSlotFormTheSlotKey) {
       EXPECT_EQ(r.sin_dia, 1u);
     }
     EXPECT_EQ(r.sin_profesor, 1u);
+  }
+}
+
+// A blank DIA or HORA is no number: the row gives no lesson and the summary names it, in a SOLUC
+// that keeps them as text or as numbers. HORA only counts on a placed row, and the rows of a
+// teacher PROFT does not know are not looked at.
+TEST_F(ImportarTest, BlankDayOrSlotGivesNoLessonAndIsReported) {
+  const std::vector<std::vector<std::string>> filas = {
+      {"ROS", "1", "2", "MATE", "1ESO", "AU1"},  // 1: a lesson
+      {"ROS", "", "2", "MATE", "1ESO", "AU1"},   // 2: DIA blank
+      {"ANA", "", "", "LENG", "1ES1", "AU2"},    // 3: DIA blank (HORA too)
+      {"ROS", "5", "", "FISI", "1ES1", "LAB"},   // 4: placed, HORA blank
+      {"ROS", "0", "", "MATE", "1ESO", "AU1"},   // 5: not placed
+      {"XYZ", "", "", "MATE", "1ESO", "AU1"},    // 6: no teacher's
+      {"ANA", "3", "1", "LENG", "1ES1", "AU2"},  // 7: a lesson
+  };
+  for (const auto* campos : {&kCamposSolucDeTexto, &kCamposSolucNumericos}) {
+    SCOPED_TRACE(campos == &kCamposSolucDeTexto ? "texto" : "números");
+    auto tablas = EscuelaPequena();
+    tablas["SOLUC"] = {*campos, filas};
+    Preparar(tablas);
+    const Resumen r = Ejecutar();
+    EXPECT_EQ(r.dia_en_blanco, (std::vector<std::size_t>{2, 3}));
+    EXPECT_EQ(r.hora_en_blanco, (std::vector<std::size_t>{4}));
+    EXPECT_EQ(r.lecciones, 2u);
+    EXPECT_EQ(r.sin_dia, 1u);
+    EXPECT_EQ(r.sin_profesor, 1u);
+    EXPECT_THAT(PintarResultado(),
+                HasSubstr("EMP_1{X_EMPLEADO=E1;F_TOMAPOS=2020-09-01;" + kLeccionRos1 + "};EMP_2"));
+    EXPECT_THAT(PintarResultado(), Not(HasSubstr("N_DIASEMANA;X_TRAMO;")));
+    const std::string texto = r.Texto();
+    EXPECT_THAT(texto, HasSubstr("Filas de SOLUC con DIA en blanco, omitidas: 2 (filas 2 y 3)\n"));
+    EXPECT_THAT(texto,
+                HasSubstr("Filas de SOLUC colocadas con HORA en blanco, omitidas: 1 (fila 4)\n"));
+  }
+}
+
+// A SOLUC the timetabler wrote in the DOS page 850: its accented codes read as ours, and every
+// lesson finds its teacher and its values; compared byte for byte with ours, none would match.
+TEST_F(ImportarTest, SolucInADosCodePageFindsItsAccentedCodes) {
+  auto tablas = EscuelaPequena();
+  tablas["PROFT"].filas = {{"M\xC1R", "", "", "0", "E1", "2020-09-01"}};  // MÁR
+  tablas["ASIGT"].filas = {{"CIE\xD1", "1\xBAS", "C001", "100"}};         // CIEÑ, 1ºS
+  tablas["GRUPOST"].filas = {{"1\xBAS", "G1A"}};
+  tablas["AULAT"].filas = {{"A\xDAL", "D-1"}};  // AÚL
+  // The same codes in page 850: Á 0xB5, Ñ 0xA5, º 0xA7, Ú 0xE9.
+  tablas["SOLUC"].filas = {{"M\xB5R", "1", "2", "CIE\xA5", "1\xA7S", "A\xE9L"}};
+  Preparar(tablas);
+  std::string soluc = ReadBytes(carpeta_ / "SOLUC.DBF");
+  soluc[kControladorDeIdioma] = '\x02';  // 850
+  WriteBytes(carpeta_ / "SOLUC.DBF", soluc);
+
+  const Resumen r = Ejecutar();
+  EXPECT_EQ(r.sin_profesor, 0u);
+  EXPECT_EQ(r.lecciones, 1u);
+  EXPECT_EQ(PintarResultado(),
+            "SERVICIO{CABECERA;SALIDAS{"
+            "ERROR{CN_ERROR=0;TE_ERROR=Servicio finalizado Correctamente;"
+            "REGISTROS RECUPERADOS=1};"
+            "EMP_1{X_EMPLEADO=E1;F_TOMAPOS=2020-09-01;"
+            "TRAMO_1{X_ACTIVIDAD=100;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-1;"
+            "X_MATERIAOMC=C001;X_UNIDAD=G1A}}}}");
+  EXPECT_TRUE(r.no_representables.codigos.empty());
+  EXPECT_THAT(r.Texto(), HasSubstr("Todas las sesiones han encontrado sus valores"));
+}
+
+// A code of SOLUC with a character windows-1252 lacks reads with the closest letter (or "?") and
+// the summary says so, each code once, with the rows that hold one.
+TEST_F(ImportarTest, CodesWindowsAnsiCannotHoldAreReported) {
+  auto tablas = EscuelaPequena();
+  tablas["PROFT"].filas.resize(1);
+  // In page 850: 0xD5 is "ı" (closest: "i"), 0xCE is "╬" (nothing close).
+  tablas["SOLUC"].filas = {{"R\xD5S", "1", "2", "MATE", "1ESO", "AU1"},
+                           {"ROS", "1", "2", "MATE", "1ESO", "\xCEU"},
+                           {"ROS", "5", "12", "FISI", "1ES1", "LAB"},
+                           {"R\xD5S", "1", "2", "MATE", "1ESO", "AU1"}};
+  Preparar(tablas);
+  std::string soluc = ReadBytes(carpeta_ / "SOLUC.DBF");
+  soluc[kControladorDeIdioma] = '\x02';
+  WriteBytes(carpeta_ / "SOLUC.DBF", soluc);
+
+  const Resumen r = Ejecutar();
+  EXPECT_EQ(r.lecciones, 2u);
+  EXPECT_EQ(r.sin_profesor, 2u);  // "RiS" is no teacher's code
+  EXPECT_EQ(r.sin_aula.total, 1u);
+  EXPECT_EQ(r.no_representables.filas, 3u);
+  EXPECT_THAT(r.Texto(),
+              HasSubstr("Códigos de SOLUC con caracteres que windows-1252 no tiene, leídos con la "
+                        "letra más parecida o \"?\": 2, en 3 filas\n"
+                        "  PROF \"RıS\", leído \"RiS\"\n"
+                        "  AULA \"╬U\", leído \"?U\"\n"));
+}
+
+// A look-up table written by another tool may lack a field: the run fails, naming the table and
+// the field, only when a lesson needs the value, and saves nothing then.
+TEST_F(ImportarTest, LookUpFieldIsNeededOnlyByALessonThatUsesIt) {
+  struct Caso {
+    const char* nombre;
+    const char* tabla;
+    Tabla sustituta;
+    std::vector<std::vector<std::string>> soluc;  // empty: EscuelaPequena's
+    const char* campo;                            // nullptr when the run succeeds
+  };
+  const std::vector<std::vector<std::string>> sin_colocar = {
+      {"ROS", "0", "0", "MATE", "1ESO", "AU1"}};
+  const std::vector<std::vector<std::string>> sin_su_fila = {
+      {"ROS", "1", "2", "XXXX", "XXXX", "XXX"}};
+  const Caso casos[] = {
+      {"ASIGT sin TAREA ni CLAVE, sin sesiones",
+       "ASIGT",
+       {{ASIGT::CASIG, ASIGT::CGRUP}, {{"MATE", "1ESO"}}},
+       sin_colocar,
+       nullptr},
+      {"ASIGT sin TAREA ni CLAVE, sesión que no encuentra su fila",
+       "ASIGT",
+       {{ASIGT::CASIG, ASIGT::CGRUP}, {{"MATE", "1ESO"}}},
+       sin_su_fila,
+       nullptr},
+      {"ASIGT sin TAREA, sesión que la necesita",
+       "ASIGT",
+       {{ASIGT::CASIG, ASIGT::CGRUP, ASIGT::CLAVE}, {{"MATE", "1ESO", "M001"}}},
+       {},
+       "TAREA"},
+      {"ASIGT sin CLAVE, sesión que la necesita",
+       "ASIGT",
+       {{ASIGT::CASIG, ASIGT::CGRUP, ASIGT::TAREA}, {{"MATE", "1ESO", "156"}}},
+       {},
+       "CLAVE"},
+      {"ASIGT sin CASIG", "ASIGT", {{ASIGT::CGRUP}, {{"1ESO"}}}, sin_su_fila, "CASIG"},
+      {"ASIGT sin CASIG, sin sesiones",
+       "ASIGT",
+       {{ASIGT::CGRUP}, {{"1ESO"}}},
+       sin_colocar,
+       nullptr},
+      {"DIASHORAST sin CODDIHO",
+       "DIASHORAST",
+       {{DIASHORAST::DIHO, DIASHORAST::DIA}, {{"12", "1"}}},
+       {},
+       "CODDIHO"},
+      {"AULAT sin DEPCENTRO", "AULAT", {{AULAT::ABREV}, {{"AU1"}}}, {}, "DEPCENTRO"},
+      {"AULAT sin DEPCENTRO, sesión que no encuentra su fila",
+       "AULAT",
+       {{AULAT::ABREV}, {{"AU1"}}},
+       sin_su_fila,
+       nullptr},
+      {"GRUPOST sin CLAVE", "GRUPOST", {{GRUPOST::ABREV}, {{"1ESO"}}}, {}, "CLAVE"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto tablas = EscuelaPequena();
+    tablas["PROFT"].filas.resize(1);
+    tablas[c.tabla] = c.sustituta;
+    if (!c.soluc.empty()) tablas["SOLUC"].filas = c.soluc;
+    Preparar(tablas);
+    fs::remove(Resultado());
+    if (!c.campo) {
+      EXPECT_NO_THROW(Ejecutar());
+      EXPECT_TRUE(fs::exists(Resultado()));
+      continue;
+    }
+    try {
+      Ejecutar();
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::NoExiste);
+      EXPECT_THAT(e.what(), HasSubstr("\"" + std::string(c.tabla) + "\""));
+      EXPECT_THAT(e.what(), HasSubstr("no tiene el campo \"" + std::string(c.campo) + "\""));
+    }
+    EXPECT_FALSE(fs::exists(Resultado()));
+    EsperarTablasLibres();
   }
 }
 

@@ -31,6 +31,19 @@ struct BusquedaFallida {
   std::vector<LeccionSinFila> primeras;  // at most kEjemplos
 };
 
+// A code of SOLUC with a character windows-1252 lacks, so that it reads as another code.
+struct CodigoNoRepresentable {
+  std::string campo;    // "PROF", "ASIG", "CODGRUPO" or "AULA"
+  std::string escrito;  // as SOLUC writes it in its code page, in UTF-8
+  std::string leido;    // as read and compared (windows-1252): the closest letters, or "?"
+};
+
+// The codes of SOLUC that windows-1252 cannot represent, each once per field in SOLUC order.
+struct CodigosNoRepresentables {
+  std::size_t filas = 0;  // SOLUC rows with at least one
+  std::vector<CodigoNoRepresentable> codigos;
+};
+
 // What a run wrote and which look-ups found nothing. It never changes the result document.
 struct Resumen {
   std::filesystem::path resultado;  // where the result document was saved
@@ -38,10 +51,15 @@ struct Resumen {
   std::size_t lecciones = 0;        // lesson entries written
   std::size_t sin_dia = 0;          // SOLUC rows of a teacher passed over because DIA is 0
   std::size_t sin_profesor = 0;     // SOLUC rows whose PROF is the ABREV of no PROFT row
-  BusquedaFallida sin_asignacion;   // ASIG and CODGRUPO with no ASIGT row
-  BusquedaFallida sin_tramo;        // day and slot with no DIASHORAST row
-  BusquedaFallida sin_aula;         // AULA with no AULAT row
-  BusquedaFallida sin_grupo;        // CODGRUPO with no GRUPOST row
+  // SOLUC rows of a teacher passed over because DIA is blank, or HORA is blank on a placed row
+  // (DIA not 0): no lesson entry. Row numbers are positions in the file, from 1, in file order.
+  std::vector<std::size_t> dia_en_blanco;
+  std::vector<std::size_t> hora_en_blanco;
+  CodigosNoRepresentables no_representables;
+  BusquedaFallida sin_asignacion;  // ASIG and CODGRUPO with no ASIGT row
+  BusquedaFallida sin_tramo;       // day and slot with no DIASHORAST row
+  BusquedaFallida sin_aula;        // AULA with no AULAT row
+  BusquedaFallida sin_grupo;       // CODGRUPO with no GRUPOST row
   // Spanish, UTF-8, several lines; shown by the front ends after the closing message.
   std::string Texto() const;
 };
@@ -55,7 +73,9 @@ inline constexpr std::string_view kProcesoTerminado = "Proceso Terminado";
 // The outbound command: opens the eight working tables of `carpeta` exclusively, loads the
 // exchange document `documento`, rebuilds its output block from SOLUC and the tables, closes the
 // tables and saves the result at RutaResultado(documento). Throws puentia::Error on any failure;
-// nothing is saved then. The exchange document itself is never written.
+// nothing is saved then. The exchange document itself is never written. A look-up table that
+// lacks a field fails the run (NoExiste, naming the table and the field) only when a lesson needs
+// that field's value.
 Resumen Importar(const std::filesystem::path& documento, const std::filesystem::path& carpeta);
 
 // The same for the window, which keeps the document: `al_empezar`, when given, is called first,

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "base/base.h"
 #include "outbound/outbound.h"
@@ -21,6 +24,41 @@ void Busqueda(std::string& texto, const BusquedaFallida& b, const std::string& q
   }
 }
 
+// Enough row numbers and codes to find them without flooding the screen.
+constexpr std::size_t kMostrados = 10;
+
+void FilasEnBlanco(std::string& texto, const std::vector<std::size_t>& filas,
+                   const std::string& que) {
+  if (filas.empty()) return;
+  texto += "Filas de SOLUC " + que + ", omitidas: " + std::to_string(filas.size()) + " (" +
+           (filas.size() == 1 ? "fila " : "filas ");
+  const std::size_t mostradas = std::min(filas.size(), kMostrados);
+  for (std::size_t i = 0; i < mostradas; ++i) {
+    if (i > 0) texto += (i + 1 == filas.size()) ? " y " : ", ";
+    texto += std::to_string(filas[i]);
+  }
+  if (mostradas < filas.size()) texto += " y " + std::to_string(filas.size() - mostradas) + " más";
+  texto += ")\n";
+}
+
+void NoRepresentables(std::string& texto, const CodigosNoRepresentables& n) {
+  if (n.codigos.empty()) return;
+  texto +=
+      "Códigos de SOLUC con caracteres que windows-1252 no tiene, leídos con la letra más "
+      "parecida o \"?\": " +
+      std::to_string(n.codigos.size()) + ", en " + std::to_string(n.filas) +
+      (n.filas == 1 ? " fila\n" : " filas\n");
+  const std::size_t mostrados = std::min(n.codigos.size(), kMostrados);
+  for (std::size_t i = 0; i < mostrados; ++i) {
+    const CodigoNoRepresentable& c = n.codigos[i];
+    // The code as written is UTF-8 already; as read, it is windows-1252.
+    texto += "  " + c.campo + " \"" + c.escrito + "\", leído " + Quoted(c.leido) + "\n";
+  }
+  if (mostrados < n.codigos.size()) {
+    texto += "  y " + std::to_string(n.codigos.size() - mostrados) + " más\n";
+  }
+}
+
 }  // namespace
 
 std::string Resumen::Texto() const {
@@ -34,6 +72,9 @@ std::string Resumen::Texto() const {
     texto += "Filas de SOLUC de un profesor que no está en PROFT, omitidas: " +
              std::to_string(sin_profesor) + "\n";
   }
+  FilasEnBlanco(texto, dia_en_blanco, "con DIA en blanco");
+  FilasEnBlanco(texto, hora_en_blanco, "colocadas con HORA en blanco");
+  NoRepresentables(texto, no_representables);
   if (sin_asignacion.total + sin_tramo.total + sin_aula.total + sin_grupo.total == 0) {
     texto += "Todas las sesiones han encontrado sus valores en las tablas\n";
   }

@@ -55,6 +55,26 @@ std::size_t FixedLength(char type, const Layout& layout) {
   }
 }
 
+// Language drivers and the code pages they name: Visual FoxPro's list, with the older dBase
+// drivers for the same pages. Kamenický (0x68) and Mazovia (0x69) have no table here.
+struct LanguageDriver {
+  unsigned char id;
+  int code_page;
+};
+constexpr LanguageDriver kLanguageDrivers[] = {
+    {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865},   {0x09, 437},
+    {0x0A, 850},  {0x0B, 437},  {0x0D, 437},  {0x0E, 850},   {0x0F, 437},   {0x10, 850},
+    {0x11, 437},  {0x12, 850},  {0x13, 932},  {0x14, 850},   {0x15, 437},   {0x16, 850},
+    {0x17, 865},  {0x18, 437},  {0x19, 437},  {0x1A, 850},   {0x1B, 437},   {0x1C, 863},
+    {0x1D, 850},  {0x1F, 852},  {0x22, 852},  {0x23, 852},   {0x24, 860},   {0x25, 850},
+    {0x26, 866},  {0x37, 850},  {0x40, 852},  {0x4D, 936},   {0x4E, 949},   {0x4F, 950},
+    {0x50, 874},  {0x57, 1252}, {0x58, 1252}, {0x59, 1252},  {0x64, 852},   {0x65, 866},
+    {0x66, 865},  {0x67, 861},  {0x6A, 737},  {0x6B, 857},   {0x6C, 863},   {0x78, 950},
+    {0x79, 949},  {0x7A, 936},  {0x7B, 932},  {0x7C, 874},   {0x7D, 1255},  {0x7E, 1256},
+    {0x86, 737},  {0x87, 852},  {0x88, 857},  {0x96, 10007}, {0x97, 10029}, {0x98, 10006},
+    {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253},  {0xCC, 1257},
+};
+
 bool AllZeroDigits(std::string_view text) {
   for (char c : text) {
     if (c >= '1' && c <= '9') return false;
@@ -63,6 +83,13 @@ bool AllZeroDigits(std::string_view text) {
 }
 
 }  // namespace
+
+int CodePageOf(unsigned char language_driver) {
+  for (const LanguageDriver& driver : kLanguageDrivers) {
+    if (driver.id == language_driver) return driver.code_page;
+  }
+  return kWindowsAnsiCodePage;
+}
 
 Layout ReadLayout(std::string_view file, std::string_view table) {
   const auto damaged = [table](const std::string& cause) {
@@ -96,6 +123,7 @@ Layout ReadLayout(std::string_view file, std::string_view table) {
       throw Error(ErrorKind::Danada, std::string(table) + " no es una tabla dBase que se pueda leer (versión " +
                   Hex(layout.version) + ").");
   }
+  layout.code_page = CodePageOf(static_cast<unsigned char>(file[kLanguageDriverOffset]));
   layout.record_count = Little32(file, kRecordCountOffset);
   layout.header_length = Little16(file, kHeaderLengthOffset);
   layout.record_length = Little16(file, kRecordLengthOffset);

@@ -29,6 +29,7 @@ inline constexpr std::size_t kMaxRecordLength = 0xFFFF;
 inline constexpr unsigned char kVersionDbase3 = 0x03;        // dBase III / IV without memo
 inline constexpr unsigned char kVersionFoxPro2Memo = 0xF5;   // its B fields are memo numbers
 inline constexpr unsigned char kLanguageWindowsAnsi = 0x03;  // windows-1252
+inline constexpr int kWindowsAnsiCodePage = 1252;
 
 // A field descriptor: the zero-padded name, the type letter right after it, then the length and
 // the decimals as one byte each.
@@ -66,12 +67,19 @@ struct Field {
 
 struct Layout {
   unsigned char version = kVersionDbase3;
+  int code_page = kWindowsAnsiCodePage;  // of the texts, from the language driver: CodePageOf
   Family family = Family::kDbase;
   std::size_t header_length = 0;  // where the records start
   std::size_t record_length = 0;  // deletion flag included
   std::size_t record_count = 0;
   std::vector<Field> fields;
 };
+
+// The code page of the texts of a table whose header declares `language_driver` (the byte at
+// kLanguageDriverOffset), by Windows' number: 437 for 0x01, 850 for 0x02, 852 for 0x64 and the
+// others of the drivers dBase, FoxPro and their successors write. windows-1252 (0x03, 0x57 to
+// 0x59), no driver (0x00) and a driver that names no page known here all give 1252.
+int CodePageOf(unsigned char language_driver);
 
 // Reads and checks the header of the dBase file held whole in `file`: the version, descriptors
 // that fit within the header and the record, and records that fit within the file. Throws

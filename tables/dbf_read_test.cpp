@@ -3,8 +3,11 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "base/testing.h"
+#include "tables/dbf_format.h"
 #include "tables/tables.h"
 #include "tables/test_support.h"
 
@@ -143,6 +146,80 @@ TEST(ForeignTables, DeletedFlagHidesARecordWeWrote) {
   std::string seen;
   for (; !table.Eof(); table.Next()) seen += table.AsString("ABREV") + ";";
   EXPECT_EQ(seen, "AU1;AU3;");
+}
+
+// Texts read through the code page the language driver names, as windows-1252; what that lacks
+// reads as the closest letter or "?", and UnrepresentableText shows it as written.
+TEST(ForeignTables, TextsReadThroughTheDeclaredCodePage) {
+  struct Caso {
+    unsigned char driver;
+    const char* bytes;  // of the field, padded to its width
+    int code_page;
+    const char* cp1252;
+    const char* unrepresentable;  // nullptr when AsString is exact
+  };
+  const Caso casos[] = {
+      {0x01, "Pe\xA4o ", 437, "Pe\xF1o", nullptr},
+      {0x02, "\xA5U \xB5T", 850, "\xD1U \xC1T", nullptr},
+      {0x14, "\x82X   ", 850, "\xE9X", nullptr},  // Spanish OEM, secondary
+      {0x02, "\xD5X\xCE  ", 850, "iX?", "ıX╬"},
+      {0x64, "\x9Duk  ", 852, "Luk", "Łuk"},
+      {0x65, "\x80\x81   ", 866, "??", "АБ"},
+      {0x6A, "\x80    ", 737, "?", "Α"},
+      {0x6B, "\x98sla ", 857, "Isla", "İsla"},
+      {0xC8, "\xA3uk  ", 1250, "Luk", "Łuk"},
+      {0x7B, "A\x82\xA0Z ", 932, "A?Z", "A\uFFFDZ"},
+      {0x03, "\xA5U \xB5T", 1252, "\xA5U \xB5T", nullptr},
+      {0x57, "\xA5U   ", 1252, "\xA5U", nullptr},
+      {0x58, "\xA5U   ", 1252, "\xA5U", nullptr},
+      {0x59, "\xA5U   ", 1252, "\xA5U", nullptr},
+      {0x00, "\xA5U   ", 1252, "\xA5U", nullptr},
+      {0xEE, "\xA5U   ", 1252, "\xA5U", nullptr},  // names no page
+  };
+  TempFolder folder;
+  const fs::path file = folder / "SOLUC.DBF";
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.driver) + " " + c.bytes);
+    std::string bytes = HandMadeTable(0x03, {{"PROF", 'C', 5}, {"DIA", 'N', 2}},
+                                      {" " + std::string(c.bytes) + " 1"});
+    bytes[dbf::kLanguageDriverOffset] = static_cast<char>(c.driver);
+    WriteBytes(file, bytes);
+    Table table = Table::Open(file);
+    EXPECT_EQ(table.CodePage(), c.code_page);
+    EXPECT_EQ(table.AsString("PROF"), c.cp1252);
+    EXPECT_EQ(table.UnrepresentableText("PROF"),
+              c.unrepresentable ? std::optional<std::string>(c.unrepresentable) : std::nullopt);
+    EXPECT_EQ(table.UnrepresentableText("DIA"), std::nullopt);
+    // A filter compares the text as read.
+    table.SetFilter("PROF= '" + std::string(c.cp1252) + "'");
+    table.SetFiltered(true);
+    EXPECT_FALSE(table.Eof());
+  }
+}
+
+// Texts we write are windows-1252: appended to a table of another page they would read as other
+// letters, so the table is left as it is.
+TEST(ForeignTables, AppendsOnlyToWindowsAnsiTables) {
+  TempFolder folder;
+  const fs::path file = folder / "SOLUC.DBF";
+  std::string bytes = HandMadeTable(0x03, {{"PROF", 'C', 4}}, {" \xA5U  "});
+  bytes[dbf::kLanguageDriverOffset] = '\x02';
+  WriteBytes(file, bytes);
+  {
+    Table table = Table::Open(file);
+    EXPECT_EQ(puentia::testing::KindOf([&] { table.Append(); }), ErrorKind::Incoherente);
+    EXPECT_NE(ErrorOf([&] { table.Append(); }).find("página de códigos 850"), std::string::npos);
+    table.Close();
+  }
+  EXPECT_EQ(ReadBytes(file), bytes);
+}
+
+// Every page a language driver names is one the conversion reads.
+TEST(LanguageDrivers, NameOnlyPagesThatAreRead) {
+  for (int driver = 0; driver < 256; ++driver) {
+    SCOPED_TRACE(driver);
+    EXPECT_TRUE(IsKnownCodePage(dbf::CodePageOf(static_cast<unsigned char>(driver))));
+  }
 }
 
 // A small valid table: two text fields and three records.

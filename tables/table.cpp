@@ -261,11 +261,19 @@ struct Table::Impl {
       case 'C':
       case 'D':
       case 'L':
-        return std::string(dbf::TrimTrailingPadding(raw));
+        return TextIn1252(dbf::TrimTrailingPadding(raw));
       default:
         throw Error(ErrorKind::DatoIlegible, Subject() + ": el campo " + FieldText(field) + " es de tipo " +
                     TypeText(field.type) + ", que este programa no lee.");
     }
+  }
+
+  bool InWindowsAnsi() const { return layout.code_page == dbf::kWindowsAnsiCodePage; }
+
+  std::string TextIn1252(std::string_view text) const {
+    if (InWindowsAnsi()) return std::string(text);
+    std::size_t replaced = 0;
+    return Cp1252FromCodePage(text, layout.code_page, replaced);
   }
 
   bool Visible(std::size_t index) const {
@@ -273,7 +281,7 @@ struct Table::Impl {
     if (!filtered || !filter_set) return true;
     const dbf::Field& field = layout.fields[filter_field];
     const std::string_view record = Record(index);
-    if (field.type == 'C') {
+    if (field.type == 'C' && InWindowsAnsi()) {
       return dbf::TrimTrailingPadding(record.substr(field.offset, field.length)) == filter_text;
     }
     return Text(field, record) == filter_text;
@@ -581,6 +589,26 @@ long long Table::AsInteger(std::string_view field) const {
   return *value;
 }
 
+int Table::CodePage() const {
+  return impl_->layout.code_page;
+}
+
+std::optional<std::string> Table::UnrepresentableText(std::string_view field) const {
+  const Impl& impl = *impl_;
+  const dbf::Field& f = impl.FieldNamed(field);
+  const std::string_view record = impl.Current();
+  if (impl.InWindowsAnsi() || f.type != 'C') return std::nullopt;
+  const std::string_view raw = dbf::TrimTrailingPadding(record.substr(f.offset, f.length));
+  std::size_t replaced = 0;
+  Cp1252FromCodePage(raw, impl.layout.code_page, replaced);
+  if (replaced == 0) return std::nullopt;
+  return Utf8FromCodePage(raw, impl.layout.code_page);
+}
+
+void Table::RequireField(std::string_view field) const {
+  impl_->FieldNamed(field);
+}
+
 double Table::AsFloat(std::string_view field) const {
   const Impl& impl = *impl_;
   const dbf::Field& f = impl.FieldNamed(field);
@@ -659,6 +687,13 @@ void Table::Append() {
   impl.RequireOpen();
   if (!impl.writable)
     throw Error(ErrorKind::Sistema, impl.Subject() + " es de solo lectura: no admite registros nuevos");
+  // Our texts are windows-1252: in a table of another page they would read as other letters.
+  if (!impl.InWindowsAnsi()) {
+    throw Error(ErrorKind::Incoherente,
+                impl.Subject() + " está en la página de códigos " +
+                    std::to_string(impl.layout.code_page) +
+                    " y este programa solo añade registros a tablas en windows-1252");
+  }
   impl.pending = impl.blank;
   impl.appending = true;
 }

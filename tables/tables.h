@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,11 +86,17 @@ class Table {
   std::size_t RecordCount() const;   // records that are not deleted; the filter is ignored
   std::size_t RecordNumber() const;  // 1-based position in the file of the current record; 0 at Eof
 
+  // The code page the table's texts are written in, from the language driver its header
+  // declares (437, 850, 852...): 1252 for windows-1252, for the tables this program creates, and
+  // for a driver that names no page known here.
+  int CodePage() const;
+
   // Reading the current record; a field is found by name without regard to case, and a missing
-  // field throws. A string reads back without trailing blanks; a number read as a string is its
-  // plain decimal form ("1", "2.5", "-3"). AsInteger is strict: the whole text (blank = 0) must be
-  // an integer in range, else it throws naming table, field, record and text. Reading at Eof
-  // throws.
+  // field throws. A string reads back without trailing blanks, in windows-1252 whatever code page
+  // the table declares: a character windows-1252 lacks reads as its closest letter, or "?" (see
+  // Cp1252FromCodePage). A number read as a string is its plain decimal form ("1", "2.5", "-3").
+  // AsInteger is strict: the whole text (blank = 0) must be an integer in range, else it throws
+  // naming table, field, record and text. Reading at Eof throws.
   std::string AsString(std::string_view field) const;
   long long AsInteger(std::string_view field) const;
   double AsFloat(std::string_view field) const;
@@ -98,14 +105,28 @@ class Table {
   long long AsInteger(const FieldDef& field) const { return AsInteger(field.name); }
   double AsFloat(const FieldDef& field) const { return AsFloat(field.name); }
 
+  // The text of a field as the table writes it, in UTF-8, when a character of it has no
+  // windows-1252 form, so that AsString reads it otherwise; nothing when AsString gives it
+  // exactly, as it always does in a windows-1252 table. Throws as AsString.
+  std::optional<std::string> UnrepresentableText(std::string_view field) const;
+  std::optional<std::string> UnrepresentableText(const FieldDef& field) const {
+    return UnrepresentableText(field.name);
+  }
+
+  // Throws puentia::Error (NoExiste) naming the table and the field when the table has no field
+  // `field` (matched without regard to case), as reading it would.
+  void RequireField(std::string_view field) const;
+  void RequireField(const FieldDef& field) const { RequireField(field.name); }
+
   // Filter of the form PROF= 'X' (field name, "=", a single-quoted text with inner quotes
   // doubled): only records whose field equals the text exactly are visited. Setting it or switching
   // it on or off moves to the first visible record. A malformed expression throws.
   void SetFilter(std::string_view expression);
   void SetFiltered(bool on);
 
-  // Appending: Append starts a blank record, the setters fill it, Post adds it at the end. A text
-  // longer than its field is stored cut to the field's width, without error. Numbers are
+  // Appending: Append starts a blank record, the setters fill it, Post adds it at the end. Texts
+  // are stored as given, in windows-1252: Append throws on a table that declares another code
+  // page. A text longer than its field is stored cut to the field's width, without error. Numbers are
   // formatted independently of the locale; one too long for its field throws. After Post the
   // cursor stands on the new record.
   void Append();

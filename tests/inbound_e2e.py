@@ -220,6 +220,18 @@ def main():
         comprobar([(t["DIHO"], t["TEXTOHOR"], t["HORADESDE"], t["MINUTOS"]) for t in tramos[21:22]]
                   == [("14", "Recreo", "11:15", "30")], f"cuarto tramo: {tramos[21]}")
 
+        # Letters windows-1252 lacks are stored as the closest ones it has, as Windows does.
+        with open(documento, encoding="utf-8") as f:
+            texto = f.read()
+        polaco = os.path.join(tmp, "polaco.xml")
+        with open(polaco, "w", encoding="utf-8") as f:
+            f.write(texto.replace("Fernández López, Álvaro", "Wójcik, Łukasz Żółć", 1))
+        otra = os.path.join(tmp, "OTRA")
+        os.mkdir(otra)
+        r = ejecutar("exportar", polaco, "--directorio", otra)
+        nombres = [r["NOMBRE"] for r in leer(otra, "PROFT").records] if r.returncode == 0 else []
+        comprobar("Wójcik, Lukasz Zólc" in nombres, f"letras sustituidas: {r.stderr!r} {nombres}")
+
         # A bad document is refused and the tables stay byte for byte as they were.
         antes = contenido(ktemp)
         malo = os.path.join(tmp, "malo.xml")

@@ -109,6 +109,37 @@ class InteropTest(unittest.TestCase):
         self.assertEqual(rows, self.GDAL_ROWS)
         self.assertEqual(count, "registros 4")
 
+    # Texts of the pages a timetabler may write its tables in, by language driver, and how they
+    # read as windows-1252: the closest letter where windows-1252 lacks one, "?" when none is.
+    CODE_PAGES = [
+        (0x01, ["Peña Núñez", "Ñandú ÄÖ"], ["Peña Núñez", "Ñandú ÄÖ"]),
+        (0x02, ["Peña Núñez", "José Ñú", "1ºA"], ["Peña Núñez", "José Ñú", "1ºA"]),
+        (0x64, ["Łukasz", "Żółć", "Dvořák"], ["Lukasz", "Zólc", "Dvorák"]),
+        (0x65, ["Иван"], ["????"]),
+        (0x6B, ["İstanbul", "Işık"], ["Istanbul", "Isik"]),
+        (0xC8, ["Łukasz", "Ştefan"], ["Lukasz", "Stefan"]),
+    ]
+
+    def test_we_read_every_code_page_gdal_writes(self):
+        for driver, texts, as_cp1252 in self.CODE_PAGES:
+            with self.subTest(driver=hex(driver)):
+                source = os.path.join(self.folder, "paginas.csv")
+                with open(source, "w", newline="", encoding="utf-8") as out:
+                    writer = csv.writer(out)
+                    writer.writerow(["NOMBRE", "ORDEN"])  # one column alone is no CSV to GDAL
+                    writer.writerows([text, n] for n, text in enumerate(texts))
+                target = os.path.join(self.folder, f"P{driver:02X}.dbf")
+                run("ogr2ogr", "-f", "ESRI Shapefile", target, source,
+                    "-lco", f"ENCODING=LDID/{driver}")
+                # GDAL wrote the texts whole, in the page the driver names.
+                table = dbfread.DBF(target, char_decode_errors="strict")
+                self.assertEqual(table.header.language_driver, driver)
+                self.assertEqual([r["NOMBRE"] for r in table], texts)
+                rows, _ = probe_dump(target, "NOMBRE")
+                self.assertEqual([row[0] for row in rows], as_cp1252)
+                lines = run(PROBE, "dump-as-written", target, "NOMBRE").split("\n")
+                self.assertEqual(lines[:-2], texts)
+
     def test_we_skip_deleted_records(self):
         path = self.written_by_gdal()
         with open(path, "r+b") as table:

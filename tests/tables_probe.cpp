@@ -4,10 +4,14 @@
 //   tables_probe write FOLDER        writes FOLDER/MUESTRA.DBF with the sample rows below
 //   tables_probe dump FILE FIELD...  prints each visible record's fields as UTF-8, separated
 //                                    by tabs, then "registros N" (the record count)
+//   tables_probe dump-as-written FILE FIELD...
+//                                    the same, with a text windows-1252 cannot hold as the
+//                                    table's code page writes it
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,13 +53,14 @@ void Write(const fs::path& folder) {
   table.Close();
 }
 
-void Dump(const fs::path& file, const std::vector<std::string>& fields) {
+void Dump(const fs::path& file, const std::vector<std::string>& fields, bool as_written) {
   Table table = Table::Open(file);
   for (; !table.Eof(); table.Next()) {
     std::string line;
     for (const std::string& field : fields) {
       if (!line.empty()) line += '\t';
-      line += puentia::Utf8FromCp1252(table.AsString(field));
+      const auto written = as_written ? table.UnrepresentableText(field) : std::nullopt;
+      line += written ? *written : puentia::Utf8FromCp1252(table.AsString(field));
     }
     std::cout << line << '\n';
   }
@@ -69,10 +74,11 @@ int main(int argc, char** argv) {
   try {
     if (args.size() == 2 && args[0] == "write") {
       Write(args[1]);
-    } else if (args.size() >= 3 && args[0] == "dump") {
-      Dump(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+    } else if (args.size() >= 3 && (args[0] == "dump" || args[0] == "dump-as-written")) {
+      Dump(args[1], std::vector<std::string>(args.begin() + 2, args.end()),
+           args[0] == "dump-as-written");
     } else {
-      std::cerr << "uso: tables_probe write CARPETA | dump ARCHIVO CAMPO...\n";
+      std::cerr << "uso: tables_probe write CARPETA | dump[-as-written] ARCHIVO CAMPO...\n";
       return 2;
     }
   } catch (const std::exception& e) {
