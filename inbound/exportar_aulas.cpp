@@ -12,7 +12,7 @@ void ExportarAulas(const xmldoc::Document& DocumentoXML, tables::Staging& stagin
                    Resumen& resumen) {
   tables::Table aulat = staging.Recreate(tables::AULAT::kTabla);
   CodeList codigos;
-  xmldoc::ListReader lista(DocumentoXML, kSeleccionAulas);
+  ListaDelPaso lista(DocumentoXML, kSeleccionAulas, resumen);
   const std::size_t filas = lista.RowCount();
   std::size_t escritas = 0;
   for (std::size_t i = 0; i < filas; ++i) {

@@ -33,7 +33,7 @@ void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging&
   std::unordered_map<std::string, Curso> cursos;
   std::size_t cursos_escritos = 0;
   {
-    xmldoc::ListReader lista(DocumentoXML, kSeleccionCursos);
+    ListaDelPaso lista(DocumentoXML, kSeleccionCursos, resumen);
     const std::size_t filas = lista.RowCount();
     for (std::size_t i = 0; i < filas; ++i) {
       if (!TomarFila(lista, i, "CURSOS", tables::CURSOST::kTabla.name, resumen)) continue;
@@ -71,7 +71,7 @@ void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging&
   CodeList codigos;
   std::size_t grupos_escritos = 0;
   {
-    xmldoc::ListReader lista(DocumentoXML, kSeleccionGrupos);
+    ListaDelPaso lista(DocumentoXML, kSeleccionGrupos, resumen);
     const std::size_t filas = lista.RowCount();
     for (std::size_t i = 0; i < filas; ++i) {
       if (!TomarFila(lista, i, "GRUPOS", tables::GRUPOST::kTabla.name, resumen)) continue;

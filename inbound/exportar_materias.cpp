@@ -26,7 +26,7 @@ void ExportarMaterias(const xmldoc::Document& DocumentoXML, tables::Staging& sta
   std::vector<std::size_t> pocos_valores;  // rows with fewer than two values
   std::vector<std::size_t> repetidas;      // rows whose long code an earlier row gave
   std::size_t escritas = 0;
-  xmldoc::ListReader lista(DocumentoXML, kSeleccionMaterias);
+  ListaDelPaso lista(DocumentoXML, kSeleccionMaterias, resumen);
   const std::size_t filas = lista.RowCount();
   for (std::size_t i = 0; i < filas; ++i) {
     lista.SelectRow(i);

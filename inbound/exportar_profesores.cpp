@@ -10,7 +10,7 @@ namespace puentia::inbound {
 void ExportarProfesores(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                         Resumen& resumen) {
   tables::Table proft = staging.Recreate(tables::PROFT::kTabla);
-  xmldoc::ListReader lista(DocumentoXML, kSeleccionProfesores);
+  ListaDelPaso lista(DocumentoXML, kSeleccionProfesores, resumen);
   const std::size_t filas = lista.RowCount();
   std::size_t escritas = 0;
   for (std::size_t i = 0; i < filas; ++i) {

@@ -42,5 +42,23 @@ TEST(ExportarProfesores, OneRecordPerRowWithCodesAsGivenAndTextsCut) {
   EXPECT_EQ(resumen.omisiones[0].fila, 2u);
 }
 
+// A letter windows-1252 lacks is stored as the closest one it has, and the summary counts the
+// texts that changed so.
+TEST(ExportarProfesores, TextsWithLettersReplacedAreCounted) {
+  TempFolder carpeta;
+  const auto documento = prueba::Cargar(
+      carpeta.path(), prueba::Documento(prueba::Lista(
+                          "PROFESORES", {{"1001", "01/09/2019", "Wójcik, Łukasz", "WOLU"},
+                                         {"1002", "01/09/2019", "Núñez, Íñigo", "NUIN"}})));
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarProfesores});
+  namespace PROFT = tables::PROFT;
+  EXPECT_EQ(prueba::Registros(carpeta.path(), PROFT::kTabla, {PROFT::NOMBRE}),
+            (std::vector<Fila>{{"Wójcik, Lukasz"}, {"Núñez, Íñigo"}}));
+  EXPECT_EQ(resumen.textos_con_letras_sustituidas, 1u);
+  EXPECT_NE(resumen.Texto().find("1 texto del documento con letras que windows-1252 no tiene"),
+            std::string::npos)
+      << resumen.Texto();
+}
+
 }  // namespace
 }  // namespace puentia::inbound

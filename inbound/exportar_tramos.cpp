@@ -63,7 +63,7 @@ void ExportarTramos(const xmldoc::Document& DocumentoXML, tables::Staging& stagi
 
   std::vector<Intervalo> intervalos;
   {
-    xmldoc::ListReader lista(DocumentoXML, kSeleccionIntervalos);
+    ListaDelPaso lista(DocumentoXML, kSeleccionIntervalos, resumen);
     const std::size_t filas = lista.RowCount();
     for (std::size_t i = 0; i < filas; ++i) {
       lista.SelectRow(i);

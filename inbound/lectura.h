@@ -39,6 +39,18 @@ inline constexpr std::string_view kSeleccionesDeListas[] = {
     "/SERVICIO/SALIDAS/listasal[@seq=\"INTERVALOS\"]",
 };
 
+// A list of the document as one step reads it: the texts whose letters had to be replaced count
+// in the run's summary once the step is done with the list.
+class ListaDelPaso : public xmldoc::ListReader {
+ public:
+  ListaDelPaso(const xmldoc::Document& documento, std::string_view seleccion, Resumen& resumen)
+      : ListReader(documento, seleccion), resumen_(resumen) {}
+  ~ListaDelPaso() { resumen_.textos_con_letras_sustituidas += TextosSustituidos(); }
+
+ private:
+  Resumen& resumen_;
+};
+
 // Makes row `indice` (from 0) of a positional list current. A row with fewer than two values is
 // noted in `resumen` as passed over for `tabla` and gives false.
 bool TomarFila(xmldoc::ListReader& lista, std::size_t indice, std::string_view nombre_lista,

@@ -92,7 +92,10 @@ std::string ListReader::Value(std::size_t position) {
   if (position >= ListaValores.size()) return std::string();
   NodoValor = ListaValores[position];
   // Code units below 33 are all ASCII, so trimming the UTF-8 bytes trims the same characters.
-  return Cp1252FromUtf8(TrimControls(ContentOf(NodoValor)));
+  std::size_t replaced = 0;
+  std::string text = Cp1252FromUtf8(TrimControls(ContentOf(NodoValor)), replaced);
+  if (replaced > 0) ++sustituidos_;
+  return text;
 }
 
 std::optional<std::string> ListReader::ValueName(std::size_t position) {
@@ -102,7 +105,10 @@ std::optional<std::string> ListReader::ValueName(std::size_t position) {
   for (xmlAttrPtr attribute = NodoValor->properties; attribute != nullptr;
        attribute = attribute->next) {
     if (HasPlainName(attribute->name, attribute->ns, "dato")) {
-      return Cp1252FromUtf8(ContentOf(reinterpret_cast<xmlNodePtr>(attribute)));
+      std::size_t replaced = 0;
+      std::string name = Cp1252FromUtf8(ContentOf(reinterpret_cast<xmlNodePtr>(attribute)), replaced);
+      if (replaced > 0) ++sustituidos_;
+      return name;
     }
   }
   return std::nullopt;

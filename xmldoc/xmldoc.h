@@ -119,12 +119,17 @@ class ListReader {
   // windows-1252), or nothing when the element has none.
   std::optional<std::string> ValueName(std::size_t position);
 
+  // How many of the texts read so far had characters windows-1252 lacks, stored as the closest
+  // letters it has.
+  std::size_t TextosSustituidos() const { return sustituidos_; }
+
  private:
   struct XPathResult;
   std::unique_ptr<XPathResult> ListaFilas;
   _xmlNode* NodoFila = nullptr;
   std::vector<_xmlNode*> ListaValores;
   _xmlNode* NodoValor = nullptr;
+  std::size_t sustituidos_ = 0;
 };
 
 }  // namespace puentia::xmldoc
