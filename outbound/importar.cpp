@@ -212,6 +212,14 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
     const auto grupo = s.por_profesor.find(prof);
     if (grupo == s.por_profesor.end()) {
       ++resumen.sin_profesor;
+      auto& desconocidos = resumen.profesores_desconocidos;
+      const auto visto = std::find_if(desconocidos.begin(), desconocidos.end(),
+                                      [&prof](const auto& d) { return d.first == prof; });
+      if (visto != desconocidos.end()) {
+        ++visto->second;
+      } else {
+        desconocidos.emplace_back(std::move(prof), 1);
+      }
       continue;
     }
     FilaSoluc fila;

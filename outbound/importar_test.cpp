@@ -239,6 +239,14 @@ TEST_F(ImportarTest, EmptyProftGivesTheStatusBlockAlone) {
   EXPECT_EQ(PintarResultado(), "SERVICIO{CABECERA;SALIDAS{" + kEstado0 + "}}");
   EXPECT_EQ(r.profesores, 0u);
   EXPECT_EQ(r.sin_profesor, 6u);
+  // Every unknown teacher code is named with its rows.
+  ASSERT_FALSE(r.profesores_desconocidos.empty());
+  std::size_t filas = 0;
+  for (const auto& [codigo, n] : r.profesores_desconocidos) {
+    filas += n;
+    EXPECT_THAT(r.Texto(), HasSubstr("  PROF " + Quoted(codigo) + ": " + std::to_string(n)));
+  }
+  EXPECT_EQ(filas, 6u);
 }
 
 // Each look-up misses on its own (a key that differs only in case or by a leading blank is a

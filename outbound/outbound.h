@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "xmldoc/xmldoc.h"
@@ -51,6 +52,8 @@ struct Resumen {
   std::size_t lecciones = 0;        // lesson entries written
   std::size_t sin_dia = 0;          // SOLUC rows of a teacher passed over because DIA is 0
   std::size_t sin_profesor = 0;     // SOLUC rows whose PROF is the ABREV of no PROFT row
+  // Those PROF codes (windows-1252, as read), each with its number of rows, in the order met.
+  std::vector<std::pair<std::string, std::size_t>> profesores_desconocidos;
   // SOLUC rows of a teacher passed over because DIA is blank, or HORA is blank on a placed row
   // (DIA not 0): no lesson entry. Row numbers are positions in the file, from 1, in file order.
   std::vector<std::size_t> dia_en_blanco;

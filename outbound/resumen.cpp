@@ -71,6 +71,11 @@ std::string Resumen::Texto() const {
   if (sin_profesor > 0) {
     texto += "Filas de SOLUC de un profesor que no está en PROFT, omitidas: " +
              std::to_string(sin_profesor) + "\n";
+    // Every unknown code, so that the timetable's author can see which teachers went missing.
+    for (const auto& [codigo, filas] : profesores_desconocidos) {
+      texto += "  PROF " + Quoted(codigo) + ": " + std::to_string(filas) +
+               (filas == 1 ? " fila\n" : " filas\n");
+    }
   }
   FilasEnBlanco(texto, dia_en_blanco, "con DIA en blanco");
   FilasEnBlanco(texto, hora_en_blanco, "colocadas con HORA en blanco");
