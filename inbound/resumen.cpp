@@ -11,9 +11,6 @@ namespace puentia::inbound {
 
 namespace {
 
-// Enough row numbers to find the rows in the document without flooding the screen.
-constexpr std::size_t kFilasMostradas = 10;
-
 // Rows of one list passed over for one reason, and the tables they did not reach.
 struct Grupo {
   std::string lista;
@@ -53,15 +50,14 @@ std::string Fila(const Grupo& grupo, const std::pair<std::size_t, std::string>& 
   return texto;
 }
 
+// Every row, so that each can be found in the document.
 std::string Filas(const Grupo& grupo) {
   const std::size_t n = grupo.filas.size();
-  const std::size_t mostradas = std::min(n, kFilasMostradas);
   std::string texto = n == 1 ? "fila " : "filas ";
-  for (std::size_t i = 0; i < mostradas; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) texto += (i + 1 == n) ? " y " : ", ";
     texto += Fila(grupo, grupo.filas[i]);
   }
-  if (mostradas < n) texto += " y " + std::to_string(n - mostradas) + " más";
   return texto;
 }
 
@@ -107,12 +103,31 @@ std::string Resumen::Texto() const {
              " del documento con letras que windows-1252 no tiene, guardadas con la más "
              "parecida o \"?\".\n";
   }
-  if (omisiones.empty()) {
+  // Subject rows that repeat a code are how the list is made (a subject once per course), not a
+  // problem: they are said apart, in one line, so that the problems stand out.
+  std::vector<Omision> problemas;
+  std::size_t repetidas = 0;
+  for (const Omision& omision : omisiones) {
+    if (omision.motivo == Motivo::CodigoRepetido) {
+      ++repetidas;
+    } else {
+      problemas.push_back(omision);
+    }
+  }
+  if (repetidas > 0) {
+    std::size_t materias = 0;
+    for (const auto& [tabla, n] : registros) {
+      if (tabla == "ASIGNOMT") materias = n;
+    }
+    texto += "MATERIAS: " + Cantidad(materias, "materia", "materias") + " de " +
+             Cantidad(materias + repetidas, "fila", "filas") + ": una materia por código.\n";
+  }
+  if (problemas.empty()) {
     texto += "Todas las filas del documento han pasado a las tablas.\n";
     return texto;
   }
   texto += "Filas del documento que no han dado registro:\n";
-  for (const Grupo& grupo : Agrupar(omisiones)) {
+  for (const Grupo& grupo : Agrupar(problemas)) {
     std::string tablas;
     for (const auto& tabla : grupo.tablas) tablas += (tablas.empty() ? "" : ", ") + tabla;
     texto += "  " + grupo.lista + " (" + tablas + "): " + Descripcion(grupo) + ": " + Filas(grupo) +

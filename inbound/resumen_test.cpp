@@ -28,15 +28,16 @@ TEST(Resumen, TextoCountsTablesAndGroupsTheRowsPassedOver) {
             "Registros escritos:\n"
             "  ASIGNOMT    2\n"
             "  DIASHORAST  14\n"
+            // A repeated subject code is how the list is made: said apart, not as a problem.
+            "MATERIAS: 2 materias de 3 filas: una materia por código.\n"
             "Filas del documento que no han dado registro:\n"
             "  MATERIAS (ASIGNOMT, ASIGT): 1 fila con menos de dos valores: fila 4.\n"
-            "  MATERIAS (ASIGNOMT): 1 fila repite el código de una materia ya anotada (una "
-            "fila por materia): fila 5.\n"
             "  MATERIAS (ASIGT): 1 fila cuyo curso no tiene grupos: fila 6 (curso \"4ºESO\").\n"
             "  INTERVALOS (DIASHORAST): 2 intervalos sin un ORDEN de 1 a 40 escrito sin ceros "
             "delante: filas 2 (ORDEN \"01\") y 3 (sin ORDEN).\n"
+            // Every row is named, however many.
             "  AULAS (AULAT): 12 filas con menos de dos valores: filas 10, 11, 12, 13, 14, 15, "
-            "16, 17, 18, 19 y 2 más.\n");
+            "16, 17, 18, 19, 20 y 21.\n");
 }
 
 TEST(Resumen, TextoCountsTheTextsWithLettersReplaced) {
