@@ -3,6 +3,7 @@
 #include "base/env.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace puentia {
 
@@ -52,6 +53,31 @@ ErrorKind Status::Kind() const {
     default:
       return ErrorKind::Sistema;
   }
+}
+
+Status File::ReadAll(std::size_t ceiling, std::string& out) {
+  std::uint64_t size = 0;
+  if (Status s = Size(size); !s.ok()) return s;
+  if (size > ceiling) return Cause::kTooLarge;
+  // One byte more than the ceiling tells a file that grew past it while being read.
+  const std::size_t want = ceiling == SIZE_MAX ? ceiling : ceiling + 1;
+  std::string chunk;
+  out.clear();
+  for (;;) {
+    const std::size_t step = std::min<std::size_t>(
+        want - out.size(), std::max<std::size_t>(static_cast<std::size_t>(size), 1 << 16));
+    if (step == 0) break;
+    if (Status s = ReadAt(out.size(), step, chunk); !s.ok()) return s;
+    if (chunk.empty()) break;
+    // The first read is usually the whole file: taken as it is, not copied.
+    if (out.empty()) {
+      out.swap(chunk);
+    } else {
+      out += chunk;
+    }
+    if (out.size() > ceiling) return Cause::kTooLarge;
+  }
+  return Status::Ok();
 }
 
 Error ErrorFrom(std::string_view what, const Status& status) {

@@ -75,8 +75,8 @@ class File {
   // Up to `count` bytes from `offset` into `out` (fewer at the end of the file).
   virtual Status ReadAt(std::uint64_t offset, std::size_t count, std::string& out) = 0;
   // The whole file into `out`, refusing (kTooLarge) a file of more than `ceiling` bytes, or one
-  // that grows past it while it is read.
-  virtual Status ReadAll(std::size_t ceiling, std::string& out) = 0;
+  // that grows past it while it is read. Built on Size and ReadAt, the same on every system.
+  Status ReadAll(std::size_t ceiling, std::string& out);
   // Makes the file hold exactly `pieces`, one after another. Not yet durable: see Flush.
   virtual Status WriteAll(const std::vector<std::string_view>& pieces) = 0;
   // Waits until what was written is on the disk.

@@ -220,27 +220,6 @@ class PosixFile final : public File {
     return Status::Ok();
   }
 
-  Status ReadAll(std::size_t ceiling, std::string& out) override {
-    std::uint64_t size = 0;
-    if (Status s = Size(size); !s.ok()) return s;
-    if (size > ceiling) return Cause::kTooLarge;
-    // One byte more than the ceiling tells a file that grew past it while being read.
-    const std::size_t want = ceiling == SIZE_MAX ? ceiling : ceiling + 1;
-    std::string chunk;
-    out.clear();
-    out.reserve(static_cast<std::size_t>(size));
-    for (;;) {
-      const std::size_t step =
-          std::min<std::size_t>(want - out.size(), std::max<std::size_t>(size, 1 << 16));
-      if (step == 0) break;
-      if (Status s = ReadAt(out.size(), step, chunk); !s.ok()) return s;
-      if (chunk.empty()) break;
-      out += chunk;
-      if (out.size() > ceiling) return Cause::kTooLarge;
-    }
-    return Status::Ok();
-  }
-
   Status WriteAll(const std::vector<std::string_view>& pieces) override {
     std::vector<iovec> left;  // what is still to write, in order
     for (const std::string_view piece : pieces) {

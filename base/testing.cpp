@@ -63,7 +63,7 @@ std::optional<ErrorKind> KindOf(const std::function<void()>& action) {
 
 const char* CallName(Call call) {
   static constexpr const char* kNames[] = {
-      "Open",    "Size",   "ReadAt",     "ReadAll",      "Write",       "Flush",
+      "Open",    "Size",   "ReadAt",     "Write",       "Flush",
       "Lock",    "Close",  "Replace",    "Remove",       "MakeFolder",  "RemoveFolder",
       "List",    "FlushFolder", "CanWrite"};
   return kNames[static_cast<int>(call)];
@@ -80,9 +80,6 @@ class FaultyFile final : public File {
   }
   Status ReadAt(std::uint64_t offset, std::size_t count, std::string& out) override {
     return Pass(Call::kReadAt) ? file_->ReadAt(offset, count, out) : Failure();
-  }
-  Status ReadAll(std::size_t ceiling, std::string& out) override {
-    return Pass(Call::kReadAll) ? file_->ReadAll(ceiling, out) : Failure();
   }
   Status WriteAll(const std::vector<std::string_view>& pieces) override {
     return Pass(Call::kWrite) ? file_->WriteAll(pieces) : Failure();

@@ -16,11 +16,11 @@ namespace puentia::testing {
 
 // The kinds of platform call a FaultyEnv counts and can make fail.
 enum class Call {
-  kOpen, kSize, kReadAt, kReadAll, kWrite, kFlush, kLock, kClose,
+  kOpen, kSize, kReadAt, kWrite, kFlush, kLock, kClose,
   kReplace, kRemove, kMakeFolder, kRemoveFolder, kList, kFlushFolder, kCanWrite,
 };
 inline constexpr Call kEveryCall[] = {
-    Call::kOpen,    Call::kSize,   Call::kReadAt,     Call::kReadAll,      Call::kWrite,
+    Call::kOpen,    Call::kSize,   Call::kReadAt,     Call::kWrite,
     Call::kFlush,   Call::kLock,   Call::kClose,      Call::kReplace,      Call::kRemove,
     Call::kMakeFolder, Call::kRemoveFolder, Call::kList, Call::kFlushFolder, Call::kCanWrite};
 const char* CallName(Call call);

@@ -264,8 +264,12 @@ void RefuseCrowdedElements(std::string_view text, const std::string& where) {
       skip_past("]]>");
     } else if (rest.starts_with("<?")) {
       skip_past("?>");
-    } else if (rest.starts_with("<!")) {
-      // A DOCTYPE, with its internal subset between brackets.
+    } else {
+      // A start tag, or a DOCTYPE with its internal subset between brackets: each ends at the
+      // first ">" outside quotes (and, for the DOCTYPE, outside brackets).
+      const bool element = !rest.starts_with("<!");
+      const std::size_t start = at;
+      std::size_t attributes = 0;
       int depth = 0;
       char quote = 0;
       for (++at; at < text.size(); ++at) {
@@ -274,32 +278,14 @@ void RefuseCrowdedElements(std::string_view text, const std::string& where) {
           if (c == quote) quote = 0;
         } else if (c == '"' || c == '\'') {
           quote = c;
-        } else if (c == '[') {
-          ++depth;
-        } else if (c == ']') {
-          --depth;
+        } else if (!element && (c == '[' || c == ']')) {
+          depth += c == '[' ? 1 : -1;
+        } else if (element && c == '=' && ++attributes > kMaxAttributes) {
+          throw Error(ErrorKind::DocumentoMalo,
+                      where + Position(text, start) + ": un elemento tiene más de " +
+                          std::to_string(kMaxAttributes) +
+                          " atributos, y ningún documento de intercambio tiene tantos");
         } else if (c == '>' && depth <= 0) {
-          break;
-        }
-      }
-    } else {
-      const std::size_t start = at;
-      std::size_t attributes = 0;
-      char quote = 0;
-      for (++at; at < text.size(); ++at) {
-        const char c = text[at];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '=') {
-          if (++attributes > kMaxAttributes) {
-            throw Error(ErrorKind::DocumentoMalo,
-                        where + Position(text, start) + ": un elemento tiene más de " +
-                            std::to_string(kMaxAttributes) +
-                            " atributos, y ningún documento de intercambio tiene tantos");
-          }
-        } else if (c == '>') {
           break;
         }
       }
