@@ -99,6 +99,10 @@ bool EqualsIgnoreCase1252(std::string_view a, std::string_view b);
 // A windows-1252 text between double quotes, as UTF-8, for messages: Quoted("abc") is "\"abc\"".
 std::string Quoted(std::string_view text);
 
+// A UTF-8 text as a JSON string, quotes included: quote, backslash and control characters
+// escaped, anything else as it is. Invalid UTF-8 is taken as windows-1252.
+std::string JsonText(std::string_view utf8);
+
 // Removes code units below 33 (blank and control characters) from both ends.
 std::string_view TrimControls(std::string_view text);
 

@@ -180,6 +180,37 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+std::string JsonText(std::string_view utf8) {
+  const bool valido = IsValidUtf8(utf8);
+  const std::string convertido = valido ? std::string() : Utf8FromCp1252(utf8);
+  const std::string_view texto = valido ? utf8 : std::string_view(convertido);
+  std::string json;
+  json.reserve(texto.size() + 2);
+  json += '"';
+  for (const char c : texto) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (c == '\n') {
+      json += "\\n";
+    } else if (c == '\t') {
+      json += "\\t";
+    } else if (c == '\r') {
+      json += "\\r";
+    } else if (u < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      json += "\\u00";
+      json += kHex[u >> 4];
+      json += kHex[u & 0xF];
+    } else {
+      json += c;
+    }
+  }
+  json += '"';
+  return json;
+}
+
 std::string_view TrimControls(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();

@@ -74,28 +74,38 @@ void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging&
   // ASIGNOMT.COD.
   CodigosMaterias codigos;
 
-  xmldoc::ListReader lista(DocumentoXML, kSeleccionMaterias);
+  ListaDelPaso lista(DocumentoXML, kSeleccionMaterias, "MATERIAS", tables::ASIGT::kTabla, resumen);
   const std::size_t filas = lista.RowCount();
   std::size_t escritas = 0;
+  std::size_t con_registro = 0;
   for (std::size_t i = 0; i < filas; ++i) {
-    if (!TomarFila(lista, i, "MATERIAS", tables::ASIGT::kTabla.name, resumen)) continue;
+    if (!lista.TomarFila(i)) continue;
     const std::string nombre = lista.Value(0);
     const std::string clave = lista.Value(1);
     const std::string codigo_largo = lista.Value(2);
     const std::string clave_curso = lista.Value(3);
     const std::string minutos = lista.Value(4);
+    // The rows the subjects step passed over for want of a code take none here either.
+    if (codigo_largo.empty()) {
+      lista.Omitir(Resumen::Motivo::SinClave, {}, std::string(kCodigoDeMateria));
+      continue;
+    }
     // Every row takes its code, as in ASIGNOMT, a row without groups too.
     bool nueva = false;
     const std::string& casig = codigos.Cod(codigo_largo, nueva);
+    if (clave_curso.empty()) {
+      lista.Omitir(Resumen::Motivo::SinClave, {}, std::string(kClaveDeCurso));
+      continue;
+    }
     // Course keys are compared as GRUPOST stores them, so that a key longer than CLAVECURSO
     // still finds its groups.
     const auto grupos =
         grupos_por_curso.find(ComoSeGuarda(clave_curso, tables::GRUPOST::CLAVECURSO));
     if (grupos == grupos_por_curso.end()) {
-      resumen.omisiones.push_back({"MATERIAS", std::string(tables::ASIGT::kTabla.name),
-                                   Resumen::Motivo::CursoSinGrupos, i + 1, clave_curso});
+      lista.Omitir(Resumen::Motivo::CursoSinGrupos, clave_curso);
       continue;
     }
+    lista.Guardado(clave, tables::ASIGT::CLAVE);
     // Worked out only for a row that has groups: the minutes of a row that gives no record are
     // never converted.
     const long long horas = Horas(DocumentoXML, i + 1, minutos);
@@ -118,8 +128,10 @@ void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging&
       asigt.Post();
       ++escritas;
     }
+    ++con_registro;
   }
   asigt.Close();
+  lista.Contar(con_registro);
   wwTableGrupos.Close();
   resumen.registros.emplace_back(tables::ASIGT::kTabla.name, escritas);
 }

@@ -39,15 +39,22 @@ TEST(ExportarAulas, ShortCodesFromTheCodeOrElseTheIdentifier) {
                 {"LAB", "Laboratorio A", "", "201"},
                 {"LA1", "Laboratorio B", "", "202"},
                 {"A12", "Gimnasio", "", "A12"},
-                {"", "Patio", "", ""},
-                {"1", "Porche", "", ""},
+                // Patio and Porche have neither code nor identifier: no room of code "".
                 {"LA2", "Laboratorio A", "", "201"},
                 // No code: the identifier, trimmed after the cut, and cut to ten in DEPCENTRO.
                 {"DEPC", "Biblioteca", "", "DEPCENTRO1"},
             }));
-  EXPECT_EQ(resumen.registros.at(0), (std::pair<std::string, std::size_t>{"AULAT", 10}));
-  ASSERT_EQ(resumen.omisiones.size(), 1u);
+  EXPECT_EQ(resumen.registros.at(0), (std::pair<std::string, std::size_t>{"AULAT", 8}));
+  ASSERT_EQ(resumen.omisiones.size(), 3u);
   EXPECT_EQ(resumen.omisiones[0].fila, 7u);
+  EXPECT_EQ(resumen.omisiones[1].motivo, Resumen::Motivo::SinClave);
+  EXPECT_EQ(resumen.omisiones[1].fila, 8u);
+  EXPECT_EQ(resumen.omisiones[2].fila, 9u);
+  // The identifier cut in DEPCENTRO goes back to the school's system as it is stored: said.
+  ASSERT_EQ(resumen.avisos.size(), 1u);
+  EXPECT_EQ(resumen.avisos[0].motivo, Resumen::Motivo::Recortada);
+  EXPECT_EQ(resumen.avisos[0].fila, 11u);
+  EXPECT_EQ(resumen.avisos[0].campo, "AULAT.DEPCENTRO");
 }
 
 }  // namespace

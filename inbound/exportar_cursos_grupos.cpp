@@ -33,11 +33,16 @@ void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging&
   std::unordered_map<std::string, Curso> cursos;
   std::size_t cursos_escritos = 0;
   {
-    ListaDelPaso lista(DocumentoXML, kSeleccionCursos, resumen);
+    ListaDelPaso lista(DocumentoXML, kSeleccionCursos, "CURSOS", tables::CURSOST::kTabla, resumen);
     const std::size_t filas = lista.RowCount();
     for (std::size_t i = 0; i < filas; ++i) {
-      if (!TomarFila(lista, i, "CURSOS", tables::CURSOST::kTabla.name, resumen)) continue;
+      if (!lista.TomarFila(i)) continue;
       const std::string clave = lista.Value(0);
+      // Groups without a course key would all find a course of key "".
+      if (clave.empty()) {
+        lista.Omitir(Resumen::Motivo::SinClave, lista.Value(4), std::string(kClaveDeCurso));
+        continue;
+      }
       std::string nivel = lista.Value(3);
       const std::string curso = lista.Value(4);
       if (nivel.empty()) nivel = "NIV";
@@ -66,19 +71,34 @@ void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging&
                         " y vuelva a exportar. No se ha cambiado ninguna tabla");
       }
     }
+    lista.Contar(cursos_escritos);
   }
 
   CodeList codigos;
   std::size_t grupos_escritos = 0;
   {
-    ListaDelPaso lista(DocumentoXML, kSeleccionGrupos, resumen);
+    ListaDelPaso lista(DocumentoXML, kSeleccionGrupos, "GRUPOS", tables::GRUPOST::kTabla, resumen);
     const std::size_t filas = lista.RowCount();
     for (std::size_t i = 0; i < filas; ++i) {
-      if (!TomarFila(lista, i, "GRUPOS", tables::GRUPOST::kTabla.name, resumen)) continue;
+      if (!lista.TomarFila(i)) continue;
       const std::string clave = lista.Value(0);
       const std::string nombre = lista.Value(1);
       const std::string clave_curso = lista.Value(2);
-      const auto encontrado = cursos.find(ComoSeGuarda(clave_curso, tables::CURSOST::CLAVE));
+      // The key goes back with the group's lessons, and the code is made from the name: without
+      // either the group could not be told from another.
+      if (clave.empty() || nombre.empty()) {
+        lista.Omitir(Resumen::Motivo::SinClave, clave.empty() ? nombre : clave,
+                     std::string(clave.empty() ? kClaveDeGrupo : kNombreDeGrupo));
+        continue;
+      }
+      lista.Guardado(clave, tables::GRUPOST::CLAVE);
+      const auto encontrado = clave_curso.empty()
+                                  ? cursos.end()
+                                  : cursos.find(ComoSeGuarda(clave_curso, tables::CURSOST::CLAVE));
+      // Written all the same, without level and course: the timetable still needs the group.
+      if (encontrado == cursos.end()) {
+        lista.Avisar(Resumen::Motivo::CursoNoEncontrado, clave_curso, std::string(kClaveDeCurso));
+      }
       const Curso curso = encontrado != cursos.end() ? encontrado->second : Curso{};
       const std::string letra = nombre.empty() ? std::string() : nombre.substr(nombre.size() - 1);
       const std::string abrev = codigos.Allocate(nombre, /*trim=*/true, /*prefix=*/3);
@@ -93,6 +113,7 @@ void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging&
       grupost.Post();
       ++grupos_escritos;
     }
+    lista.Contar(grupos_escritos);
   }
 
   grupost.Close();

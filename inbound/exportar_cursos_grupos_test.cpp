@@ -54,16 +54,25 @@ TEST(ExportarCursosGrupos, GroupsTakeTheirCourseAndAShortCode) {
                 // Keys are compared with their case: C4 is not c4.
                 {"4ESO", "", "", "", "A", "G7", "C4"},
                 {"1es3", "", "", "", "D", "G8", "NOEXISTE"},
-                {"", "", "ESO", "1", "", "G9", "C1"},
-                {"1", "", "ESO", "1", "", "G10", "C1"},
+                // G9 and G10 have no name to make a code from: no group of code "".
             }));
   EXPECT_EQ(resumen.registros,
-            (std::vector<std::pair<std::string, std::size_t>>{{"CURSOST", 4}, {"GRUPOST", 9}}));
-  ASSERT_EQ(resumen.omisiones.size(), 2u);
+            (std::vector<std::pair<std::string, std::size_t>>{{"CURSOST", 4}, {"GRUPOST", 7}}));
+  using M = Resumen::Motivo;
+  ASSERT_EQ(resumen.omisiones.size(), 4u);
   EXPECT_EQ(resumen.omisiones[0].lista, "CURSOS");
   EXPECT_EQ(resumen.omisiones[0].fila, 2u);
   EXPECT_EQ(resumen.omisiones[1].lista, "GRUPOS");
   EXPECT_EQ(resumen.omisiones[1].fila, 5u);
+  EXPECT_EQ(resumen.omisiones[2].motivo, M::SinClave);
+  EXPECT_EQ(resumen.omisiones[2].fila, 9u);
+  EXPECT_EQ(resumen.omisiones[3].fila, 10u);
+  // Groups written without their course are said, with the key that found none.
+  ASSERT_EQ(resumen.avisos.size(), 2u);
+  EXPECT_EQ(resumen.avisos[0].motivo, M::CursoNoEncontrado);
+  EXPECT_EQ(resumen.avisos[0].fila, 7u);
+  EXPECT_EQ(resumen.avisos[0].valor, "C4");
+  EXPECT_EQ(resumen.avisos[1].fila, 8u);
 }
 
 TEST(ExportarCursosGrupos, CourseKeysLongerThanTheFieldStillFindTheirCourse) {

@@ -1,6 +1,5 @@
 // ExportarMaterias: the list MATERIAS into ASIGNOMT, one record per distinct long code.
 #include <string>
-#include <vector>
 
 #include "base/base.h"
 #include "inbound/inbound.h"
@@ -23,23 +22,23 @@ void ExportarMaterias(const xmldoc::Document& DocumentoXML, tables::Staging& sta
                       Resumen& resumen) {
   tables::Table asignomt = staging.Recreate(tables::ASIGNOMT::kTabla);
   CodigosMaterias codigos;
-  std::vector<std::size_t> pocos_valores;  // rows with fewer than two values
-  std::vector<std::size_t> repetidas;      // rows whose long code an earlier row gave
   std::size_t escritas = 0;
-  ListaDelPaso lista(DocumentoXML, kSeleccionMaterias, resumen);
+  ListaDelPaso lista(DocumentoXML, kSeleccionMaterias, "MATERIAS", tables::ASIGNOMT::kTabla,
+                     resumen);
   const std::size_t filas = lista.RowCount();
   for (std::size_t i = 0; i < filas; ++i) {
-    lista.SelectRow(i);
-    if (lista.ValueCount() < 2) {
-      pocos_valores.push_back(i + 1);
-      continue;
-    }
+    if (!lista.TomarFila(i)) continue;
     const std::string nombre = lista.Value(0);
     const std::string codigo_largo = lista.Value(2);
+    // Subjects without a code would all be one subject of code "".
+    if (codigo_largo.empty()) {
+      lista.Omitir(Resumen::Motivo::SinClave, {}, std::string(kCodigoDeMateria));
+      continue;
+    }
     bool nueva = false;
     const std::string& cod = codigos.Cod(codigo_largo, nueva);
     if (!nueva) {
-      repetidas.push_back(i + 1);
+      lista.Omitir(Resumen::Motivo::CodigoRepetido, codigo_largo);
       continue;
     }
     asignomt.Append();
@@ -50,15 +49,8 @@ void ExportarMaterias(const xmldoc::Document& DocumentoXML, tables::Staging& sta
     ++escritas;
   }
   asignomt.Close();
-
-  const std::string tabla(tables::ASIGNOMT::kTabla.name);
-  resumen.registros.emplace_back(tabla, escritas);
-  for (std::size_t fila : pocos_valores) {
-    resumen.omisiones.push_back({"MATERIAS", tabla, Resumen::Motivo::MenosDeDosValores, fila, {}});
-  }
-  for (std::size_t fila : repetidas) {
-    resumen.omisiones.push_back({"MATERIAS", tabla, Resumen::Motivo::CodigoRepetido, fila, {}});
-  }
+  lista.Contar(escritas);
+  resumen.registros.emplace_back(tables::ASIGNOMT::kTabla.name, escritas);
 }
 
 }  // namespace puentia::inbound

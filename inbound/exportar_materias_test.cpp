@@ -39,27 +39,34 @@ TEST(ExportarMaterias, OneRecordPerLongCodeWithUniqueShortCodes) {
             }));
   ASSERT_EQ(resumen.registros.size(), 1u);
   EXPECT_EQ(resumen.registros[0], (std::pair<std::string, std::size_t>{"ASIGNOMT", 6}));
+  // In the order of the rows.
   ASSERT_EQ(resumen.omisiones.size(), 3u);
   EXPECT_EQ(resumen.omisiones[0].motivo, Resumen::Motivo::MenosDeDosValores);
   EXPECT_EQ(resumen.omisiones[0].fila, 3u);
-  EXPECT_EQ(resumen.omisiones[1].fila, 7u);
-  EXPECT_EQ(resumen.omisiones[2].motivo, Resumen::Motivo::CodigoRepetido);
-  EXPECT_EQ(resumen.omisiones[2].fila, 4u);
-  EXPECT_EQ(resumen.omisiones[2].tabla, "ASIGNOMT");
+  EXPECT_EQ(resumen.omisiones[1].motivo, Resumen::Motivo::CodigoRepetido);
+  EXPECT_EQ(resumen.omisiones[1].fila, 4u);
+  EXPECT_EQ(resumen.omisiones[1].tabla, "ASIGNOMT");
+  EXPECT_EQ(resumen.omisiones[2].fila, 7u);
 }
 
 TEST(ExportarMaterias, EmptyAndMissingLongCodes) {
   TempFolder carpeta;
-  // A row with two values has no long code: it reads as empty, like an empty one.
+  // A row with two values has no long code: it reads as empty, like an empty one, and neither
+  // gives a subject of code "".
   const auto documento = prueba::Cargar(
       carpeta.path(), prueba::Documento(prueba::Lista("MATERIAS", {
                                                                       {"Tutoría", "201"},
                                                                       {"Otra", "202", "", "C1"},
                                                                       {"Lengua", "203", "LENGUA"},
                                                                   })));
-  prueba::Ejecutar(documento, carpeta.path(), {ExportarMaterias});
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarMaterias});
   EXPECT_EQ(prueba::Registros(carpeta.path(), tables::ASIGNOMT::kTabla),
-            (std::vector<Fila>{{"", "", "Tutoría", ""}, {"LENG", "LENGUA", "Lengua", ""}}));
+            (std::vector<Fila>{{"LENG", "LENGUA", "Lengua", ""}}));
+  ASSERT_EQ(resumen.omisiones.size(), 2u);
+  for (const auto& omision : resumen.omisiones) {
+    EXPECT_EQ(omision.motivo, Resumen::Motivo::SinClave);
+    EXPECT_EQ(omision.campo, "código de materia");
+  }
 }
 
 TEST(ExportarMaterias, WithoutTheListTheTableIsEmpty) {

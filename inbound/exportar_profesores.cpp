@@ -1,5 +1,6 @@
 // ExportarProfesores: the list PROFESORES into PROFT, one record per row, codes as given.
 #include <string>
+#include <unordered_map>
 
 #include "inbound/inbound.h"
 #include "inbound/lectura.h"
@@ -10,15 +11,29 @@ namespace puentia::inbound {
 void ExportarProfesores(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                         Resumen& resumen) {
   tables::Table proft = staging.Recreate(tables::PROFT::kTabla);
-  ListaDelPaso lista(DocumentoXML, kSeleccionProfesores, resumen);
+  ListaDelPaso lista(DocumentoXML, kSeleccionProfesores, "PROFESORES", tables::PROFT::kTabla,
+                     resumen);
+  // Each code as stored, with the row that gave it first: the timetable's lessons find their
+  // teacher by it.
+  std::unordered_map<std::string, std::size_t> codigos;
   const std::size_t filas = lista.RowCount();
   std::size_t escritas = 0;
   for (std::size_t i = 0; i < filas; ++i) {
-    if (!TomarFila(lista, i, "PROFESORES", tables::PROFT::kTabla.name, resumen)) continue;
+    if (!lista.TomarFila(i)) continue;
     const std::string empleado = lista.Value(0);
     const std::string toma_posesion = lista.Value(1);
     const std::string nombre = lista.Value(2);
     const std::string abrev = lista.Value(3);
+    if (abrev.empty()) {
+      lista.Omitir(Resumen::Motivo::SinClave, nombre, std::string(kCodigoDeProfesor));
+      continue;
+    }
+    const std::string guardado = lista.Guardado(abrev, tables::PROFT::ABREV);
+    lista.Guardado(empleado, tables::PROFT::X_EMPLEADO);
+    if (const auto [dado, nuevo] = codigos.try_emplace(guardado, lista.Fila()); !nuevo) {
+      lista.Avisar(Resumen::Motivo::ClaveRepetida, abrev, std::string(kCodigoDeProfesor), guardado,
+                   dado->second);
+    }
     proft.Append();
     proft.SetString(tables::PROFT::ABREV, abrev);
     proft.SetString(tables::PROFT::NOMBRE, nombre);
@@ -28,6 +43,7 @@ void ExportarProfesores(const xmldoc::Document& DocumentoXML, tables::Staging& s
     ++escritas;
   }
   proft.Close();
+  lista.Contar(escritas);
   resumen.registros.emplace_back(tables::PROFT::kTabla.name, escritas);
 }
 

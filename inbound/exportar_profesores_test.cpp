@@ -10,7 +10,7 @@ namespace {
 using prueba::Fila;
 using puentia::testing::TempFolder;
 
-TEST(ExportarProfesores, OneRecordPerRowWithCodesAsGivenAndTextsCut) {
+TEST(ExportarProfesores, OneRecordPerRowWithCodesAsGivenAndTextsCutAndSaid) {
   TempFolder carpeta;
   const std::string nombre_largo(50, 'x');
   const auto documento = prueba::Cargar(
@@ -33,18 +33,30 @@ TEST(ExportarProfesores, OneRecordPerRowWithCodesAsGivenAndTextsCut) {
                 {"NUPI", "Núñez Pérez, Íñigo", "", "1001", "01/09/2019"},
                 {"ABCD", std::string(40, 'x'), "", "1003", "15/09/2020"},
                 {"NUPI", "Otra con el mismo código", "", "1004", "01/09/2021"},
-                // Name and code missing from the row read as empty.
-                {"", "", "", "1234567890", "01/09/2021"},
+                // The last row has no code: no teacher of code "" that SOLUC's blank codes find.
             }));
-  EXPECT_EQ(resumen.registros.at(0), (std::pair<std::string, std::size_t>{"PROFT", 4}));
-  ASSERT_EQ(resumen.omisiones.size(), 1u);
-  EXPECT_EQ(resumen.omisiones[0].lista, "PROFESORES");
+  EXPECT_EQ(resumen.registros.at(0), (std::pair<std::string, std::size_t>{"PROFT", 3}));
+  using M = Resumen::Motivo;
+  ASSERT_EQ(resumen.omisiones.size(), 2u);
+  EXPECT_EQ(resumen.omisiones[0].motivo, M::MenosDeDosValores);
   EXPECT_EQ(resumen.omisiones[0].fila, 2u);
+  EXPECT_EQ(resumen.omisiones[1].motivo, M::SinClave);
+  EXPECT_EQ(resumen.omisiones[1].fila, 5u);
+  // The cut code and the code given twice are written, and said.
+  ASSERT_EQ(resumen.avisos.size(), 2u);
+  EXPECT_EQ(resumen.avisos[0].motivo, M::Recortada);
+  EXPECT_EQ(resumen.avisos[0].fila, 3u);
+  EXPECT_EQ(resumen.avisos[0].otro, "ABCD");
+  EXPECT_EQ(resumen.avisos[1].motivo, M::ClaveRepetida);
+  EXPECT_EQ(resumen.avisos[1].fila, 4u);
+  EXPECT_EQ(resumen.avisos[1].fila_anterior, 1u);
+  EXPECT_EQ(resumen.cuentas.at(0).leidas, 5u);
+  EXPECT_EQ(resumen.cuentas.at(0).con_registro, 3u);
 }
 
-// A letter windows-1252 lacks is stored as the closest one it has, and the summary counts the
+// A letter windows-1252 lacks is stored as the closest one it has, and the summary names the
 // texts that changed so.
-TEST(ExportarProfesores, TextsWithLettersReplacedAreCounted) {
+TEST(ExportarProfesores, TextsWithLettersReplacedAreNamed) {
   TempFolder carpeta;
   const auto documento = prueba::Cargar(
       carpeta.path(), prueba::Documento(prueba::Lista(
@@ -54,8 +66,11 @@ TEST(ExportarProfesores, TextsWithLettersReplacedAreCounted) {
   namespace PROFT = tables::PROFT;
   EXPECT_EQ(prueba::Registros(carpeta.path(), PROFT::kTabla, {PROFT::NOMBRE}),
             (std::vector<Fila>{{"Wójcik, Lukasz"}, {"Núñez, Íñigo"}}));
-  EXPECT_EQ(resumen.textos_con_letras_sustituidas, 1u);
-  EXPECT_NE(resumen.Texto().find("1 texto del documento con letras que windows-1252 no tiene"),
+  ASSERT_EQ(resumen.avisos.size(), 1u);
+  EXPECT_EQ(resumen.avisos[0].motivo, Resumen::Motivo::LetrasSustituidas);
+  EXPECT_NE(resumen.Texto().find("PROFESORES (PROFT): 1 texto con letras que windows-1252 no "
+                                 "tiene, guardado con las más parecidas o \"?\": fila 1 "
+                                 "(\"Wójcik, Łukasz\" → \"Wójcik, Lukasz\")."),
             std::string::npos)
       << resumen.Texto();
 }

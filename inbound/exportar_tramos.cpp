@@ -63,10 +63,11 @@ void ExportarTramos(const xmldoc::Document& DocumentoXML, tables::Staging& stagi
 
   std::vector<Intervalo> intervalos;
   {
-    ListaDelPaso lista(DocumentoXML, kSeleccionIntervalos, resumen);
+    ListaDelPaso lista(DocumentoXML, kSeleccionIntervalos, "INTERVALOS", tables::DIASHORAST::kTabla,
+                       resumen);
     const std::size_t filas = lista.RowCount();
     for (std::size_t i = 0; i < filas; ++i) {
-      lista.SelectRow(i);
+      lista.Elegir(i);
       Intervalo intervalo;
       intervalo.fila = i + 1;
       std::optional<std::string> orden;
@@ -89,14 +90,15 @@ void ExportarTramos(const xmldoc::Document& DocumentoXML, tables::Staging& stagi
       }
       const auto k = Orden(orden);
       if (!k) {
-        resumen.omisiones.push_back({"INTERVALOS", std::string(tables::DIASHORAST::kTabla.name),
-                                     Resumen::Motivo::OrdenNoValido, intervalo.fila,
-                                     orden.value_or("")});
+        lista.Omitir(Resumen::Motivo::OrdenNoValido, orden.value_or(""),
+                     orden ? std::string() : "ORDEN");
         continue;
       }
+      lista.Guardado(intervalo.codigo, tables::DIASHORAST::CODDIHO);
       intervalo.orden = *k;
       intervalos.push_back(std::move(intervalo));
     }
+    lista.Contar(intervalos.size());
   }
   // Slots follow the order numbers, and the document order among equal ones.
   std::stable_sort(intervalos.begin(), intervalos.end(),

@@ -17,35 +17,67 @@ namespace puentia::inbound {
 
 // What a run wrote and what it passed over. It never changes what is written.
 struct Resumen {
-  // Why a row of a list gave no record to a table.
+  // Why a row of a list gave no record to a table, or what to look at in a record it gave.
   enum class Motivo {
+    // Rows passed over.
     MenosDeDosValores,  // a row of a positional list with fewer than two values
     CodigoRepetido,     // MATERIAS into ASIGNOMT: a long code an earlier row already gave
+    SinClave,           // a position that keys the row is empty: no record keyed by the empty text
     CursoSinGrupos,     // MATERIAS into ASIGT: no group of GRUPOST has the row's course key
     OrdenNoValido,      // INTERVALOS: ORDEN missing, not 1 to 40, or written with a leading zero
+    // Records written, to look at.
+    CursoNoEncontrado,  // GRUPOS: the course key is no key of CURSOS; NIVEL and CURSO stay empty
+    ClaveRepetida,      // PROFESORES: a teacher code an earlier row already gave, as stored
+    Recortada,          // a code or key longer than its field, stored cut
+    LetrasSustituidas,  // a text with letters windows-1252 lacks, stored with the closest ones
   };
 
-  // One row of a list that gave no record to a table.
+  // One row of a list that gave no record to a table, or whose record is to be looked at.
   struct Omision {
     std::string lista;  // "MATERIAS"
     std::string tabla;  // "ASIGT"
     Motivo motivo = Motivo::MenosDeDosValores;
     std::size_t fila = 0;  // from 1, in document order among the rows of the list
-    std::string valor;     // windows-1252: the course key or the ORDEN text that decided it
+    std::string valor;     // windows-1252: the course key, ORDEN text or code that decided it
+    // What the motive is about: the key position found empty ("clave de curso"), or the field a
+    // code was stored in ("PROFT.ABREV"); the code as stored, or the text as the document writes
+    // it (UTF-8) for LetrasSustituidas; the earlier row of a repeated key.
+    std::string campo;
+    std::string otro;
+    std::size_t fila_anterior = 0;
+  };
+
+  // How the rows of one list came into one table: every row read gave a record or was passed
+  // over, so leidas == con_registro + the rows of `omisiones` of this list and table.
+  struct Cuenta {
+    std::string lista;
+    std::string tabla;
+    std::size_t leidas = 0;
+    std::size_t con_registro = 0;
   };
 
   // Records written, per table, in the order the tables were written: {"ASIGNOMT", 14}, ...
   std::vector<std::pair<std::string, std::size_t>> registros;
+  // One per list and table, in the order the steps read them.
+  std::vector<Cuenta> cuentas;
   // Rows passed over, in the order the steps met them.
   std::vector<Omision> omisiones;
-  // Texts of the document stored with letters windows-1252 lacks replaced by the closest ones it
-  // has, or by "?" (see Cp1252FromUtf8): one per text, however many letters it had.
-  std::size_t textos_con_letras_sustituidas = 0;
+  // Records written that the user should look at, in the order the steps met them.
+  std::vector<Omision> avisos;
 
-  // Spanish, UTF-8, several lines: records written per table, the texts with letters replaced
-  // (when any), then the rows passed over grouped by list, table and reason, with their row
-  // numbers. Shown after the closing message.
+  // Whether anything passed over or written needs the user's eye. Repeated subject codes do not:
+  // the list gives a subject once per course.
+  bool HayProblemas() const;
+
+  // Spanish, UTF-8, several lines: records written per table; what is normal for the data; then,
+  // when there is anything to look at, the ledger of every list and each row by number, grouped
+  // by list, table and reason. Shown after the closing message.
   std::string Texto() const;
+
+  // The same as a JSON object, for scripts: "registros" (records per table), "cuentas" (the
+  // ledger) and "partidas" (each row passed over or to look at, with "lista", "tabla", "fila",
+  // "motivo", "normal" and "valor").
+  std::string Json() const;
 };
 
 // The six steps, in the order the command runs them. Each re-creates its tables in `staging`,

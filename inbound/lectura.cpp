@@ -3,21 +3,63 @@
 #include <charconv>
 #include <limits>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 
 #include "base/base.h"
 
 namespace puentia::inbound {
 
-bool TomarFila(xmldoc::ListReader& lista, std::size_t indice, std::string_view nombre_lista,
-               std::string_view tabla, Resumen& resumen) {
-  lista.SelectRow(indice);
-  if (lista.ValueCount() >= 2) return true;
-  resumen.omisiones.push_back({std::string(nombre_lista),
-                               std::string(tabla),
-                               Resumen::Motivo::MenosDeDosValores,
-                               indice + 1,
-                               {}});
+void ListaDelPaso::Elegir(std::size_t indice) {
+  SelectRow(indice);
+  fila_ = indice + 1;
+}
+
+bool ListaDelPaso::TomarFila(std::size_t indice) {
+  Elegir(indice);
+  if (ValueCount() >= 2) return true;
+  Omitir(Resumen::Motivo::MenosDeDosValores);
   return false;
+}
+
+void ListaDelPaso::Omitir(Resumen::Motivo motivo, std::string valor, std::string campo) {
+  resumen_.omisiones.push_back(
+      {lista_, tabla_, motivo, fila_, std::move(valor), std::move(campo), {}, 0});
+}
+
+void ListaDelPaso::Avisar(Resumen::Motivo motivo, std::string valor, std::string campo,
+                          std::string otro, std::size_t fila_anterior) {
+  resumen_.avisos.push_back({lista_, tabla_, motivo, fila_, std::move(valor), std::move(campo),
+                             std::move(otro), fila_anterior});
+}
+
+std::string ListaDelPaso::Guardado(std::string_view texto, const tables::FieldDef& campo) {
+  std::string guardado = ComoSeGuarda(texto, campo);
+  if (texto.size() > static_cast<std::size_t>(campo.width)) {
+    Avisar(Resumen::Motivo::Recortada, std::string(texto), tabla_ + "." + std::string(campo.name),
+           guardado);
+  }
+  return guardado;
+}
+
+void ListaDelPaso::Contar(std::size_t con_registro) {
+  resumen_.cuentas.push_back({lista_, tabla_, RowCount(), con_registro});
+  if (Sustituciones().empty()) return;
+  // Two steps read MATERIAS: a text is named once.
+  std::unordered_set<std::string> vistas;
+  const auto clave = [](std::size_t fila, std::string_view original) {
+    return std::to_string(fila) + '\n' + std::string(original);
+  };
+  for (const Resumen::Omision& aviso : resumen_.avisos) {
+    if (aviso.motivo == Resumen::Motivo::LetrasSustituidas && aviso.lista == lista_) {
+      vistas.insert(clave(aviso.fila, aviso.otro));
+    }
+  }
+  for (const Sustitucion& s : Sustituciones()) {
+    if (!vistas.insert(clave(s.fila, s.original)).second) continue;
+    resumen_.avisos.push_back(
+        {lista_, tabla_, Resumen::Motivo::LetrasSustituidas, s.fila, s.leido, {}, s.original, 0});
+  }
 }
 
 std::string ComoSeGuarda(std::string_view texto, const tables::FieldDef& campo) {

@@ -39,22 +39,48 @@ inline constexpr std::string_view kSeleccionesDeListas[] = {
     "/SERVICIO/SALIDAS/listasal[@seq=\"INTERVALOS\"]",
 };
 
-// A list of the document as one step reads it: the texts whose letters had to be replaced count
-// in the run's summary once the step is done with the list.
+// The positions that key a row, named in the summary when a row leaves one empty.
+inline constexpr std::string_view kCodigoDeMateria = "código de materia";
+inline constexpr std::string_view kClaveDeCurso = "clave de curso";
+inline constexpr std::string_view kCodigoDeProfesor = "código de profesor";
+inline constexpr std::string_view kCodigoDeAula = "código ni identificador de aula";
+inline constexpr std::string_view kClaveDeGrupo = "clave de grupo";
+inline constexpr std::string_view kNombreDeGrupo = "nombre de grupo";
+
+// A list of the document as one step reads it, for one table: what it passed over and what is
+// to be looked at go to the run's summary under the list's and the table's names.
 class ListaDelPaso : public xmldoc::ListReader {
  public:
-  ListaDelPaso(const xmldoc::Document& documento, std::string_view seleccion, Resumen& resumen)
-      : ListReader(documento, seleccion), resumen_(resumen) {}
-  ~ListaDelPaso() { resumen_.textos_con_letras_sustituidas += TextosSustituidos(); }
+  ListaDelPaso(const xmldoc::Document& documento, std::string_view seleccion,
+               std::string_view lista, const tables::TableDef& tabla, Resumen& resumen)
+      : ListReader(documento, seleccion), lista_(lista), tabla_(tabla.name), resumen_(resumen) {}
+
+  // Makes row `indice` (from 0) current.
+  void Elegir(std::size_t indice);
+  // The same for a positional list: a row with fewer than two values is passed over, and gives
+  // false.
+  bool TomarFila(std::size_t indice);
+
+  // Notes the current row as passed over for `motivo`; `campo` names the empty key position.
+  void Omitir(Resumen::Motivo motivo, std::string valor = {}, std::string campo = {});
+  // Notes the current row's record as one to look at.
+  void Avisar(Resumen::Motivo motivo, std::string valor, std::string campo = {},
+              std::string otro = {}, std::size_t fila_anterior = 0);
+  // Notes `texto` when `campo` cannot hold it whole; gives the text as stored.
+  std::string Guardado(std::string_view texto, const tables::FieldDef& campo);
+
+  // Closes the list's count: rows read, and how many gave a record. The texts read with letters
+  // replaced go to the summary too. Called once the step has read every row.
+  void Contar(std::size_t con_registro);
+
+  std::size_t Fila() const { return fila_; }
 
  private:
+  std::string lista_;
+  std::string tabla_;
   Resumen& resumen_;
+  std::size_t fila_ = 0;  // the current row, from 1
 };
-
-// Makes row `indice` (from 0) of a positional list current. A row with fewer than two values is
-// noted in `resumen` as passed over for `tabla` and gives false.
-bool TomarFila(xmldoc::ListReader& lista, std::size_t indice, std::string_view nombre_lista,
-               std::string_view tabla, Resumen& resumen);
 
 // The text the string field `campo` gives back once `texto` is stored in it: cut to the field's
 // width, without trailing blanks.

@@ -1,5 +1,6 @@
-// The summary of an inbound run in short Spanish lines.
+// The summary of an inbound run: in short Spanish lines for people, and as JSON for scripts.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,12 +12,21 @@ namespace puentia::inbound {
 
 namespace {
 
-// Rows of one list passed over for one reason, and the tables they did not reach.
+using Motivo = Resumen::Motivo;
+using Omision = Resumen::Omision;
+
+// A subject list gives a subject once per course: its repeated codes are how it is made.
+bool EsNormal(Motivo motivo) {
+  return motivo == Motivo::CodigoRepetido;
+}
+
+// Rows of one list with one reason (and one key position or field), and the tables they concern.
 struct Grupo {
   std::string lista;
-  Resumen::Motivo motivo;
+  Motivo motivo;
+  std::string campo;
   std::vector<std::string> tablas;
-  std::vector<std::pair<std::size_t, std::string>> filas;
+  std::vector<const Omision*> filas;
 };
 
 std::string Cantidad(std::size_t n, std::string_view singular, std::string_view plural) {
@@ -26,28 +36,55 @@ std::string Cantidad(std::size_t n, std::string_view singular, std::string_view 
 std::string Descripcion(const Grupo& grupo) {
   const std::size_t n = grupo.filas.size();
   switch (grupo.motivo) {
-    case Resumen::Motivo::MenosDeDosValores:
+    case Motivo::MenosDeDosValores:
       return Cantidad(n, "fila con menos de dos valores", "filas con menos de dos valores");
-    case Resumen::Motivo::CodigoRepetido:
-      return Cantidad(n, "fila repite", "filas repiten") +
-             " el código de una materia ya anotada (una fila por materia)";
-    case Resumen::Motivo::CursoSinGrupos:
+    case Motivo::CodigoRepetido:
+      return Cantidad(n, "fila repite", "filas repiten") + " el código de una materia ya anotada";
+    case Motivo::SinClave:
+      return Cantidad(n, "fila", "filas") + " sin " + grupo.campo;
+    case Motivo::CursoSinGrupos:
       return Cantidad(n, "fila cuyo curso no tiene grupos", "filas cuyo curso no tiene grupos");
-    case Resumen::Motivo::OrdenNoValido:
+    case Motivo::OrdenNoValido:
       return Cantidad(n, "intervalo", "intervalos") +
              " sin un ORDEN de 1 a 40 escrito sin ceros delante";
+    case Motivo::CursoNoEncontrado:
+      return Cantidad(n, "grupo cuyo curso no está en CURSOS, guardado",
+                      "grupos cuyo curso no está en CURSOS, guardados") +
+             " sin NIVEL ni CURSO";
+    case Motivo::ClaveRepetida:
+      return Cantidad(n, "fila repite", "filas repiten") +
+             " el código de un profesor ya anotado: las sesiones de ese código irán a los dos";
+    case Motivo::Recortada:
+      return Cantidad(n, "valor más largo que el campo " + grupo.campo + ", guardado recortado",
+                      "valores más largos que el campo " + grupo.campo + ", guardados recortados");
+    case Motivo::LetrasSustituidas:
+      return Cantidad(n, "texto con letras que windows-1252 no tiene, guardado",
+                      "textos con letras que windows-1252 no tiene, guardados") +
+             " con las más parecidas o \"?\"";
   }
   return {};
 }
 
-std::string Fila(const Grupo& grupo, const std::pair<std::size_t, std::string>& fila) {
-  std::string texto = std::to_string(fila.first);
-  if (grupo.motivo == Resumen::Motivo::CursoSinGrupos) {
-    texto += " (curso " + Quoted(fila.second) + ")";
-  } else if (grupo.motivo == Resumen::Motivo::OrdenNoValido) {
-    texto += fila.second.empty() ? " (sin ORDEN)" : " (ORDEN " + Quoted(fila.second) + ")";
+std::string Fila(const Omision& o) {
+  std::string texto = std::to_string(o.fila);
+  switch (o.motivo) {
+    case Motivo::CursoSinGrupos:
+      return texto + " (curso " + Quoted(o.valor) + ")";
+    case Motivo::OrdenNoValido:
+      return texto + (o.campo.empty() ? " (ORDEN " + Quoted(o.valor) + ")" : " (sin ORDEN)");
+    case Motivo::CursoNoEncontrado:
+      return texto + (o.valor.empty() ? " (sin clave de curso)" : " (curso " + Quoted(o.valor) + ")");
+    case Motivo::ClaveRepetida:
+      return texto + " (" + Quoted(o.otro) + ", como la fila " + std::to_string(o.fila_anterior) +
+             ")";
+    case Motivo::Recortada:
+      return texto + " (" + Quoted(o.valor) + " → " + Quoted(o.otro) + ")";
+    case Motivo::LetrasSustituidas:
+      // As the document writes it, UTF-8 already; as stored, windows-1252.
+      return texto + " (\"" + o.otro + "\" → " + Quoted(o.valor) + ")";
+    default:
+      return texto;
   }
-  return texto;
 }
 
 // Every row, so that each can be found in the document.
@@ -56,29 +93,38 @@ std::string Filas(const Grupo& grupo) {
   std::string texto = n == 1 ? "fila " : "filas ";
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) texto += (i + 1 == n) ? " y " : ", ";
-    texto += Fila(grupo, grupo.filas[i]);
+    texto += Fila(*grupo.filas[i]);
   }
   return texto;
 }
 
-std::vector<Grupo> Agrupar(const std::vector<Resumen::Omision>& omisiones) {
+// The rows said in one line share their list, reason, key position and table; a reason two
+// steps meet in the same rows of MATERIAS is one line for both tables.
+std::vector<Grupo> Agrupar(const std::vector<const Omision*>& partidas) {
   std::vector<Grupo> por_tabla;
-  for (const auto& omision : omisiones) {
+  for (const Omision* o : partidas) {
+    // The key position left empty, or the field cut, tells rows apart; else it is a detail.
+    const bool por_campo = o->motivo == Motivo::SinClave || o->motivo == Motivo::Recortada;
+    const std::string campo = por_campo ? o->campo : std::string();
     auto grupo = std::find_if(por_tabla.begin(), por_tabla.end(), [&](const Grupo& g) {
-      return g.lista == omision.lista && g.motivo == omision.motivo &&
-             g.tablas.front() == omision.tabla;
+      return g.lista == o->lista && g.motivo == o->motivo && g.campo == campo &&
+             g.tablas.front() == o->tabla;
     });
     if (grupo == por_tabla.end()) {
-      por_tabla.push_back({omision.lista, omision.motivo, {omision.tabla}, {}});
+      por_tabla.push_back({o->lista, o->motivo, campo, {o->tabla}, {}});
       grupo = std::prev(por_tabla.end());
     }
-    grupo->filas.emplace_back(omision.fila, omision.valor);
+    grupo->filas.push_back(o);
   }
-  // MATERIAS is read by two steps, which pass over the same short rows: one line for both.
+  const auto mismas_filas = [](const Grupo& a, const Grupo& b) {
+    return std::equal(a.filas.begin(), a.filas.end(), b.filas.begin(), b.filas.end(),
+                      [](const Omision* x, const Omision* y) { return x->fila == y->fila; });
+  };
   std::vector<Grupo> grupos;
   for (auto& grupo : por_tabla) {
     auto igual = std::find_if(grupos.begin(), grupos.end(), [&](const Grupo& g) {
-      return g.lista == grupo.lista && g.motivo == grupo.motivo && g.filas == grupo.filas;
+      return g.lista == grupo.lista && g.motivo == grupo.motivo && g.campo == grupo.campo &&
+             mismas_filas(g, grupo);
     });
     if (igual != grupos.end()) {
       igual->tablas.push_back(grupo.tablas.front());
@@ -89,7 +135,70 @@ std::vector<Grupo> Agrupar(const std::vector<Resumen::Omision>& omisiones) {
   return grupos;
 }
 
+void Lineas(std::string& texto, const std::vector<const Omision*>& partidas) {
+  for (const Grupo& grupo : Agrupar(partidas)) {
+    std::string tablas;
+    for (const auto& tabla : grupo.tablas) tablas += (tablas.empty() ? "" : ", ") + tabla;
+    texto += "    " + grupo.lista + " (" + tablas + "): " + Descripcion(grupo) + ": " +
+             Filas(grupo) + ".\n";
+  }
+}
+
+// Short names of the reasons, for the ledger.
+std::string_view EnLaCuenta(Motivo motivo) {
+  switch (motivo) {
+    case Motivo::MenosDeDosValores: return "con menos de dos valores";
+    case Motivo::CodigoRepetido: return "con un código ya anotado";
+    case Motivo::SinClave: return "sin clave";
+    case Motivo::CursoSinGrupos: return "de un curso sin grupos";
+    case Motivo::OrdenNoValido: return "sin ORDEN válido";
+    default: return "omitidas";
+  }
+}
+
+std::string_view Identificador(Motivo motivo) {
+  switch (motivo) {
+    case Motivo::MenosDeDosValores: return "menos_de_dos_valores";
+    case Motivo::CodigoRepetido: return "codigo_repetido";
+    case Motivo::SinClave: return "sin_clave";
+    case Motivo::CursoSinGrupos: return "curso_sin_grupos";
+    case Motivo::OrdenNoValido: return "orden_no_valido";
+    case Motivo::CursoNoEncontrado: return "curso_no_encontrado";
+    case Motivo::ClaveRepetida: return "clave_repetida";
+    case Motivo::Recortada: return "recortada";
+    case Motivo::LetrasSustituidas: return "letras_sustituidas";
+  }
+  return {};
+}
+
+std::string LineaDeCuenta(const Resumen::Cuenta& cuenta, const std::vector<Omision>& omisiones) {
+  std::string texto = "    " + cuenta.lista + " → " + cuenta.tabla + ": " +
+                      std::to_string(cuenta.leidas) + " = " + std::to_string(cuenta.con_registro) +
+                      " con registro";
+  std::vector<std::pair<Motivo, std::size_t>> por_motivo;
+  for (const Omision& o : omisiones) {
+    if (o.lista != cuenta.lista || o.tabla != cuenta.tabla) continue;
+    auto dado = std::find_if(por_motivo.begin(), por_motivo.end(),
+                             [&](const auto& p) { return p.first == o.motivo; });
+    if (dado == por_motivo.end()) {
+      por_motivo.emplace_back(o.motivo, 1);
+    } else {
+      ++dado->second;
+    }
+  }
+  for (const auto& [motivo, n] : por_motivo) {
+    texto += " + " + std::to_string(n) + " " + std::string(EnLaCuenta(motivo));
+  }
+  return texto + "\n";
+}
+
 }  // namespace
+
+bool Resumen::HayProblemas() const {
+  return !avisos.empty() || std::any_of(omisiones.begin(), omisiones.end(), [](const Omision& o) {
+           return !EsNormal(o.motivo);
+         });
+}
 
 std::string Resumen::Texto() const {
   std::string texto = "Registros escritos:\n";
@@ -98,20 +207,14 @@ std::string Resumen::Texto() const {
     linea.resize(std::max<std::size_t>(linea.size() + 1, 14), ' ');
     texto += linea + std::to_string(n) + "\n";
   }
-  if (textos_con_letras_sustituidas > 0) {
-    texto += Cantidad(textos_con_letras_sustituidas, "texto", "textos") +
-             " del documento con letras que windows-1252 no tiene, guardadas con la más "
-             "parecida o \"?\".\n";
-  }
-  // Subject rows that repeat a code are how the list is made (a subject once per course), not a
-  // problem: they are said apart, in one line, so that the problems stand out.
-  std::vector<Omision> problemas;
+
+  std::vector<const Omision*> perdidas;
   std::size_t repetidas = 0;
-  for (const Omision& omision : omisiones) {
-    if (omision.motivo == Motivo::CodigoRepetido) {
+  for (const Omision& o : omisiones) {
+    if (EsNormal(o.motivo)) {
       ++repetidas;
     } else {
-      problemas.push_back(omision);
+      perdidas.push_back(&o);
     }
   }
   if (repetidas > 0) {
@@ -119,21 +222,77 @@ std::string Resumen::Texto() const {
     for (const auto& [tabla, n] : registros) {
       if (tabla == "ASIGNOMT") materias = n;
     }
-    texto += "MATERIAS: " + Cantidad(materias, "materia", "materias") + " de " +
-             Cantidad(materias + repetidas, "fila", "filas") + ": una materia por código.\n";
+    texto += "Normal en estos datos:\n  MATERIAS: " + Cantidad(materias, "materia", "materias") +
+             " de " + Cantidad(materias + repetidas, "fila", "filas") +
+             ": una materia por código.\n";
   }
-  if (problemas.empty()) {
+  if (!HayProblemas()) {
     texto += "Todas las filas del documento han pasado a las tablas.\n";
     return texto;
   }
-  texto += "Filas del documento que no han dado registro:\n";
-  for (const Grupo& grupo : Agrupar(problemas)) {
-    std::string tablas;
-    for (const auto& tabla : grupo.tablas) tablas += (tablas.empty() ? "" : ", ") + tabla;
-    texto += "  " + grupo.lista + " (" + tablas + "): " + Descripcion(grupo) + ": " + Filas(grupo) +
-             ".\n";
+
+  texto += "A revisar:\n  Filas leídas = con registro + omitidas, por lista y tabla:\n";
+  for (const Cuenta& cuenta : cuentas) texto += LineaDeCuenta(cuenta, omisiones);
+  if (!perdidas.empty()) {
+    texto += "  Filas del documento que no han dado registro:\n";
+    Lineas(texto, perdidas);
+  }
+  if (!avisos.empty()) {
+    std::vector<const Omision*> escritas;
+    for (const Omision& o : avisos) escritas.push_back(&o);
+    texto += "  Filas guardadas que conviene revisar:\n";
+    Lineas(texto, escritas);
   }
   return texto;
+}
+
+std::string Resumen::Json() const {
+  std::string json = "{\n  \"orden\": \"exportar\",\n  \"registros\": {";
+  for (std::size_t i = 0; i < registros.size(); ++i) {
+    json += (i > 0 ? ", " : "") + JsonText(registros[i].first) + ": " +
+            std::to_string(registros[i].second);
+  }
+  json += "},\n  \"cuentas\": [";
+  for (std::size_t i = 0; i < cuentas.size(); ++i) {
+    const Cuenta& c = cuentas[i];
+    const auto omitidas = std::count_if(omisiones.begin(), omisiones.end(), [&](const Omision& o) {
+      return o.lista == c.lista && o.tabla == c.tabla;
+    });
+    json += std::string(i > 0 ? "," : "") + "\n    {\"lista\": " + JsonText(c.lista) +
+            ", \"tabla\": " + JsonText(c.tabla) + ", \"leidas\": " + std::to_string(c.leidas) +
+            ", \"con_registro\": " + std::to_string(c.con_registro) +
+            ", \"omitidas\": " + std::to_string(omitidas) + "}";
+  }
+  json += "\n  ],\n  \"hay_problemas\": " + std::string(HayProblemas() ? "true" : "false") +
+          ",\n  \"partidas\": [";
+  bool primera = true;
+  const auto partida = [&](const Omision& o, bool omitida) {
+    // "valor" as the document writes it; "guardado" as the table holds it, when that differs.
+    std::string valor = Utf8FromCp1252(o.valor);
+    std::string guardado;
+    if (o.motivo == Motivo::Recortada) guardado = Utf8FromCp1252(o.otro);
+    if (o.motivo == Motivo::LetrasSustituidas) {
+      guardado = std::move(valor);
+      valor = o.otro;
+    }
+    json += std::string(primera ? "" : ",") + "\n    {\"lista\": " + JsonText(o.lista) +
+            ", \"tabla\": " + JsonText(o.tabla) + ", \"fila\": " + std::to_string(o.fila) +
+            ", \"motivo\": " + JsonText(Identificador(o.motivo)) +
+            ", \"omitida\": " + (omitida ? "true" : "false") +
+            ", \"normal\": " + (EsNormal(o.motivo) ? "true" : "false") +
+            ", \"valor\": " + JsonText(valor);
+    if (!o.campo.empty()) json += ", \"campo\": " + JsonText(o.campo);
+    if (!guardado.empty() || o.motivo == Motivo::Recortada) {
+      json += ", \"guardado\": " + JsonText(guardado);
+    }
+    if (o.fila_anterior > 0) json += ", \"fila_anterior\": " + std::to_string(o.fila_anterior);
+    json += "}";
+    primera = false;
+  };
+  for (const Omision& o : omisiones) partida(o, true);
+  for (const Omision& o : avisos) partida(o, false);
+  json += "\n  ]\n}\n";
+  return json;
 }
 
 }  // namespace puentia::inbound

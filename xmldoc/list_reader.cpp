@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/base.h"
 #include "xmldoc/xml_errors.h"
@@ -74,6 +75,7 @@ void ListReader::SelectRow(std::size_t index) {
                 std::to_string(RowCount()));
   }
   NodoFila = ListaFilas->object->nodesetval->nodeTab[index];
+  fila_ = index + 1;
   ListaValores.clear();
   NodoValor = nullptr;
   // Only an element row has values (a selection may also match attributes or namespaces, whose
@@ -93,8 +95,10 @@ std::string ListReader::Value(std::size_t position) {
   NodoValor = ListaValores[position];
   // Code units below 33 are all ASCII, so trimming the UTF-8 bytes trims the same characters.
   std::size_t replaced = 0;
-  std::string text = Cp1252FromUtf8(TrimControls(ContentOf(NodoValor)), replaced);
-  if (replaced > 0) ++sustituidos_;
+  const std::string contenido = ContentOf(NodoValor);
+  std::string original(TrimControls(contenido));
+  std::string text = Cp1252FromUtf8(original, replaced);
+  if (replaced > 0) Anotar(std::move(original), text);
   return text;
 }
 
@@ -106,12 +110,21 @@ std::optional<std::string> ListReader::ValueName(std::size_t position) {
        attribute = attribute->next) {
     if (HasPlainName(attribute->name, attribute->ns, "dato")) {
       std::size_t replaced = 0;
-      std::string name = Cp1252FromUtf8(ContentOf(reinterpret_cast<xmlNodePtr>(attribute)), replaced);
-      if (replaced > 0) ++sustituidos_;
+      std::string original = ContentOf(reinterpret_cast<xmlNodePtr>(attribute));
+      std::string name = Cp1252FromUtf8(original, replaced);
+      if (replaced > 0) Anotar(std::move(original), name);
       return name;
     }
   }
   return std::nullopt;
+}
+
+void ListReader::Anotar(std::string original, const std::string& leido) {
+  // A step may read one value twice: it is one text of the document.
+  for (auto it = sustituciones_.rbegin(); it != sustituciones_.rend() && it->fila == fila_; ++it) {
+    if (it->original == original) return;
+  }
+  sustituciones_.push_back({fila_, std::move(original), leido});
 }
 
 }  // namespace puentia::xmldoc

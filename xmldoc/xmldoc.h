@@ -119,9 +119,14 @@ class ListReader {
   // windows-1252), or nothing when the element has none.
   std::optional<std::string> ValueName(std::size_t position);
 
-  // How many of the texts read so far had characters windows-1252 lacks, stored as the closest
-  // letters it has.
-  std::size_t TextosSustituidos() const { return sustituidos_; }
+  // A text read with characters windows-1252 lacks, given with the closest letters it has.
+  struct Sustitucion {
+    std::size_t fila = 0;  // from 1
+    std::string original;  // as the document writes it (UTF-8)
+    std::string leido;     // as given (windows-1252)
+  };
+  // The texts read so far whose letters were replaced, each once per row, in the order read.
+  const std::vector<Sustitucion>& Sustituciones() const { return sustituciones_; }
 
  private:
   struct XPathResult;
@@ -129,7 +134,9 @@ class ListReader {
   _xmlNode* NodoFila = nullptr;
   std::vector<_xmlNode*> ListaValores;
   _xmlNode* NodoValor = nullptr;
-  std::size_t sustituidos_ = 0;
+  std::size_t fila_ = 0;  // the current row, from 1
+  std::vector<Sustitucion> sustituciones_;
+  void Anotar(std::string original, const std::string& leido);
 };
 
 }  // namespace puentia::xmldoc
