@@ -169,6 +169,19 @@ std::vector<Profesor> LeerProfesores(Table& proft) {
   return profesores;
 }
 
+// The codes more than one teacher has, with how many: each of them is given the code's lessons.
+void AnotarRepetidos(const std::vector<Profesor>& profesores,
+                     std::vector<std::pair<std::string, std::size_t>>& repetidos) {
+  std::unordered_map<std::string, std::size_t> veces;
+  for (const Profesor& p : profesores) ++veces[p.abrev];
+  for (const Profesor& p : profesores) {
+    const auto n = veces.find(p.abrev);
+    if (n == veces.end() || n->second < 2) continue;
+    repetidos.emplace_back(p.abrev, n->second);
+    veces.erase(n);  // once, where first met
+  }
+}
+
 // The rows of each teacher in SOLUC order, keyed by PROF exactly as read. Rows of a PROF that is
 // no teacher's ABREV are only counted: their DIA and HORA are never converted.
 struct Solucion {
@@ -207,6 +220,7 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
     if (soluc.HasField(campo->name)) codigos.push_back(campo);
   }
   for (soluc.First(); !soluc.Eof(); soluc.Next()) {
+    ++resumen.filas;
     AnotarNoRepresentables(soluc, codigos, resumen.no_representables);
     std::string prof = soluc.AsString(SOLUC::PROF);
     const auto grupo = s.por_profesor.find(prof);
@@ -232,16 +246,22 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
       } else {
         fila.dia = soluc.AsInteger(SOLUC::DIA);
       }
-      if (fila.dia != 0 && soluc.AsString(SOLUC::HORA).empty()) {
+      if (fila.en_blanco) {
+        // Named by its row number above.
+      } else if (fila.dia == 0) {
+        ++resumen.sin_dia;
+      } else if (soluc.AsString(SOLUC::HORA).empty()) {
         fila.en_blanco = true;
         resumen.hora_en_blanco.push_back(soluc.RecordNumber());
-      } else if (fila.dia != 0) {
+      } else {
         fila.leccion.asig = soluc.AsString(SOLUC::ASIG);
         fila.leccion.codgrupo = soluc.AsString(SOLUC::CODGRUPO);
         fila.leccion.dia = std::move(dia);
         fila.leccion.hora = soluc.AsInteger(SOLUC::HORA);
         fila.leccion.aula = soluc.AsString(SOLUC::AULA);
         fila.leccion.profesor = std::move(prof);
+        fila.leccion.fila = soluc.RecordNumber();
+        ++resumen.filas_con_sesion;
       }
     } catch (const Error&) {
       fila.error = std::current_exception();
@@ -252,10 +272,6 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
   return s;
 }
 
-void Anotar(BusquedaFallida& busqueda, const LeccionSinFila& leccion) {
-  ++busqueda.total;
-  if (busqueda.primeras.size() < BusquedaFallida::kEjemplos) busqueda.primeras.push_back(leccion);
-}
 
 // A value element; an empty value gives one without text.
 void AgregarSalida(Element padre, std::string_view dato, std::string_view valor) {
@@ -278,7 +294,8 @@ void AgregarLeccion(Element entrada, long long m, const LeccionSinFila& leccion,
     b.asigt.Exigir(ASIGT::TAREA);
     b.asigt.Exigir(ASIGT::CLAVE);
   } else {
-    Anotar(resumen.sin_asignacion, leccion);
+    resumen.sin_asignacion.Anotar(
+        "materia " + Quoted(leccion.asig) + ", grupo " + Quoted(leccion.codgrupo), leccion.fila);
   }
   b.diashorast.Exigir(DIASHORAST::DIHO);
   const Tramo* tramo = nullptr;
@@ -287,7 +304,8 @@ void AgregarLeccion(Element entrada, long long m, const LeccionSinFila& leccion,
     b.diashorast.Exigir(DIASHORAST::DIA);
     b.diashorast.Exigir(DIASHORAST::CODDIHO);
   } else {
-    Anotar(resumen.sin_tramo, leccion);
+    resumen.sin_tramo.Anotar(
+        "día " + Quoted(leccion.dia) + ", hora " + std::to_string(leccion.hora), leccion.fila);
   }
   b.aulat.Exigir(AULAT::ABREV);
   const std::string* depcentro = nullptr;
@@ -295,7 +313,7 @@ void AgregarLeccion(Element entrada, long long m, const LeccionSinFila& leccion,
     depcentro = &it->second;
     b.aulat.Exigir(AULAT::DEPCENTRO);
   } else {
-    Anotar(resumen.sin_aula, leccion);
+    resumen.sin_aula.Anotar("aula " + Quoted(leccion.aula), leccion.fila);
   }
   b.grupost.Exigir(GRUPOST::ABREV);
   const std::string* clave_grupo = nullptr;
@@ -303,7 +321,7 @@ void AgregarLeccion(Element entrada, long long m, const LeccionSinFila& leccion,
     clave_grupo = &it->second;
     b.grupost.Exigir(GRUPOST::CLAVE);
   } else {
-    Anotar(resumen.sin_grupo, leccion);
+    resumen.sin_grupo.Anotar("grupo " + Quoted(leccion.codgrupo), leccion.fila);
   }
 
   AgregarSalida(entrada_leccion, "X_ACTIVIDAD", asignacion ? asignacion->tarea : std::string());
@@ -347,6 +365,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
   Table& proft = form.wwTableProfesor.table();
   const std::size_t registros = proft.RecordCount();
   const std::vector<Profesor> profesores = LeerProfesores(proft);
+  AnotarRepetidos(profesores, resumen.profesores_repetidos);
   const Busquedas busquedas = LeerBusquedas(form.wwTableAsig.table(), form.wwTableTramos.table(),
                                             form.wwTableAulas.table(), form.wwTableGrupos.table());
   const Solucion solucion = LeerSolucion(form.wwTableSoluc.table(), profesores, resumen);
@@ -375,11 +394,8 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
     for (std::size_t indice : solucion.por_profesor.at(profesor.abrev)) {
       const FilaSoluc& fila = solucion.filas[indice];
       if (fila.error) std::rethrow_exception(fila.error);
-      if (fila.en_blanco) continue;  // in the summary already, by its row number
-      if (fila.dia == 0) {
-        ++resumen.sin_dia;
-        continue;
-      }
+      // In the summary already: by its row number, or counted as not placed.
+      if (fila.en_blanco || fila.dia == 0) continue;
       AgregarLeccion(entrada, m++, fila.leccion, busquedas, resumen);
     }
   }

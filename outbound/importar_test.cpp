@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -225,7 +226,16 @@ TEST_F(ImportarTest, WritesStatusTeachersAndLessonsInTableOrder) {
   for (const auto* b : {&r.sin_asignacion, &r.sin_tramo, &r.sin_aula, &r.sin_grupo}) {
     EXPECT_EQ(b->total, 0u);
   }
-  EXPECT_THAT(r.Texto(), HasSubstr("Todas las sesiones han encontrado sus valores"));
+  // The ledger adds up: every SOLUC row is a lesson or passed over with its reason.
+  EXPECT_EQ(r.filas, 6u);
+  EXPECT_EQ(r.filas_con_sesion, 3u);
+  EXPECT_THAT(r.Texto(), HasSubstr("Normal en estos datos:\n"
+                                   "  SOLUC: 2 filas sin colocar (DIA 0), que no dan sesión.\n"
+                                   "A revisar:\n"
+                                   "  Filas de SOLUC leídas = con sesión + omitidas: 6 = 3 con "
+                                   "sesión + 2 sin colocar + 1 de un profesor que no está en "
+                                   "PROFT\n"));
+  EXPECT_THAT(r.Texto(), Not(HasSubstr("Sesiones sin")));
   EXPECT_EQ(ReadBytes(documento_), kDocumento) << "the exchange document is never written";
   ASSERT_TRUE(DocumentoXML_.has_value());
   EsperarTablasLibres();
@@ -259,6 +269,7 @@ TEST_F(ImportarTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
     std::vector<std::vector<std::string>> filas;
     const char* leccion;
     BusquedaFallida Resumen::*busqueda;  // nullptr when every look-up finds its row
+    const char* clave;                   // as the summary names it
   };
   const std::vector<std::string> fisi = {"FISI", "1ES1", "F001", "286"};
   const std::vector<std::string> tramo512 = {"512",
@@ -271,31 +282,31 @@ TEST_F(ImportarTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
        {{"Mate", "1ESO", "M001", "156"}, fisi},
        "TRAMO_1{X_ACTIVIDAD;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-101;X_MATERIAOMC;"
        "X_UNIDAD=G1A}",
-       &Resumen::sin_asignacion},
+       &Resumen::sin_asignacion, "materia \"MATE\", grupo \"1ESO\""},
       {"día y hora",
        "DIASHORAST",
        {{" 12", "INT2", "1"}, tramo512},
        "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA;X_TRAMO;X_DEPCENTRO=D-101;X_MATERIAOMC=M001;"
        "X_UNIDAD=G1A}",
-       &Resumen::sin_tramo},
+       &Resumen::sin_tramo, "día \"1\", hora 2"},
       {"aula",
        "AULAT",
        {{"au1", "D-101"}, {"LAB", "D-LAB"}},
        "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO;X_MATERIAOMC=M001;"
        "X_UNIDAD=G1A}",
-       &Resumen::sin_aula},
+       &Resumen::sin_aula, "aula \"AU1\""},
       {"grupo",
        "GRUPOST",
        {{"1eso", "G1A"}, {"1ES1", "G1B"}},
        "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-101;"
        "X_MATERIAOMC=M001;X_UNIDAD}",
-       &Resumen::sin_grupo},
+       &Resumen::sin_grupo, "grupo \"1ESO\""},
       {"segunda fila con la clave",
        "DIASHORAST",
        {{" 12", "INT2", "1"}, tramo512, {"12", "OTRO", "9"}, {"12", "TERCERO", "8"}},
        "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA=9;X_TRAMO=OTRO;X_DEPCENTRO=D-101;"
        "X_MATERIAOMC=M001;X_UNIDAD=G1A}",
-       nullptr},
+       nullptr, ""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -314,11 +325,9 @@ TEST_F(ImportarTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
     if (c.busqueda) {
       const BusquedaFallida& b = r.*c.busqueda;
       EXPECT_EQ(b.total, 1u);
-      ASSERT_EQ(b.primeras.size(), 1u);
-      const LeccionSinFila& l = b.primeras[0];
-      EXPECT_EQ(l.profesor + " " + l.dia + " " + std::to_string(l.hora) + " " + l.asig + " " +
-                    l.codgrupo + " " + l.aula,
-                "ROS 1 2 MATE 1ESO AU1");
+      ASSERT_EQ(b.claves.size(), 1u);
+      EXPECT_EQ(b.claves[0].texto, c.clave);
+      EXPECT_THAT(r.Texto(), HasSubstr("    " + std::string(c.clave) + ": 1 sesión (fila 1)\n"));
     }
   }
 }
@@ -470,8 +479,8 @@ TEST_F(ImportarTest, CodesWindowsAnsiCannotHoldAreReported) {
   EXPECT_THAT(r.Texto(),
               HasSubstr("Códigos de SOLUC con caracteres que windows-1252 no tiene, leídos con la "
                         "letra más parecida o \"?\": 2, en 3 filas\n"
-                        "  PROF \"RıS\", leído \"RiS\"\n"
-                        "  AULA \"╬U\", leído \"?U\"\n"));
+                        "    PROF \"RıS\", leído \"RiS\"\n"
+                        "    AULA \"╬U\", leído \"?U\"\n"));
 }
 
 // A look-up table written by another tool may lack a field: the run fails, naming the table and
@@ -693,7 +702,7 @@ TEST_F(ImportarTest, DeletedSolucRowsAreNotVisited) {
   EXPECT_EQ(r.lecciones, 2u);
 }
 
-TEST_F(ImportarTest, SummaryNamesTheFirstLessonsALookUpMissed) {
+TEST_F(ImportarTest, SummaryNamesEveryLessonALookUpMissedByItsKeyAndRow) {
   auto tablas = EscuelaPequena();
   tablas["GRUPOST"].filas.clear();
   tablas["ASIGT"].filas = {{"MATE",
@@ -712,16 +721,63 @@ TEST_F(ImportarTest, SummaryNamesTheFirstLessonsALookUpMissed) {
   Preparar(tablas);
   const Resumen r = Ejecutar();
   EXPECT_EQ(r.sin_grupo.total, 7u);
-  EXPECT_EQ(r.sin_grupo.primeras.size(), BusquedaFallida::kEjemplos);
   EXPECT_EQ(r.sin_asignacion.total + r.sin_tramo.total + r.sin_aula.total, 0u);
   const std::string texto = r.Texto();
   EXPECT_THAT(texto, HasSubstr("Sesiones escritas: 7\n"));
-  EXPECT_THAT(texto, HasSubstr("Sesiones sin grupo en GRUPOST (X_UNIDAD vacío): 7\n"));
-  EXPECT_THAT(texto, HasSubstr("profesor \"ROS\", día \"1\", hora 5: materia \"MATE\", "
-                               "grupo \"1ºA\", aula \"AU1\"\n  y 2 más\n"));
-  EXPECT_THAT(texto, Not(HasSubstr("hora 6")));
+  EXPECT_THAT(texto, HasSubstr("Sesiones sin grupo en GRUPOST (X_UNIDAD vacío): 7\n"
+                               "    grupo \"1ºA\": 7 sesiones (filas 1, 2, 3, 4, 5, 6 y 7)\n"));
+  EXPECT_THAT(texto, Not(HasSubstr("más")));
   EXPECT_THAT(texto, Not(HasSubstr("ASIGT")));
   EXPECT_THAT(texto, HasSubstr(Resultado().string()));
+}
+
+// On timetables of every shape the SOLUC ledger adds up: each row gives a lesson or is passed
+// over with its reason, and a code two teachers share gives its lessons to both, said as such.
+TEST_F(ImportarTest, SolucLedgerAddsUpOnRandomTimetables) {
+  std::mt19937 azar(7);
+  const auto de = [&azar](const std::vector<std::string>& v) {
+    return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(azar)];
+  };
+  for (int vuelta = 0; vuelta < 20; ++vuelta) {
+    SCOPED_TRACE(vuelta);
+    auto tablas = EscuelaPequena();
+    const bool repetido = vuelta % 4 == 3;  // a second teacher of code ANA
+    if (repetido) tablas["PROFT"].filas.push_back({"ANA", "Ana bis", "", "0", "E4", "2022-09-01"});
+    tablas["SOLUC"] = {kCamposSolucDeTexto, {}};
+    std::size_t lecciones = 0;
+    const std::size_t filas = std::uniform_int_distribution<std::size_t>(0, 30)(azar);
+    for (std::size_t f = 0; f < filas; ++f) {
+      const std::string prof = de({"ROS", "ANA", "LUI", "XYZ", ""});
+      const std::string dia = de({"0", "1", "3", "5", ""});
+      const std::string hora = de({"2", "1", "12", ""});
+      tablas["SOLUC"].filas.push_back({prof, dia, hora, de({"MATE", "LENG", "NADA"}),
+                                       de({"1ESO", "1ES1"}), de({"AU1", "LAB", "X"})});
+      const bool conocido = prof != "XYZ" && !prof.empty();
+      if (conocido && !dia.empty() && dia != "0" && !hora.empty()) {
+        lecciones += (repetido && prof == "ANA") ? 2 : 1;
+      }
+    }
+    Preparar(tablas);
+    const Resumen r = Ejecutar();
+    EXPECT_EQ(r.filas, filas);
+    EXPECT_EQ(r.filas, r.filas_con_sesion + r.sin_dia + r.sin_profesor + r.dia_en_blanco.size() +
+                           r.hora_en_blanco.size());
+    EXPECT_EQ(r.lecciones, lecciones);
+    const std::string resultado = PintarResultado();
+    std::size_t escritas = 0;
+    for (auto p = resultado.find("TRAMO_"); p != std::string::npos; p = resultado.find("TRAMO_", p + 1)) {
+      ++escritas;
+    }
+    EXPECT_EQ(escritas, lecciones);
+    if (repetido) {
+      EXPECT_EQ(r.profesores_repetidos, (std::vector<std::pair<std::string, std::size_t>>{{"ANA", 2}}));
+      EXPECT_THAT(r.Texto(), HasSubstr("    ABREV \"ANA\": 2 profesores\n"));
+    }
+    if (r.HayProblemas()) {
+      EXPECT_THAT(r.Texto(), HasSubstr(": " + std::to_string(r.filas) + " = " +
+                                       std::to_string(r.filas_con_sesion) + " con sesión"));
+    }
+  }
 }
 
 TEST(RutaResultadoTest, PrefixesTheFileNameInTheSameFolder) {

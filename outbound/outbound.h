@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,7 @@
 
 namespace puentia::outbound {
 
-// A lesson of SOLUC as the timetabler wrote it (windows-1252 texts), named in the summary when
-// one of its look-ups finds no row.
+// A lesson of SOLUC as the timetabler wrote it (windows-1252 texts).
 struct LeccionSinFila {
   std::string profesor;  // PROF
   std::string dia;       // DIA as text
@@ -23,13 +23,22 @@ struct LeccionSinFila {
   std::string asig;      // ASIG
   std::string codgrupo;  // CODGRUPO
   std::string aula;      // AULA
+  std::size_t fila = 0;  // its row in SOLUC, from 1
 };
 
-// How many lessons one look-up found no row for, and the first of them in the order written.
+// The lessons one look-up found no row for, by the key it looked for.
 struct BusquedaFallida {
-  static constexpr std::size_t kEjemplos = 5;  // lessons kept as examples
-  std::size_t total = 0;
-  std::vector<LeccionSinFila> primeras;  // at most kEjemplos
+  struct Clave {
+    std::string texto;               // the key as the summary says it (UTF-8)
+    std::vector<std::size_t> filas;  // the SOLUC rows of its lessons, in the order written
+  };
+  std::size_t total = 0;      // lessons
+  std::vector<Clave> claves;  // each key once, in the order met
+
+  void Anotar(std::string texto, std::size_t fila);
+
+ private:
+  std::unordered_map<std::string, std::size_t> indice_;  // texto -> position in `claves`
 };
 
 // A code of SOLUC with a character windows-1252 lacks, so that it reads as another code.
@@ -45,15 +54,23 @@ struct CodigosNoRepresentables {
   std::vector<CodigoNoRepresentable> codigos;
 };
 
-// What a run wrote and which look-ups found nothing. It never changes the result document.
+// What a run wrote, what it passed over and which look-ups found nothing. It never changes the
+// result document.
 struct Resumen {
   std::filesystem::path resultado;  // where the result document was saved
   std::size_t profesores = 0;       // teacher entries written (one per PROFT row)
   std::size_t lecciones = 0;        // lesson entries written
-  std::size_t sin_dia = 0;          // SOLUC rows of a teacher passed over because DIA is 0
-  std::size_t sin_profesor = 0;     // SOLUC rows whose PROF is the ABREV of no PROFT row
+  // SOLUC rows read, and those that gave lesson entries (once each, however many teachers share
+  // the row's PROF). filas == filas_con_sesion + sin_dia + sin_profesor + the blank rows.
+  std::size_t filas = 0;
+  std::size_t filas_con_sesion = 0;
+  std::size_t sin_dia = 0;       // SOLUC rows of a teacher not placed (DIA 0): no lesson entry
+  std::size_t sin_profesor = 0;  // SOLUC rows whose PROF is the ABREV of no PROFT row
   // Those PROF codes (windows-1252, as read), each with its number of rows, in the order met.
   std::vector<std::pair<std::string, std::size_t>> profesores_desconocidos;
+  // ABREV codes that more than one PROFT row has, each with its number of rows: the code's
+  // lessons go to each of them.
+  std::vector<std::pair<std::string, std::size_t>> profesores_repetidos;
   // SOLUC rows of a teacher passed over because DIA is blank, or HORA is blank on a placed row
   // (DIA not 0): no lesson entry. Row numbers are positions in the file, from 1, in file order.
   std::vector<std::size_t> dia_en_blanco;
@@ -63,8 +80,17 @@ struct Resumen {
   BusquedaFallida sin_tramo;       // day and slot with no DIASHORAST row
   BusquedaFallida sin_aula;        // AULA with no AULAT row
   BusquedaFallida sin_grupo;       // CODGRUPO with no GRUPOST row
-  // Spanish, UTF-8, several lines; shown by the front ends after the closing message.
+
+  // Whether anything passed over or looked up needs the user's eye; lessons not placed yet do
+  // not.
+  bool HayProblemas() const;
+  // Spanish, UTF-8, several lines; shown by the front ends after the closing message: what was
+  // written, what is normal for the data, then what to look at, every code and row named.
   std::string Texto() const;
+  // The same as a JSON object, for scripts: "resultado", "profesores", "sesiones", "cuentas"
+  // (the SOLUC ledger) and "partidas" (each row or code to look at, with "lista", "fila",
+  // "motivo" and "valor").
+  std::string Json() const;
 };
 
 // "ResultadoQuimbar" followed by the file name of `ArchivoActual`, in its folder.

@@ -1,93 +1,186 @@
+// The summary of an outbound run: in short Spanish lines for people, and as JSON for scripts.
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/base.h"
+#include "base/env.h"
 #include "outbound/outbound.h"
 
 namespace puentia::outbound {
+
+void BusquedaFallida::Anotar(std::string texto, std::size_t fila) {
+  ++total;
+  const auto [dado, nuevo] = indice_.try_emplace(texto, claves.size());
+  if (nuevo) claves.push_back({std::move(texto), {}});
+  claves[dado->second].filas.push_back(fila);
+}
+
 namespace {
 
-std::string Leccion(const LeccionSinFila& l) {
-  return "profesor " + Quoted(l.profesor) + ", día " + Quoted(l.dia) + ", hora " +
-         std::to_string(l.hora) + ": materia " + Quoted(l.asig) + ", grupo " + Quoted(l.codgrupo) +
-         ", aula " + Quoted(l.aula);
+std::string Cantidad(std::size_t n, std::string_view singular, std::string_view plural) {
+  return std::to_string(n) + " " + std::string(n == 1 ? singular : plural);
+}
+
+// Every row, so that each can be found in SOLUC.
+std::string Filas(const std::vector<std::size_t>& filas) {
+  std::string texto = filas.size() == 1 ? "fila " : "filas ";
+  for (std::size_t i = 0; i < filas.size(); ++i) {
+    if (i > 0) texto += (i + 1 == filas.size()) ? " y " : ", ";
+    texto += std::to_string(filas[i]);
+  }
+  return texto;
 }
 
 void Busqueda(std::string& texto, const BusquedaFallida& b, const std::string& que) {
   if (b.total == 0) return;
-  texto += "Sesiones sin " + que + ": " + std::to_string(b.total) + "\n";
-  for (const auto& l : b.primeras) texto += "  " + Leccion(l) + "\n";
-  if (b.total > b.primeras.size()) {
-    texto += "  y " + std::to_string(b.total - b.primeras.size()) + " más\n";
+  texto += "  Sesiones sin " + que + ": " + std::to_string(b.total) + "\n";
+  for (const auto& clave : b.claves) {
+    texto += "    " + clave.texto + ": " +
+             Cantidad(clave.filas.size(), "sesión", "sesiones") + " (" + Filas(clave.filas) +
+             ")\n";
   }
 }
-
-// Enough row numbers and codes to find them without flooding the screen.
-constexpr std::size_t kMostrados = 10;
 
 void FilasEnBlanco(std::string& texto, const std::vector<std::size_t>& filas,
                    const std::string& que) {
   if (filas.empty()) return;
-  texto += "Filas de SOLUC " + que + ", omitidas: " + std::to_string(filas.size()) + " (" +
-           (filas.size() == 1 ? "fila " : "filas ");
-  const std::size_t mostradas = std::min(filas.size(), kMostrados);
-  for (std::size_t i = 0; i < mostradas; ++i) {
-    if (i > 0) texto += (i + 1 == filas.size()) ? " y " : ", ";
-    texto += std::to_string(filas[i]);
-  }
-  if (mostradas < filas.size()) texto += " y " + std::to_string(filas.size() - mostradas) + " más";
-  texto += ")\n";
+  texto += "  Filas de SOLUC " + que + ", omitidas: " + std::to_string(filas.size()) + " (" +
+           Filas(filas) + ")\n";
 }
 
 void NoRepresentables(std::string& texto, const CodigosNoRepresentables& n) {
   if (n.codigos.empty()) return;
   texto +=
-      "Códigos de SOLUC con caracteres que windows-1252 no tiene, leídos con la letra más "
+      "  Códigos de SOLUC con caracteres que windows-1252 no tiene, leídos con la letra más "
       "parecida o \"?\": " +
-      std::to_string(n.codigos.size()) + ", en " + std::to_string(n.filas) +
-      (n.filas == 1 ? " fila\n" : " filas\n");
-  const std::size_t mostrados = std::min(n.codigos.size(), kMostrados);
-  for (std::size_t i = 0; i < mostrados; ++i) {
-    const CodigoNoRepresentable& c = n.codigos[i];
+      std::to_string(n.codigos.size()) + ", en " + Cantidad(n.filas, "fila", "filas") + "\n";
+  for (const CodigoNoRepresentable& c : n.codigos) {
     // The code as written is UTF-8 already; as read, it is windows-1252.
-    texto += "  " + c.campo + " \"" + c.escrito + "\", leído " + Quoted(c.leido) + "\n";
-  }
-  if (mostrados < n.codigos.size()) {
-    texto += "  y " + std::to_string(n.codigos.size() - mostrados) + " más\n";
+    texto += "    " + c.campo + " \"" + c.escrito + "\", leído " + Quoted(c.leido) + "\n";
   }
 }
 
+const char* const kSinAsignacion = "materia y grupo en ASIGT (X_ACTIVIDAD, X_MATERIAOMC vacíos)";
+const char* const kSinTramo = "día y hora en DIASHORAST (N_DIASEMANA, X_TRAMO vacíos)";
+const char* const kSinAula = "aula en AULAT (X_DEPCENTRO vacío)";
+const char* const kSinGrupo = "grupo en GRUPOST (X_UNIDAD vacío)";
+
 }  // namespace
+
+bool Resumen::HayProblemas() const {
+  return sin_profesor > 0 || !profesores_repetidos.empty() || !dia_en_blanco.empty() ||
+         !hora_en_blanco.empty() || !no_representables.codigos.empty() ||
+         sin_asignacion.total + sin_tramo.total + sin_aula.total + sin_grupo.total > 0;
+}
 
 std::string Resumen::Texto() const {
   std::string texto = "Documento de resultado: " + PathText(resultado) + "\n";
   texto += "Profesores escritos: " + std::to_string(profesores) + "\n";
   texto += "Sesiones escritas: " + std::to_string(lecciones) + "\n";
   if (sin_dia > 0) {
-    texto += "Filas de SOLUC sin colocar (DIA 0), omitidas: " + std::to_string(sin_dia) + "\n";
+    texto += "Normal en estos datos:\n  SOLUC: " +
+             Cantidad(sin_dia, "fila sin colocar (DIA 0), que no da", "filas sin colocar (DIA 0), que no dan") +
+             " sesión.\n";
   }
+  if (!HayProblemas()) {
+    texto += "Todas las sesiones han encontrado sus valores en las tablas\n";
+    return texto;
+  }
+  texto += "A revisar:\n";
+  texto += "  Filas de SOLUC leídas = con sesión + omitidas: " + std::to_string(filas) + " = " +
+           std::to_string(filas_con_sesion) + " con sesión";
+  const std::pair<std::size_t, const char*> omitidas[] = {
+      {sin_dia, "sin colocar"},
+      {sin_profesor, "de un profesor que no está en PROFT"},
+      {dia_en_blanco.size(), "con DIA en blanco"},
+      {hora_en_blanco.size(), "colocadas con HORA en blanco"},
+  };
+  for (const auto& [n, que] : omitidas) {
+    if (n > 0) texto += " + " + std::to_string(n) + " " + que;
+  }
+  texto += "\n";
   if (sin_profesor > 0) {
-    texto += "Filas de SOLUC de un profesor que no está en PROFT, omitidas: " +
+    texto += "  Filas de SOLUC de un profesor que no está en PROFT, omitidas: " +
              std::to_string(sin_profesor) + "\n";
     // Every unknown code, so that the timetable's author can see which teachers went missing.
-    for (const auto& [codigo, filas] : profesores_desconocidos) {
-      texto += "  PROF " + Quoted(codigo) + ": " + std::to_string(filas) +
-               (filas == 1 ? " fila\n" : " filas\n");
+    for (const auto& [codigo, n] : profesores_desconocidos) {
+      texto += "    PROF " + Quoted(codigo) + ": " + Cantidad(n, "fila", "filas") + "\n";
+    }
+  }
+  if (!profesores_repetidos.empty()) {
+    texto += "  Códigos de profesor que tienen varias filas de PROFT, cada una con todas las "
+             "sesiones del código:\n";
+    for (const auto& [codigo, n] : profesores_repetidos) {
+      texto += "    ABREV " + Quoted(codigo) + ": " + Cantidad(n, "profesor", "profesores") + "\n";
     }
   }
   FilasEnBlanco(texto, dia_en_blanco, "con DIA en blanco");
   FilasEnBlanco(texto, hora_en_blanco, "colocadas con HORA en blanco");
   NoRepresentables(texto, no_representables);
-  if (sin_asignacion.total + sin_tramo.total + sin_aula.total + sin_grupo.total == 0) {
-    texto += "Todas las sesiones han encontrado sus valores en las tablas\n";
-  }
-  Busqueda(texto, sin_asignacion, "materia y grupo en ASIGT (X_ACTIVIDAD, X_MATERIAOMC vacíos)");
-  Busqueda(texto, sin_tramo, "día y hora en DIASHORAST (N_DIASEMANA, X_TRAMO vacíos)");
-  Busqueda(texto, sin_aula, "aula en AULAT (X_DEPCENTRO vacío)");
-  Busqueda(texto, sin_grupo, "grupo en GRUPOST (X_UNIDAD vacío)");
+  Busqueda(texto, sin_asignacion, kSinAsignacion);
+  Busqueda(texto, sin_tramo, kSinTramo);
+  Busqueda(texto, sin_aula, kSinAula);
+  Busqueda(texto, sin_grupo, kSinGrupo);
   return texto;
+}
+
+std::string Resumen::Json() const {
+  std::string json = "{\n  \"orden\": \"importar\",\n  \"resultado\": " +
+                     JsonText(NameOfPath(resultado)) +
+                     ",\n  \"profesores\": " + std::to_string(profesores) +
+                     ",\n  \"sesiones\": " + std::to_string(lecciones) +
+                     ",\n  \"cuentas\": [\n    {\"lista\": \"SOLUC\", \"leidas\": " +
+                     std::to_string(filas) + ", \"con_sesion\": " +
+                     std::to_string(filas_con_sesion) + ", \"omitidas\": " +
+                     std::to_string(filas - filas_con_sesion) + "}\n  ],\n  \"hay_problemas\": " +
+                     (HayProblemas() ? "true" : "false") + ",\n  \"partidas\": [";
+  bool primera = true;
+  const auto partida = [&](std::string_view motivo, bool normal, const std::string& cuerpo) {
+    json += std::string(primera ? "" : ",") + "\n    {\"lista\": \"SOLUC\", \"motivo\": " +
+            JsonText(motivo) + ", \"normal\": " + (normal ? "true" : "false") + cuerpo + "}";
+    primera = false;
+  };
+  const auto codigo = [](const std::string& cp1252) { return JsonText(Utf8FromCp1252(cp1252)); };
+  if (sin_dia > 0) partida("sin_colocar", true, ", \"filas\": " + std::to_string(sin_dia));
+  for (const auto& [valor, n] : profesores_desconocidos) {
+    partida("profesor_desconocido", false,
+            ", \"campo\": \"PROF\", \"valor\": " + codigo(valor) + ", \"filas\": " +
+                std::to_string(n));
+  }
+  for (const auto& [valor, n] : profesores_repetidos) {
+    partida("profesor_repetido", false,
+            ", \"tabla\": \"PROFT\", \"campo\": \"ABREV\", \"valor\": " + codigo(valor) +
+                ", \"profesores\": " + std::to_string(n));
+  }
+  for (std::size_t fila : dia_en_blanco) {
+    partida("dia_en_blanco", false, ", \"fila\": " + std::to_string(fila) + ", \"campo\": \"DIA\"");
+  }
+  for (std::size_t fila : hora_en_blanco) {
+    partida("hora_en_blanco", false,
+            ", \"fila\": " + std::to_string(fila) + ", \"campo\": \"HORA\"");
+  }
+  for (const CodigoNoRepresentable& c : no_representables.codigos) {
+    partida("codigo_no_representable", false,
+            ", \"campo\": " + JsonText(c.campo) + ", \"valor\": " + JsonText(c.escrito) +
+                ", \"leido\": " + codigo(c.leido));
+  }
+  const std::pair<const BusquedaFallida*, const char*> busquedas[] = {
+      {&sin_asignacion, "ASIGT"}, {&sin_tramo, "DIASHORAST"}, {&sin_aula, "AULAT"},
+      {&sin_grupo, "GRUPOST"}};
+  for (const auto& [b, tabla] : busquedas) {
+    for (const auto& clave : b->claves) {
+      for (std::size_t fila : clave.filas) {
+        partida("sin_fila_en_" + std::string(tabla), false,
+                ", \"tabla\": " + JsonText(tabla) + ", \"fila\": " + std::to_string(fila) +
+                    ", \"valor\": " + JsonText(clave.texto));
+      }
+    }
+  }
+  json += "\n  ]\n}\n";
+  return json;
 }
 
 }  // namespace puentia::outbound
