@@ -32,7 +32,9 @@ struct Aleatorio {
   int Entre(int a, int b) { return std::uniform_int_distribution<int>(a, b)(azar); }
   bool Una(int de) { return Entre(1, de) == 1; }
   template <typename V>
-  const auto& De(const V& v) { return v[static_cast<std::size_t>(Entre(0, int(v.size()) - 1))]; }
+  const auto& De(const V& v) {
+    return v[static_cast<std::size_t>(Entre(0, int(v.size()) - 1))];
+  }
 
   // Drops values from the end: a row of 0 or 1 values gives no record anywhere.
   Fila Corta(Fila fila) {
@@ -46,8 +48,8 @@ struct Aleatorio {
     std::vector<Fila> cursos, grupos, materias, profesores, aulas;
     std::vector<prueba::FilaConNombres> intervalos;
     for (int i = 1, n = Entre(0, 8); i <= n; ++i) {
-      cursos.push_back(Corta({De(cursos_dados), "", "", De(std::vector<std::string>{"ESO", ""}),
-                              std::to_string(i)}));
+      cursos.push_back(Corta(
+          {De(cursos_dados), "", "", De(std::vector<std::string>{"ESO", ""}), std::to_string(i)}));
     }
     for (int i = 1, n = Entre(0, 10); i <= n; ++i) {
       grupos.push_back(Corta({Una(6) ? "" : "G" + std::to_string(i),
@@ -55,31 +57,30 @@ struct Aleatorio {
                               De(cursos_pedidos)}));
     }
     for (int i = 1, n = Entre(0, 25); i <= n; ++i) {
-      materias.push_back(Corta({"M" + std::to_string(i), std::to_string(i),
-                                Una(6) ? "" : De(std::vector<std::string>{"MAT", "LEN", "ING", "HIS"}),
-                                De(cursos_pedidos), "60"}));
+      materias.push_back(
+          Corta({"M" + std::to_string(i), std::to_string(i),
+                 Una(6) ? "" : De(std::vector<std::string>{"MAT", "LEN", "ING", "HIS"}),
+                 De(cursos_pedidos), "60"}));
     }
     for (int i = 1, n = Entre(0, 10); i <= n; ++i) {
-      profesores.push_back(
-          Corta({"E" + std::to_string(i), "01/09/2020", "P" + std::to_string(i),
-                 De(std::vector<std::string>{"", "AB", "CD", "ABCDE", "EF"})}));
+      profesores.push_back(Corta({"E" + std::to_string(i), "01/09/2020", "P" + std::to_string(i),
+                                  De(std::vector<std::string>{"", "AB", "CD", "ABCDE", "EF"})}));
     }
     for (int i = 1, n = Entre(0, 10); i <= n; ++i) {
-      aulas.push_back(Corta({Una(3) ? "" : "I" + std::to_string(i), "A" + std::to_string(i),
-                             Una(3) ? "" : "AULA"}));
+      aulas.push_back(Corta(
+          {Una(3) ? "" : "I" + std::to_string(i), "A" + std::to_string(i), Una(3) ? "" : "AULA"}));
     }
     for (int i = 1, n = Entre(0, 8); i <= n; ++i) {
-      prueba::FilaConNombres fila = {{"CODIGO_DALMORA", "I" + std::to_string(i)},
-                                     {"INICIO", "08:00"},
-                                     {"FIN", "08:55"}};
-      if (!Una(5)) fila.push_back({"ORDEN", De(std::vector<std::string>{"1", "2", "40", "01", "41", ""})});
+      prueba::FilaConNombres fila = {
+          {"CODIGO_DALMORA", "I" + std::to_string(i)}, {"INICIO", "08:00"}, {"FIN", "08:55"}};
+      if (!Una(5))
+        fila.push_back({"ORDEN", De(std::vector<std::string>{"1", "2", "40", "01", "41", ""})});
       intervalos.push_back(fila);
     }
-    return prueba::Documento(prueba::Lista("CURSOS", cursos) + prueba::Lista("GRUPOS", grupos) +
-                             prueba::Lista("MATERIAS", materias) +
-                             prueba::Lista("PROFESORES", profesores) +
-                             prueba::Lista("AULAS", aulas) +
-                             prueba::ListaConNombres("INTERVALOS", intervalos));
+    return prueba::Documento(
+        prueba::Lista("CURSOS", cursos) + prueba::Lista("GRUPOS", grupos) +
+        prueba::Lista("MATERIAS", materias) + prueba::Lista("PROFESORES", profesores) +
+        prueba::Lista("AULAS", aulas) + prueba::ListaConNombres("INTERVALOS", intervalos));
   }
 };
 
@@ -130,14 +131,13 @@ TEST(Cuentas, EveryRowReadIsWrittenOrPassedOverOnRandomDocuments) {
     ASSERT_EQ(resumen.cuentas.size(), std::size(marcas));
     for (const Marca& marca : marcas) {
       SCOPED_TRACE(marca.lista + " -> " + std::string(marca.tabla.name));
-      const auto cuenta = std::find_if(resumen.cuentas.begin(), resumen.cuentas.end(), [&](const auto& c) {
-        return c.lista == marca.lista && c.tabla == marca.tabla.name;
-      });
+      const auto cuenta = std::find_if(
+          resumen.cuentas.begin(), resumen.cuentas.end(),
+          [&](const auto& c) { return c.lista == marca.lista && c.tabla == marca.tabla.name; });
       ASSERT_NE(cuenta, resumen.cuentas.end());
-      const std::size_t filas =
-          xmldoc::ListReader(leido, "/SERVICIO/SALIDAS/listasal[@seq=\"" + marca.lista +
-                                        "\"]/listasal")
-              .RowCount();
+      const std::size_t filas = xmldoc::ListReader(leido, "/SERVICIO/SALIDAS/listasal[@seq=\"" +
+                                                              marca.lista + "\"]/listasal")
+                                    .RowCount();
       EXPECT_EQ(cuenta->leidas, filas);
 
       const std::set<std::size_t> escritas =

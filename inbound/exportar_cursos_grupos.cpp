@@ -63,8 +63,7 @@ void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging&
                     "Las filas " + std::to_string(dado->second.fila) + " y " +
                         std::to_string(i + 1) + " de CURSOS tienen las claves " +
                         Quoted(dado->second.clave) + " y " + Quoted(clave) +
-                        ", que coinciden en sus " +
-                        std::to_string(tables::CURSOST::CLAVE.width) +
+                        ", que coinciden en sus " + std::to_string(tables::CURSOST::CLAVE.width) +
                         " primeros caracteres, los que guarda la tabla CURSOST: el horario no "
                         "podría distinguir los dos cursos. Acorte las claves en el documento " +
                         PathText(DocumentoXML.File()) +

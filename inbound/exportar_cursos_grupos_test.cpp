@@ -96,10 +96,9 @@ TEST(ExportarCursosGrupos, CourseKeysThatAreOneOnceCutAreRefused) {
   TempFolder carpeta;
   const auto documento = prueba::Cargar(
       carpeta.path(),
-      prueba::Documento(
-          prueba::Lista("CURSOS", {{"CURSO-2024-1ESO", "", "", "ESO", "1"},
-                                   {"CURSO-2024-2ESO", "", "", "ESO", "2"}}) +
-          prueba::Lista("GRUPOS", {{"G1", "2ESO A", "CURSO-2024-2ESO"}})));
+      prueba::Documento(prueba::Lista("CURSOS", {{"CURSO-2024-1ESO", "", "", "ESO", "1"},
+                                                 {"CURSO-2024-2ESO", "", "", "ESO", "2"}}) +
+                        prueba::Lista("GRUPOS", {{"G1", "2ESO A", "CURSO-2024-2ESO"}})));
   try {
     prueba::Ejecutar(documento, carpeta.path(), {ExportarCursosGrupos});
     ADD_FAILURE() << "se esperaba un error";

@@ -73,7 +73,8 @@ std::string Fila(const Omision& o) {
     case Motivo::OrdenNoValido:
       return texto + (o.campo.empty() ? " (ORDEN " + Quoted(o.valor) + ")" : " (sin ORDEN)");
     case Motivo::CursoNoEncontrado:
-      return texto + (o.valor.empty() ? " (sin clave de curso)" : " (curso " + Quoted(o.valor) + ")");
+      return texto +
+             (o.valor.empty() ? " (sin clave de curso)" : " (curso " + Quoted(o.valor) + ")");
     case Motivo::ClaveRepetida:
       return texto + " (" + Quoted(o.otro) + ", como la fila " + std::to_string(o.fila_anterior) +
              ")";
@@ -147,26 +148,41 @@ void Lineas(std::string& texto, const std::vector<const Omision*>& partidas) {
 // Short names of the reasons, for the ledger.
 std::string_view EnLaCuenta(Motivo motivo) {
   switch (motivo) {
-    case Motivo::MenosDeDosValores: return "con menos de dos valores";
-    case Motivo::CodigoRepetido: return "con un código ya anotado";
-    case Motivo::SinClave: return "sin clave";
-    case Motivo::CursoSinGrupos: return "de un curso sin grupos";
-    case Motivo::OrdenNoValido: return "sin ORDEN válido";
-    default: return "omitidas";
+    case Motivo::MenosDeDosValores:
+      return "con menos de dos valores";
+    case Motivo::CodigoRepetido:
+      return "con un código ya anotado";
+    case Motivo::SinClave:
+      return "sin clave";
+    case Motivo::CursoSinGrupos:
+      return "de un curso sin grupos";
+    case Motivo::OrdenNoValido:
+      return "sin ORDEN válido";
+    default:
+      return "omitidas";
   }
 }
 
 std::string_view Identificador(Motivo motivo) {
   switch (motivo) {
-    case Motivo::MenosDeDosValores: return "menos_de_dos_valores";
-    case Motivo::CodigoRepetido: return "codigo_repetido";
-    case Motivo::SinClave: return "sin_clave";
-    case Motivo::CursoSinGrupos: return "curso_sin_grupos";
-    case Motivo::OrdenNoValido: return "orden_no_valido";
-    case Motivo::CursoNoEncontrado: return "curso_no_encontrado";
-    case Motivo::ClaveRepetida: return "clave_repetida";
-    case Motivo::Recortada: return "recortada";
-    case Motivo::LetrasSustituidas: return "letras_sustituidas";
+    case Motivo::MenosDeDosValores:
+      return "menos_de_dos_valores";
+    case Motivo::CodigoRepetido:
+      return "codigo_repetido";
+    case Motivo::SinClave:
+      return "sin_clave";
+    case Motivo::CursoSinGrupos:
+      return "curso_sin_grupos";
+    case Motivo::OrdenNoValido:
+      return "orden_no_valido";
+    case Motivo::CursoNoEncontrado:
+      return "curso_no_encontrado";
+    case Motivo::ClaveRepetida:
+      return "clave_repetida";
+    case Motivo::Recortada:
+      return "recortada";
+    case Motivo::LetrasSustituidas:
+      return "letras_sustituidas";
   }
   return {};
 }
@@ -195,9 +211,8 @@ std::string LineaDeCuenta(const Resumen::Cuenta& cuenta, const std::vector<Omisi
 }  // namespace
 
 bool Resumen::HayProblemas() const {
-  return !avisos.empty() || std::any_of(omisiones.begin(), omisiones.end(), [](const Omision& o) {
-           return !EsNormal(o.motivo);
-         });
+  return !avisos.empty() || std::any_of(omisiones.begin(), omisiones.end(),
+                                        [](const Omision& o) { return !EsNormal(o.motivo); });
 }
 
 std::string Resumen::Texto() const {

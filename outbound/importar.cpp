@@ -272,7 +272,6 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
   return s;
 }
 
-
 // A value element; an empty value gives one without text.
 void AgregarSalida(Element padre, std::string_view dato, std::string_view valor) {
   Element salida = padre.Append("salida");
@@ -424,6 +423,5 @@ Resumen Importar(const fs::path& documento, const fs::path& carpeta,
                 "a intentarlo. No se ha guardado ningún resultado");
   }
 }
-
 
 }  // namespace puentia::outbound

@@ -38,9 +38,8 @@ void Busqueda(std::string& texto, const BusquedaFallida& b, const std::string& q
   if (b.total == 0) return;
   texto += "  Sesiones sin " + que + ": " + std::to_string(b.total) + "\n";
   for (const auto& clave : b.claves) {
-    texto += "    " + clave.texto + ": " +
-             Cantidad(clave.filas.size(), "sesión", "sesiones") + " (" + Filas(clave.filas) +
-             ")\n";
+    texto += "    " + clave.texto + ": " + Cantidad(clave.filas.size(), "sesión", "sesiones") +
+             " (" + Filas(clave.filas) + ")\n";
   }
 }
 
@@ -82,7 +81,8 @@ std::string Resumen::Texto() const {
   texto += "Sesiones escritas: " + std::to_string(lecciones) + "\n";
   if (sin_dia > 0) {
     texto += "Normal en estos datos:\n  SOLUC: " +
-             Cantidad(sin_dia, "fila sin colocar (DIA 0), que no da", "filas sin colocar (DIA 0), que no dan") +
+             Cantidad(sin_dia, "fila sin colocar (DIA 0), que no da",
+                      "filas sin colocar (DIA 0), que no dan") +
              " sesión.\n";
   }
   if (!HayProblemas()) {
@@ -111,8 +111,9 @@ std::string Resumen::Texto() const {
     }
   }
   if (!profesores_repetidos.empty()) {
-    texto += "  Códigos de profesor que tienen varias filas de PROFT, cada una con todas las "
-             "sesiones del código:\n";
+    texto +=
+        "  Códigos de profesor que tienen varias filas de PROFT, cada una con todas las "
+        "sesiones del código:\n";
     for (const auto& [codigo, n] : profesores_repetidos) {
       texto += "    ABREV " + Quoted(codigo) + ": " + Cantidad(n, "profesor", "profesores") + "\n";
     }
@@ -128,27 +129,28 @@ std::string Resumen::Texto() const {
 }
 
 std::string Resumen::Json() const {
-  std::string json = "{\n  \"orden\": \"importar\",\n  \"resultado\": " +
-                     JsonText(NameOfPath(resultado)) +
-                     ",\n  \"profesores\": " + std::to_string(profesores) +
-                     ",\n  \"sesiones\": " + std::to_string(lecciones) +
-                     ",\n  \"cuentas\": [\n    {\"lista\": \"SOLUC\", \"leidas\": " +
-                     std::to_string(filas) + ", \"con_sesion\": " +
-                     std::to_string(filas_con_sesion) + ", \"omitidas\": " +
-                     std::to_string(filas - filas_con_sesion) + "}\n  ],\n  \"hay_problemas\": " +
-                     (HayProblemas() ? "true" : "false") + ",\n  \"partidas\": [";
+  std::string json =
+      "{\n  \"orden\": \"importar\",\n  \"resultado\": " + JsonText(NameOfPath(resultado)) +
+      ",\n  \"profesores\": " + std::to_string(profesores) +
+      ",\n  \"sesiones\": " + std::to_string(lecciones) +
+      ",\n  \"cuentas\": [\n    {\"lista\": \"SOLUC\", \"leidas\": " + std::to_string(filas) +
+      ", \"con_sesion\": " + std::to_string(filas_con_sesion) +
+      ", \"omitidas\": " + std::to_string(filas - filas_con_sesion) +
+      "}\n  ],\n  \"hay_problemas\": " + (HayProblemas() ? "true" : "false") +
+      ",\n  \"partidas\": [";
   bool primera = true;
   const auto partida = [&](std::string_view motivo, bool normal, const std::string& cuerpo) {
-    json += std::string(primera ? "" : ",") + "\n    {\"lista\": \"SOLUC\", \"motivo\": " +
-            JsonText(motivo) + ", \"normal\": " + (normal ? "true" : "false") + cuerpo + "}";
+    json += std::string(primera ? "" : ",") +
+            "\n    {\"lista\": \"SOLUC\", \"motivo\": " + JsonText(motivo) +
+            ", \"normal\": " + (normal ? "true" : "false") + cuerpo + "}";
     primera = false;
   };
   const auto codigo = [](const std::string& cp1252) { return JsonText(Utf8FromCp1252(cp1252)); };
   if (sin_dia > 0) partida("sin_colocar", true, ", \"filas\": " + std::to_string(sin_dia));
   for (const auto& [valor, n] : profesores_desconocidos) {
-    partida("profesor_desconocido", false,
-            ", \"campo\": \"PROF\", \"valor\": " + codigo(valor) + ", \"filas\": " +
-                std::to_string(n));
+    partida(
+        "profesor_desconocido", false,
+        ", \"campo\": \"PROF\", \"valor\": " + codigo(valor) + ", \"filas\": " + std::to_string(n));
   }
   for (const auto& [valor, n] : profesores_repetidos) {
     partida("profesor_repetido", false,
@@ -167,9 +169,10 @@ std::string Resumen::Json() const {
             ", \"campo\": " + JsonText(c.campo) + ", \"valor\": " + JsonText(c.escrito) +
                 ", \"leido\": " + codigo(c.leido));
   }
-  const std::pair<const BusquedaFallida*, const char*> busquedas[] = {
-      {&sin_asignacion, "ASIGT"}, {&sin_tramo, "DIASHORAST"}, {&sin_aula, "AULAT"},
-      {&sin_grupo, "GRUPOST"}};
+  const std::pair<const BusquedaFallida*, const char*> busquedas[] = {{&sin_asignacion, "ASIGT"},
+                                                                      {&sin_tramo, "DIASHORAST"},
+                                                                      {&sin_aula, "AULAT"},
+                                                                      {&sin_grupo, "GRUPOST"}};
   for (const auto& [b, tabla] : busquedas) {
     for (const auto& clave : b->claves) {
       for (std::size_t fila : clave.filas) {

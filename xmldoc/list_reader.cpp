@@ -43,7 +43,8 @@ ListReader::ListReader(const Document& document, std::string_view selection)
     : ListaFilas(std::make_unique<XPathResult>()) {
   const std::string where = "No se pudo seleccionar la lista " + Quoted(selection) +
                             " del documento " + PathText(document.File());
-  if (document.doc_ == nullptr) throw Error(ErrorKind::Incoherente, where + ": no hay documento cargado");
+  if (document.doc_ == nullptr)
+    throw Error(ErrorKind::Incoherente, where + ": no hay documento cargado");
   const std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
       xmlXPathNewContext(document.doc_), &xmlXPathFreeContext);
   if (!context) throw Error(ErrorKind::Sistema, where + ": " + NoMemoryText());
@@ -59,7 +60,8 @@ ListReader::ListReader(const Document& document, std::string_view selection)
     throw Error(ErrorKind::Sistema, where + ": " + NoMemoryText());
   }
   if (!ListaFilas->object || ListaFilas->object->type != XPATH_NODESET) {
-    throw Error(ErrorKind::Incoherente, where + (first.Seen() ? ": " + first.Message() : ": no selecciona elementos"));
+    throw Error(ErrorKind::Incoherente,
+                where + (first.Seen() ? ": " + first.Message() : ": no selecciona elementos"));
   }
 }
 
@@ -71,8 +73,9 @@ std::size_t ListReader::RowCount() const {
 
 void ListReader::SelectRow(std::size_t index) {
   if (index >= RowCount()) {
-    throw Error(ErrorKind::Incoherente, "La fila " + std::to_string(index) + " no existe en la lista, que tiene " +
-                std::to_string(RowCount()));
+    throw Error(ErrorKind::Incoherente, "La fila " + std::to_string(index) +
+                                            " no existe en la lista, que tiene " +
+                                            std::to_string(RowCount()));
   }
   NodoFila = ListaFilas->object->nodesetval->nodeTab[index];
   fila_ = index + 1;
