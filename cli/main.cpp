@@ -1,9 +1,10 @@
 // puentia-cli: the two transfers for scripts and batch use, on the same core code as the window.
 //
-//   puentia-cli exportar DOCUMENTO [--directorio CARPETA]
-//   puentia-cli importar DOCUMENTO [--directorio CARPETA]
+//   puentia-cli exportar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]
+//   puentia-cli importar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,8 @@ constexpr int kFallo = 1;
 constexpr int kUsoIncorrecto = 2;
 
 constexpr std::string_view kUso =
-    "Uso: puentia-cli exportar DOCUMENTO [--directorio CARPETA]\n"
-    "     puentia-cli importar DOCUMENTO [--directorio CARPETA]\n"
+    "Uso: puentia-cli exportar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]\n"
+    "     puentia-cli importar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]\n"
     "\n"
     "  exportar  lleva el documento de intercambio de Dalmora a las tablas de Vexlora\n"
     "            (ASIGNOMT, PROFT, AULAT, CURSOST, GRUPOST, ASIGT, DIASHORAST).\n"
@@ -39,6 +40,7 @@ constexpr std::string_view kUso =
 
 std::string Usage() {
   return std::string(kUso) + puentia::NameOfPath(puentia::tables::DefaultWorkingFolder()) + ")\n" +
+         "  --resumen-json ARCHIVO  escribe además el resumen de la orden en ARCHIVO, en JSON\n"
          "  --help                muestra esta ayuda\n"
          "  --version             muestra la versión\n";
 }
@@ -47,24 +49,38 @@ struct Orden {
   std::string comando;
   fs::path documento;
   std::optional<fs::path> carpeta;
+  std::optional<fs::path> resumen_json;
 };
 
 // Parses the arguments; returns nothing (after printing why) on a usage error.
 std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
-  constexpr std::string_view kDirectorioIgual = "--directorio=";
+  struct ConRuta {
+    std::string_view nombre;  // "--directorio"
+    std::string_view que;     // what follows it, for the message
+    std::optional<fs::path> Orden::*destino;
+  };
+  const ConRuta opciones[] = {{"--directorio", "la carpeta", &Orden::carpeta},
+                              {"--resumen-json", "el archivo", &Orden::resumen_json}};
   Orden orden;
   std::vector<const Argumento*> posicionales;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view texto = args[i].texto;
-    if (texto == "--directorio") {
+    const ConRuta* opcion = nullptr;
+    bool junta = false;  // "--opcion=RUTA"
+    for (const ConRuta& o : opciones) {
+      if (texto == o.nombre) opcion = &o;
+      if (texto.starts_with(std::string(o.nombre) + "=")) opcion = &o, junta = true;
+    }
+    if (opcion != nullptr && junta) {
+      // The path keeps what the system gave: only the option's ASCII name is cut off.
+      orden.*opcion->destino = fs::path(args[i].ruta.native().substr(opcion->nombre.size() + 1));
+    } else if (opcion != nullptr) {
       if (i + 1 >= args.size()) {
-        Errores("Falta la carpeta tras --directorio\n");
+        Errores("Falta " + std::string(opcion->que) + " tras " + std::string(opcion->nombre) +
+                "\n");
         return std::nullopt;
       }
-      orden.carpeta = args[++i].ruta;
-    } else if (texto.starts_with(kDirectorioIgual)) {
-      // The path keeps what the system gave: only the option's ASCII name is cut off.
-      orden.carpeta = fs::path(args[i].ruta.native().substr(kDirectorioIgual.size()));
+      orden.*opcion->destino = args[++i].ruta;
     } else if (texto.starts_with("-") && texto != "-") {
       Errores("Opción desconocida: " + args[i].texto + "\n");
       return std::nullopt;
@@ -82,20 +98,55 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
   return orden;
 }
 
+// Writes `texto` as the whole of `archivo`, in one step: a script never reads half a summary.
+void Escribir(const fs::path& archivo, std::string_view texto) {
+  puentia::Env& env = puentia::Env::Default();
+  const std::string que = "No se pudo escribir el resumen en " + puentia::PathText(archivo);
+  fs::path temporal = archivo;
+  temporal += ".puentia-temporal";
+  env.Remove(temporal);  // a leftover of a run that died
+  std::unique_ptr<puentia::File> file;
+  puentia::Status s = env.Open(temporal, puentia::OpenMode::kCreateNew, file);
+  if (s.ok()) s = file->WriteAll({texto});
+  if (s.ok()) s = file->Close();
+  if (s.ok()) s = env.Replace(temporal, archivo);
+  if (!s.ok()) {
+    file.reset();
+    env.Remove(temporal);
+    throw puentia::ErrorFrom(que, s);
+  }
+}
+
+// The summary for scripts of a run that failed: what the user was told.
+std::string JsonDelFallo(const Orden& orden, std::string_view mensaje) {
+  return "{\n  \"orden\": " + puentia::JsonText(orden.comando) +
+         ",\n  \"error\": " + puentia::JsonText(mensaje) + "\n}\n";
+}
+
 int Ejecutar(const Orden& orden) {
   if (!puentia::tables::DocumentExists(orden.documento)) {
+    // The window's own words, as they are.
     Errores(std::string(puentia::tables::kNoExisteArchivo) + "\n");
+    if (orden.resumen_json) {
+      Escribir(*orden.resumen_json, JsonDelFallo(orden, puentia::tables::kNoExisteArchivo));
+    }
     return kFallo;
   }
   const fs::path documento = fs::absolute(orden.documento);
   const fs::path carpeta = orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder();
+  std::string texto;
+  std::string json;
   if (orden.comando == "exportar") {
     const auto resumen = puentia::inbound::Exportar(documento, carpeta);
-    Salida(std::string(puentia::inbound::kProcesoFinalizado) + "\n" + resumen.Texto());
+    texto = std::string(puentia::inbound::kProcesoFinalizado) + "\n" + resumen.Texto();
+    json = resumen.Json();
   } else {
     const auto resumen = puentia::outbound::Importar(documento, carpeta);
-    Salida(std::string(puentia::outbound::kProcesoTerminado) + "\n" + resumen.Texto());
+    texto = std::string(puentia::outbound::kProcesoTerminado) + "\n" + resumen.Texto();
+    json = resumen.Json();
   }
+  if (orden.resumen_json) Escribir(*orden.resumen_json, json);
+  Salida(texto);
   return 0;
 }
 
@@ -118,12 +169,21 @@ int main(int argc, char** argv) {
     Errores(Usage());
     return kUsoIncorrecto;
   }
+  std::string mensaje;
   try {
     return Ejecutar(*orden);
   } catch (const puentia::Error& e) {
-    Errores(std::string(e.what()) + "\n");
+    mensaje = e.what();
   } catch (const std::exception& e) {
-    Errores(std::string("Error inesperado: ") + e.what() + "\n");
+    mensaje = std::string("Error inesperado: ") + e.what();
+  }
+  Errores(mensaje + "\n");
+  if (orden->resumen_json) {
+    try {
+      Escribir(*orden->resumen_json, JsonDelFallo(*orden, mensaje));
+    } catch (const puentia::Error& e) {
+      Errores(std::string(e.what()) + "\n");
+    }
   }
   return kFallo;
 }

@@ -4,6 +4,7 @@ dbfread and compared with what the document says, and the command's exit codes.
 
 Usage: inbound_e2e.py PUENTIA_CLI DOCUMENTO
 """
+import json
 import math
 import os
 import shutil
@@ -183,7 +184,8 @@ def main():
         documento = os.path.join(tmp, "instituto.xml")
         shutil.copyfile(DOCUMENTO, documento)
 
-        r = ejecutar("exportar", documento, "--directorio", ktemp)
+        resumen_json = os.path.join(tmp, "resumen.json")
+        r = ejecutar("exportar", documento, "--directorio", ktemp, "--resumen-json", resumen_json)
         comprobar(r.returncode == 0, f"exportar: código {r.returncode}, stderr {r.stderr!r}")
         comprobar(r.stdout.startswith("Proceso finalizado\n"), f"exportar: salida {r.stdout!r}")
         comprobar(sorted(os.listdir(ktemp)) == sorted(t + ".DBF" for t in CAMPOS),
@@ -199,6 +201,21 @@ def main():
                       f"{tabla}: registros\n  leídos   {leidos}\n  esperados {tablas[tabla]}")
             comprobar(f"  {tabla}" in r.stdout and str(len(leidos)) in r.stdout,
                       f"resumen sin {tabla}: {r.stdout!r}")
+
+        # The summary for scripts: records per table as the tables hold them, every row of every
+        # list read, and nothing to look at in the example school.
+        with open(resumen_json, encoding="utf-8") as f:
+            resumen = json.load(f)
+        comprobar(resumen["registros"] == {t: len(leer(ktemp, t).records) for t in CAMPOS},
+                  f"resumen JSON, registros: {resumen['registros']}")
+        raiz = ET.parse(documento).getroot()
+        for cuenta in resumen["cuentas"]:
+            comprobar(cuenta["leidas"] == len(filas(raiz, cuenta["lista"]))
+                      and cuenta["leidas"] == cuenta["con_registro"] + cuenta["omitidas"],
+                      f"resumen JSON, cuenta: {cuenta}")
+        comprobar(not resumen["hay_problemas"]
+                  and {p["motivo"] for p in resumen["partidas"]} == {"codigo_repetido"},
+                  f"resumen JSON, partidas: {resumen['partidas'][:3]}")
 
         # Spot checks that do not rest on the model above.
         asignomt = [(r["CODLARGO"], r["COD"]) for r in leer(ktemp, "ASIGNOMT").records]
@@ -239,9 +256,12 @@ def main():
             texto = f.read()
         with open(malo, "w", encoding="utf-8") as f:
             f.write(texto.replace("<salida>240</salida>", "<salida>4 horas</salida>", 1))
-        r = ejecutar("exportar", malo, "--directorio", ktemp)
+        r = ejecutar("exportar", malo, "--directorio", ktemp, "--resumen-json", resumen_json)
         comprobar(r.returncode == 1 and "MATERIAS" in r.stderr and "4 horas" in r.stderr,
                   f"documento malo: código {r.returncode}, stderr {r.stderr!r}")
+        with open(resumen_json, encoding="utf-8") as f:
+            comprobar(json.load(f) == {"orden": "exportar", "error": r.stderr.strip()},
+                      "documento malo: el resumen JSON no dice el error")
         comprobar(r.stdout == "", f"documento malo: salida {r.stdout!r}")
         comprobar(contenido(ktemp) == antes, "documento malo: la carpeta ha cambiado")
 

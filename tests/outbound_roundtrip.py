@@ -9,6 +9,7 @@ that the result holds the status block, one teacher entry per PROFT row and, for
 SOLUC row of each teacher, a lesson entry whose six values are those the tables give.
 """
 
+import json
 import shutil
 import subprocess
 import sys
@@ -72,7 +73,9 @@ class IdaYVuelta(unittest.TestCase):
 
         ejecutar(CLI, "exportar", cls.documento, "--directorio", cls.carpeta)
         ejecutar(HORARIO, cls.carpeta)
-        cls.salida = ejecutar(CLI, "importar", cls.documento, "--directorio", cls.carpeta)
+        cls.resumen_json = cls.tmp / "resumen.json"
+        cls.salida = ejecutar(CLI, "importar", cls.documento, "--directorio", cls.carpeta,
+                              "--resumen-json", cls.resumen_json)
         cls.resultado = cls.tmp / "dalmora" / ("ResultadoQuimbar" + EJEMPLO.name)
 
         cls.t = {n: tabla(cls.carpeta, n)
@@ -86,6 +89,17 @@ class IdaYVuelta(unittest.TestCase):
     def test_exchange_document_is_untouched(self):
         self.assertEqual(self.documento.read_bytes(), self.original)
         self.assertTrue(self.salida.startswith("Proceso Terminado\n"), self.salida)
+
+    def test_summary_for_scripts_counts_what_the_result_holds(self):
+        resumen = json.loads(self.resumen_json.read_text(encoding="utf-8"))
+        entradas = self.raiz.find("SALIDAS").findall("listasal")
+        self.assertEqual(resumen["profesores"], len(entradas))
+        self.assertEqual(resumen["sesiones"], sum(len(e.findall("listasal")) for e in entradas))
+        sin_colocar = sum(1 for f in self.t["SOLUC"] if entero(f["DIA"]) == 0)
+        self.assertEqual(resumen["cuentas"], [{"lista": "SOLUC", "leidas": len(self.t["SOLUC"]),
+                                               "con_sesion": len(self.t["SOLUC"]) - sin_colocar,
+                                               "omitidas": sin_colocar}])
+        self.assertFalse(resumen["hay_problemas"])
 
     def test_timetable_is_plausible_and_deterministic(self):
         soluc = self.t["SOLUC"]
