@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const inbound::Resumen resumen = inbound::Exportar(document, carpeta);
     fuzz::CheckMessage(resumen.Texto());
+    fuzz::CheckMessage(resumen.Json());
   } catch (const Error& error) {
     fuzz::CheckMessage(error.what());
     if (testing::Snapshot(carpeta) != before) {
