@@ -105,5 +105,12 @@ TEST(Text1252, TrimsControlsAtBothEndsOnly) {
   EXPECT_EQ(TrimControls(" a b "), "a b");
 }
 
+TEST(Text1252, JsonTextEscapesWhatJsonMust) {
+  EXPECT_EQ(JsonText("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(JsonText("1\n2\t3\x01"), "\"1\\n2\\t3\\u0001\"");
+  EXPECT_EQ(JsonText("Ñuñez ╬"), "\"Ñuñez ╬\"");  // UTF-8 stays as it is
+  EXPECT_EQ(JsonText("\xD1u\xF1" "ez"), "\"Ñuñez\"");  // not UTF-8: read as windows-1252
+}
+
 }  // namespace
 }  // namespace puentia
