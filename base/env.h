@@ -79,6 +79,8 @@ class File {
   Status ReadAll(std::size_t ceiling, std::string& out);
   // Makes the file hold exactly `pieces`, one after another. Not yet durable: see Flush.
   virtual Status WriteAll(const std::vector<std::string_view>& pieces) = 0;
+  // Adds `bytes` at the end of the file, for a file written piece by piece. Not yet durable.
+  virtual Status Append(std::string_view bytes) = 0;
   // Waits until what was written is on the disk.
   virtual Status Flush() = 0;
   // Takes a lock that no other program can share (exclusive) or only other readers can

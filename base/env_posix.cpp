@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -220,6 +220,19 @@ class PosixFile final : public File {
     return Status::Ok();
   }
 
+  Status Append(std::string_view bytes) override {
+    if (::lseek(fd_.get(), 0, SEEK_END) < 0) return LastError();
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return Status::Ok();
+  }
+
   Status WriteAll(const std::vector<std::string_view>& pieces) override {
     std::vector<iovec> left;  // what is still to write, in order
     for (const std::string_view piece : pieces) {
@@ -229,7 +242,8 @@ class PosixFile final : public File {
     std::size_t first = 0;  // the first piece not wholly written
     while (first < left.size()) {
       const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
-      const ssize_t n = ::pwritev(fd_.get(), left.data() + first, count, static_cast<off_t>(offset));
+      const ssize_t n =
+          ::pwritev(fd_.get(), left.data() + first, count, static_cast<off_t>(offset));
       if (n < 0) {
         if (errno == EINTR) continue;
         return LastError();

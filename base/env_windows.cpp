@@ -214,6 +214,18 @@ class WindowsFile final : public File {
     return Status::Ok();
   }
 
+  Status Append(std::string_view bytes) override {
+    LARGE_INTEGER none{};
+    if (!::SetFilePointerEx(handle_.get(), none, nullptr, FILE_END)) return LastError();
+    while (!bytes.empty()) {
+      const DWORD step = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      DWORD written = 0;
+      if (!::WriteFile(handle_.get(), bytes.data(), step, &written, nullptr)) return LastError();
+      bytes.remove_prefix(written);
+    }
+    return Status::Ok();
+  }
+
   Status WriteAll(const std::vector<std::string_view>& pieces) override {
     LARGE_INTEGER start{};
     if (!::SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN)) return LastError();

@@ -63,9 +63,8 @@ std::optional<ErrorKind> KindOf(const std::function<void()>& action) {
 
 const char* CallName(Call call) {
   static constexpr const char* kNames[] = {
-      "Open",    "Size",   "ReadAt",     "Write",       "Flush",
-      "Lock",    "Close",  "Replace",    "Remove",       "MakeFolder",  "RemoveFolder",
-      "List",    "FlushFolder", "CanWrite"};
+      "Open",    "Size",   "ReadAt",     "Write",        "Flush", "Lock",        "Close",
+      "Replace", "Remove", "MakeFolder", "RemoveFolder", "List",  "FlushFolder", "CanWrite"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -83,6 +82,9 @@ class FaultyFile final : public File {
   }
   Status WriteAll(const std::vector<std::string_view>& pieces) override {
     return Pass(Call::kWrite) ? file_->WriteAll(pieces) : Failure();
+  }
+  Status Append(std::string_view bytes) override {
+    return Pass(Call::kWrite) ? file_->Append(bytes) : Failure();
   }
   Status Flush() override { return Pass(Call::kFlush) ? file_->Flush() : Failure(); }
   Status TryLock(bool exclusive) override {

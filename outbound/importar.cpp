@@ -376,32 +376,35 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
   NodoRaiz.Append("SALIDAS");
   Element bloque = NodoRaiz.FirstChild("SALIDAS");
 
-  Element estado = bloque.Append("ERROR");
-  AgregarSalida(estado, "CN_ERROR", "0");
-  AgregarSalida(estado, "TE_ERROR", "Servicio finalizado Correctamente");
-  AgregarSalida(estado, "REGISTROS RECUPERADOS", std::to_string(registros));
-
-  long long n = 1;
-  for (const Profesor& profesor : profesores) {
-    Element entrada = bloque.Append("listasal");
-    entrada.SetAttribute("seq", "EMP_" + std::to_string(n++));
-    AgregarSalida(entrada, "X_EMPLEADO", profesor.x_empleado);
-    AgregarSalida(entrada, "F_TOMAPOS", profesor.f_tomapos);
-    ++resumen.profesores;
-
-    long long m = 1;
-    for (std::size_t indice : solucion.por_profesor.at(profesor.abrev)) {
-      const FilaSoluc& fila = solucion.filas[indice];
-      if (fila.error) std::rethrow_exception(fila.error);
-      // In the summary already: by its row number, or counted as not placed.
-      if (fila.en_blanco || fila.dia == 0) continue;
-      AgregarLeccion(entrada, m++, fila.leccion, busquedas, resumen);
-    }
-  }
-
-  for (auto* componente : componentes) componente->Close();
+  // Each teacher's entry goes to the file as soon as it is made: a big timetable is never held
+  // whole as a tree. A failure anywhere saves nothing.
   resumen.resultado = RutaResultado(documento);
-  DocumentoXML->Save(resumen.resultado);
+  DocumentoXML->SaveStreaming(resumen.resultado, bloque, [&](xmldoc::Document::Stream& salida) {
+    Element estado = bloque.Append("ERROR");
+    AgregarSalida(estado, "CN_ERROR", "0");
+    AgregarSalida(estado, "TE_ERROR", "Servicio finalizado Correctamente");
+    AgregarSalida(estado, "REGISTROS RECUPERADOS", std::to_string(registros));
+
+    long long n = 1;
+    for (const Profesor& profesor : profesores) {
+      Element entrada = bloque.Append("listasal");
+      entrada.SetAttribute("seq", "EMP_" + std::to_string(n++));
+      AgregarSalida(entrada, "X_EMPLEADO", profesor.x_empleado);
+      AgregarSalida(entrada, "F_TOMAPOS", profesor.f_tomapos);
+      ++resumen.profesores;
+
+      long long m = 1;
+      for (std::size_t indice : solucion.por_profesor.at(profesor.abrev)) {
+        const FilaSoluc& fila = solucion.filas[indice];
+        if (fila.error) std::rethrow_exception(fila.error);
+        // In the summary already: by its row number, or counted as not placed.
+        if (fila.en_blanco || fila.dia == 0) continue;
+        AgregarLeccion(entrada, m++, fila.leccion, busquedas, resumen);
+      }
+      salida.Flush();
+    }
+  });
+  for (auto* componente : componentes) componente->Close();
   return resumen;
 }
 

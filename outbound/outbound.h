@@ -110,7 +110,8 @@ Resumen Importar(const std::filesystem::path& documento, const std::filesystem::
 // The same for the window, which keeps the document: `al_empezar`, when given, is called first,
 // before any table is opened; once the tables are open the document is loaded into `DocumentoXML`
 // (what that held is released, and it stays empty when the document does not load), which holds
-// the result afterwards.
+// the document afterwards (its new output block was written to the result as it was made, and
+// is not kept).
 Resumen Importar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
                  std::optional<xmldoc::Document>& DocumentoXML,
                  const std::function<void()>& al_empezar);

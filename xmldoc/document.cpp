@@ -1,13 +1,18 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -144,7 +149,8 @@ bool Supported(std::string_view encoding) {
 // Where byte `at` stands, as " (línea L, columna C)"; columns count bytes.
 std::string Position(std::string_view text, std::size_t at) {
   const std::string_view before = text.substr(0, at);
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   const std::size_t line_start = before.rfind('\n');
   const std::size_t column = line_start == std::string_view::npos ? at + 1 : at - line_start;
   return " (línea " + std::to_string(line) + ", columna " + std::to_string(column) + ")";
@@ -331,9 +337,10 @@ Document Document::Load(const fs::path& file, Env& env) {
                                 nullptr, options));
   }
   if (state.declares_entities) {
-    throw Error(ErrorKind::DocumentoMalo, where + " (línea " + std::to_string(state.entity_line) + ", columna " +
-                std::to_string(state.entity_column) +
-                "): declara entidades en su DOCTYPE, que no se admiten");
+    throw Error(ErrorKind::DocumentoMalo,
+                where + " (línea " + std::to_string(state.entity_line) + ", columna " +
+                    std::to_string(state.entity_column) +
+                    "): declara entidades en su DOCTYPE, que no se admiten");
   }
   // libxml2 may hand back the part it read before running out of memory, without saying the
   // document was not well formed: a tree is only whole when nothing at all went wrong.
@@ -374,7 +381,8 @@ Document::~Document() {
 Element Document::Root() const {
   xmlNodePtr root = doc_ != nullptr ? xmlDocGetRootElement(doc_) : nullptr;
   if (root == nullptr) {
-    throw Error(ErrorKind::DocumentoMalo, "El documento " + PathText(file_) + " no tiene elemento raíz");
+    throw Error(ErrorKind::DocumentoMalo,
+                "El documento " + PathText(file_) + " no tiene elemento raíz");
   }
   return Element(root);
 }
@@ -407,6 +415,11 @@ class TemporaryFile {
 
   void Write(std::string_view data, const std::string& where) {
     if (Status s = file_->WriteAll({data}); !s.ok()) throw ErrorFrom(where, s);
+  }
+
+  // Adds `data` after what the file holds.
+  void Append(std::string_view data, const std::string& where) {
+    if (Status s = file_->Append(data); !s.ok()) throw ErrorFrom(where, s);
   }
 
   // Makes the content durable, then puts it in place of `target` in one step.
@@ -445,12 +458,171 @@ void Document::Save(const fs::path& file, Env& env) const {
   }
   const std::unique_ptr<xmlChar, void (*)(void*)> owned(text, [](void* p) { xmlFree(p); });
   if (text == nullptr || size < 0) {
-    throw Error(ErrorKind::DatoIlegible,
-                where + ": no se puede escribir en la codificación \"" + encoding + "\"" +
-                (first.Seen() ? " (" + first.Message() + ")" : ""));
+    throw Error(ErrorKind::DatoIlegible, where + ": no se puede escribir en la codificación \"" +
+                                             encoding + "\"" +
+                                             (first.Seen() ? " (" + first.Message() + ")" : ""));
   }
   TemporaryFile temporary(env, file, where);
   temporary.Write(std::string_view(reinterpret_cast<const char*>(text), size), where);
+  temporary.Commit(file, where);
+}
+
+namespace {
+
+// What libxml2 writes of `node` (all of it when null) into a fresh output in `encoding`, exactly as
+// the serialisation of a whole document does.
+std::string Encoded(xmlDocPtr doc, xmlNodePtr node, const char* encoding) {
+  std::string bytes;
+  const auto append = [](void* context, const char* buffer, int len) {
+    static_cast<std::string*>(context)->append(buffer, static_cast<std::size_t>(len));
+    return len;
+  };
+  xmlOutputBufferPtr out =
+      xmlOutputBufferCreateIO(append, nullptr, &bytes, xmlFindCharEncodingHandler(encoding));
+  if (out == nullptr) throw std::bad_alloc();
+  if (node != nullptr) xmlNodeDumpOutput(out, doc, node, 0, 0, encoding);
+  const bool failed = out->error != 0;
+  if (xmlOutputBufferClose(out) < 0 || failed) return std::string();
+  return bytes;
+}
+
+// The bytes of `node` alone, less what the encoder puts first in any output (the byte-order mark
+// of UTF-16); empty when they cannot be told.
+std::string EncodedAlone(xmlDocPtr doc, xmlNodePtr node, const char* encoding) {
+  const std::string start = Encoded(doc, nullptr, encoding);
+  const std::string bytes = Encoded(doc, node, encoding);
+  if (bytes.size() <= start.size() || bytes.compare(0, start.size(), start) != 0) return {};
+  return bytes.substr(start.size());
+}
+
+}  // namespace
+
+struct Document::Stream::Impl {
+  xmlDocPtr doc = nullptr;
+  xmlNodePtr block = nullptr;
+  const char* encoding = nullptr;
+  const std::string* where = nullptr;
+  TemporaryFile* file = nullptr;  // null: the block is made whole, and saved with the document
+  xmlOutputBufferPtr out = nullptr;
+  std::size_t skip = 0;               // bytes the encoder puts first, written already with the head
+  std::string pending;                // encoded bytes not yet written
+  const std::string* head = nullptr;  // the document before the block's first child
+  bool started = false;  // whether the head and a child have been written: an empty block
+                         // serialises otherwise ("<SALIDAS/>")
+
+  static int Write(void* context, const char* buffer, int len) {
+    auto& self = *static_cast<Impl*>(context);
+    std::string_view bytes(buffer, static_cast<std::size_t>(len));
+    const std::size_t skipped = std::min(self.skip, bytes.size());
+    bytes.remove_prefix(skipped);
+    self.skip -= skipped;
+    self.pending.append(bytes);
+    return len;
+  }
+
+  void Flush() {
+    if (file == nullptr || block->children == nullptr) return;
+    if (!started) {
+      file->Append(*head, *where);
+      started = true;
+    }
+    for (xmlNodePtr child = block->children; child != nullptr;) {
+      xmlNodePtr next = child->next;
+      xmlNodeDumpOutput(out, doc, child, 0, 0, encoding);
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+      child = next;
+    }
+    if (xmlOutputBufferFlush(out) < 0 || out->error != 0) {
+      throw Error(ErrorKind::DatoIlegible,
+                  *where + ": no se puede escribir en la codificación \"" + encoding + "\"");
+    }
+    file->Append(pending, *where);
+    pending.clear();
+  }
+};
+
+void Document::Stream::Flush() {
+  impl_.Flush();
+}
+
+void Document::SaveStreaming(const fs::path& file, Element block,
+                             const std::function<void(Stream&)>& fill, Env& env) const {
+  const std::string where = "No se pudo guardar el documento en " + PathText(file);
+  if (doc_ == nullptr) throw Error(ErrorKind::Incoherente, where + ": no hay documento cargado");
+  if (!block || block.node_->doc != doc_) {
+    throw Error(ErrorKind::Incoherente, where + ": el bloque no es un elemento del documento");
+  }
+  EnsureWindows1252();
+  const char* encoding =
+      doc_->encoding != nullptr ? reinterpret_cast<const char*>(doc_->encoding) : "UTF-8";
+
+  // The document around the block: serialised whole with a mark of our own as the block's only
+  // child, and cut at the mark. A document that happened to hold the mark's text elsewhere, or an
+  // encoding that cannot be cut so, has its block made whole and saved with it instead.
+  std::string head;
+  std::string tail;
+  bool cut = false;
+  // A block that has children already is made whole, and saved with the document.
+  if (block.node_->children == nullptr) {
+    FirstError first;
+    const CatchUnboundErrors unbound(first);
+    const std::string text =
+        "puentia:bloque:" + std::to_string(reinterpret_cast<std::uintptr_t>(block.node_));
+    const std::unique_ptr<xmlNode, void (*)(xmlNodePtr)> mark(
+        xmlNewDocComment(doc_, reinterpret_cast<const xmlChar*>(text.c_str())),
+        [](xmlNodePtr node) {
+          xmlUnlinkNode(node);
+          xmlFreeNode(node);
+        });
+    if (!mark) throw std::bad_alloc();
+    xmlAddChild(block.node_, mark.get());
+    xmlChar* whole = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc_, &whole, &size, encoding);
+    const std::unique_ptr<xmlChar, void (*)(void*)> owned(whole, [](void* p) { xmlFree(p); });
+    const std::string encoded_mark = EncodedAlone(doc_, mark.get(), encoding);
+    if (whole != nullptr && size >= 0 && !encoded_mark.empty()) {
+      const std::string_view all(reinterpret_cast<const char*>(whole),
+                                 static_cast<std::size_t>(size));
+      const std::size_t at = all.find(encoded_mark);
+      if (at != std::string_view::npos &&
+          all.find(encoded_mark, at + 1) == std::string_view::npos) {
+        head = all.substr(0, at);
+        tail = all.substr(at + encoded_mark.size());
+        cut = true;
+      }
+    }
+  }
+
+  Stream::Impl impl;
+  impl.doc = doc_;
+  impl.block = block.node_;
+  impl.encoding = encoding;
+  impl.where = &where;
+  Stream stream(impl);
+  if (!cut) {
+    fill(stream);
+    Save(file, env);
+    return;
+  }
+  TemporaryFile temporary(env, file, where);
+  impl.file = &temporary;
+  impl.head = &head;
+  impl.skip = Encoded(doc_, nullptr, encoding).size();
+  impl.out = xmlOutputBufferCreateIO(&Stream::Impl::Write, nullptr, &impl,
+                                     xmlFindCharEncodingHandler(encoding));
+  if (impl.out == nullptr) throw std::bad_alloc();
+  const std::unique_ptr<xmlOutputBuffer, int (*)(xmlOutputBufferPtr)> out(impl.out,
+                                                                          &xmlOutputBufferClose);
+  fill(stream);
+  impl.Flush();
+  if (!impl.started) {
+    // Nothing in the block: it is written as an empty element, as Save writes it.
+    Save(file, env);
+    return;
+  }
+  temporary.Append(tail, where);
   temporary.Commit(file, where);
 }
 

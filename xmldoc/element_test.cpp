@@ -137,6 +137,85 @@ TEST(ElementEdit, SavesInTheDeclaredEncoding) {
   }
 }
 
+// A block written while it is made gives the very bytes of a block made whole and then saved, in
+// every encoding a document may declare, with texts that need escaping or character references,
+// and with a block that has children already or gets none.
+TEST(DocumentSave, AStreamedBlockGivesTheSameBytesAsAWholeOne) {
+  const std::string body =
+      "<SERVICIO a=\"1\"><CABECERA>x &amp; y</CABECERA><SALIDAS><viejo/></SALIDAS><!-- fin -->"
+      "<SALIDAS>%s</SALIDAS><COLA/></SERVICIO>\n";
+  struct Case {
+    const char* name;
+    std::string declaration;
+    bool utf16;
+  };
+  const Case cases[] = {
+      {"no declaration", "", false},
+      {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", false},
+      {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", false},
+      {"UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>", true},
+  };
+  struct Block {
+    const char* name;
+    const char* existing;  // what the block holds before it is made
+    int teachers;
+  };
+  const Block blocks[] = {{"several", "", 3}, {"none", "", 0}, {"not empty", "<ya/>", 2}};
+  TempFolder folder;
+  for (const Case& c : cases) {
+    for (const Block& b : blocks) {
+      SCOPED_TRACE(std::string(c.name) + ", " + b.name);
+      std::string xml = c.declaration + body;
+      xml.replace(xml.find("%s"), 2, b.existing);
+      WriteBytes(folder / "entrada.xml", c.utf16 ? testing::Utf16WithBom(xml, false) : xml);
+      // The second block, as the outbound command finds it once the first has gone.
+      const auto make = [&](Document& document, Document::Stream* stream) {
+        Element block = document.Root().FirstChild("SALIDAS");
+        for (int t = 0; t < b.teachers; ++t) {
+          Element entry = block.Append("listasal");
+          entry.SetAttribute("seq", "EMP_" + std::to_string(t) + " \"<&>\"\t\n");
+          Element value = entry.Append("salida");
+          value.SetAttribute("dato", "X_EMPLEADO");
+          value.SetText(
+              "Mu\xF1"
+              "oz & <Pe\x80"
+              "a> \r\n ]]> \x81");
+          entry.Append("salida");
+          if (stream != nullptr) stream->Flush();
+        }
+      };
+      Document whole = Document::Load(folder / "entrada.xml");
+      whole.Root().FirstChild("SALIDAS").Remove();
+      make(whole, nullptr);
+      whole.Save(folder / "entera.xml");
+
+      Document streamed = Document::Load(folder / "entrada.xml");
+      streamed.Root().FirstChild("SALIDAS").Remove();
+      streamed.SaveStreaming(folder / "a-trozos.xml", streamed.Root().FirstChild("SALIDAS"),
+                             [&](Document::Stream& stream) { make(streamed, &stream); });
+      EXPECT_EQ(ReadBytes(folder / "a-trozos.xml"), ReadBytes(folder / "entera.xml"));
+      EXPECT_EQ(Entries(folder.path()).size(), 3u) << "a temporary file was left";
+    }
+  }
+}
+
+// A block that fails while it is made saves nothing, and leaves no temporary file.
+TEST(DocumentSave, AStreamedBlockThatFailsSavesNothing) {
+  TempFolder folder;
+  WriteBytes(folder / "entrada.xml", "<SERVICIO><SALIDAS/></SERVICIO>");
+  WriteBytes(folder / "salida.xml", "anterior");
+  Document document = Document::Load(folder / "entrada.xml");
+  EXPECT_THROW(document.SaveStreaming(folder / "salida.xml", document.Root().FirstChild("SALIDAS"),
+                                      [&](Document::Stream& stream) {
+                                        document.Root().FirstChild("SALIDAS").Append("a");
+                                        stream.Flush();
+                                        throw Error(ErrorKind::NoExiste, "falta un campo");
+                                      }),
+               Error);
+  EXPECT_EQ(ReadBytes(folder / "salida.xml"), "anterior");
+  EXPECT_EQ(Entries(folder.path()).size(), 2u);
+}
+
 TEST(ElementEdit, FindsOnlyAChildElementOfExactlyThatName) {
   TempFolder folder;
   WriteBytes(folder / "entrada.xml",

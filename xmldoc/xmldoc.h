@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,28 @@ class Document {
   // folder and renames it into place: a failed save leaves no half file and no damaged old one.
   void Save(const std::filesystem::path& file, Env& env = Env::Default()) const;
 
+  // Hands the children of a block to the file as they are made; see SaveStreaming.
+  class Stream {
+   public:
+    // Writes every child the block has now, in order, and frees them: the block is empty again.
+    // Throws puentia::Error when the file cannot be written.
+    void Flush();
+
+   private:
+    friend class Document;
+    struct Impl;
+    explicit Stream(Impl& impl) : impl_(impl) {}
+    Impl& impl_;
+  };
+
+  // Saves the document as Save does, byte for byte, while `fill` makes the children of `block`,
+  // an element of this document (one that has children already is simply made whole first): `fill` appends them and calls Stream::Flush whenever the
+  // ones made so far may go, so that a big block never has to be held whole. Whatever `fill`
+  // leaves in the block is written at its end. On any failure (of `fill` too) nothing is saved,
+  // as with Save, and the block may have lost the children written so far.
+  void SaveStreaming(const std::filesystem::path& file, Element block,
+                     const std::function<void(Stream&)>& fill, Env& env = Env::Default()) const;
+
  private:
   friend class ListReader;  // selects its rows on the libxml2 tree
   Document(_xmlDoc* doc, std::filesystem::path file);
@@ -87,6 +110,7 @@ class Element {
   void SetText(std::string_view text);
 
  private:
+  friend class Document;  // streams a block's children
   _xmlNode* node_ = nullptr;
 };
 
