@@ -217,13 +217,7 @@ class WindowsFile final : public File {
   Status Append(std::string_view bytes) override {
     LARGE_INTEGER none{};
     if (!::SetFilePointerEx(handle_.get(), none, nullptr, FILE_END)) return LastError();
-    while (!bytes.empty()) {
-      const DWORD step = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-      DWORD written = 0;
-      if (!::WriteFile(handle_.get(), bytes.data(), step, &written, nullptr)) return LastError();
-      bytes.remove_prefix(written);
-    }
-    return Status::Ok();
+    return WriteHere(bytes);
   }
 
   Status WriteAll(const std::vector<std::string_view>& pieces) override {
@@ -232,15 +226,7 @@ class WindowsFile final : public File {
     // A table comes in many small pieces: they go out gathered, a megabyte at a time.
     constexpr std::size_t kGather = 1 << 20;
     std::string gathered;
-    const auto write = [this](std::string_view bytes) {
-      while (!bytes.empty()) {
-        const DWORD step = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(handle_.get(), bytes.data(), step, &written, nullptr)) return LastError();
-        bytes.remove_prefix(written);
-      }
-      return Status::Ok();
-    };
+    const auto write = [this](std::string_view bytes) { return WriteHere(bytes); };
     for (const std::string_view piece : pieces) {
       if (gathered.size() + piece.size() > kGather) {
         if (Status s = write(gathered); !s.ok()) return s;
@@ -297,6 +283,17 @@ class WindowsFile final : public File {
   }
 
  private:
+  // Writes all of `bytes` at the file pointer, in steps WriteFile can take.
+  Status WriteHere(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const DWORD step = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      DWORD written = 0;
+      if (!::WriteFile(handle_.get(), bytes.data(), step, &written, nullptr)) return LastError();
+      bytes.remove_prefix(written);
+    }
+    return Status::Ok();
+  }
+
   // Opens the file again with `access` and `share` in place of our handle, which must go first:
   // its own sharing would refuse the new one. On failure the old way is taken again.
   Status Reopen(DWORD access, DWORD share, bool exclusive) {
