@@ -145,46 +145,36 @@ void Lineas(std::string& texto, const std::vector<const Omision*>& partidas) {
   }
 }
 
-// Short names of the reasons, for the ledger.
+// Each reason's name for scripts, and its short words in the ledger (the reasons of records
+// written never stand there).
+struct NombresDelMotivo {
+  Motivo motivo;
+  std::string_view identificador;
+  std::string_view en_la_cuenta;
+};
+constexpr NombresDelMotivo kNombres[] = {
+    {Motivo::MenosDeDosValores, "menos_de_dos_valores", "con menos de dos valores"},
+    {Motivo::CodigoRepetido, "codigo_repetido", "con un código ya anotado"},
+    {Motivo::SinClave, "sin_clave", "sin clave"},
+    {Motivo::CursoSinGrupos, "curso_sin_grupos", "de un curso sin grupos"},
+    {Motivo::OrdenNoValido, "orden_no_valido", "sin ORDEN válido"},
+    {Motivo::CursoNoEncontrado, "curso_no_encontrado", ""},
+    {Motivo::ClaveRepetida, "clave_repetida", ""},
+    {Motivo::Recortada, "recortada", ""},
+    {Motivo::LetrasSustituidas, "letras_sustituidas", ""},
+};
+
+const NombresDelMotivo& Nombres(Motivo motivo) {
+  return *std::find_if(std::begin(kNombres), std::end(kNombres),
+                       [motivo](const NombresDelMotivo& n) { return n.motivo == motivo; });
+}
+
 std::string_view EnLaCuenta(Motivo motivo) {
-  switch (motivo) {
-    case Motivo::MenosDeDosValores:
-      return "con menos de dos valores";
-    case Motivo::CodigoRepetido:
-      return "con un código ya anotado";
-    case Motivo::SinClave:
-      return "sin clave";
-    case Motivo::CursoSinGrupos:
-      return "de un curso sin grupos";
-    case Motivo::OrdenNoValido:
-      return "sin ORDEN válido";
-    default:
-      return "omitidas";
-  }
+  return Nombres(motivo).en_la_cuenta;
 }
 
 std::string_view Identificador(Motivo motivo) {
-  switch (motivo) {
-    case Motivo::MenosDeDosValores:
-      return "menos_de_dos_valores";
-    case Motivo::CodigoRepetido:
-      return "codigo_repetido";
-    case Motivo::SinClave:
-      return "sin_clave";
-    case Motivo::CursoSinGrupos:
-      return "curso_sin_grupos";
-    case Motivo::OrdenNoValido:
-      return "orden_no_valido";
-    case Motivo::CursoNoEncontrado:
-      return "curso_no_encontrado";
-    case Motivo::ClaveRepetida:
-      return "clave_repetida";
-    case Motivo::Recortada:
-      return "recortada";
-    case Motivo::LetrasSustituidas:
-      return "letras_sustituidas";
-  }
-  return {};
+  return Nombres(motivo).identificador;
 }
 
 std::string LineaDeCuenta(const Resumen::Cuenta& cuenta, const std::vector<Omision>& omisiones) {
