@@ -37,6 +37,10 @@ class SinDialogos : public Dialogos {
   }
   void Informar(QWidget*, const QString&, const QString&) override { ++llamadas; }
   void MostrarError(QWidget*, const QString&) override { ++llamadas; }
+  bool Preguntar(QWidget*, const QString&) override {
+    ++llamadas;
+    return true;
+  }
   int llamadas = 0;
 };
 
