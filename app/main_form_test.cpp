@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QImage>
+#include <QAbstractButton>
+#include <QTextEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -266,6 +268,86 @@ class MainFormTest : public QObject {
   }
 
   // The dialog opens in the working folder's "dalmora" folder, in whatever case it was created.
+  // The file dialog is Qt's own, in Spanish whatever the desktop's language.
+  void dialogoEnEspanol() {
+    const auto dialogo = CrearOpenDialogXML(MForm_.get(), fs::path());
+    QVERIFY(dialogo->testOption(QFileDialog::DontUseNativeDialog));
+    QStringList textos;
+    for (const auto* boton : dialogo->findChildren<QAbstractButton*>()) textos << boton->text();
+    for (const auto* etiqueta : dialogo->findChildren<QLabel*>()) textos << etiqueta->text();
+    for (const char* texto : {"&Abrir", "Cancelar", "Ficheros de tipo:"}) {
+      QVERIFY2(textos.contains(QString::fromUtf8(texto)), qPrintable(textos.join(QStringLiteral(" | "))));
+    }
+  }
+
+  // A box with details: wide enough for its title; the details unfold below the message, about
+  // twenty lines high, and the box does not widen; Enter presses "Aceptar" even with the focus on
+  // "Mostrar los detalles…".
+  void cajaConDetalles() {
+    DialogosQt dialogos{fs::path()};
+    QStringList lineas;
+    for (int i = 1; i <= 40; ++i) {
+      lineas << QStringLiteral("ASIGT, fila %1: la clave del curso no está en GRUPOST (\"600%1\")").arg(i);
+    }
+    struct Vista {
+      int ancho_al_abrir = 0, ancho_con_detalles = 0, ancho_del_titulo = 0, ancho_de_pantalla = 0;
+      int alto_detalles = 0, alto_de_linea = 0;
+      bool debajo = false, cerrada_con_intro = false;
+      QString aceptar;
+    } vista;
+    QTimer::singleShot(0, [&] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(caja != nullptr);
+      vista.ancho_al_abrir = caja->width();
+      vista.ancho_del_titulo = caja->fontMetrics().horizontalAdvance(caja->windowTitle());
+      vista.ancho_de_pantalla = caja->screen()->availableGeometry().width();
+      vista.aceptar = caja->defaultButton() ? caja->defaultButton()->text() : QString();
+      QAbstractButton* mostrar = nullptr;
+      for (auto* boton : caja->buttons()) {
+        if (caja->buttonRole(boton) == QMessageBox::ActionRole) mostrar = boton;
+      }
+      QVERIFY(mostrar != nullptr);
+      QTest::mouseClick(mostrar, Qt::LeftButton);
+      auto* cuadro = caja->findChild<QTextEdit*>();
+      QVERIFY(cuadro != nullptr && cuadro->isVisible());
+      auto* mensaje = caja->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      QVERIFY(mensaje != nullptr);
+      vista.ancho_con_detalles = caja->width();
+      vista.debajo = cuadro->mapTo(caja, QPoint(0, 0)).y() >
+                     mensaje->mapTo(caja, QPoint(0, mensaje->height())).y();
+      vista.alto_detalles = cuadro->viewport()->height();
+      vista.alto_de_linea = QFontMetrics(cuadro->font()).lineSpacing();
+      mostrar->setFocus();
+      QTest::keyClick(mostrar, Qt::Key_Return);
+      vista.cerrada_con_intro = !caja->isVisible();
+      if (caja->isVisible()) caja->accept();
+    });
+    dialogos.Informar(MForm_.get(), QStringLiteral("No existe archivo"), lineas.join('\n'));
+    QCOMPARE(vista.aceptar, QStringLiteral("Aceptar"));
+    // The frame's title bar holds the window's icon and three buttons beside the title.
+    QVERIFY(vista.cerrada_con_intro);
+    QVERIFY2(vista.ancho_al_abrir >= vista.ancho_del_titulo + 150,
+             qPrintable(QString::number(vista.ancho_al_abrir)));
+    QCOMPARE(vista.ancho_con_detalles, vista.ancho_al_abrir);
+    QVERIFY(vista.ancho_con_detalles <= vista.ancho_de_pantalla);
+    QVERIFY(vista.debajo);
+    QVERIFY2(vista.alto_detalles >= 19 * vista.alto_de_linea,
+             qPrintable(QString::number(vista.alto_detalles)));
+
+    // Without details, too.
+    vista = {};
+    QTimer::singleShot(0, [&] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(caja != nullptr);
+      vista.ancho_al_abrir = caja->width();
+      caja->accept();
+    });
+    dialogos.Informar(MForm_.get(), QStringLiteral("No existe archivo"), QString());
+    QVERIFY2(vista.ancho_al_abrir >= QFontMetrics(QApplication::font()).horizontalAdvance(
+                                         QApplication::applicationName()) + 150,
+             qPrintable(QString::number(vista.ancho_al_abrir)));
+  }
+
   void carpetaDelDialogo() {
     const puentia::testing::TempFolder prefijo;
     const QByteArray antes = qgetenv("WINEPREFIX");
@@ -334,6 +416,8 @@ class MainFormTest : public QObject {
 
 int main(int argc, char** argv) {
   QApplication aplicacion(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Puentia"));
+  TraducirAlEspanol(aplicacion);  // as the program does
   const QStringList argumentos = QApplication::arguments();
   const qsizetype captura = argumentos.indexOf(QStringLiteral("--captura"));
   if (captura >= 0) {
