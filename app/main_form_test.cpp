@@ -1,12 +1,18 @@
 // The main window as drawn: every component where it belongs, with its caption, font and colours;
 // the gradients; the tab order; the close button; and the real dialogs, answered by a timer.
 //
-//   main_form_test                    runs the tests
-//   main_form_test --captura FILE     draws the window into FILE (PNG) and stops
+//   main_form_test                              runs the tests
+//   main_form_test --captura FILE               draws the window into FILE (PNG) and stops
+//   main_form_test --captura-en-marcha FILE     the same while the inbound command works on the
+//                                               example school, halfway through its steps
+//   main_form_test --captura-detalles FILE      draws the closing message of that run, with its
+//                                               details open, into FILE
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -18,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -414,11 +421,75 @@ class MainFormTest : public QObject {
   SinDialogos* sin_dialogos_ = nullptr;
 };
 
+// Gives the example school's document to the file dialog, and draws the closing message with its
+// details open into a file.
+class DialogosDeCaptura : public Dialogos {
+ public:
+  DialogosDeCaptura(QString documento, QString captura)
+      : documento_(std::move(documento)), captura_(std::move(captura)), reales_(fs::path()) {}
+
+  std::optional<QString> PedirArchivo(QWidget*) override { return documento_; }
+  void Informar(QWidget* ventana, const QString& texto, const QString& detalles) override {
+    if (captura_.isEmpty()) return;
+    QTimer::singleShot(0, [this] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (caja == nullptr) return;
+      for (auto* boton : caja->buttons()) {
+        if (caja->buttonRole(boton) == QMessageBox::ActionRole) boton->click();
+      }
+      QApplication::processEvents();
+      guardada = caja->grab().save(captura_, "PNG");
+      caja->accept();
+    });
+    reales_.Informar(ventana, texto, detalles);
+  }
+  void MostrarError(QWidget*, const QString& texto) override { qWarning() << texto; }
+  bool Preguntar(QWidget*, const QString&) override { return true; }
+
+  bool guardada = false;
+
+ private:
+  QString documento_, captura_;
+  DialogosQt reales_;
+};
+
+// The inbound command on the example school in a folder of its own; `en_marcha`, when given, is
+// drawn the window into as the command begins its fourth step, and `detalles` the closing
+// message.
+int Capturar(const QString& en_marcha, const QString& detalles) {
+  const puentia::testing::TempFolder carpeta;
+  const fs::path KTEMP = carpeta.path() / "KTEMP";
+  fs::create_directories(KTEMP);
+  auto dialogos = std::make_unique<DialogosDeCaptura>(QStringLiteral(PUENTIA_EJEMPLO), detalles);
+  DialogosDeCaptura* capturas = dialogos.get();
+  TMForm MForm(KTEMP, std::move(dialogos));
+  MForm.show();
+  if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
+  bool guardada = en_marcha.isEmpty();
+  QObject::connect(&MForm, &TMForm::avanzado, [&](const QString& paso) {
+    if (!en_marcha.isEmpty() && paso == QStringLiteral("Cursos y grupos")) {
+      guardada = MForm.grab().save(en_marcha, "PNG");
+    }
+  });
+  QSignalSpy fin(&MForm, &TMForm::terminada);
+  MForm.BExportarClick();
+  if (!fin.wait(60'000)) return 1;
+  return guardada && (detalles.isEmpty() || capturas->guardada) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   QApplication aplicacion(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Puentia"));
   TraducirAlEspanol(aplicacion);  // as the program does
   const QStringList argumentos = QApplication::arguments();
+  for (const char* opcion : {"--captura-en-marcha", "--captura-detalles"}) {
+    const qsizetype i = argumentos.indexOf(QString::fromLatin1(opcion));
+    if (i < 0) continue;
+    if (i + 1 >= argumentos.size()) return 2;
+    const bool en_marcha = std::string_view(opcion) == "--captura-en-marcha";
+    return Capturar(en_marcha ? argumentos[i + 1] : QString(),
+                    en_marcha ? QString() : argumentos[i + 1]);
+  }
   const qsizetype captura = argumentos.indexOf(QStringLiteral("--captura"));
   if (captura >= 0) {
     if (captura + 1 >= argumentos.size()) return 2;
