@@ -200,7 +200,9 @@ bool TMForm::ElegirArchivo() {
 }
 
 TMForm::~TMForm() {
-  if (hilo_ != nullptr) hilo_->wait();
+  if (hilo_ == nullptr) return;
+  hilo_->wait();
+  delete hilo_;
 }
 
 // The core's progress reaches the window as queued calls, which Qt drops if the window has gone.
@@ -298,8 +300,9 @@ void TMForm::closeEvent(QCloseEvent* evento) {
   cerrar_al_terminar_ = dialogos_->Preguntar(this, Texto(dsp::kPreguntaEsperar));
   preguntando_ = false;
   if (terminar_pendiente_) {
+    // Once this close has been refused: a window closes only once at a time.
     terminar_pendiente_ = false;
-    Terminar();
+    QMetaObject::invokeMethod(this, &TMForm::Terminar, Qt::QueuedConnection);
   }
 }
 

@@ -28,19 +28,24 @@ LineaDeAvance::~LineaDeAvance() {
 
 // Blanks over the old line rather than a terminal's escape sequence: every console knows "\r".
 void LineaDeAvance::Mostrar(const Avance& avance) {
-  std::string linea(avance.paso);
+  std::string texto(avance.paso);
   if (avance.total > 0) {
-    linea += ": " + std::to_string(avance.hechos) + " de " + std::to_string(avance.total);
+    texto += ": " + std::to_string(avance.hechos) + " de " + std::to_string(avance.total);
   }
-  const std::size_t caracteres = Caracteres(linea);
+  const std::size_t caracteres = Caracteres(texto);
+  std::string linea(1, '\r');
+  linea += texto;
   if (caracteres < escritos_) linea.append(escritos_ - caracteres, ' ');
-  Errores("\r" + linea);
+  Errores(linea);
   escritos_ = std::max(escritos_, caracteres);
 }
 
 void LineaDeAvance::Borrar() {
   if (escritos_ == 0) return;
-  Errores("\r" + std::string(escritos_, ' ') + "\r");
+  std::string blancos(escritos_ + 2, ' ');
+  blancos.front() = '\r';
+  blancos.back() = '\r';
+  Errores(blancos);
   escritos_ = 0;
 }
 

@@ -464,7 +464,9 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
   HDC dc_glifo = CreateCompatibleDC(dc);
   const HGDIOBJ mapa_antes =
       SelectObject(dc_glifo, boton.glifo == dsp::Glifo::Aceptar ? marca_.get() : puerta_.get());
-  const BLENDFUNCTION mezcla{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  // A disabled button's glyph shows faded, as its text is grey.
+  constexpr BYTE kOpaco = 255, kDesvaido = 96;
+  const BLENDFUNCTION mezcla{AC_SRC_OVER, 0, inactivo ? kDesvaido : kOpaco, AC_SRC_ALPHA};
   AlphaBlend(dc, x, y, dsp::kLadoGlifo, dsp::kLadoGlifo, dc_glifo, 0, 0, dsp::kLadoGlifo,
              dsp::kLadoGlifo, mezcla);
   SelectObject(dc_glifo, mapa_antes);

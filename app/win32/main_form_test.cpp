@@ -4,8 +4,12 @@
 // fake: what is shown, where the pointer is when it shows, and what the folders hold afterwards;
 // a long run, during which the window keeps painting its progress; closing the window meanwhile.
 //
-//   main_form_win32_test                    runs the tests
-//   main_form_win32_test --captura FILE     draws the window into FILE (PNG) and stops
+//   main_form_win32_test                              runs the tests
+//   main_form_win32_test --captura FILE               draws the window into FILE (PNG) and stops
+//   main_form_win32_test --captura-en-marcha FILE     the same while the inbound command works on
+//                                                     the example school, halfway through its steps
+//   main_form_win32_test --captura-detalles FILE      draws the closing message of that run, with
+//                                                     its details open, into FILE
 #include <windows.h>
 
 #include <commctrl.h>
@@ -111,6 +115,27 @@ bool EsperarA(TMForm& MForm, const std::function<bool()>& hecho, bool* salir = n
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < limite);
   return false;
+}
+
+// Takes the thread's messages one at a time while a command works, as the program's loop does,
+// calling `tras_cada` after each; whether the command ended within `plazo`.
+bool SeguirLaOrden(TMForm& MForm, const std::function<void()>& tras_cada,
+                   std::chrono::seconds plazo) {
+  const auto limite = std::chrono::steady_clock::now() + plazo;
+  while (MForm.EnMarcha() && std::chrono::steady_clock::now() < limite) {
+    MSG mensaje;
+    if (!PeekMessageW(&mensaje, nullptr, 0, 0, PM_REMOVE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (mensaje.message == WM_QUIT) continue;
+    if (!MForm.PreTranslate(mensaje)) {
+      TranslateMessage(&mensaje);
+      DispatchMessageW(&mensaje);
+    }
+    tras_cada();
+  }
+  return !MForm.EnMarcha();
 }
 
 // Shows the window, brings it to the front and waits until it is active and drawn.
@@ -966,28 +991,20 @@ TEST_F(ComandosWin32Test, OrdenLarga) {
   ASSERT_TRUE(MForm_->EnMarcha());
   EXPECT_FALSE(IsWindowEnabled(BExportar()) || IsWindowEnabled(BImportar()));
   EXPECT_TRUE(IsWindowVisible(barra));
-  // One message at a time, as the program's loop takes them, looking at the window after each.
-  const auto limite = std::chrono::steady_clock::now() + kPlazo;
-  while (MForm_->EnMarcha() && std::chrono::steady_clock::now() < limite) {
-    MSG mensaje;
-    if (!PeekMessageW(&mensaje, nullptr, 0, 0, PM_REMOVE)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      continue;
-    }
-    if (mensaje.message == WM_QUIT) continue;
-    if (!MForm_->PreTranslate(mensaje)) {
-      TranslateMessage(&mensaje);
-      DispatchMessageW(&mensaje);
-    }
-    const std::wstring texto = TextoDe(paso);
-    if (MForm_->EnMarcha() && !texto.empty() && (vistos.empty() || vistos.back().paso != texto)) {
-      vistos.push_back({texto, pintadas,
-                        IsWindowEnabled(BExportar()) || IsWindowEnabled(BImportar()),
-                        GetCursor() == LoadCursorW(nullptr, IDC_WAIT),
-                        IsWindowVisible(paso) && IsWindowVisible(barra)});
-    }
-  }
-  EXPECT_FALSE(MForm_->EnMarcha());
+  // Looking at the window after each message.
+  EXPECT_TRUE(SeguirLaOrden(
+      *MForm_,
+      [&] {
+        const std::wstring texto = TextoDe(paso);
+        if (MForm_->EnMarcha() && !texto.empty() &&
+            (vistos.empty() || vistos.back().paso != texto)) {
+          vistos.push_back({texto, pintadas,
+                            IsWindowEnabled(BExportar()) || IsWindowEnabled(BImportar()),
+                            GetCursor() == LoadCursorW(nullptr, IDC_WAIT),
+                            IsWindowVisible(paso) && IsWindowVisible(barra)});
+        }
+      },
+      kPlazo));
 
   ASSERT_GE(vistos.size(), 2u);
   std::vector<std::wstring> pasos;
@@ -1038,11 +1055,62 @@ TEST_F(ComandosWin32Test, CerrarDuranteLaOrden) {
   }
 }
 
+// The inbound command on the example school in a folder of its own, the window drawn into
+// `archivo` as the command begins its fourth step.
+int CapturarEnMarcha(const fs::path& archivo) {
+  const puentia::testing::TempFolder carpeta;
+  const fs::path KTEMP = carpeta.path() / "KTEMP";
+  fs::create_directories(KTEMP);
+  auto dialogos = std::make_unique<DialogosFalsos>();
+  dialogos->respuestas.push_back(PUENTIA_EJEMPLO);
+  TMForm MForm(KTEMP, std::move(dialogos));
+  if (!Mostrar(MForm)) return 1;
+  SendMessageW(MForm.Boton(puentia::disposicion::kDraw3D2.boton), BM_CLICK, 0, 0);
+  bool guardada = false;
+  const bool terminada = SeguirLaOrden(
+      MForm,
+      [&] {
+        if (!guardada && TextoDe(MForm.Paso()).starts_with(L"Cursos y grupos")) {
+          guardada = GuardarPng(Capturar(MForm.Handle()), archivo);
+        }
+      },
+      std::chrono::seconds(60));
+  return guardada && terminada ? 0 : 1;
+}
+
+// The closing message of the inbound command on the example school, its details open, drawn into
+// `archivo`.
+int CapturarDetalles(const fs::path& archivo) {
+  const puentia::testing::TempFolder carpeta;
+  const auto resumen = puentia::inbound::Exportar(PUENTIA_EJEMPLO, carpeta.path());
+  puentia::win32::DialogosWin32 dialogos(carpeta.path());
+  bool guardada = false;
+  std::function<void(HWND)> capturar = [&](HWND caja) {
+    if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
+      SendMessageW(detalles, BM_CLICK, 0, 0);
+    }
+    RedrawWindow(caja, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    guardada = GuardarPng(Capturar(caja), archivo);
+    SendMessageW(caja, WM_COMMAND, IDOK, 0);
+  };
+  Responder(capturar);
+  dialogos.Informar(nullptr, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen.Texto()));
+  return guardada ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const INITCOMMONCONTROLSEX controles{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controles);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view opcion = argv[i];
+    if (opcion != "--captura-en-marcha" && opcion != "--captura-detalles") continue;
+    if (i + 1 >= argc) return 2;
+    return opcion == "--captura-en-marcha" ? CapturarEnMarcha(fs::path(argv[i + 1]))
+                                           : CapturarDetalles(fs::path(argv[i + 1]));
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) != "--captura") continue;
     if (i + 1 >= argc) return 2;
