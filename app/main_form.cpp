@@ -238,9 +238,18 @@ void TMForm::Lanzar(QString cierre, Orden orden) {
   hilo_->start();
 }
 
+// A command button that had the focus gets it back once the command has ended, so that Enter
+// does not fall on Salir meanwhile.
 void TMForm::Ocupada(bool ocupada) {
-  Boton(dsp::kDraw3D2.boton)->setEnabled(!ocupada);
-  Boton(dsp::kDraw3D3.boton)->setEnabled(!ocupada);
+  QPushButton* const ordenes[] = {Boton(dsp::kDraw3D2.boton), Boton(dsp::kDraw3D3.boton)};
+  if (ocupada) {
+    devolver_foco_ = nullptr;
+    for (QPushButton* boton : ordenes) {
+      if (boton->hasFocus()) devolver_foco_ = boton;
+    }
+  }
+  for (QPushButton* boton : ordenes) boton->setEnabled(!ocupada);
+  if (!ocupada && devolver_foco_ != nullptr) devolver_foco_->setFocus();
   auto* paso = findChild<QLabel*>(Texto(dsp::kAvance.nombre_paso));
   auto* barra = findChild<QProgressBar*>(Texto(dsp::kAvance.nombre_barra));
   paso->clear();

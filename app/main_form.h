@@ -89,6 +89,7 @@ class TMForm : public QWidget {
   // The command under way. Its thread writes the outcome; the window reads it once the thread
   // has ended.
   QThread* hilo_ = nullptr;
+  QPushButton* devolver_foco_ = nullptr;  // the command button that had the focus
   QString cierre_;
   std::string resumen_;
   std::optional<QString> error_;

@@ -369,8 +369,9 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(profesores.RowCount() > 0);
   }
 
-  // A long outbound run: the window shows the steps, each painted before the run ends, with the
-  // hourglass over it and both command buttons disabled; all back to idle at the end.
+  // A long outbound run, started with Enter: the window shows the steps, each painted before the
+  // run ends, with the hourglass over it and both command buttons disabled; all back to idle at
+  // the end, the focus on the button that started it.
   void ordenLarga() {
     dialogos_->respuestas.push_back(Ruta(centro_));
     Pulsar("BExportar");
@@ -396,9 +397,14 @@ class MainFormCommandsTest : public QObject {
                         barra->isVisible() && paso->isVisible() && paso->text() == nombre});
     });
     QSignalSpy fin(MForm_.get(), &TMForm::terminada);
-    QTest::mouseClick(Boton("BImportar"), Qt::LeftButton);
+    // From the keyboard: the focused button and Enter.
+    QApplication::setActiveWindow(MForm_.get());
+    QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
+    Boton("BImportar")->setFocus();
+    QTest::keyClick(Boton("BImportar"), Qt::Key_Return);
     QVERIFY(MForm_->EnMarcha());
     QVERIFY(!Activos());
+    QVERIFY(!Boton("BImportar")->hasFocus());
     QVERIFY(barra->isVisible());
     QVERIFY(fin.wait(120'000));
 
@@ -419,6 +425,8 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(!MForm_->EnMarcha());
     QVERIFY(Activos());
     QVERIFY(!barra->isVisible() && !paso->isVisible());
+    // The focus is back where it was, not on Salir, where the next Enter would close the window.
+    QCOMPARE(QApplication::focusWidget(), Boton("BImportar"));
     QVERIFY(fs::exists(dalmora_ / "ResultadoQuimbarcentro.xml"));
   }
 

@@ -375,11 +375,11 @@ LRESULT TMForm::Atender(UINT mensaje, WPARAM w, LPARAM l) {
         HWND con_foco = GetFocus();
         if (con_foco != nullptr && IsChild(ventana_, con_foco)) foco_ = con_foco;
       } else if (foco_ != nullptr) {
-        SetFocus(foco_);
+        SetFocus(IsWindowEnabled(foco_) ? foco_ : Boton(dsp::kDraw3D1.boton));
       }
       return 0;
     case WM_SETFOCUS:
-      if (foco_ != nullptr) SetFocus(foco_);
+      if (foco_ != nullptr) SetFocus(IsWindowEnabled(foco_) ? foco_ : Boton(dsp::kDraw3D1.boton));
       return 0;
     case WM_SETCURSOR:
       // The hourglass over the whole window while a command works, its buttons included.
@@ -586,12 +586,14 @@ void TMForm::Lanzar(std::wstring cierre, Orden orden) {
   });
 }
 
+// A command button that had the focus hands it to the close button, and gets it back once the
+// command has ended, so that Enter does not fall on Salir meanwhile.
 void TMForm::Ocupada(bool ocupada) {
   HWND con_foco = GetFocus();
+  if (ocupada) devolver_foco_ = nullptr;
   for (const dsp::Boton* boton : {&dsp::kDraw3D2.boton, &dsp::kDraw3D3.boton}) {
-    // A button that loses its use hands the focus to the close button, and gets it back after.
     if (ocupada && Boton(*boton) == con_foco) {
-      foco_ = con_foco;
+      devolver_foco_ = con_foco;
       SetFocus(Boton(dsp::kDraw3D1.boton));
     }
     EnableWindow(Boton(*boton), !ocupada);
@@ -602,8 +604,9 @@ void TMForm::Ocupada(bool ocupada) {
   ShowWindow(paso_, ocupada ? SW_SHOWNA : SW_HIDE);
   ShowWindow(barra_, ocupada ? SW_SHOWNA : SW_HIDE);
   if (!ocupada) {
-    if (GetFocus() == Boton(dsp::kDraw3D1.boton) && foco_ != nullptr && IsWindowEnabled(foco_)) {
-      SetFocus(foco_);
+    if (devolver_foco_ != nullptr) {
+      foco_ = devolver_foco_;
+      if (GetActiveWindow() == ventana_) SetFocus(devolver_foco_);
     }
     SetCursor(cursor_antes_ != nullptr ? cursor_antes_ : LoadCursorW(nullptr, IDC_ARROW));
     cursor_antes_ = nullptr;

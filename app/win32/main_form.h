@@ -107,6 +107,7 @@ class TMForm {
 
   HWND ventana_ = nullptr;
   HWND foco_ = nullptr;  // the button to focus again when the window is activated
+  HWND devolver_foco_ = nullptr;  // the command button that had the focus when a command began
   Fuente fuente_;        // the window's, which the buttons use
   std::array<Fuente, disposicion::kPaneles.size()> fuentes_etiquetas_;
   std::array<HWND, disposicion::kPaneles.size()> etiquetas_{};

@@ -971,7 +971,8 @@ LRESULT CALLBACK ContarPintadas(HWND control, UINT mensaje, WPARAM w, LPARAM l, 
 }
 
 // A long outbound run: the window shows the steps, each painted before the run ends, with the
-// hourglass over it and both command buttons disabled; all back to idle at the end.
+// hourglass over it and both command buttons disabled; all back to idle at the end, the focus on
+// the button that started it.
 TEST_F(ComandosWin32Test, OrdenLarga) {
   SolucLarga(kFilasDeUnaOrdenLarga);
   ASSERT_TRUE(Mostrar(*MForm_));
@@ -987,9 +988,11 @@ TEST_F(ComandosWin32Test, OrdenLarga) {
   };
   std::vector<Visto> vistos;
   dialogos_->respuestas.push_back(instituto_);
+  SetFocus(BImportar());
   SendMessageW(BImportar(), BM_CLICK, 0, 0);
   ASSERT_TRUE(MForm_->EnMarcha());
   EXPECT_FALSE(IsWindowEnabled(BExportar()) || IsWindowEnabled(BImportar()));
+  EXPECT_NE(GetFocus(), BImportar());
   EXPECT_TRUE(IsWindowVisible(barra));
   // Looking at the window after each message.
   EXPECT_TRUE(SeguirLaOrden(
@@ -1026,6 +1029,8 @@ TEST_F(ComandosWin32Test, OrdenLarga) {
   EXPECT_TRUE(dialogos_->mensajes[0].puntero_normal);
   EXPECT_TRUE(IsWindowEnabled(BExportar()) && IsWindowEnabled(BImportar()));
   EXPECT_FALSE(IsWindowVisible(paso) || IsWindowVisible(barra));
+  // The focus is back where it was, not on Salir, where the next Enter would close the window.
+  EXPECT_EQ(GetFocus(), BImportar());
   EXPECT_TRUE(fs::exists(dalmora_ / "ResultadoQuimbarinstituto.xml"));
 }
 
