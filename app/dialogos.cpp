@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -89,16 +89,16 @@ void Ensanchar(QMessageBox& caja) {
     cuadro->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     cuadro->setLineWrapMode(QTextEdit::NoWrap);
     const QFontMetrics letra(cuadro->font());
-    const int marco = 2 * cuadro->frameWidth() +
-                      2 * static_cast<int>(cuadro->document()->documentMargin());
+    const int marco =
+        2 * cuadro->frameWidth() + 2 * static_cast<int>(cuadro->document()->documentMargin());
     const int barra = cuadro->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     int linea = 0;
     for (const QString& texto : caja.detailedText().split(QLatin1Char('\n'))) {
       linea = std::max(linea, letra.horizontalAdvance(texto));
     }
     cuadro->setFixedHeight(letra.lineSpacing() * kLineasDeDetalles + marco + barra);
-    ancho = std::max(ancho, linea + marco + barra + 2 * caja.style()->pixelMetric(
-                                                            QStyle::PM_LayoutLeftMargin));
+    ancho = std::max(
+        ancho, linea + marco + barra + 2 * caja.style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
     cuadro->setMinimumWidth(0);
   }
   ancho = std::min(ancho, disponible);

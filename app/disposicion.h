@@ -131,7 +131,7 @@ struct Avance {
   std::string_view nombre_paso;
   Rect paso;  // in the bottom panel
   std::string_view nombre_barra;
-  Rect barra;  // in the bottom panel
+  Rect barra;                // in the bottom panel
   std::string_view formato;  // the bar's text: %v the units done, %m their total
 };
 inline constexpr Avance kAvance{

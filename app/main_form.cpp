@@ -215,7 +215,8 @@ void TMForm::Lanzar(QString cierre, Orden orden) {
     // The hourglass shows once the command says it starts, which the inbound command does when
     // the document has loaded: a file that does not load is refused at once.
     const auto al_empezar = [this] {
-      QMetaObject::invokeMethod(this, [this] { setCursor(Qt::WaitCursor); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { setCursor(Qt::WaitCursor); }, Qt::QueuedConnection);
     };
     const puentia::AlAvanzar al_avanzar = [this](const puentia::Avance& avance) {
       QMetaObject::invokeMethod(
@@ -317,22 +318,20 @@ void TMForm::closeEvent(QCloseEvent* evento) {
 
 void TMForm::BExportarClick() {
   if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(Texto(puentia::inbound::kProcesoFinalizado),
-         [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
-                                         const puentia::AlAvanzar& al_avanzar) {
-           return puentia::inbound::Exportar(archivo, carpeta_, DocumentoXML, al_empezar,
-                                             al_avanzar)
-               .Texto();
-         });
+  Lanzar(Texto(puentia::inbound::kProcesoFinalizado), [this, archivo = ArchivoActual](
+                                                          const std::function<void()>& al_empezar,
+                                                          const puentia::AlAvanzar& al_avanzar) {
+    return puentia::inbound::Exportar(archivo, carpeta_, DocumentoXML, al_empezar, al_avanzar)
+        .Texto();
+  });
 }
 
 void TMForm::BImportarClick() {
   if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(Texto(puentia::outbound::kProcesoTerminado),
-         [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
-                                         const puentia::AlAvanzar& al_avanzar) {
-           return puentia::outbound::Importar(archivo, carpeta_, DocumentoXML, al_empezar,
-                                              al_avanzar)
-               .Texto();
-         });
+  Lanzar(Texto(puentia::outbound::kProcesoTerminado), [this, archivo = ArchivoActual](
+                                                          const std::function<void()>& al_empezar,
+                                                          const puentia::AlAvanzar& al_avanzar) {
+    return puentia::outbound::Importar(archivo, carpeta_, DocumentoXML, al_empezar, al_avanzar)
+        .Texto();
+  });
 }

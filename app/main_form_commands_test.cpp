@@ -393,7 +393,8 @@ class MainFormCommandsTest : public QObject {
     };
     std::vector<Visto> vistos;
     connect(MForm_.get(), &TMForm::avanzado, this, [&](const QString& nombre) {
-      vistos.push_back({nombre, pintadas.pintadas, Activos(), MForm_->cursor().shape() == Qt::WaitCursor,
+      vistos.push_back({nombre, pintadas.pintadas, Activos(),
+                        MForm_->cursor().shape() == Qt::WaitCursor,
                         barra->isVisible() && paso->isVisible() && paso->text() == nombre});
     });
     QSignalSpy fin(MForm_.get(), &TMForm::terminada);
@@ -493,7 +494,9 @@ class MainFormCommandsTest : public QObject {
   QPushButton* Boton(const QString& nombre) const {
     return MForm_->findChild<QPushButton*>(nombre);
   }
-  bool Activos() const { return Boton("BExportar")->isEnabled() && Boton("BImportar")->isEnabled(); }
+  bool Activos() const {
+    return Boton("BExportar")->isEnabled() && Boton("BImportar")->isEnabled();
+  }
 
   // Clicks `boton` and waits for the command it starts to end.
   void Pulsar(const QString& boton) {

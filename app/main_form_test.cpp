@@ -14,17 +14,17 @@
 #include <string_view>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QImage>
-#include <QAbstractButton>
-#include <QTextEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -283,7 +283,8 @@ class MainFormTest : public QObject {
     for (const auto* boton : dialogo->findChildren<QAbstractButton*>()) textos << boton->text();
     for (const auto* etiqueta : dialogo->findChildren<QLabel*>()) textos << etiqueta->text();
     for (const char* texto : {"&Abrir", "Cancelar", "Ficheros de tipo:"}) {
-      QVERIFY2(textos.contains(QString::fromUtf8(texto)), qPrintable(textos.join(QStringLiteral(" | "))));
+      QVERIFY2(textos.contains(QString::fromUtf8(texto)),
+               qPrintable(textos.join(QStringLiteral(" | "))));
     }
   }
 
@@ -294,7 +295,8 @@ class MainFormTest : public QObject {
     DialogosQt dialogos{fs::path()};
     QStringList lineas;
     for (int i = 1; i <= 40; ++i) {
-      lineas << QStringLiteral("ASIGT, fila %1: la clave del curso no está en GRUPOST (\"600%1\")").arg(i);
+      lineas << QStringLiteral("ASIGT, fila %1: la clave del curso no está en GRUPOST (\"600%1\")")
+                    .arg(i);
     }
     struct Vista {
       int ancho_al_abrir = 0, ancho_con_detalles = 0, ancho_del_titulo = 0, ancho_de_pantalla = 0;
@@ -350,9 +352,11 @@ class MainFormTest : public QObject {
       caja->accept();
     });
     dialogos.Informar(MForm_.get(), QStringLiteral("No existe archivo"), QString());
-    QVERIFY2(vista.ancho_al_abrir >= QFontMetrics(QApplication::font()).horizontalAdvance(
-                                         QApplication::applicationName()) + 150,
-             qPrintable(QString::number(vista.ancho_al_abrir)));
+    QVERIFY2(
+        vista.ancho_al_abrir >=
+            QFontMetrics(QApplication::font()).horizontalAdvance(QApplication::applicationName()) +
+                150,
+        qPrintable(QString::number(vista.ancho_al_abrir)));
   }
 
   void carpetaDelDialogo() {

@@ -5,8 +5,8 @@
 // and its tables use. Messages (errors, summaries) are UTF-8, ready for a terminal or a window.
 #pragma once
 
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>

@@ -46,9 +46,12 @@ Resumen ExportarCargado(const xmldoc::Document& DocumentoXML, const std::filesys
   Resumen resumen;
   using Paso = void (*)(const xmldoc::Document&, tables::Staging&, Resumen&);
   static constexpr std::pair<std::string_view, Paso> kPasos[] = {
-      {"Materias", &ExportarMaterias},         {"Profesores", &ExportarProfesores},
-      {"Aulas", &ExportarAulas},               {"Cursos y grupos", &ExportarCursosGrupos},
-      {"Asignaciones", &ExportarAsignaciones}, {"Tramos", &ExportarTramos},
+      {"Materias", &ExportarMaterias},
+      {"Profesores", &ExportarProfesores},
+      {"Aulas", &ExportarAulas},
+      {"Cursos y grupos", &ExportarCursosGrupos},
+      {"Asignaciones", &ExportarAsignaciones},
+      {"Tramos", &ExportarTramos},
   };
   Avisador avisador(al_avanzar);
   for (std::size_t i = 0; i < std::size(kPasos); ++i) {

@@ -159,9 +159,9 @@ TEST_F(CarpetaDeTrabajo, ProgressNamesEachStepAsItBegins) {
   };
   std::optional<xmldoc::Document> DocumentoXML;
   Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_, DocumentoXML, {}, al_avanzar);
-  EXPECT_EQ(vistos, (std::vector<std::string>{"Materias 0/6", "Profesores 1/6", "Aulas 2/6",
-                                              "Cursos y grupos 3/6", "Asignaciones 4/6",
-                                              "Tramos 5/6"}));
+  EXPECT_EQ(vistos,
+            (std::vector<std::string>{"Materias 0/6", "Profesores 1/6", "Aulas 2/6",
+                                      "Cursos y grupos 3/6", "Asignaciones 4/6", "Tramos 5/6"}));
 }
 
 TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {

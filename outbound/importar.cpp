@@ -331,8 +331,7 @@ namespace {
 
 Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
                            std::optional<xmldoc::Document>& DocumentoXML,
-                           const std::function<void()>& al_empezar,
-                           const AlAvanzar& al_avanzar) {
+                           const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
   if (al_empezar) al_empezar();
   Avisador avisador(al_avanzar);
   tables::RequireWorkingFolder(carpeta);
@@ -417,6 +416,5 @@ Resumen Importar(const fs::path& documento, const fs::path& carpeta,
                 "a intentarlo. No se ha guardado ningún resultado");
   }
 }
-
 
 }  // namespace puentia::outbound

@@ -133,8 +133,8 @@ void Medir(HWND caja, Caja& estado) {
   SelectObject(dc, antes);
   ReleaseDC(caja, dc);
   // The title, the window's icon and the close button, with room to spare.
-  estado.ancho_titulo = titulo.right + GetSystemMetrics(SM_CXSMICON) +
-                        3 * GetSystemMetrics(SM_CXSIZE) + 4 * kMargen;
+  estado.ancho_titulo =
+      titulo.right + GetSystemMetrics(SM_CXSMICON) + 3 * GetSystemMetrics(SM_CXSIZE) + 4 * kMargen;
 
   const RECT area = AreaDeTrabajo(caja);
   // Two edges each side, the edit box's own margins, and a line to spare.

@@ -299,10 +299,10 @@ void TMForm::CrearComponentes() {
                           zona_paso.bottom - zona_paso.top, ventana_, nullptr, instancia, nullptr);
   SendMessageW(paso_, WM_SETFONT, reinterpret_cast<WPARAM>(fuente_.get()), FALSE);
   const RECT zona_barra = Rectangulo(a.barra, dsp::kDraw3D1.zona.x, dsp::kDraw3D1.zona.y);
-  barra_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, zona_barra.left,
-                           zona_barra.top, zona_barra.right - zona_barra.left,
-                           zona_barra.bottom - zona_barra.top, ventana_, nullptr, instancia,
-                           nullptr);
+  barra_ =
+      CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, zona_barra.left,
+                      zona_barra.top, zona_barra.right - zona_barra.left,
+                      zona_barra.bottom - zona_barra.top, ventana_, nullptr, instancia, nullptr);
 }
 
 HWND TMForm::Boton(const dsp::Boton& boton) const {
@@ -669,24 +669,22 @@ void TMForm::Cerrar() {
 
 void TMForm::BExportarClick() {
   if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(Ancho(puentia::inbound::kProcesoFinalizado),
-         [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
-                                         const AlAvanzar& al_avanzar) {
-           return puentia::inbound::Exportar(archivo, carpeta_, DocumentoXML, al_empezar,
-                                             al_avanzar)
-               .Texto();
-         });
+  Lanzar(Ancho(puentia::inbound::kProcesoFinalizado), [this, archivo = ArchivoActual](
+                                                          const std::function<void()>& al_empezar,
+                                                          const AlAvanzar& al_avanzar) {
+    return puentia::inbound::Exportar(archivo, carpeta_, DocumentoXML, al_empezar, al_avanzar)
+        .Texto();
+  });
 }
 
 void TMForm::BImportarClick() {
   if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(Ancho(puentia::outbound::kProcesoTerminado),
-         [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
-                                         const AlAvanzar& al_avanzar) {
-           return puentia::outbound::Importar(archivo, carpeta_, DocumentoXML, al_empezar,
-                                              al_avanzar)
-               .Texto();
-         });
+  Lanzar(Ancho(puentia::outbound::kProcesoTerminado), [this, archivo = ArchivoActual](
+                                                          const std::function<void()>& al_empezar,
+                                                          const AlAvanzar& al_avanzar) {
+    return puentia::outbound::Importar(archivo, carpeta_, DocumentoXML, al_empezar, al_avanzar)
+        .Texto();
+  });
 }
 
 int BucleDeMensajes(TMForm& MForm) {

@@ -723,7 +723,8 @@ TEST(DialogosWin32, DetallesDelResumen) {
     GetClientRect(cuadro, &interior);
     alto_resumen = interior.bottom;
     HDC dc = GetDC(cuadro);
-    const HGDIOBJ antes = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(cuadro, WM_GETFONT, 0, 0)));
+    const HGDIOBJ antes =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(cuadro, WM_GETFONT, 0, 0)));
     TEXTMETRICW metricas{};
     GetTextMetricsW(dc, &metricas);
     SelectObject(dc, antes);
@@ -818,7 +819,8 @@ class ComandosWin32Test : public ::testing::Test {
   // Clicks the button as the mouse does; the command has run to its end when this returns.
   void Pulsar(HWND boton) {
     SendMessageW(boton, BM_CLICK, 0, 0);
-    EXPECT_TRUE(EsperarA(*MForm_, [&] { return !MForm_->EnMarcha(); }, nullptr, kPlazo));
+    EXPECT_TRUE(EsperarA(
+        *MForm_, [&] { return !MForm_->EnMarcha(); }, nullptr, kPlazo));
   }
 
   // SOLUC anew with `filas` rows of a teacher PROFT does not know, which the outbound run reads
@@ -1052,7 +1054,8 @@ TEST_F(ComandosWin32Test, CerrarDuranteLaOrden) {
     EXPECT_TRUE(IsWindow(ventana));
     EXPECT_TRUE(MForm_->EnMarcha());
     bool salir = false;
-    EXPECT_TRUE(EsperarA(*MForm_, [&] { return !MForm_->EnMarcha(); }, &salir, kPlazo));
+    EXPECT_TRUE(EsperarA(
+        *MForm_, [&] { return !MForm_->EnMarcha(); }, &salir, kPlazo));
     EXPECT_EQ(IsWindow(ventana) != FALSE, !esperar);
     EXPECT_EQ(salir, esperar);
     EXPECT_EQ(dialogos_->mensajes.size(), esperar ? 0u : 1u);
