@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QString>
 #include <QWidget>
@@ -25,7 +26,15 @@ class Dialogos {
 
   // An error box with `texto` and one button.
   virtual void MostrarError(QWidget* ventana, const QString& texto) = 0;
+
+  // A question with the buttons "Sí" and "No"; true for "Sí".
+  virtual bool Preguntar(QWidget* ventana, const QString& texto) = 0;
 };
+
+// Makes Qt's own texts (the file dialog's, the message boxes' buttons) Spanish whatever the
+// desktop's language: Spanish (Spain) as the default locale, and Qt's Spanish translation
+// installed on `aplicacion`, which owns it. False when the translation is not installed.
+bool TraducirAlEspanol(QCoreApplication& aplicacion);
 
 // The folder the file dialog starts in: the working folder's "dalmora" subfolder, matched
 // without regard to case. Not checked.
@@ -33,11 +42,15 @@ std::filesystem::path DefaultDialogFolder();
 
 // Creates the file dialog OpenDialogXML over `ventana`, not shown: title "Archivo XML", the one
 // filter "*.xml", default suffix "xml", opening in `carpeta_inicial` when that folder exists and
-// where Qt would otherwise. Any file name may be typed; the caller tests that it exists.
+// where Qt would otherwise. Any file name may be typed; the caller tests that it exists. It is
+// Qt's own dialog, not the desktop's, so that its texts are the program's language.
 std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
                                                 const std::filesystem::path& carpeta_inicial);
 
-// The real dialogs: OpenDialogXML and message boxes titled with the application's name.
+// The real dialogs: OpenDialogXML and message boxes titled with the application's name. A box is
+// wide enough for its whole title and, with details, for their lines (as far as the screen
+// allows), so that unfolding them only makes it taller; Enter and Return press "Aceptar" whatever
+// button has the focus.
 class DialogosQt : public Dialogos {
  public:
   // The file dialog opens in `carpeta_inicial` whenever that folder exists at the time of asking.
@@ -46,6 +59,7 @@ class DialogosQt : public Dialogos {
   std::optional<QString> PedirArchivo(QWidget* ventana) override;
   void Informar(QWidget* ventana, const QString& texto, const QString& detalles) override;
   void MostrarError(QWidget* ventana, const QString& texto) override;
+  bool Preguntar(QWidget* ventana, const QString& texto) override;
 
  private:
   std::filesystem::path carpeta_inicial_;

@@ -125,6 +125,29 @@ inline constexpr std::array<const Panel*, 3> kPaneles{&kDraw3D2, &kDraw3D3, &kDr
 inline constexpr std::array<const Boton*, 3> kOrdenTabulacion{&kDraw3D1.boton, &kDraw3D2.boton,
                                                               &kDraw3D3.boton};
 
+// While a command works, the bottom panel shows, right of the close button, the step under way
+// above a bar of how much of it is done ("12 de 150"); both are hidden while the window is idle.
+struct Avance {
+  std::string_view nombre_paso;
+  Rect paso;  // in the bottom panel
+  std::string_view nombre_barra;
+  Rect barra;                // in the bottom panel
+  std::string_view formato;  // the bar's text: %v the units done, %m their total
+};
+inline constexpr Avance kAvance{
+    .nombre_paso = "LabelPaso",
+    .paso = {368, 22, 250, 14},
+    .nombre_barra = "BarraAvance",
+    .barra = {368, 38, 250, 18},
+    .formato = "%v de %m",
+};
+
+// The question asked when the window is closed while a command works: the command cannot stop
+// half way, so the window can only close once it has ended.
+inline constexpr std::string_view kPreguntaEsperar =
+    "La orden sigue en marcha y no puede dejarse a medias.\n"
+    "¿Desea esperar a que termine y cerrar entonces la ventana?";
+
 // The file dialog both buttons open: its title, its one filter (whose description is the pattern
 // itself) and the extension a name typed without one is given.
 inline constexpr std::string_view kTituloDialogo = "Archivo XML";

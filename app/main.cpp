@@ -2,9 +2,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include "app/dialogos.h"
 #include "app/main_form.h"
@@ -15,15 +12,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Puentia"));
   QApplication::setApplicationVersion(QStringLiteral(PUENTIA_VERSION));
 
-  // Every text of the program is Spanish; Qt's own dialogs and buttons follow when its Spanish
-  // translation is installed, whatever the desktop's language.
-  const QLocale espanol(QLocale::Spanish, QLocale::Spain);
-  QLocale::setDefault(espanol);
-  QTranslator traduccion;
-  if (traduccion.load(espanol, QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&traduccion);
-  }
+  // Every text of the program is Spanish; Qt's own dialogs and buttons follow, whatever the
+  // desktop's language.
+  TraducirAlEspanol(aplicacion);
 
   TMForm MForm(puentia::tables::DefaultWorkingFolder(),
                std::make_unique<DialogosQt>(DefaultDialogFolder()));

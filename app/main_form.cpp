@@ -1,8 +1,10 @@
 #include "app/main_form.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QScreen>
 
 #include "app/draw3d.h"
@@ -30,16 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace dsp = puentia::disposicion;
-
-// The hourglass for as long as a command works. The guard restores the pointer on every way out,
-// so an error box never appears over a pointer that still says "wait".
-class CursorEspera {
- public:
-  CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-  CursorEspera(const CursorEspera&) = delete;
-  CursorEspera& operator=(const CursorEspera&) = delete;
-};
 
 QString Texto(std::string_view texto) {
   return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
@@ -122,7 +115,25 @@ void CrearBoton(QWidget* panel, const dsp::Boton& descrito) {
   boton->setObjectName(Texto(descrito.nombre));
   boton->setIconSize(QSize(dsp::kLadoGlifo, dsp::kLadoGlifo));
   boton->setFocusPolicy(Qt::StrongFocus);
+  // Enter and Return press the focused button, as Space does: Qt's push buttons take them only
+  // in dialogs unless told.
+  boton->setAutoDefault(true);
   boton->setGeometry(Zona(descrito.zona));
+}
+
+// The step and the progress bar of a command that works, hidden while the window is idle.
+void CrearAvance(QWidget* panel) {
+  const dsp::Avance& a = dsp::kAvance;
+  auto* paso = new QLabel(panel);
+  paso->setObjectName(Texto(a.nombre_paso));
+  paso->setTextFormat(Qt::PlainText);
+  paso->setGeometry(Zona(a.paso));
+  paso->hide();
+  auto* barra = new QProgressBar(panel);
+  barra->setObjectName(Texto(a.nombre_barra));
+  barra->setFormat(Texto(a.formato));
+  barra->setGeometry(Zona(a.barra));
+  barra->hide();
 }
 
 }  // namespace
@@ -158,6 +169,7 @@ void TMForm::CrearComponentes() {
       auto* panel = new TDraw3D(*descrito, this);
       CrearEtiqueta(panel, descrito->etiqueta);
       CrearBoton(panel, descrito->boton);
+      if (descrito == &dsp::kDraw3D1) CrearAvance(panel);
     }
   }
   for (const dsp::Panel* descrito : dsp::kPaneles) {
@@ -187,49 +199,139 @@ bool TMForm::ElegirArchivo() {
   return true;
 }
 
-// Qt cannot carry an exception through its event loop, so a command's failure is caught here,
-// where the user can be told, and the window returns to idle. True when `orden` ran to its end.
-template <typename Orden>
-bool TMForm::Proteger(Orden&& orden) {
-  try {
-    orden();
-    return true;
-  } catch (const puentia::Error& e) {
-    dialogos_->MostrarError(this, QString::fromUtf8(e.what()));
-  } catch (const std::exception& e) {
-    dialogos_->MostrarError(
-        this, QStringLiteral("Error inesperado: ") + QString::fromLocal8Bit(e.what()));
-  }
-  return false;
+TMForm::~TMForm() {
+  if (hilo_ == nullptr) return;
+  hilo_->wait();
+  delete hilo_;
 }
 
-// The hourglass shows once the command says it starts, which the inbound command does when the
-// document has loaded: a file that does not load is refused at once.
-void TMForm::BExportarClick() {
-  if (!ElegirArchivo()) return;
-  std::string resumen;
-  const bool hecho = Proteger([&] {
-    std::optional<CursorEspera> espera;
-    const auto al_empezar = [&] { espera.emplace(); };
-    resumen = puentia::inbound::Exportar(ArchivoActual, carpeta_, DocumentoXML, al_empezar).Texto();
+// The core's progress reaches the window as queued calls, which Qt drops if the window has gone.
+void TMForm::Lanzar(QString cierre, Orden orden) {
+  cierre_ = std::move(cierre);
+  resumen_.clear();
+  error_.reset();
+  Ocupada(true);
+  hilo_ = QThread::create([this, orden = std::move(orden)] {
+    // The hourglass shows once the command says it starts, which the inbound command does when
+    // the document has loaded: a file that does not load is refused at once.
+    const auto al_empezar = [this] {
+      QMetaObject::invokeMethod(
+          this, [this] { setCursor(Qt::WaitCursor); }, Qt::QueuedConnection);
+    };
+    const puentia::AlAvanzar al_avanzar = [this](const puentia::Avance& avance) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, paso = Texto(avance.paso), hechos = qulonglong{avance.hechos},
+           total = qulonglong{avance.total}] { MostrarAvance(paso, hechos, total); },
+          Qt::QueuedConnection);
+    };
+    // Qt cannot carry an exception out of a thread: a failure is kept to be shown once the
+    // command has ended.
+    try {
+      resumen_ = orden(al_empezar, al_avanzar);
+    } catch (const puentia::Error& e) {
+      error_ = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+      error_ = QStringLiteral("Error inesperado: ") + QString::fromLocal8Bit(e.what());
+    }
   });
-  if (hecho) {
-    dialogos_->Informar(this, Texto(puentia::inbound::kProcesoFinalizado),
-                        QString::fromStdString(resumen));
+  connect(hilo_, &QThread::finished, this, &TMForm::Terminar);
+  hilo_->start();
+}
+
+// A command button that had the focus gets it back once the command has ended, so that Enter
+// does not fall on Salir meanwhile.
+void TMForm::Ocupada(bool ocupada) {
+  QPushButton* const ordenes[] = {Boton(dsp::kDraw3D2.boton), Boton(dsp::kDraw3D3.boton)};
+  if (ocupada) {
+    devolver_foco_ = nullptr;
+    for (QPushButton* boton : ordenes) {
+      if (boton->hasFocus()) devolver_foco_ = boton;
+    }
   }
+  for (QPushButton* boton : ordenes) boton->setEnabled(!ocupada);
+  if (!ocupada && devolver_foco_ != nullptr) devolver_foco_->setFocus();
+  auto* paso = findChild<QLabel*>(Texto(dsp::kAvance.nombre_paso));
+  auto* barra = findChild<QProgressBar*>(Texto(dsp::kAvance.nombre_barra));
+  paso->clear();
+  barra->setRange(0, 0);  // busy until the command counts
+  paso->setVisible(ocupada);
+  barra->setVisible(ocupada);
+  if (!ocupada) unsetCursor();
+}
+
+void TMForm::MostrarAvance(const QString& paso, qulonglong hechos, qulonglong total) {
+  if (hilo_ == nullptr) return;
+  auto* etiqueta = findChild<QLabel*>(Texto(dsp::kAvance.nombre_paso));
+  auto* barra = findChild<QProgressBar*>(Texto(dsp::kAvance.nombre_barra));
+  etiqueta->setText(paso);
+  // A bar holds an int: large counts are shown in proportion.
+  const qulonglong escala = total / std::numeric_limits<int>::max() + 1;
+  barra->setRange(0, static_cast<int>(total / escala));
+  barra->setValue(static_cast<int>(std::min(hechos, total) / escala));
+  // Painted now, not when the event loop gets round to it: the next update may be a while.
+  etiqueta->repaint();
+  barra->repaint();
+  emit avanzado(paso, hechos, total);
+}
+
+void TMForm::Terminar() {
+  if (preguntando_) {
+    terminar_pendiente_ = true;  // once the question is answered
+    return;
+  }
+  hilo_->wait();
+  delete hilo_;
+  hilo_ = nullptr;
+  Ocupada(false);
+  if (cerrar_al_terminar_) {
+    close();
+    emit terminada();
+    return;
+  }
+  if (error_) {
+    dialogos_->MostrarError(this, *error_);
+  } else {
+    dialogos_->Informar(this, cierre_, QString::fromStdString(resumen_));
+  }
+  emit terminada();
+}
+
+void TMForm::closeEvent(QCloseEvent* evento) {
+  if (hilo_ == nullptr) {
+    QWidget::closeEvent(evento);
+    return;
+  }
+  // The tables are replaced all at once at the command's end, but only a command that ends says
+  // what it did: the window waits for it.
+  evento->ignore();
+  if (preguntando_ || cerrar_al_terminar_) return;
+  preguntando_ = true;
+  cerrar_al_terminar_ = dialogos_->Preguntar(this, Texto(dsp::kPreguntaEsperar));
+  preguntando_ = false;
+  if (terminar_pendiente_) {
+    // Once this close has been refused: a window closes only once at a time.
+    terminar_pendiente_ = false;
+    QMetaObject::invokeMethod(this, &TMForm::Terminar, Qt::QueuedConnection);
+  }
+}
+
+void TMForm::BExportarClick() {
+  if (EnMarcha() || !ElegirArchivo()) return;
+  Lanzar(Texto(puentia::inbound::kProcesoFinalizado), [this, archivo = ArchivoActual](
+                                                          const std::function<void()>& al_empezar,
+                                                          const puentia::AlAvanzar& al_avanzar) {
+    return puentia::inbound::Exportar(archivo, carpeta_, DocumentoXML, al_empezar, al_avanzar)
+        .Texto();
+  });
 }
 
 void TMForm::BImportarClick() {
-  if (!ElegirArchivo()) return;
-  std::string resumen;
-  const bool hecho = Proteger([&] {
-    std::optional<CursorEspera> espera;
-    const auto al_empezar = [&] { espera.emplace(); };
-    resumen =
-        puentia::outbound::Importar(ArchivoActual, carpeta_, DocumentoXML, al_empezar).Texto();
+  if (EnMarcha() || !ElegirArchivo()) return;
+  Lanzar(Texto(puentia::outbound::kProcesoTerminado), [this, archivo = ArchivoActual](
+                                                          const std::function<void()>& al_empezar,
+                                                          const puentia::AlAvanzar& al_avanzar) {
+    return puentia::outbound::Importar(archivo, carpeta_, DocumentoXML, al_empezar, al_avanzar)
+        .Texto();
   });
-  if (hecho) {
-    dialogos_->Informar(this, Texto(puentia::outbound::kProcesoTerminado),
-                        QString::fromStdString(resumen));
-  }
 }

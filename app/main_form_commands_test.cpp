@@ -1,6 +1,7 @@
 // The two commands of the main window, clicked as a user would, with the file dialog and the
 // message boxes answered by a fake: what is shown, where the pointer is when it shows, and what
-// the working folder and the document folder hold afterwards.
+// the working folder and the document folder hold afterwards; a long run, during which the window
+// keeps painting its progress; the keys that press a button; closing the window during a run.
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -10,8 +11,11 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "app/dialogos.h"
@@ -37,22 +41,35 @@ class DialogosFalsos : public Dialogos {
     bool puntero_normal = false;
   };
 
-  std::optional<QString> PedirArchivo(QWidget*) override {
-    puntero_normal_al_pedir = puntero_normal_al_pedir && QApplication::overrideCursor() == nullptr;
+  // The default pointer, neither over the whole program nor over the window.
+  static bool PunteroNormal(const QWidget* ventana) {
+    return QApplication::overrideCursor() == nullptr && ventana->cursor().shape() != Qt::WaitCursor;
+  }
+
+  std::optional<QString> PedirArchivo(QWidget* ventana) override {
+    ++preguntas_de_archivo;
+    puntero_normal_al_pedir = puntero_normal_al_pedir && PunteroNormal(ventana);
     if (respuestas.empty()) return std::nullopt;
     const QString respuesta = respuestas.front();
     respuestas.pop_front();
     return std::make_optional(respuesta);
   }
-  void Informar(QWidget*, const QString& texto, const QString& detalles) override {
-    mensajes.push_back({false, texto, detalles, QApplication::overrideCursor() == nullptr});
+  void Informar(QWidget* ventana, const QString& texto, const QString& detalles) override {
+    mensajes.push_back({false, texto, detalles, PunteroNormal(ventana)});
   }
-  void MostrarError(QWidget*, const QString& texto) override {
-    mensajes.push_back({true, texto, QString(), QApplication::overrideCursor() == nullptr});
+  void MostrarError(QWidget* ventana, const QString& texto) override {
+    mensajes.push_back({true, texto, QString(), PunteroNormal(ventana)});
+  }
+  bool Preguntar(QWidget*, const QString& texto) override {
+    preguntas.push_back(texto);
+    return esperar;
   }
 
   std::deque<QString> respuestas;  // one per dialog; none left cancels
   std::vector<Mensaje> mensajes;
+  std::vector<QString> preguntas;
+  bool esperar = true;  // the answer to every question
+  int preguntas_de_archivo = 0;
   bool puntero_normal_al_pedir = true;
 };
 
@@ -87,8 +104,9 @@ std::string Centro(const std::string& minutos) {
 }
 
 // SOLUC as the timetabler leaves it: Ana's mathematics with 1ESO A in room A101 on day 1, slot 1,
-// and one lesson it could not place (day 0).
-void EscribirSoluc(const fs::path& carpeta) {
+// and one lesson it could not place (day 0); then `ajenas` rows of a teacher PROFT does not know,
+// which the run reads and counts only.
+void EscribirSoluc(const fs::path& carpeta, std::size_t ajenas = 0) {
   namespace SOLUC = puentia::tables::SOLUC;
   auto soluc = puentia::tables::Table::Create(
       puentia::tables::TableFile(carpeta, SOLUC::kTabla.name), SOLUC::kTabla.fields);
@@ -103,8 +121,29 @@ void EscribirSoluc(const fs::path& carpeta) {
     soluc.SetString(SOLUC::AULA, "A101");
     soluc.Post();
   }
+  for (std::size_t i = 0; i < ajenas; ++i) {
+    soluc.Append();
+    soluc.SetString(SOLUC::PROF, "AJEN");
+    soluc.SetInteger(SOLUC::DIA, 1);
+    soluc.SetInteger(SOLUC::HORA, 1);
+    soluc.Post();
+  }
   soluc.Close();
 }
+
+// Rows enough that the outbound run lasts long enough to be watched.
+constexpr std::size_t kFilasDeUnaOrdenLarga = 1'000'000;
+
+// Counts the paint events of one widget.
+class ContadorDePintadas : public QObject {
+ public:
+  explicit ContadorDePintadas(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* evento) override {
+    if (evento->type() == QEvent::Paint) ++pintadas;
+    return false;
+  }
+  int pintadas = 0;
+};
 
 std::vector<std::string> Valores(const puentia::xmldoc::Document& documento,
                                  const std::string& seleccion) {
@@ -330,11 +369,142 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(profesores.RowCount() > 0);
   }
 
+  // A long outbound run, started with Enter: the window shows the steps, each painted before the
+  // run ends, with the hourglass over it and both command buttons disabled; all back to idle at
+  // the end, the focus on the button that started it.
+  void ordenLarga() {
+    dialogos_->respuestas.push_back(Ruta(centro_));
+    Pulsar("BExportar");
+    EscribirSoluc(KTEMP_, kFilasDeUnaOrdenLarga);
+    MForm_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MForm_.get()));
+    auto* barra = MForm_->findChild<QProgressBar*>(QStringLiteral("BarraAvance"));
+    auto* paso = MForm_->findChild<QLabel*>(QStringLiteral("LabelPaso"));
+    QVERIFY(barra != nullptr && paso != nullptr);
+    QVERIFY(!barra->isVisible() && !paso->isVisible());
+    const ContadorDePintadas pintadas(barra);
+
+    struct Visto {
+      QString paso;
+      int pintadas = 0;
+      bool botones_activos = true;
+      bool reloj = false;
+      bool visible = false;
+    };
+    std::vector<Visto> vistos;
+    connect(MForm_.get(), &TMForm::avanzado, this, [&](const QString& nombre) {
+      vistos.push_back({nombre, pintadas.pintadas, Activos(),
+                        MForm_->cursor().shape() == Qt::WaitCursor,
+                        barra->isVisible() && paso->isVisible() && paso->text() == nombre});
+    });
+    QSignalSpy fin(MForm_.get(), &TMForm::terminada);
+    // From the keyboard: the focused button and Enter.
+    QApplication::setActiveWindow(MForm_.get());
+    QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
+    Boton("BImportar")->setFocus();
+    QTest::keyClick(Boton("BImportar"), Qt::Key_Return);
+    QVERIFY(MForm_->EnMarcha());
+    QVERIFY(!Activos());
+    QVERIFY(!Boton("BImportar")->hasFocus());
+    QVERIFY(barra->isVisible());
+    QVERIFY(fin.wait(120'000));
+
+    QVERIFY2(vistos.size() >= 2, qPrintable(QString::number(vistos.size())));
+    QStringList pasos;
+    for (const Visto& visto : vistos) {
+      if (pasos.isEmpty() || pasos.back() != visto.paso) pasos << visto.paso;
+      QVERIFY(!visto.botones_activos);
+      QVERIFY(visto.reloj);
+      QVERIFY(visto.visible);
+      QVERIFY(visto.pintadas > 0);  // painted while the run went on
+    }
+    QCOMPARE(pasos, (QStringList{"Solución", "Profesores", "Resultado"}));
+
+    QCOMPARE(dialogos_->mensajes.size(), 2u);
+    QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("Proceso Terminado"));
+    QVERIFY(dialogos_->mensajes[1].puntero_normal);
+    QVERIFY(!MForm_->EnMarcha());
+    QVERIFY(Activos());
+    QVERIFY(!barra->isVisible() && !paso->isVisible());
+    // The focus is back where it was, not on Salir, where the next Enter would close the window.
+    QCOMPARE(QApplication::focusWidget(), Boton("BImportar"));
+    QVERIFY(fs::exists(dalmora_ / "ResultadoQuimbarcentro.xml"));
+  }
+
+  void cerrarDuranteLaOrden_data() {
+    QTest::addColumn<bool>("esperar");
+    QTest::newRow("esperar y cerrar") << true;
+    QTest::newRow("seguir") << false;
+  }
+
+  // Closing the window while a run works asks whether to wait; the window never closes before
+  // the run has ended, and closes then only when told to wait.
+  void cerrarDuranteLaOrden() {
+    QFETCH(bool, esperar);
+    dialogos_->respuestas.push_back(Ruta(centro_));
+    Pulsar("BExportar");
+    EscribirSoluc(KTEMP_, kFilasDeUnaOrdenLarga);
+    MForm_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MForm_.get()));
+    dialogos_->esperar = esperar;
+    QSignalSpy fin(MForm_.get(), &TMForm::terminada);
+    QTest::mouseClick(Boton("BImportar"), Qt::LeftButton);
+    QVERIFY(!MForm_->close());
+    QCOMPARE(dialogos_->preguntas.size(), 1u);
+    QVERIFY(dialogos_->preguntas[0].contains(QStringLiteral("¿Desea esperar")));
+    QVERIFY(MForm_->isVisible());
+    QVERIFY(MForm_->EnMarcha());
+    QVERIFY(fin.wait(120'000));
+    QCOMPARE(MForm_->isVisible(), !esperar);
+    QCOMPARE(dialogos_->mensajes.size(), esperar ? 1u : 2u);
+    QVERIFY(fs::exists(dalmora_ / "ResultadoQuimbarcentro.xml"));
+  }
+
+  void teclas_data() {
+    QTest::addColumn<QString>("boton");
+    QTest::addColumn<int>("tecla");
+    for (const char* boton : {"BExportar", "BImportar", "BClose"}) {
+      QTest::addRow("%s Intro", boton) << boton << int(Qt::Key_Return);
+      QTest::addRow("%s Intro numérico", boton) << boton << int(Qt::Key_Enter);
+      QTest::addRow("%s Espacio", boton) << boton << int(Qt::Key_Space);
+    }
+  }
+
+  // Enter, Return and Space press the focused button: a command asks for its file, Salir closes.
+  void teclas() {
+    QFETCH(QString, boton);
+    QFETCH(int, tecla);
+    MForm_->show();
+    QApplication::setActiveWindow(MForm_.get());
+    QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
+    Boton(boton)->setFocus();
+    QCOMPARE(QApplication::focusWidget(), Boton(boton));
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(tecla));
+    if (boton == "BClose") {
+      QTRY_VERIFY(!MForm_->isVisible());
+      QCOMPARE(dialogos_->preguntas_de_archivo, 0);
+    } else {
+      QTRY_COMPARE(dialogos_->preguntas_de_archivo, 1);
+      QCOMPARE(dialogos_->mensajes.size(), 1u);
+      QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("No existe archivo"));
+    }
+  }
+
  private:
+  QPushButton* Boton(const QString& nombre) const {
+    return MForm_->findChild<QPushButton*>(nombre);
+  }
+  bool Activos() const {
+    return Boton("BExportar")->isEnabled() && Boton("BImportar")->isEnabled();
+  }
+
+  // Clicks `boton` and waits for the command it starts to end.
   void Pulsar(const QString& boton) {
-    auto* b = MForm_->findChild<QPushButton*>(boton);
+    auto* b = Boton(boton);
     QVERIFY(b != nullptr);
+    QSignalSpy fin(MForm_.get(), &TMForm::terminada);
     QTest::mouseClick(b, Qt::LeftButton);
+    if (MForm_->EnMarcha()) QVERIFY(fin.wait(120'000));
   }
 
   std::optional<puentia::testing::TempFolder> carpeta_;  // one for each test function

@@ -1,13 +1,20 @@
 // The main window as drawn: every component where it belongs, with its caption, font and colours;
 // the gradients; the tab order; the close button; and the real dialogs, answered by a timer.
 //
-//   main_form_test                    runs the tests
-//   main_form_test --captura FILE     draws the window into FILE (PNG) and stops
+//   main_form_test                              runs the tests
+//   main_form_test --captura FILE               draws the window into FILE (PNG) and stops
+//   main_form_test --captura-en-marcha FILE     the same while the inbound command works on the
+//                                               example school, halfway through its steps
+//   main_form_test --captura-detalles FILE      draws the closing message of that run, with its
+//                                               details open, into FILE
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -16,6 +23,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -37,6 +46,10 @@ class SinDialogos : public Dialogos {
   }
   void Informar(QWidget*, const QString&, const QString&) override { ++llamadas; }
   void MostrarError(QWidget*, const QString&) override { ++llamadas; }
+  bool Preguntar(QWidget*, const QString&) override {
+    ++llamadas;
+    return true;
+  }
   int llamadas = 0;
 };
 
@@ -262,6 +275,90 @@ class MainFormTest : public QObject {
   }
 
   // The dialog opens in the working folder's "dalmora" folder, in whatever case it was created.
+  // The file dialog is Qt's own, in Spanish whatever the desktop's language.
+  void dialogoEnEspanol() {
+    const auto dialogo = CrearOpenDialogXML(MForm_.get(), fs::path());
+    QVERIFY(dialogo->testOption(QFileDialog::DontUseNativeDialog));
+    QStringList textos;
+    for (const auto* boton : dialogo->findChildren<QAbstractButton*>()) textos << boton->text();
+    for (const auto* etiqueta : dialogo->findChildren<QLabel*>()) textos << etiqueta->text();
+    for (const char* texto : {"&Abrir", "Cancelar", "Ficheros de tipo:"}) {
+      QVERIFY2(textos.contains(QString::fromUtf8(texto)),
+               qPrintable(textos.join(QStringLiteral(" | "))));
+    }
+  }
+
+  // A box with details: wide enough for its title; the details unfold below the message, about
+  // twenty lines high, and the box does not widen; Enter presses "Aceptar" even with the focus on
+  // "Mostrar los detalles…".
+  void cajaConDetalles() {
+    DialogosQt dialogos{fs::path()};
+    QStringList lineas;
+    for (int i = 1; i <= 40; ++i) {
+      lineas << QStringLiteral("ASIGT, fila %1: la clave del curso no está en GRUPOST (\"600%1\")")
+                    .arg(i);
+    }
+    struct Vista {
+      int ancho_al_abrir = 0, ancho_con_detalles = 0, ancho_del_titulo = 0, ancho_de_pantalla = 0;
+      int alto_detalles = 0, alto_de_linea = 0;
+      bool debajo = false, cerrada_con_intro = false;
+      QString aceptar;
+    } vista;
+    QTimer::singleShot(0, [&] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(caja != nullptr);
+      vista.ancho_al_abrir = caja->width();
+      vista.ancho_del_titulo = caja->fontMetrics().horizontalAdvance(caja->windowTitle());
+      vista.ancho_de_pantalla = caja->screen()->availableGeometry().width();
+      vista.aceptar = caja->defaultButton() ? caja->defaultButton()->text() : QString();
+      QAbstractButton* mostrar = nullptr;
+      for (auto* boton : caja->buttons()) {
+        if (caja->buttonRole(boton) == QMessageBox::ActionRole) mostrar = boton;
+      }
+      QVERIFY(mostrar != nullptr);
+      QTest::mouseClick(mostrar, Qt::LeftButton);
+      auto* cuadro = caja->findChild<QTextEdit*>();
+      QVERIFY(cuadro != nullptr && cuadro->isVisible());
+      auto* mensaje = caja->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      QVERIFY(mensaje != nullptr);
+      vista.ancho_con_detalles = caja->width();
+      vista.debajo = cuadro->mapTo(caja, QPoint(0, 0)).y() >
+                     mensaje->mapTo(caja, QPoint(0, mensaje->height())).y();
+      vista.alto_detalles = cuadro->viewport()->height();
+      vista.alto_de_linea = QFontMetrics(cuadro->font()).lineSpacing();
+      mostrar->setFocus();
+      QTest::keyClick(mostrar, Qt::Key_Return);
+      vista.cerrada_con_intro = !caja->isVisible();
+      if (caja->isVisible()) caja->accept();
+    });
+    dialogos.Informar(MForm_.get(), QStringLiteral("No existe archivo"), lineas.join('\n'));
+    QCOMPARE(vista.aceptar, QStringLiteral("Aceptar"));
+    // The frame's title bar holds the window's icon and three buttons beside the title.
+    QVERIFY(vista.cerrada_con_intro);
+    QVERIFY2(vista.ancho_al_abrir >= vista.ancho_del_titulo + 150,
+             qPrintable(QString::number(vista.ancho_al_abrir)));
+    QCOMPARE(vista.ancho_con_detalles, vista.ancho_al_abrir);
+    QVERIFY(vista.ancho_con_detalles <= vista.ancho_de_pantalla);
+    QVERIFY(vista.debajo);
+    QVERIFY2(vista.alto_detalles >= 19 * vista.alto_de_linea,
+             qPrintable(QString::number(vista.alto_detalles)));
+
+    // Without details, too.
+    vista = {};
+    QTimer::singleShot(0, [&] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(caja != nullptr);
+      vista.ancho_al_abrir = caja->width();
+      caja->accept();
+    });
+    dialogos.Informar(MForm_.get(), QStringLiteral("No existe archivo"), QString());
+    QVERIFY2(
+        vista.ancho_al_abrir >=
+            QFontMetrics(QApplication::font()).horizontalAdvance(QApplication::applicationName()) +
+                150,
+        qPrintable(QString::number(vista.ancho_al_abrir)));
+  }
+
   void carpetaDelDialogo() {
     const puentia::testing::TempFolder prefijo;
     const QByteArray antes = qgetenv("WINEPREFIX");
@@ -328,9 +425,75 @@ class MainFormTest : public QObject {
   SinDialogos* sin_dialogos_ = nullptr;
 };
 
+// Gives the example school's document to the file dialog, and draws the closing message with its
+// details open into a file.
+class DialogosDeCaptura : public Dialogos {
+ public:
+  DialogosDeCaptura(QString documento, QString captura)
+      : documento_(std::move(documento)), captura_(std::move(captura)), reales_(fs::path()) {}
+
+  std::optional<QString> PedirArchivo(QWidget*) override { return documento_; }
+  void Informar(QWidget* ventana, const QString& texto, const QString& detalles) override {
+    if (captura_.isEmpty()) return;
+    QTimer::singleShot(0, [this] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (caja == nullptr) return;
+      for (auto* boton : caja->buttons()) {
+        if (caja->buttonRole(boton) == QMessageBox::ActionRole) boton->click();
+      }
+      QApplication::processEvents();
+      guardada = caja->grab().save(captura_, "PNG");
+      caja->accept();
+    });
+    reales_.Informar(ventana, texto, detalles);
+  }
+  void MostrarError(QWidget*, const QString& texto) override { qWarning() << texto; }
+  bool Preguntar(QWidget*, const QString&) override { return true; }
+
+  bool guardada = false;
+
+ private:
+  QString documento_, captura_;
+  DialogosQt reales_;
+};
+
+// The inbound command on the example school in a folder of its own; `en_marcha`, when given, is
+// drawn the window into as the command begins its fourth step, and `detalles` the closing
+// message.
+int Capturar(const QString& en_marcha, const QString& detalles) {
+  const puentia::testing::TempFolder carpeta;
+  const fs::path KTEMP = carpeta.path() / "KTEMP";
+  fs::create_directories(KTEMP);
+  auto dialogos = std::make_unique<DialogosDeCaptura>(QStringLiteral(PUENTIA_EJEMPLO), detalles);
+  DialogosDeCaptura* capturas = dialogos.get();
+  TMForm MForm(KTEMP, std::move(dialogos));
+  MForm.show();
+  if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
+  bool guardada = en_marcha.isEmpty();
+  QObject::connect(&MForm, &TMForm::avanzado, [&](const QString& paso) {
+    if (!en_marcha.isEmpty() && paso == QStringLiteral("Cursos y grupos")) {
+      guardada = MForm.grab().save(en_marcha, "PNG");
+    }
+  });
+  QSignalSpy fin(&MForm, &TMForm::terminada);
+  MForm.BExportarClick();
+  if (!fin.wait(60'000)) return 1;
+  return guardada && (detalles.isEmpty() || capturas->guardada) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   QApplication aplicacion(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Puentia"));
+  TraducirAlEspanol(aplicacion);  // as the program does
   const QStringList argumentos = QApplication::arguments();
+  for (const char* opcion : {"--captura-en-marcha", "--captura-detalles"}) {
+    const qsizetype i = argumentos.indexOf(QString::fromLatin1(opcion));
+    if (i < 0) continue;
+    if (i + 1 >= argumentos.size()) return 2;
+    const bool en_marcha = std::string_view(opcion) == "--captura-en-marcha";
+    return Capturar(en_marcha ? argumentos[i + 1] : QString(),
+                    en_marcha ? QString() : argumentos[i + 1]);
+  }
   const qsizetype captura = argumentos.indexOf(QStringLiteral("--captura"));
   if (captura >= 0) {
     if (captura + 1 >= argumentos.size()) return 2;

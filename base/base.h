@@ -5,8 +5,10 @@
 // and its tables use. Messages (errors, summaries) are UTF-8, ready for a terminal or a window.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -105,5 +107,40 @@ std::string JsonText(std::string_view utf8);
 
 // Removes code units below 33 (blank and control characters) from both ends.
 std::string_view TrimControls(std::string_view text);
+
+// How far a long run has got, for a front end to show while it waits: the step under way and,
+// within it, how many of its units are done out of how many. `paso` is Spanish, UTF-8, and lives
+// as long as the run.
+struct Avance {
+  std::string_view paso;   // "Materias", "Profesores", ...
+  std::size_t hechos = 0;  // units of the step done (steps, rows, teachers)
+  std::size_t total = 0;   // 0 when the step does not count its units
+};
+
+// Called by a run, on the run's own thread, to tell how far it has got. It must not throw.
+using AlAvanzar = std::function<void(const Avance&)>;
+
+// Passes a run's progress on to an AlAvanzar, no more often than a person can read it: the start
+// of every step always, the units within a step at most once per kIntervalo. With no AlAvanzar
+// it costs a test per call.
+class Avisador {
+ public:
+  static constexpr std::chrono::milliseconds kIntervalo{200};
+
+  explicit Avisador(const AlAvanzar& al_avanzar) : al_avanzar_(al_avanzar) {}
+
+  // A new step begins, with `total` units (0: not counted) of which `hechos` are done already.
+  void Paso(std::string_view paso, std::size_t total, std::size_t hechos = 0);
+  // `hechos` units of the current step are done; passed on only once kIntervalo has gone by
+  // since the last call that was.
+  void Hechos(std::size_t hechos);
+
+ private:
+  void Avisar(std::size_t hechos);
+
+  const AlAvanzar& al_avanzar_;
+  Avance avance_;
+  std::chrono::steady_clock::time_point ultimo_{};
+};
 
 }  // namespace puentia

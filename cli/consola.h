@@ -4,10 +4,13 @@
 // show it right. The core never sees any of it.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/base.h"
 
 namespace puentia::consola {
 
@@ -26,5 +29,29 @@ std::vector<Argumento> Argumentos(int argc, char** argv);
 // a pipe or a file as UTF-8 (with Windows' "\r\n" line ends there).
 void Salida(std::string_view texto);
 void Errores(std::string_view texto);
+
+// True when standard error is a terminal (a console on Windows), not a pipe or a file.
+bool ErroresEnTerminal();
+
+// A run's progress on standard error, one line rewritten in place ("Profesores: 12 de 150"), when
+// standard error is a terminal; nothing at all when it is piped or redirected. The line is
+// cleared by Borrar, or when this goes, so that what follows starts on a clean line.
+class LineaDeAvance {
+ public:
+  LineaDeAvance();
+  ~LineaDeAvance();
+  LineaDeAvance(const LineaDeAvance&) = delete;
+  LineaDeAvance& operator=(const LineaDeAvance&) = delete;
+
+  // What the core calls: nothing when standard error is no terminal. Valid while this lives.
+  const puentia::AlAvanzar& Funcion() const { return al_avanzar_; }
+  void Borrar();
+
+ private:
+  void Mostrar(const Avance& avance);
+
+  puentia::AlAvanzar al_avanzar_;
+  std::size_t escritos_ = 0;  // characters of the line shown
+};
 
 }  // namespace puentia::consola

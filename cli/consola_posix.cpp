@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 
 #include "cli/consola.h"
@@ -16,6 +18,10 @@ void Salida(std::string_view texto) {
 
 void Errores(std::string_view texto) {
   std::cerr << texto << std::flush;
+}
+
+bool ErroresEnTerminal() {
+  return ::isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace puentia::consola

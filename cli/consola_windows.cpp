@@ -80,4 +80,11 @@ void Errores(std::string_view texto) {
   Escribir(STD_ERROR_HANDLE, texto);
 }
 
+bool ErroresEnTerminal() {
+  const HANDLE errores = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD modo = 0;
+  return errores != INVALID_HANDLE_VALUE && errores != nullptr &&
+         ::GetConsoleMode(errores, &modo) != 0;
+}
+
 }  // namespace puentia::consola

@@ -134,14 +134,21 @@ int Ejecutar(const Orden& orden) {
   }
   const fs::path documento = fs::absolute(orden.documento);
   const fs::path carpeta = orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder();
+  // Progress on a terminal only, cleared before the summary or an error is written.
+  puentia::consola::LineaDeAvance avance;
+  std::optional<puentia::xmldoc::Document> DocumentoXML;
   std::string texto;
   std::string json;
   if (orden.comando == "exportar") {
-    const auto resumen = puentia::inbound::Exportar(documento, carpeta);
+    const auto resumen =
+        puentia::inbound::Exportar(documento, carpeta, DocumentoXML, {}, avance.Funcion());
+    avance.Borrar();
     texto = std::string(puentia::inbound::kProcesoFinalizado) + "\n" + resumen.Texto();
     json = resumen.Json();
   } else {
-    const auto resumen = puentia::outbound::Importar(documento, carpeta);
+    const auto resumen =
+        puentia::outbound::Importar(documento, carpeta, DocumentoXML, {}, avance.Funcion());
+    avance.Borrar();
     texto = std::string(puentia::outbound::kProcesoTerminado) + "\n" + resumen.Texto();
     json = resumen.Json();
   }

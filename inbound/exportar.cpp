@@ -1,5 +1,7 @@
 // The inbound command: the document loaded, the six steps into one staging, then the commit.
+#include <iterator>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "inbound/inbound.h"
@@ -34,20 +36,28 @@ void ComprobarIntercambio(const xmldoc::Document& DocumentoXML) {
                      "INTERVALOS" + nada);
 }
 
-Resumen ExportarCargado(const xmldoc::Document& DocumentoXML,
-                        const std::filesystem::path& carpeta) {
+Resumen ExportarCargado(const xmldoc::Document& DocumentoXML, const std::filesystem::path& carpeta,
+                        const AlAvanzar& al_avanzar) {
   ComprobarIntercambio(DocumentoXML);
   tables::RequireWorkingFolder(carpeta);
   // The working tables change only at the commit, once all six steps have succeeded: a failure
   // anywhere leaves the timetabler the previous run's tables, never a mix of two documents.
   tables::Staging staging(carpeta);
   Resumen resumen;
-  ExportarMaterias(DocumentoXML, staging, resumen);
-  ExportarProfesores(DocumentoXML, staging, resumen);
-  ExportarAulas(DocumentoXML, staging, resumen);
-  ExportarCursosGrupos(DocumentoXML, staging, resumen);
-  ExportarAsignaciones(DocumentoXML, staging, resumen);
-  ExportarTramos(DocumentoXML, staging, resumen);
+  using Paso = void (*)(const xmldoc::Document&, tables::Staging&, Resumen&);
+  static constexpr std::pair<std::string_view, Paso> kPasos[] = {
+      {"Materias", &ExportarMaterias},
+      {"Profesores", &ExportarProfesores},
+      {"Aulas", &ExportarAulas},
+      {"Cursos y grupos", &ExportarCursosGrupos},
+      {"Asignaciones", &ExportarAsignaciones},
+      {"Tramos", &ExportarTramos},
+  };
+  Avisador avisador(al_avanzar);
+  for (std::size_t i = 0; i < std::size(kPasos); ++i) {
+    avisador.Paso(kPasos[i].first, std::size(kPasos), i);
+    kPasos[i].second(DocumentoXML, staging, resumen);
+  }
   staging.Commit();
   return resumen;
 }
@@ -61,7 +71,7 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
 
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
                  std::optional<xmldoc::Document>& DocumentoXML,
-                 const std::function<void()>& al_empezar) {
+                 const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
   // The document held before goes once the new one is in place, or, when the new one does not
   // load, all the same.
   auto anterior = std::exchange(DocumentoXML, std::nullopt);
@@ -69,7 +79,7 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
     DocumentoXML.emplace(xmldoc::Document::Load(documento));
     anterior.reset();
     if (al_empezar) al_empezar();
-    return ExportarCargado(*DocumentoXML, carpeta);
+    return ExportarCargado(*DocumentoXML, carpeta, al_avanzar);
   } catch (const std::bad_alloc&) {
     // The new tables are dropped on the way out, like on any other failure.
     throw Error(ErrorKind::Sistema,

@@ -150,6 +150,20 @@ TEST_F(CarpetaDeTrabajo, TheWindowsFormStartsOnceTheDocumentHasLoaded) {
   }
 }
 
+// Progress names each step as it begins, in the order they run, with the steps done of six.
+TEST_F(CarpetaDeTrabajo, ProgressNamesEachStepAsItBegins) {
+  std::vector<std::string> vistos;
+  const AlAvanzar al_avanzar = [&](const Avance& a) {
+    vistos.push_back(std::string(a.paso) + " " + std::to_string(a.hechos) + "/" +
+                     std::to_string(a.total));
+  };
+  std::optional<xmldoc::Document> DocumentoXML;
+  Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_, DocumentoXML, {}, al_avanzar);
+  EXPECT_EQ(vistos,
+            (std::vector<std::string>{"Materias 0/6", "Profesores 1/6", "Aulas 2/6",
+                                      "Cursos y grupos 3/6", "Asignaciones 4/6", "Tramos 5/6"}));
+}
+
 TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {
   const auto falta = carpeta_.path() / "NOEXISTE";
   EXPECT_THROW(Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), falta), Error);

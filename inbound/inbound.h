@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/base.h"
 #include "tables/tables.h"
 #include "xmldoc/xmldoc.h"
 
@@ -108,9 +109,11 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
 
 // The same for the window, which keeps the document: it is loaded into `DocumentoXML` (what that
 // held is released, and it stays empty when the document does not load), and `al_empezar`, when
-// given, is called once it has loaded, before any table is touched.
+// given, is called once it has loaded, before any table is touched. `al_avanzar`, when given, is
+// told each step as it begins: its name ("Materias", "Profesores", "Aulas", "Cursos y grupos",
+// "Asignaciones", "Tramos"), with the steps done of the six.
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
                  std::optional<xmldoc::Document>& DocumentoXML,
-                 const std::function<void()>& al_empezar);
+                 const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar = {});
 
 }  // namespace puentia::inbound

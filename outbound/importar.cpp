@@ -209,8 +209,11 @@ void AnotarNoRepresentables(const Table& soluc, const std::vector<const tables::
   if (en_la_fila) ++no_representables.filas;
 }
 
-Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Resumen& resumen) {
+Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Resumen& resumen,
+                      Avisador& avisador) {
   Solucion s;
+  avisador.Paso("Solución", soluc.RecordCount());
+  std::size_t leidas = 0;
   for (const auto& p : profesores) s.por_profesor.try_emplace(p.abrev);
   // The codes of every row are checked, of the fields SOLUC has: a row whose code reads as
   // another may well be one that finds no teacher.
@@ -221,6 +224,7 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
   }
   for (soluc.First(); !soluc.Eof(); soluc.Next()) {
     ++resumen.filas;
+    avisador.Hechos(leidas++);
     AnotarNoRepresentables(soluc, codigos, resumen.no_representables);
     std::string prof = soluc.AsString(SOLUC::PROF);
     const auto grupo = s.por_profesor.find(prof);
@@ -344,8 +348,9 @@ namespace {
 
 Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
                            std::optional<xmldoc::Document>& DocumentoXML,
-                           const std::function<void()>& al_empezar) {
+                           const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
   if (al_empezar) al_empezar();
+  Avisador avisador(al_avanzar);
   tables::RequireWorkingFolder(carpeta);
   // A replacement of the tables that a dead run left half done is put back before anything is
   // read: the timetable must not be read against a mix of two documents' tables.
@@ -367,7 +372,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
   AnotarRepetidos(profesores, resumen.profesores_repetidos);
   const Busquedas busquedas = LeerBusquedas(form.wwTableAsig.table(), form.wwTableTramos.table(),
                                             form.wwTableAulas.table(), form.wwTableGrupos.table());
-  const Solucion solucion = LeerSolucion(form.wwTableSoluc.table(), profesores, resumen);
+  const Solucion solucion = LeerSolucion(form.wwTableSoluc.table(), profesores, resumen, avisador);
 
   Element NodoRaiz = DocumentoXML->Root();
   // Only the first output block goes; with two, the old second one is found again below and
@@ -385,8 +390,10 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
     AgregarSalida(estado, "TE_ERROR", "Servicio finalizado Correctamente");
     AgregarSalida(estado, "REGISTROS RECUPERADOS", std::to_string(registros));
 
+    avisador.Paso("Profesores", profesores.size());
     long long n = 1;
     for (const Profesor& profesor : profesores) {
+      avisador.Hechos(static_cast<std::size_t>(n - 1));
       Element entrada = bloque.Append("listasal");
       entrada.SetAttribute("seq", "EMP_" + std::to_string(n++));
       AgregarSalida(entrada, "X_EMPLEADO", profesor.x_empleado);
@@ -403,6 +410,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
       }
       salida.Flush();
     }
+    avisador.Paso("Resultado", 0);
   });
   for (auto* componente : componentes) componente->Close();
   return resumen;
@@ -417,9 +425,9 @@ Resumen Importar(const fs::path& documento, const fs::path& carpeta) {
 
 Resumen Importar(const fs::path& documento, const fs::path& carpeta,
                  std::optional<xmldoc::Document>& DocumentoXML,
-                 const std::function<void()>& al_empezar) {
+                 const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
   try {
-    return ImportarConMemoria(documento, carpeta, DocumentoXML, al_empezar);
+    return ImportarConMemoria(documento, carpeta, DocumentoXML, al_empezar, al_avanzar);
   } catch (const std::bad_alloc&) {
     throw Error(ErrorKind::Sistema,
                 "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "

@@ -241,6 +241,21 @@ TEST_F(ImportarTest, WritesStatusTeachersAndLessonsInTableOrder) {
   EsperarTablasLibres();
 }
 
+// Progress names the reading of SOLUC, the teachers and the saving; within a step the units done
+// never pass its total.
+TEST_F(ImportarTest, ProgressNamesItsStepsWithTheirTotals) {
+  Preparar(EscuelaPequena());
+  std::vector<std::string> pasos;
+  bool dentro = true;
+  const AlAvanzar al_avanzar = [&](const Avance& a) {
+    dentro = dentro && a.hechos <= a.total;
+    if (a.hechos == 0) pasos.push_back(std::string(a.paso) + " " + std::to_string(a.total));
+  };
+  Importar(documento_, carpeta_, DocumentoXML_, {}, al_avanzar);
+  EXPECT_EQ(pasos, (std::vector<std::string>{"Solución 6", "Profesores 3", "Resultado 0"}));
+  EXPECT_TRUE(dentro);
+}
+
 TEST_F(ImportarTest, EmptyProftGivesTheStatusBlockAlone) {
   auto tablas = EscuelaPequena();
   tablas["PROFT"].filas.clear();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/base.h"
 #include "xmldoc/xmldoc.h"
 
 namespace puentia::outbound {
@@ -111,9 +112,11 @@ Resumen Importar(const std::filesystem::path& documento, const std::filesystem::
 // before any table is opened; once the tables are open the document is loaded into `DocumentoXML`
 // (what that held is released, and it stays empty when the document does not load), which holds
 // the document afterwards (its new output block was written to the result as it was made, and
-// is not kept).
+// is not kept). `al_avanzar`, when given, is told how far the run has got: "Solución" with the
+// rows of SOLUC read of its records, then "Profesores" with the teachers written of PROFT's, then
+// "Resultado" while the result document is completed.
 Resumen Importar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
                  std::optional<xmldoc::Document>& DocumentoXML,
-                 const std::function<void()>& al_empezar);
+                 const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar = {});
 
 }  // namespace puentia::outbound

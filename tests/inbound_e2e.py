@@ -7,6 +7,7 @@ Usage: inbound_e2e.py PUENTIA_CLI DOCUMENTO
 import json
 import math
 import os
+import pty
 import shutil
 import subprocess
 import sys
@@ -162,6 +163,25 @@ def ejecutar(*argumentos):
     return subprocess.run([CLI, *argumentos], capture_output=True, text=True, encoding="utf-8")
 
 
+def errores_en_terminal(*argumentos):
+    """Runs the batch command with standard error on a terminal (a pseudo-terminal) and standard
+    output piped; gives its exit code and what the terminal showed."""
+    maestro, esclavo = pty.openpty()
+    r = subprocess.run([CLI, *argumentos], stdout=subprocess.PIPE, stderr=esclavo)
+    os.close(esclavo)
+    visto = b""
+    while True:
+        try:
+            trozo = os.read(maestro, 4096)
+        except OSError:  # the terminal's other side has closed
+            break
+        if not trozo:
+            break
+        visto += trozo
+    os.close(maestro)
+    return r.returncode, visto.decode("utf-8")
+
+
 def contenido(carpeta):
     todo = {}
     for base, carpetas, archivos in os.walk(carpeta):
@@ -188,6 +208,7 @@ def main():
         r = ejecutar("exportar", documento, "--directorio", ktemp, "--resumen-json", resumen_json)
         comprobar(r.returncode == 0, f"exportar: código {r.returncode}, stderr {r.stderr!r}")
         comprobar(r.stdout.startswith("Proceso finalizado\n"), f"exportar: salida {r.stdout!r}")
+        comprobar(r.stderr == "", f"exportar: sin terminal no hay avance, stderr {r.stderr!r}")
         comprobar(sorted(os.listdir(ktemp)) == sorted(t + ".DBF" for t in CAMPOS),
                   f"archivos en la carpeta: {sorted(os.listdir(ktemp))}")
 
@@ -264,6 +285,14 @@ def main():
                       "documento malo: el resumen JSON no dice el error")
         comprobar(r.stdout == "", f"documento malo: salida {r.stdout!r}")
         comprobar(contenido(ktemp) == antes, "documento malo: la carpeta ha cambiado")
+
+        # On a terminal each step shows on one line rewritten in place, cleared at the end.
+        codigo, visto = errores_en_terminal("exportar", documento, "--directorio", ktemp)
+        pasos = [p.strip() for p in visto.split("\r") if p.strip()]
+        comprobar(codigo == 0 and pasos == ["Materias: 0 de 6", "Profesores: 1 de 6", "Aulas: 2 de 6",
+                                            "Cursos y grupos: 3 de 6", "Asignaciones: 4 de 6",
+                                            "Tramos: 5 de 6"] and visto.endswith("\r")
+                  and "\n" not in visto, f"avance en un terminal: código {codigo}, {visto!r}")
 
         r = ejecutar("exportar", os.path.join(tmp, "no-existe.xml"), "--directorio", ktemp)
         comprobar(r.returncode == 1 and r.stderr.strip() == "No existe archivo",

@@ -1,5 +1,6 @@
 #include "app/win32/dialogos.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -35,8 +36,10 @@ std::wstring Convertir(UINT pagina, std::string_view texto) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The closing message: the text, "Aceptar" (the default button) and "Detalles", which unfolds
-// the run's summary in a read-only box below and folds it away again.
+// The closing message: the text, "Aceptar" (the default button) and, with a summary, "Detalles",
+// which unfolds the summary in a read-only box below and folds it away again. The box is as wide
+// as its title, and as the summary's lines as far as the screen allows, from the start: unfolding
+// makes it taller only.
 
 enum : int { kIdTexto = 100, kIdDetalles, kIdResumen };
 
@@ -45,11 +48,10 @@ constexpr int kAnchoBoton = 104;
 constexpr int kAltoBoton = 26;
 constexpr int kEntreBotones = 8;
 constexpr int kAnchoTextoMaximo = 420;
-// The summary is laid out in columns: its box is as wide as its longest line, within these bounds,
-// and as tall as its lines up to the last bound.
+// The summary is laid out in columns: its box is as wide as its longest line, at least this wide,
+// and shows about twenty lines.
 constexpr int kAnchoResumenMinimo = 540;
-constexpr int kAltoResumenMinimo = 120;
-constexpr int kAltoResumenMaximo = 360;
+constexpr int kLineasResumen = 20;
 
 struct BorrarFuente {
   void operator()(HFONT fuente) const { DeleteObject(fuente); }
@@ -62,6 +64,7 @@ struct Caja {
   Fuente fuente;         // the system's message font
   Fuente fija;           // fixed width, for the summary
   SIZE medida_texto{}, medida_resumen{};
+  int ancho_titulo = 0;  // the title bar's least width for the whole title, in client pixels
   bool desplegada = false;
 };
 
@@ -120,26 +123,39 @@ void Medir(HWND caja, Caja& estado) {
   DrawTextW(dc, estado.resumen.c_str(), -1, &resumen, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
   TEXTMETRICW fija{};
   GetTextMetricsW(dc, &fija);
+  NONCLIENTMETRICSW metricas{};
+  metricas.cbSize = sizeof(metricas);
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metricas), &metricas, 0);
+  const Fuente fuente_titulo(CreateFontIndirectW(&metricas.lfCaptionFont));
+  SelectObject(dc, fuente_titulo.get());
+  RECT titulo{0, 0, 0, 0};
+  DrawTextW(dc, kTituloCajas, -1, &titulo, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, antes);
   ReleaseDC(caja, dc);
+  // The title, the window's icon and the close button, with room to spare.
+  estado.ancho_titulo =
+      titulo.right + GetSystemMetrics(SM_CXSMICON) + 3 * GetSystemMetrics(SM_CXSIZE) + 4 * kMargen;
 
   const RECT area = AreaDeTrabajo(caja);
   // Two edges each side, the edit box's own margins, and a line to spare.
   const int bordes = 4 * GetSystemMetrics(SM_CXEDGE) + 8;
+  if (estado.resumen.empty()) return;
   estado.medida_resumen = {
       std::clamp<int>(resumen.right + bordes + GetSystemMetrics(SM_CXVSCROLL), kAnchoResumenMinimo,
                       std::max<int>(kAnchoResumenMinimo, area.right - area.left - 4 * kMargen)),
-      std::clamp<int>(resumen.bottom + fija.tmHeight + bordes + GetSystemMetrics(SM_CYHSCROLL),
-                      kAltoResumenMinimo, kAltoResumenMaximo)};
+      std::min<int>(kLineasResumen * fija.tmHeight + bordes + GetSystemMetrics(SM_CYHSCROLL),
+                    (area.bottom - area.top) / 2)};
 }
 
 // Lays the box out, folded or unfolded: the text, the two buttons on the right under it, the
 // summary below them; the box keeps its top left corner but stays on the screen.
 void Disponer(HWND caja, const Caja& estado) {
-  const int botones = 2 * kAnchoBoton + kEntreBotones;
-  int ancho = std::max<int>(estado.medida_texto.cx, botones);
-  if (estado.desplegada) ancho = std::max<int>(ancho, estado.medida_resumen.cx);
-  ancho += 2 * kMargen;
+  const bool con_detalles = !estado.resumen.empty();
+  const int botones = con_detalles ? 2 * kAnchoBoton + kEntreBotones : kAnchoBoton;
+  int ancho = std::max<int>({estado.medida_texto.cx, botones, estado.medida_resumen.cx});
+  ancho = std::max<int>(ancho + 2 * kMargen, estado.ancho_titulo);
+  const RECT area_de_trabajo = AreaDeTrabajo(caja);
+  ancho = std::min<int>(ancho, area_de_trabajo.right - area_de_trabajo.left - 2 * kMargen);
   const int fila = kMargen + estado.medida_texto.cy + kMargen;
   int alto = fila + kAltoBoton + kMargen;
   MoveWindow(GetDlgItem(caja, kIdTexto), kMargen, kMargen, estado.medida_texto.cx,
@@ -153,6 +169,7 @@ void Disponer(HWND caja, const Caja& estado) {
   if (estado.desplegada) alto += estado.medida_resumen.cy + kMargen;
   ShowWindow(resumen, estado.desplegada ? SW_SHOW : SW_HIDE);
   SetDlgItemTextW(caja, kIdDetalles, estado.desplegada ? L"Ocultar detalles" : L"Detalles");
+  ShowWindow(GetDlgItem(caja, kIdDetalles), con_detalles ? SW_SHOW : SW_HIDE);
 
   RECT marco{0, 0, ancho, alto};
   AdjustWindowRectEx(&marco, static_cast<DWORD>(GetWindowLongPtrW(caja, GWL_STYLE)), FALSE,
@@ -167,6 +184,24 @@ void Disponer(HWND caja, const Caja& estado) {
   SetWindowPos(caja, nullptr, x, y, ancho_marco, alto_marco, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Enter presses "Aceptar" even while "Detalles" has the focus (the dialog manager would press the
+// focused button); Space still presses "Detalles".
+LRESULT CALLBACK IntroAcepta(HWND boton, UINT mensaje, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
+  if (mensaje == WM_GETDLGCODE && l != 0) {
+    const MSG* tecla = reinterpret_cast<const MSG*>(l);
+    if (tecla->message == WM_KEYDOWN && tecla->wParam == VK_RETURN) {
+      return DefSubclassProc(boton, mensaje, w, l) | DLGC_WANTMESSAGE;
+    }
+  }
+  if (mensaje == WM_KEYDOWN && w == VK_RETURN) {
+    SendMessageW(GetParent(boton), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(GetParent(boton), IDOK)));
+    return 0;
+  }
+  if (mensaje == WM_NCDESTROY) RemoveWindowSubclass(boton, IntroAcepta, 0);
+  return DefSubclassProc(boton, mensaje, w, l);
+}
+
 // Creates the controls and opens the box folded, centred over its owner (or the screen).
 void Componer(HWND caja, Caja& estado) {
   SetWindowTextW(caja, kTituloCajas);
@@ -177,8 +212,9 @@ void Componer(HWND caja, Caja& estado) {
   // Created in their tab order.
   HWND aceptar = Control(caja, L"BUTTON", L"Aceptar", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                          IDOK, estado.fuente.get());
-  Control(caja, L"BUTTON", L"Detalles", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kIdDetalles,
-          estado.fuente.get());
+  HWND detalles = Control(caja, L"BUTTON", L"Detalles", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                          kIdDetalles, estado.fuente.get());
+  SetWindowSubclass(detalles, IntroAcepta, 0, 0);
   Control(caja, L"EDIT", estado.resumen.c_str(),
           WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
               ES_AUTOHSCROLL,
@@ -218,7 +254,7 @@ INT_PTR CALLBACK ProcedimientoCaja(HWND caja, UINT mensaje, WPARAM w, LPARAM l) 
           EndDialog(caja, IDOK);
           return TRUE;
         case kIdDetalles:
-          if (estado != nullptr) Desplegar(caja, *estado);
+          if (estado != nullptr && !estado->resumen.empty()) Desplegar(caja, *estado);
           return TRUE;
       }
       break;
@@ -296,15 +332,18 @@ std::optional<fs::path> DialogosWin32::PedirArchivo(HWND ventana) {
 
 void DialogosWin32::Informar(HWND ventana, const std::wstring& texto,
                              const std::wstring& detalles) {
-  if (detalles.empty()) {
-    MessageBoxExW(ventana, texto.c_str(), kTituloCajas, MB_OK, kEspanol);
-  } else {
-    MostrarCajaConDetalles(ventana, texto, detalles);
-  }
+  // A box of our own also without details: the system's fits its text, and a short text would
+  // cut the title.
+  MostrarCajaConDetalles(ventana, texto, detalles);
 }
 
 void DialogosWin32::MostrarError(HWND ventana, const std::wstring& texto) {
   MessageBoxExW(ventana, texto.c_str(), kTituloCajas, MB_OK | MB_ICONERROR, kEspanol);
+}
+
+bool DialogosWin32::Preguntar(HWND ventana, const std::wstring& texto) {
+  return MessageBoxExW(ventana, texto.c_str(), kTituloCajas,
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1, kEspanol) == IDYES;
 }
 
 }  // namespace puentia::win32

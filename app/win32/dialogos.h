@@ -36,6 +36,9 @@ class Dialogos {
 
   // An error box with `texto` and one button.
   virtual void MostrarError(HWND ventana, const std::wstring& texto) = 0;
+
+  // A question with the buttons "Sí" and "No"; true for "Sí".
+  virtual bool Preguntar(HWND ventana, const std::wstring& texto) = 0;
 };
 
 // The folder the file dialog starts in: the working folder's "dalmora" subfolder, matched
@@ -76,6 +79,7 @@ class DialogosWin32 : public Dialogos {
   std::optional<std::filesystem::path> PedirArchivo(HWND ventana) override;
   void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles) override;
   void MostrarError(HWND ventana, const std::wstring& texto) override;
+  bool Preguntar(HWND ventana, const std::wstring& texto) override;
 
  private:
   std::filesystem::path carpeta_inicial_;

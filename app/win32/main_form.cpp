@@ -1,5 +1,7 @@
 #include "app/win32/main_form.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -7,6 +9,7 @@
 #include <cwctype>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,18 +33,22 @@ constexpr wchar_t kClase[] = L"TMForm";
 constexpr int kPrimerBoton = 100;
 constexpr DWORD kEstilo = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 
-// The hourglass for as long as a command works. The guard puts the pointer back on every way out,
-// so an error box never appears over a pointer that still says "wait".
-class CursorEspera {
- public:
-  CursorEspera() : antes_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~CursorEspera() { SetCursor(antes_); }
-  CursorEspera(const CursorEspera&) = delete;
-  CursorEspera& operator=(const CursorEspera&) = delete;
+// What the command's thread posts to the window: its start (the hourglass), its progress (lParam:
+// an Avance to take over) and its end.
+constexpr UINT kEmpezada = WM_APP + 1;
+constexpr UINT kAvance = WM_APP + 2;
+constexpr UINT kTerminada = WM_APP + 3;
 
- private:
-  HCURSOR antes_;
+struct AvanceMostrado {
+  std::wstring paso;
+  std::size_t hechos = 0, total = 0;
 };
+
+// A progress bar holds an int: large counts are shown in proportion.
+int EnBarra(std::size_t n, std::size_t total) {
+  const std::size_t escala = total / static_cast<std::size_t>(std::numeric_limits<int>::max()) + 1;
+  return static_cast<int>(n / escala);
+}
 
 COLORREF Rgb(dsp::Color color) {
   return RGB(color.r, color.g, color.b);
@@ -219,6 +226,8 @@ void RegistrarClase(WNDPROC procedimiento) {
 TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos)
     : carpeta_(std::move(carpeta)), dialogos_(std::move(dialogos)) {
   RegistrarClase(&TMForm::Procedimiento);
+  const INITCOMMONCONTROLSEX barras{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&barras);
   RECT marco{0, 0, dsp::kAncho, dsp::kAlto};
   AdjustWindowRectEx(&marco, kEstilo, FALSE, 0);
   const int ancho = marco.right - marco.left;
@@ -238,6 +247,8 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos)
 }
 
 TMForm::~TMForm() {
+  // The command's thread uses the window and its state.
+  if (hilo_.joinable()) hilo_.join();
   if (ventana_ != nullptr) DestroyWindow(ventana_);
 }
 
@@ -279,6 +290,19 @@ void TMForm::CrearComponentes() {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente_.get()), FALSE);
   }
   foco_ = Boton(*dsp::kOrdenTabulacion.front());
+
+  // The step and the progress bar of a command that works, hidden while the window is idle.
+  const dsp::Avance& a = dsp::kAvance;
+  const RECT zona_paso = Rectangulo(a.paso, dsp::kDraw3D1.zona.x, dsp::kDraw3D1.zona.y);
+  paso_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                          zona_paso.left, zona_paso.top, zona_paso.right - zona_paso.left,
+                          zona_paso.bottom - zona_paso.top, ventana_, nullptr, instancia, nullptr);
+  SendMessageW(paso_, WM_SETFONT, reinterpret_cast<WPARAM>(fuente_.get()), FALSE);
+  const RECT zona_barra = Rectangulo(a.barra, dsp::kDraw3D1.zona.x, dsp::kDraw3D1.zona.y);
+  barra_ =
+      CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, zona_barra.left,
+                      zona_barra.top, zona_barra.right - zona_barra.left,
+                      zona_barra.bottom - zona_barra.top, ventana_, nullptr, instancia, nullptr);
 }
 
 HWND TMForm::Boton(const dsp::Boton& boton) const {
@@ -322,6 +346,11 @@ LRESULT TMForm::Atender(UINT mensaje, WPARAM w, LPARAM l) {
       return 0;
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(w);
+      if (reinterpret_cast<HWND>(l) == paso_) {
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+      }
       const auto etiqueta =
           std::find(etiquetas_.begin(), etiquetas_.end(), reinterpret_cast<HWND>(l));
       if (etiqueta == etiquetas_.end()) break;
@@ -346,15 +375,40 @@ LRESULT TMForm::Atender(UINT mensaje, WPARAM w, LPARAM l) {
         HWND con_foco = GetFocus();
         if (con_foco != nullptr && IsChild(ventana_, con_foco)) foco_ = con_foco;
       } else if (foco_ != nullptr) {
-        SetFocus(foco_);
+        SetFocus(IsWindowEnabled(foco_) ? foco_ : Boton(dsp::kDraw3D1.boton));
       }
       return 0;
     case WM_SETFOCUS:
-      if (foco_ != nullptr) SetFocus(foco_);
+      if (foco_ != nullptr) SetFocus(IsWindowEnabled(foco_) ? foco_ : Boton(dsp::kDraw3D1.boton));
       return 0;
+    case WM_SETCURSOR:
+      // The hourglass over the whole window while a command works, its buttons included.
+      if (EnMarcha() && LOWORD(l) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case kEmpezada:
+      if (EnMarcha()) cursor_antes_ = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+      return 0;
+    case kAvance: {
+      const std::unique_ptr<AvanceMostrado> avance(reinterpret_cast<AvanceMostrado*>(l));
+      MostrarAvance(avance->paso, avance->hechos, avance->total);
+      return 0;
+    }
+    case kTerminada:
+      Terminar();
+      return 0;
+    case WM_DESTROY: {
+      // Progress still queued goes with the window.
+      MSG quedan;
+      while (PeekMessageW(&quedan, ventana_, kAvance, kAvance, PM_REMOVE)) {
+        delete reinterpret_cast<AvanceMostrado*>(quedan.lParam);
+      }
+      break;
+    }
     case WM_CLOSE:
-      DestroyWindow(ventana_);
-      PostQuitMessage(0);
+      Cerrar();
       return 0;
   }
   return DefWindowProcW(ventana_, mensaje, w, l);
@@ -394,7 +448,9 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
   HDC dc = dibujo.hDC;
   RECT cara = dibujo.rcItem;
   const bool pulsado = (dibujo.itemState & ODS_SELECTED) != 0;
-  DrawFrameControl(dc, &cara, DFC_BUTTON, DFCS_BUTTONPUSH | (pulsado ? DFCS_PUSHED : 0));
+  const bool inactivo = (dibujo.itemState & ODS_DISABLED) != 0;
+  DrawFrameControl(dc, &cara, DFC_BUTTON,
+                   DFCS_BUTTONPUSH | (pulsado ? DFCS_PUSHED : 0) | (inactivo ? DFCS_INACTIVE : 0));
 
   const std::wstring texto = Ancho(boton.texto);
   const HGDIOBJ fuente_antes = SelectObject(dc, fuente_.get());
@@ -408,7 +464,9 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
   HDC dc_glifo = CreateCompatibleDC(dc);
   const HGDIOBJ mapa_antes =
       SelectObject(dc_glifo, boton.glifo == dsp::Glifo::Aceptar ? marca_.get() : puerta_.get());
-  const BLENDFUNCTION mezcla{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  // A disabled button's glyph shows faded, as its text is grey.
+  constexpr BYTE kOpaco = 255, kDesvaido = 96;
+  const BLENDFUNCTION mezcla{AC_SRC_OVER, 0, inactivo ? kDesvaido : kOpaco, AC_SRC_ALPHA};
   AlphaBlend(dc, x, y, dsp::kLadoGlifo, dsp::kLadoGlifo, dc_glifo, 0, 0, dsp::kLadoGlifo,
              dsp::kLadoGlifo, mezcla);
   SelectObject(dc_glifo, mapa_antes);
@@ -417,7 +475,7 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
   RECT zona_texto{x + dsp::kLadoGlifo + dsp::kSeparacionGlifo, cara.top + desplazado, x + ancho,
                   cara.bottom + desplazado};
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  SetTextColor(dc, GetSysColor(inactivo ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
   DrawTextW(dc, texto.c_str(), -1, &zona_texto, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
   SelectObject(dc, fuente_antes);
 
@@ -445,8 +503,17 @@ void TMForm::Tabular(bool hacia_atras) {
   const int cuantos = static_cast<int>(dsp::kOrdenTabulacion.size());
   int actual = GetDlgCtrlID(GetFocus()) - kPrimerBoton;
   if (actual < 0 || actual >= cuantos) actual = hacia_atras ? 0 : cuantos - 1;
-  const int siguiente = (actual + (hacia_atras ? cuantos - 1 : 1)) % cuantos;
-  SetFocus(GetDlgItem(ventana_, kPrimerBoton + siguiente));
+  // Round to the next button that takes the focus: the command buttons do not while a command
+  // works.
+  int siguiente = actual;
+  for (int vuelta = 0; vuelta < cuantos; ++vuelta) {
+    siguiente = (siguiente + (hacia_atras ? cuantos - 1 : 1)) % cuantos;
+    HWND boton = GetDlgItem(ventana_, kPrimerBoton + siguiente);
+    if (IsWindowEnabled(boton)) {
+      SetFocus(boton);
+      return;
+    }
+  }
 }
 
 bool TMForm::PreTranslate(const MSG& mensaje) {
@@ -490,48 +557,134 @@ bool TMForm::ElegirArchivo() {
   return true;
 }
 
-// A command's failure is caught here, where the user can be told, and the window returns to idle:
-// nothing may leave a window procedure by an exception. True when `orden` ran to its end.
-template <typename Orden>
-bool TMForm::Proteger(Orden&& orden) {
-  try {
-    orden();
-    return true;
-  } catch (const puentia::Error& e) {
-    dialogos_->MostrarError(ventana_, Ancho(e.what()));
-  } catch (const std::exception& e) {
-    dialogos_->MostrarError(ventana_, L"Error inesperado: " + AnchoAnsi(e.what()));
-  }
-  return false;
+void TMForm::Lanzar(std::wstring cierre, Orden orden) {
+  cierre_ = std::move(cierre);
+  resumen_.clear();
+  error_.reset();
+  Ocupada(true);
+  hilo_ = std::thread([this, ventana = ventana_, orden = std::move(orden)] {
+    // The hourglass shows once the command says it starts, which the inbound command does when
+    // the document has loaded: a file that does not load is refused at once.
+    const auto al_empezar = [ventana] { PostMessageW(ventana, kEmpezada, 0, 0); };
+    const AlAvanzar al_avanzar = [ventana](const Avance& avance) {
+      auto copia = std::make_unique<AvanceMostrado>(
+          AvanceMostrado{Ancho(avance.paso), avance.hechos, avance.total});
+      if (PostMessageW(ventana, kAvance, 0, reinterpret_cast<LPARAM>(copia.get()))) {
+        copia.release();  // the window takes it over
+      }
+    };
+    // Nothing may leave the thread by an exception: a failure is kept to be shown once the
+    // command has ended.
+    try {
+      resumen_ = orden(al_empezar, al_avanzar);
+    } catch (const puentia::Error& e) {
+      error_ = Ancho(e.what());
+    } catch (const std::exception& e) {
+      error_ = L"Error inesperado: " + AnchoAnsi(e.what());
+    }
+    PostMessageW(ventana, kTerminada, 0, 0);
+  });
 }
 
-// The hourglass shows once the command says it starts, which the inbound command does when the
-// document has loaded: a file that does not load is refused at once.
-void TMForm::BExportarClick() {
-  if (!ElegirArchivo()) return;
-  std::string resumen;
-  const bool hecho = Proteger([&] {
-    std::optional<CursorEspera> espera;
-    const auto al_empezar = [&] { espera.emplace(); };
-    resumen = puentia::inbound::Exportar(ArchivoActual, carpeta_, DocumentoXML, al_empezar).Texto();
-  });
-  if (hecho) {
-    dialogos_->Informar(ventana_, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen));
+// A command button that had the focus hands it to the close button, and gets it back once the
+// command has ended, so that Enter does not fall on Salir meanwhile.
+void TMForm::Ocupada(bool ocupada) {
+  HWND con_foco = GetFocus();
+  if (ocupada) devolver_foco_ = nullptr;
+  for (const dsp::Boton* boton : {&dsp::kDraw3D2.boton, &dsp::kDraw3D3.boton}) {
+    if (ocupada && Boton(*boton) == con_foco) {
+      devolver_foco_ = con_foco;
+      SetFocus(Boton(dsp::kDraw3D1.boton));
+    }
+    EnableWindow(Boton(*boton), !ocupada);
   }
+  SetWindowTextW(paso_, L"");
+  SendMessageW(barra_, PBM_SETRANGE32, 0, 0);
+  SendMessageW(barra_, PBM_SETPOS, 0, 0);
+  ShowWindow(paso_, ocupada ? SW_SHOWNA : SW_HIDE);
+  ShowWindow(barra_, ocupada ? SW_SHOWNA : SW_HIDE);
+  if (!ocupada) {
+    if (devolver_foco_ != nullptr) {
+      foco_ = devolver_foco_;
+      if (GetActiveWindow() == ventana_) SetFocus(devolver_foco_);
+    }
+    SetCursor(cursor_antes_ != nullptr ? cursor_antes_ : LoadCursorW(nullptr, IDC_ARROW));
+    cursor_antes_ = nullptr;
+  }
+}
+
+void TMForm::MostrarAvance(const std::wstring& paso, std::size_t hechos, std::size_t total) {
+  if (!EnMarcha()) return;
+  std::wstring texto = paso;
+  if (total > 0) {
+    texto += L": " + std::to_wstring(hechos) + L" de " + std::to_wstring(total);
+  }
+  SetWindowTextW(paso_, texto.c_str());
+  SendMessageW(barra_, PBM_SETRANGE32, 0, EnBarra(total, total));
+  SendMessageW(barra_, PBM_SETPOS, static_cast<WPARAM>(EnBarra(std::min(hechos, total), total)), 0);
+  // Painted now, not when the queue gets round to it: the caption has no background of its own,
+  // so the panel's gradient goes under it first.
+  RECT zona;
+  GetWindowRect(paso_, &zona);
+  MapWindowPoints(nullptr, ventana_, reinterpret_cast<POINT*>(&zona), 2);
+  RedrawWindow(ventana_, &zona, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RedrawWindow(barra_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+void TMForm::Terminar() {
+  if (preguntando_) {
+    terminar_pendiente_ = true;  // once the question is answered
+    return;
+  }
+  hilo_.join();
+  Ocupada(false);
+  if (cerrar_al_terminar_) {
+    Cerrar();
+    return;
+  }
+  if (error_) {
+    dialogos_->MostrarError(ventana_, *error_);
+  } else {
+    dialogos_->Informar(ventana_, cierre_, Ancho(resumen_));
+  }
+}
+
+// The tables are replaced all at once at a command's end, but only a command that ends says what
+// it did: the window waits for it.
+void TMForm::Cerrar() {
+  if (!EnMarcha()) {
+    DestroyWindow(ventana_);
+    PostQuitMessage(0);
+    return;
+  }
+  if (preguntando_ || cerrar_al_terminar_) return;
+  preguntando_ = true;
+  cerrar_al_terminar_ = dialogos_->Preguntar(ventana_, Ancho(dsp::kPreguntaEsperar));
+  preguntando_ = false;
+  if (terminar_pendiente_) {
+    terminar_pendiente_ = false;
+    Terminar();
+  }
+}
+
+void TMForm::BExportarClick() {
+  if (EnMarcha() || !ElegirArchivo()) return;
+  Lanzar(Ancho(puentia::inbound::kProcesoFinalizado), [this, archivo = ArchivoActual](
+                                                          const std::function<void()>& al_empezar,
+                                                          const AlAvanzar& al_avanzar) {
+    return puentia::inbound::Exportar(archivo, carpeta_, DocumentoXML, al_empezar, al_avanzar)
+        .Texto();
+  });
 }
 
 void TMForm::BImportarClick() {
-  if (!ElegirArchivo()) return;
-  std::string resumen;
-  const bool hecho = Proteger([&] {
-    std::optional<CursorEspera> espera;
-    const auto al_empezar = [&] { espera.emplace(); };
-    resumen =
-        puentia::outbound::Importar(ArchivoActual, carpeta_, DocumentoXML, al_empezar).Texto();
+  if (EnMarcha() || !ElegirArchivo()) return;
+  Lanzar(Ancho(puentia::outbound::kProcesoTerminado), [this, archivo = ArchivoActual](
+                                                          const std::function<void()>& al_empezar,
+                                                          const AlAvanzar& al_avanzar) {
+    return puentia::outbound::Importar(archivo, carpeta_, DocumentoXML, al_empezar, al_avanzar)
+        .Texto();
   });
-  if (hecho) {
-    dialogos_->Informar(ventana_, Ancho(puentia::outbound::kProcesoTerminado), Ancho(resumen));
-  }
 }
 
 int BucleDeMensajes(TMForm& MForm) {

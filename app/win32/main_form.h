@@ -8,20 +8,29 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 #include <type_traits>
 
 #include "app/disposicion.h"
 #include "app/win32/dialogos.h"
+#include "base/base.h"
 #include "xmldoc/xmldoc.h"
 
 namespace puentia::win32 {
 
-// The main window MForm. Both commands run to their end inside the button's click, on the tables
-// of the working folder given at construction; any failure is shown in an error box and leaves
-// the window idle. Closing it (the close button, Alt+S, the title bar's X) destroys the window and
-// posts WM_QUIT; destroying the object destroys a window still open without posting it.
+// The main window MForm. A click chooses the file, then the command works on a thread of its own,
+// on the tables of the working folder given at construction, posting its progress to the window,
+// which keeps painting: the hourglass over it, the step under way and a progress bar in the bottom
+// panel, and both command buttons disabled until the command ends with its closing message. Any
+// failure is shown in an error box and leaves the window idle. Closing it (the close button,
+// Alt+S, the title bar's X) destroys the window and posts WM_QUIT; while a command works it asks
+// first whether to wait for the command, and closes only once the command has ended. Destroying
+// the object waits for a command that works, then destroys a window still open without posting
+// WM_QUIT.
 class TMForm {
  public:
   // Creates the window working on `carpeta` (Vexlora's working folder), asking and telling
@@ -45,8 +54,14 @@ class TMForm {
 
   // The exchange document chosen last (empty until the file dialog is first confirmed).
   const std::filesystem::path& Archivo() const { return ArchivoActual; }
-  // The document of the latest opening of the exchange document, if it loaded.
+  // The document of the latest opening of the exchange document, if it loaded. Not to be read
+  // while a command works.
   const std::optional<puentia::xmldoc::Document>& Documento() const { return DocumentoXML; }
+  // True from a command's start until its closing message has been answered.
+  bool EnMarcha() const { return hilo_.joinable(); }
+  // The step under way (a static control) and the progress bar, in the bottom panel.
+  HWND Paso() const { return paso_; }
+  HWND Barra() const { return barra_; }
 
   // Inbound command: choose the file, load it, write the seven working tables, "Proceso
   // finalizado" with the run's summary as details.
@@ -70,11 +85,19 @@ class TMForm {
   // Does what the button with identifier `id` is for.
   void Pulsar(int id);
   void Tabular(bool hacia_atras);
+  // A command's body, run on its thread: the core call with its two hooks, giving the summary.
+  using Orden = std::function<std::string(const std::function<void()>& al_empezar,
+                                          const AlAvanzar& al_avanzar)>;
+  // Starts `orden` on a thread of its own; `cierre` is its closing message.
+  void Lanzar(std::wstring cierre, Orden orden);
+  void MostrarAvance(const std::wstring& paso, std::size_t hechos, std::size_t total);
+  // Once the command's thread has said it ends.
+  void Terminar();
+  void Ocupada(bool ocupada);
+  void Cerrar();
   // The file dialog and the existence test shared by both commands; false (after "No existe
   // archivo") when there is no file to work on.
   bool ElegirArchivo();
-  template <typename Orden>
-  bool Proteger(Orden&& orden);
 
   std::filesystem::path carpeta_;
   std::unique_ptr<Dialogos> dialogos_;
@@ -84,10 +107,23 @@ class TMForm {
 
   HWND ventana_ = nullptr;
   HWND foco_ = nullptr;  // the button to focus again when the window is activated
+  HWND devolver_foco_ = nullptr;  // the command button that had the focus when a command began
   Fuente fuente_;        // the window's, which the buttons use
   std::array<Fuente, disposicion::kPaneles.size()> fuentes_etiquetas_;
   std::array<HWND, disposicion::kPaneles.size()> etiquetas_{};
   Mapa marca_, puerta_;  // the glyphs, premultiplied for AlphaBlend
+  HWND paso_ = nullptr, barra_ = nullptr;
+
+  // The command under way. Its thread writes the outcome; the window reads it once the thread
+  // has ended.
+  std::thread hilo_;
+  std::wstring cierre_;
+  std::string resumen_;
+  std::optional<std::wstring> error_;
+  HCURSOR cursor_antes_ = nullptr;
+  bool preguntando_ = false;         // the question whether to wait is shown
+  bool terminar_pendiente_ = false;  // the command ended while it was
+  bool cerrar_al_terminar_ = false;
 };
 
 // Runs the thread's message loop until WM_QUIT, offering each message to `MForm` first. Returns

@@ -1,10 +1,15 @@
 // The Win32 window on a real display: every component where it belongs, with its text and font;
 // the picture (size, gradients, the glyphs); the tab order and the keys; the real dialogs,
 // answered by a timer; and the two commands on the example school, with the dialogs answered by a
-// fake: what is shown, where the pointer is when it shows, and what the folders hold afterwards.
+// fake: what is shown, where the pointer is when it shows, and what the folders hold afterwards;
+// a long run, during which the window keeps painting its progress; closing the window meanwhile.
 //
-//   main_form_win32_test                    runs the tests
-//   main_form_win32_test --captura FILE     draws the window into FILE (PNG) and stops
+//   main_form_win32_test                              runs the tests
+//   main_form_win32_test --captura FILE               draws the window into FILE (PNG) and stops
+//   main_form_win32_test --captura-en-marcha FILE     the same while the inbound command works on
+//                                                     the example school, halfway through its steps
+//   main_form_win32_test --captura-detalles FILE      draws the closing message of that run, with
+//                                                     its details open, into FILE
 #include <windows.h>
 
 #include <commctrl.h>
@@ -67,11 +72,17 @@ class DialogosFalsos : public Dialogos {
   void MostrarError(HWND, const std::wstring& texto) override {
     mensajes.push_back({true, texto, std::wstring(), PunteroNormal()});
   }
+  bool Preguntar(HWND, const std::wstring& texto) override {
+    preguntas.push_back(texto);
+    return esperar;
+  }
 
   static bool PunteroNormal() { return GetCursor() != LoadCursorW(nullptr, IDC_WAIT); }
 
   std::deque<fs::path> respuestas;  // one per dialog; none left cancels
   std::vector<Mensaje> mensajes;
+  std::vector<std::wstring> preguntas;
+  bool esperar = true;  // the answer to every question
   int pedidos = 0;
   bool puntero_normal_al_pedir = true;
 };
@@ -93,9 +104,10 @@ bool Bombear(TMForm& MForm) {
   return salir;
 }
 
-// Pumps messages until `hecho` holds, for at most five seconds; whether it came to hold.
-bool EsperarA(TMForm& MForm, const std::function<bool()>& hecho, bool* salir = nullptr) {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+// Pumps messages until `hecho` holds, for at most `plazo`; whether it came to hold.
+bool EsperarA(TMForm& MForm, const std::function<bool()>& hecho, bool* salir = nullptr,
+              std::chrono::seconds plazo = std::chrono::seconds(5)) {
+  const auto limite = std::chrono::steady_clock::now() + plazo;
   do {
     const bool quit = Bombear(MForm);
     if (salir != nullptr) *salir = *salir || quit;
@@ -103,6 +115,27 @@ bool EsperarA(TMForm& MForm, const std::function<bool()>& hecho, bool* salir = n
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < limite);
   return false;
+}
+
+// Takes the thread's messages one at a time while a command works, as the program's loop does,
+// calling `tras_cada` after each; whether the command ended within `plazo`.
+bool SeguirLaOrden(TMForm& MForm, const std::function<void()>& tras_cada,
+                   std::chrono::seconds plazo) {
+  const auto limite = std::chrono::steady_clock::now() + plazo;
+  while (MForm.EnMarcha() && std::chrono::steady_clock::now() < limite) {
+    MSG mensaje;
+    if (!PeekMessageW(&mensaje, nullptr, 0, 0, PM_REMOVE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (mensaje.message == WM_QUIT) continue;
+    if (!MForm.PreTranslate(mensaje)) {
+      TranslateMessage(&mensaje);
+      DispatchMessageW(&mensaje);
+    }
+    tras_cada();
+  }
+  return !MForm.EnMarcha();
 }
 
 // Shows the window, brings it to the front and waits until it is active and drawn.
@@ -341,7 +374,10 @@ TEST_F(MainFormWin32Test, Componentes) {
       {"BClose", L"Button", {256, 200, 345, 225}, L"&Salir", L"MS Sans Serif", 11, false},
   };
   const std::vector<HWND> hijas = Hijas(Ventana());
-  EXPECT_EQ(hijas.size(), std::size(casos));
+  // And the step and the progress bar, hidden while the window is idle.
+  EXPECT_EQ(hijas.size(), std::size(casos) + 2);
+  EXPECT_FALSE(IsWindowVisible(MForm_->Paso()));
+  EXPECT_FALSE(IsWindowVisible(MForm_->Barra()));
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     HWND encontrada = nullptr;
@@ -567,10 +603,13 @@ HWND HijaConTexto(HWND padre, std::wstring_view clase, std::wstring_view texto) 
 struct Caja {
   std::wstring titulo, texto;
   bool icono = false;
+  int ancho = 0;  // of the window, frame included
 };
 
 Caja LeerCaja(HWND caja) {
-  Caja leida{TextoDe(caja), {}, false};
+  RECT marco;
+  GetWindowRect(caja, &marco);
+  Caja leida{TextoDe(caja), {}, false, marco.right - marco.left};
   for (HWND hija : Hijas(caja)) {
     if (ClaseDe(hija) != L"Static" || !IsWindowVisible(hija)) continue;
     if ((GetWindowLongPtrW(hija, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
@@ -580,6 +619,39 @@ Caja LeerCaja(HWND caja) {
     }
   }
   return leida;
+}
+
+// The width of a title in the title bar's font.
+int AnchoDelTitulo(const wchar_t* titulo) {
+  NONCLIENTMETRICSW metricas{};
+  metricas.cbSize = sizeof(metricas);
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metricas), &metricas, 0);
+  HFONT fuente = CreateFontIndirectW(&metricas.lfCaptionFont);
+  HDC dc = GetDC(nullptr);
+  const HGDIOBJ antes = SelectObject(dc, fuente);
+  SIZE medida{};
+  GetTextExtentPoint32W(dc, titulo, static_cast<int>(wcslen(titulo)), &medida);
+  SelectObject(dc, antes);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(fuente);
+  return medida.cx;
+}
+
+// Closes, as a last resort, a dialog that a test's answer left open, so that the test fails rather
+// than waits for ever.
+bool reserva_usada = false;
+void CALLBACK CerrarPorReserva(HWND, UINT, UINT_PTR temporizador, DWORD) {
+  KillTimer(nullptr, temporizador);
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND ventana, LPARAM) {
+        if (ClaseDe(ventana) == L"#32770" && IsWindowVisible(ventana)) {
+          reserva_usada = true;
+          PostMessageW(ventana, WM_COMMAND, IDCANCEL, 0);
+        }
+        return TRUE;
+      },
+      0);
 }
 
 TEST(DialogosWin32, CajasDeMensajes) {
@@ -603,45 +675,76 @@ TEST(DialogosWin32, CajasDeMensajes) {
   };
   Responder(leer_aviso);
   dialogos.Informar(nullptr, L"No existe archivo", L"");
+  // Wide enough for the whole title beside the window's icon and the title bar's buttons.
+  EXPECT_GE(aviso.ancho, AnchoDelTitulo(L"Puentia") + GetSystemMetrics(SM_CXSMICON) +
+                             3 * GetSystemMetrics(SM_CXSIZE));
   EXPECT_EQ(aviso.titulo, L"Puentia");
   EXPECT_EQ(aviso.texto, L"No existe archivo");
   EXPECT_FALSE(aviso.icono);
 }
 
 // The closing message: the text and "Aceptar"; "Detalles" unfolds the summary, line by line, in
-// a read-only box, and folds it away again.
+// a read-only box about twenty lines high below the text, without widening the box, and folds it
+// away again; Enter presses "Aceptar" even while "Detalles" has the focus.
 TEST(DialogosWin32, DetallesDelResumen) {
   puentia::win32::DialogosWin32 dialogos(fs::temp_directory_path());
   Caja caja;
   HWND aceptar = nullptr, por_defecto = nullptr;
   bool resumen_visible_antes = true, resumen_visible = false, solo_lectura = false;
-  bool resumen_visible_despues = true;
+  bool resumen_visible_despues = true, debajo = false;
+  int ancho_plegada = 0, ancho_desplegada = 0, alto_resumen = 0, alto_linea = 0;
   std::wstring resumen, despues;
+  const auto ancho_de = [](HWND ventana) {
+    RECT marco;
+    GetWindowRect(ventana, &marco);
+    return static_cast<int>(marco.right - marco.left);
+  };
   std::function<void(HWND)> leer = [&](HWND dialogo) {
     caja = LeerCaja(dialogo);
     aceptar = HijaConTexto(dialogo, L"Button", L"Aceptar");
     por_defecto = GetDlgItem(dialogo, LOWORD(SendMessageW(dialogo, DM_GETDEFID, 0, 0)));
     HWND detalles = HijaConTexto(dialogo, L"Button", L"Detalles");
-    HWND cuadro = nullptr;
+    HWND cuadro = nullptr, texto = nullptr;
     for (HWND hija : Hijas(dialogo)) {
       if (ClaseDe(hija) == L"Edit") cuadro = hija;
+      if (ClaseDe(hija) == L"Static" && texto == nullptr) texto = hija;
     }
-    if (detalles == nullptr || cuadro == nullptr) {
+    if (detalles == nullptr || cuadro == nullptr || texto == nullptr) {
       EndDialog(dialogo, IDOK);
       return;
     }
+    ancho_plegada = ancho_de(dialogo);
     resumen_visible_antes = IsWindowVisible(cuadro);
     SendMessageW(detalles, BM_CLICK, 0, 0);
     resumen_visible = IsWindowVisible(cuadro);
+    ancho_desplegada = ancho_de(dialogo);
+    debajo = ZonaEnPadre(cuadro).top >= ZonaEnPadre(texto).bottom;
+    RECT interior;
+    GetClientRect(cuadro, &interior);
+    alto_resumen = interior.bottom;
+    HDC dc = GetDC(cuadro);
+    const HGDIOBJ antes =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(cuadro, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metricas{};
+    GetTextMetricsW(dc, &metricas);
+    SelectObject(dc, antes);
+    ReleaseDC(cuadro, dc);
+    alto_linea = metricas.tmHeight;
     resumen = TextoDe(cuadro);
     solo_lectura = GetWindowLongPtrW(cuadro, GWL_STYLE) & ES_READONLY;
     SendMessageW(detalles, BM_CLICK, 0, 0);
     resumen_visible_despues = IsWindowVisible(cuadro);
     despues = TextoDe(detalles);
-    SendMessageW(aceptar, BM_CLICK, 0, 0);
+    // Enter with the focus on "Detalles", as the keyboard gives it to the dialog's loop.
+    SetFocus(detalles);
+    PostMessageW(detalles, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(detalles, WM_KEYUP, VK_RETURN, 0);
+    SetTimer(nullptr, 0, 3000, CerrarPorReserva);
   };
+  reserva_usada = false;
   Responder(leer);
   dialogos.Informar(nullptr, L"Proceso finalizado", L"PROFT: 3 registros\nAULAT: 2 registros");
+  EXPECT_FALSE(reserva_usada) << "Enter did not press Aceptar";
   EXPECT_EQ(caja.titulo, L"Puentia");
   EXPECT_EQ(caja.texto, L"Proceso finalizado");
   EXPECT_FALSE(caja.icono);
@@ -649,6 +752,9 @@ TEST(DialogosWin32, DetallesDelResumen) {
   EXPECT_EQ(por_defecto, aceptar);
   EXPECT_FALSE(resumen_visible_antes);
   EXPECT_TRUE(resumen_visible);
+  EXPECT_TRUE(debajo);
+  EXPECT_EQ(ancho_desplegada, ancho_plegada);
+  EXPECT_GE(alto_resumen, 19 * alto_linea) << alto_resumen << " pixels, lines of " << alto_linea;
   EXPECT_TRUE(solo_lectura);
   EXPECT_EQ(resumen, L"PROFT: 3 registros\r\nAULAT: 2 registros");
   EXPECT_FALSE(resumen_visible_despues);
@@ -713,10 +819,31 @@ class ComandosWin32Test : public ::testing::Test {
   // Clicks the button as the mouse does; the command has run to its end when this returns.
   void Pulsar(HWND boton) {
     SendMessageW(boton, BM_CLICK, 0, 0);
-    Bombear(*MForm_);
+    EXPECT_TRUE(EsperarA(
+        *MForm_, [&] { return !MForm_->EnMarcha(); }, nullptr, kPlazo));
   }
+
+  // SOLUC anew with `filas` rows of a teacher PROFT does not know, which the outbound run reads
+  // and counts only: rows enough that the run lasts long enough to be watched.
+  void SolucLarga(std::size_t filas) const {
+    namespace SOLUC = puentia::tables::SOLUC;
+    auto soluc = puentia::tables::Table::Create(
+        puentia::tables::TableFile(KTEMP_, SOLUC::kTabla.name), SOLUC::kTabla.fields);
+    for (std::size_t i = 0; i < filas; ++i) {
+      soluc.Append();
+      soluc.SetString(SOLUC::PROF, "AJEN");
+      soluc.SetInteger(SOLUC::DIA, 1);
+      soluc.SetInteger(SOLUC::HORA, 1);
+      soluc.Post();
+    }
+    soluc.Close();
+  }
+
+  static constexpr std::chrono::seconds kPlazo{120};
+  static constexpr std::size_t kFilasDeUnaOrdenLarga = 1'000'000;
   HWND BExportar() const { return MForm_->Boton(puentia::disposicion::kDraw3D2.boton); }
   HWND BImportar() const { return MForm_->Boton(puentia::disposicion::kDraw3D3.boton); }
+  HWND Ventana() const { return MForm_->Handle(); }
 
   std::optional<puentia::testing::TempFolder> carpeta_;  // a new one for each case
   fs::path raiz_, KTEMP_, dalmora_, instituto_;
@@ -837,11 +964,161 @@ TEST_F(ComandosWin32Test, DocumentoQueFalla) {
   }
 }
 
+// Counts the paint messages of a control, however they reach it.
+LRESULT CALLBACK ContarPintadas(HWND control, UINT mensaje, WPARAM w, LPARAM l, UINT_PTR,
+                                DWORD_PTR cuenta) {
+  if (mensaje == WM_PAINT) ++*reinterpret_cast<int*>(cuenta);
+  if (mensaje == WM_NCDESTROY) RemoveWindowSubclass(control, ContarPintadas, 0);
+  return DefSubclassProc(control, mensaje, w, l);
+}
+
+// A long outbound run: the window shows the steps, each painted before the run ends, with the
+// hourglass over it and both command buttons disabled; all back to idle at the end, the focus on
+// the button that started it.
+TEST_F(ComandosWin32Test, OrdenLarga) {
+  SolucLarga(kFilasDeUnaOrdenLarga);
+  ASSERT_TRUE(Mostrar(*MForm_));
+  HWND paso = MForm_->Paso();
+  HWND barra = MForm_->Barra();
+  int pintadas = 0;
+  SetWindowSubclass(barra, ContarPintadas, 0, reinterpret_cast<DWORD_PTR>(&pintadas));
+
+  struct Visto {
+    std::wstring paso;
+    int pintadas = 0;
+    bool botones_activos = true, reloj = false, visible = false;
+  };
+  std::vector<Visto> vistos;
+  dialogos_->respuestas.push_back(instituto_);
+  SetFocus(BImportar());
+  SendMessageW(BImportar(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(MForm_->EnMarcha());
+  EXPECT_FALSE(IsWindowEnabled(BExportar()) || IsWindowEnabled(BImportar()));
+  EXPECT_NE(GetFocus(), BImportar());
+  EXPECT_TRUE(IsWindowVisible(barra));
+  // Looking at the window after each message.
+  EXPECT_TRUE(SeguirLaOrden(
+      *MForm_,
+      [&] {
+        const std::wstring texto = TextoDe(paso);
+        if (MForm_->EnMarcha() && !texto.empty() &&
+            (vistos.empty() || vistos.back().paso != texto)) {
+          vistos.push_back({texto, pintadas,
+                            IsWindowEnabled(BExportar()) || IsWindowEnabled(BImportar()),
+                            GetCursor() == LoadCursorW(nullptr, IDC_WAIT),
+                            IsWindowVisible(paso) && IsWindowVisible(barra)});
+        }
+      },
+      kPlazo));
+
+  ASSERT_GE(vistos.size(), 2u);
+  std::vector<std::wstring> pasos;
+  int pintadas_antes = 0;
+  for (const Visto& visto : vistos) {
+    SCOPED_TRACE(std::string(visto.paso.begin(), visto.paso.end()));
+    const std::wstring nombre = visto.paso.substr(0, visto.paso.find(L':'));
+    if (pasos.empty() || pasos.back() != nombre) pasos.push_back(nombre);
+    EXPECT_FALSE(visto.botones_activos);
+    EXPECT_TRUE(visto.reloj);
+    EXPECT_TRUE(visto.visible);
+    EXPECT_GT(visto.pintadas, pintadas_antes) << "painted while the run went on";
+    pintadas_antes = visto.pintadas;
+  }
+  EXPECT_EQ(pasos, (std::vector<std::wstring>{L"Solución", L"Profesores", L"Resultado"}));
+
+  ASSERT_EQ(dialogos_->mensajes.size(), 1u);
+  EXPECT_EQ(dialogos_->mensajes[0].texto, L"Proceso Terminado");
+  EXPECT_TRUE(dialogos_->mensajes[0].puntero_normal);
+  EXPECT_TRUE(IsWindowEnabled(BExportar()) && IsWindowEnabled(BImportar()));
+  EXPECT_FALSE(IsWindowVisible(paso) || IsWindowVisible(barra));
+  // The focus is back where it was, not on Salir, where the next Enter would close the window.
+  EXPECT_EQ(GetFocus(), BImportar());
+  EXPECT_TRUE(fs::exists(dalmora_ / "ResultadoQuimbarinstituto.xml"));
+}
+
+// Closing the window while a run works asks whether to wait; the window never closes before the
+// run has ended, and closes then (telling the program's loop to end) only when told to wait.
+TEST_F(ComandosWin32Test, CerrarDuranteLaOrden) {
+  for (const bool esperar : {true, false}) {
+    SCOPED_TRACE(esperar ? "esperar y cerrar" : "seguir");
+    SetUp();
+    SolucLarga(kFilasDeUnaOrdenLarga);
+    ASSERT_TRUE(Mostrar(*MForm_));
+    HWND ventana = Ventana();
+    dialogos_->esperar = esperar;
+    dialogos_->respuestas.push_back(instituto_);
+    SendMessageW(BImportar(), BM_CLICK, 0, 0);
+    SendMessageW(ventana, WM_CLOSE, 0, 0);
+    ASSERT_EQ(dialogos_->preguntas.size(), 1u);
+    EXPECT_NE(dialogos_->preguntas[0].find(L"¿Desea esperar"), std::wstring::npos);
+    EXPECT_TRUE(IsWindow(ventana));
+    EXPECT_TRUE(MForm_->EnMarcha());
+    bool salir = false;
+    EXPECT_TRUE(EsperarA(
+        *MForm_, [&] { return !MForm_->EnMarcha(); }, &salir, kPlazo));
+    EXPECT_EQ(IsWindow(ventana) != FALSE, !esperar);
+    EXPECT_EQ(salir, esperar);
+    EXPECT_EQ(dialogos_->mensajes.size(), esperar ? 0u : 1u);
+    EXPECT_TRUE(fs::exists(dalmora_ / "ResultadoQuimbarinstituto.xml"));
+  }
+}
+
+// The inbound command on the example school in a folder of its own, the window drawn into
+// `archivo` as the command begins its fourth step.
+int CapturarEnMarcha(const fs::path& archivo) {
+  const puentia::testing::TempFolder carpeta;
+  const fs::path KTEMP = carpeta.path() / "KTEMP";
+  fs::create_directories(KTEMP);
+  auto dialogos = std::make_unique<DialogosFalsos>();
+  dialogos->respuestas.push_back(PUENTIA_EJEMPLO);
+  TMForm MForm(KTEMP, std::move(dialogos));
+  if (!Mostrar(MForm)) return 1;
+  SendMessageW(MForm.Boton(puentia::disposicion::kDraw3D2.boton), BM_CLICK, 0, 0);
+  bool guardada = false;
+  const bool terminada = SeguirLaOrden(
+      MForm,
+      [&] {
+        if (!guardada && TextoDe(MForm.Paso()).starts_with(L"Cursos y grupos")) {
+          guardada = GuardarPng(Capturar(MForm.Handle()), archivo);
+        }
+      },
+      std::chrono::seconds(60));
+  return guardada && terminada ? 0 : 1;
+}
+
+// The closing message of the inbound command on the example school, its details open, drawn into
+// `archivo`.
+int CapturarDetalles(const fs::path& archivo) {
+  const puentia::testing::TempFolder carpeta;
+  const auto resumen = puentia::inbound::Exportar(PUENTIA_EJEMPLO, carpeta.path());
+  puentia::win32::DialogosWin32 dialogos(carpeta.path());
+  bool guardada = false;
+  std::function<void(HWND)> capturar = [&](HWND caja) {
+    if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
+      SendMessageW(detalles, BM_CLICK, 0, 0);
+    }
+    RedrawWindow(caja, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    guardada = GuardarPng(Capturar(caja), archivo);
+    SendMessageW(caja, WM_COMMAND, IDOK, 0);
+  };
+  Responder(capturar);
+  dialogos.Informar(nullptr, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen.Texto()));
+  return guardada ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const INITCOMMONCONTROLSEX controles{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controles);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view opcion = argv[i];
+    if (opcion != "--captura-en-marcha" && opcion != "--captura-detalles") continue;
+    if (i + 1 >= argc) return 2;
+    return opcion == "--captura-en-marcha" ? CapturarEnMarcha(fs::path(argv[i + 1]))
+                                           : CapturarDetalles(fs::path(argv[i + 1]));
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) != "--captura") continue;
     if (i + 1 >= argc) return 2;
