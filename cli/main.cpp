@@ -1,7 +1,12 @@
-// puentia-cli: the two transfers for scripts and batch use, on the same core code as the window.
+// puentia-cli: the two transfers for scripts and batch use, on the same core code as the window,
+// with the undoing of the last inbound run and a dry run of one.
 //
 //   puentia-cli exportar DOCUMENTO [--directorio CARPETA]
 //   puentia-cli importar DOCUMENTO [--directorio CARPETA]
+//   puentia-cli comprobar DOCUMENTO [--directorio CARPETA]
+//   puentia-cli deshacer [--directorio CARPETA]
+//
+// Every run but a dry run adds a line to the working folder's log, puentia.log.
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -29,11 +34,19 @@ constexpr int kUsoIncorrecto = 2;
 constexpr std::string_view kUso =
     "Uso: puentia-cli exportar DOCUMENTO [--directorio CARPETA]\n"
     "     puentia-cli importar DOCUMENTO [--directorio CARPETA]\n"
+    "     puentia-cli comprobar DOCUMENTO [--directorio CARPETA]\n"
+    "     puentia-cli deshacer [--directorio CARPETA]\n"
     "\n"
-    "  exportar  lleva el documento de intercambio de Dalmora a las tablas de Vexlora\n"
-    "            (ASIGNOMT, PROFT, AULAT, CURSOST, GRUPOST, ASIGT, DIASHORAST).\n"
-    "  importar  escribe, junto al documento, el resultado ResultadoQuimbar<DOCUMENTO>\n"
-    "            con el horario de la tabla SOLUC.\n"
+    "  exportar   lleva el documento de intercambio de Dalmora a las tablas de Vexlora\n"
+    "             (ASIGNOMT, PROFT, AULAT, CURSOST, GRUPOST, ASIGT, DIASHORAST).\n"
+    "  importar   escribe, junto al documento, el resultado ResultadoQuimbar<DOCUMENTO>\n"
+    "             con el horario de la tabla SOLUC.\n"
+    "  comprobar  dice qué haría exportar, sin cambiar nada: el resumen, los registros\n"
+    "             de cada tabla antes y después, y los códigos que aparecerían o\n"
+    "             desaparecerían; termina con 0 si el documento pasaría y 1 si no.\n"
+    "  deshacer   devuelve las tablas a como estaban antes del último exportar.\n"
+    "\n"
+    "  Cada orden, salvo comprobar, anota una línea en puentia.log, en la carpeta de trabajo.\n"
     "\n"
     "  --directorio CARPETA  carpeta de trabajo de Vexlora (por defecto: ";
 
@@ -72,9 +85,14 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
       posicionales.push_back(&args[i]);
     }
   }
+  if (posicionales.size() == 1 && posicionales[0]->texto == "deshacer") {
+    orden.comando = posicionales[0]->texto;
+    return orden;
+  }
   if (posicionales.size() != 2 ||
-      (posicionales[0]->texto != "exportar" && posicionales[0]->texto != "importar")) {
-    Errores("Hay que indicar exportar o importar y un documento\n");
+      (posicionales[0]->texto != "exportar" && posicionales[0]->texto != "importar" &&
+       posicionales[0]->texto != "comprobar")) {
+    Errores("Hay que indicar exportar, importar o comprobar y un documento, o deshacer\n");
     return std::nullopt;
   }
   orden.comando = posicionales[0]->texto;
@@ -82,21 +100,72 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
   return orden;
 }
 
-int Ejecutar(const Orden& orden) {
+std::string Cuentas(const puentia::inbound::Resumen& resumen) {
+  std::string cuentas;
+  for (const auto& [tabla, n] : resumen.registros) {
+    cuentas += (cuentas.empty() ? "" : ", ") + tabla + " " + std::to_string(n);
+  }
+  return cuentas;
+}
+
+// Runs the command; `anotacion` gets what the log says of a run that ends without an error.
+int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotacion& anotacion) {
+  if (orden.comando == "deshacer") {
+    const auto deshecho = puentia::tables::Deshacer(carpeta);
+    if (!deshecho) {
+      Errores(std::string(puentia::tables::kNadaQueDeshacer) + "\n");
+      anotacion.problema = puentia::tables::kNadaQueDeshacer;
+      return kFallo;
+    }
+    Salida(deshecho->Texto());
+    anotacion.documento = deshecho->documento;
+    anotacion.cuentas = "exportar del " + deshecho->fecha + " deshecho";
+    return 0;
+  }
   if (!puentia::tables::DocumentExists(orden.documento)) {
     Errores(std::string(puentia::tables::kNoExisteArchivo) + "\n");
+    anotacion.problema = puentia::tables::kNoExisteArchivo;
     return kFallo;
   }
   const fs::path documento = fs::absolute(orden.documento);
-  const fs::path carpeta = orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder();
-  if (orden.comando == "exportar") {
+  anotacion.documento = documento;
+  if (orden.comando == "comprobar") {
+    const auto comprobacion = puentia::inbound::Comprobar(documento, carpeta);
+    Salida("El documento se puede exportar: nada ha cambiado todavía.\n" + comprobacion.Texto());
+  } else if (orden.comando == "exportar") {
     const auto resumen = puentia::inbound::Exportar(documento, carpeta);
-    Salida(std::string(puentia::inbound::kProcesoFinalizado) + "\n" + resumen.Texto());
+    Salida(std::string(puentia::inbound::kProcesoFinalizado) + "\n" + resumen.Texto() +
+           std::string(puentia::tables::kTablasAnterioresGuardadas) + ".\n");
+    anotacion.cuentas = Cuentas(resumen);
+    anotacion.problema = resumen.PrimerProblema();
   } else {
     const auto resumen = puentia::outbound::Importar(documento, carpeta);
     Salida(std::string(puentia::outbound::kProcesoTerminado) + "\n" + resumen.Texto());
+    anotacion.cuentas = "profesores " + std::to_string(resumen.profesores) + ", sesiones " +
+                        std::to_string(resumen.lecciones);
+    anotacion.problema = resumen.PrimerProblema();
   }
   return 0;
+}
+
+// Runs the command and notes it in the log, whether it succeeds or fails; a dry run changes
+// nothing, not even the log.
+int Ejecutar(const Orden& orden) {
+  const fs::path carpeta = orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder();
+  puentia::tables::Anotacion anotacion;
+  anotacion.orden = orden.comando;
+  anotacion.documento = orden.documento;
+  const bool anotar = orden.comando != "comprobar";
+  try {
+    const int codigo = Correr(orden, carpeta, anotacion);
+    anotacion.correcta = codigo == 0;
+    if (anotar) puentia::tables::Anotar(carpeta, anotacion);
+    return codigo;
+  } catch (const std::exception& e) {
+    anotacion.problema = e.what();
+    if (anotar) puentia::tables::Anotar(carpeta, anotacion);
+    throw;
+  }
 }
 
 }  // namespace

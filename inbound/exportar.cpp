@@ -48,6 +48,8 @@ Resumen ExportarCargado(const xmldoc::Document& DocumentoXML,
   ExportarCursosGrupos(DocumentoXML, staging, resumen);
   ExportarAsignaciones(DocumentoXML, staging, resumen);
   ExportarTramos(DocumentoXML, staging, resumen);
+  // What these tables replace stays in the working folder, so that the run can be undone.
+  staging.KeepReplaced(DocumentoXML.File());
   staging.Commit();
   return resumen;
 }

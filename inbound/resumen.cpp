@@ -136,4 +136,13 @@ std::string Resumen::Texto() const {
   return texto;
 }
 
+std::string Resumen::PrimerProblema() const {
+  for (const Omision& omision : omisiones) {
+    if (omision.motivo == Motivo::CodigoRepetido) continue;
+    const Grupo grupo{omision.lista, omision.motivo, {omision.tabla}, {{omision.fila, omision.valor}}};
+    return grupo.lista + " (" + omision.tabla + "): " + Descripcion(grupo) + ": " + Filas(grupo);
+  }
+  return {};
+}
+
 }  // namespace puentia::inbound

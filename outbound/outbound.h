@@ -65,6 +65,9 @@ struct Resumen {
   BusquedaFallida sin_grupo;       // CODGRUPO with no GRUPOST row
   // Spanish, UTF-8, several lines; shown by the front ends after the closing message.
   std::string Texto() const;
+  // The first thing passed over or not found, in one line of Spanish, UTF-8, for the run log;
+  // empty when every lesson was written with all its values.
+  std::string PrimerProblema() const;
 };
 
 // "ResultadoQuimbar" followed by the file name of `ArchivoActual`, in its folder.

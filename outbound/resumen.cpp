@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/base.h"
@@ -88,6 +89,39 @@ std::string Resumen::Texto() const {
   Busqueda(texto, sin_aula, "aula en AULAT (X_DEPCENTRO vacío)");
   Busqueda(texto, sin_grupo, "grupo en GRUPOST (X_UNIDAD vacío)");
   return texto;
+}
+
+std::string Resumen::PrimerProblema() const {
+  if (sin_profesor > 0 && !profesores_desconocidos.empty()) {
+    return "Filas de SOLUC de un profesor que no está en PROFT: " + std::to_string(sin_profesor) +
+           " (PROF " + Quoted(profesores_desconocidos.front().first) + ")";
+  }
+  if (!dia_en_blanco.empty()) {
+    return "Filas de SOLUC con DIA en blanco: " + std::to_string(dia_en_blanco.size()) +
+           " (fila " + std::to_string(dia_en_blanco.front()) + ")";
+  }
+  if (!hora_en_blanco.empty()) {
+    return "Filas de SOLUC colocadas con HORA en blanco: " + std::to_string(hora_en_blanco.size()) +
+           " (fila " + std::to_string(hora_en_blanco.front()) + ")";
+  }
+  if (!no_representables.codigos.empty()) {
+    const CodigoNoRepresentable& c = no_representables.codigos.front();
+    return "Códigos de SOLUC que windows-1252 no tiene: " +
+           std::to_string(no_representables.codigos.size()) + " (" + c.campo + " \"" + c.escrito +
+           "\")";
+  }
+  const std::pair<const BusquedaFallida*, const char*> busquedas[] = {
+      {&sin_asignacion, "materia y grupo en ASIGT"},
+      {&sin_tramo, "día y hora en DIASHORAST"},
+      {&sin_aula, "aula en AULAT"},
+      {&sin_grupo, "grupo en GRUPOST"}};
+  for (const auto& [b, que] : busquedas) {
+    if (b->total == 0) continue;
+    std::string texto = "Sesiones sin " + std::string(que) + ": " + std::to_string(b->total);
+    if (!b->primeras.empty()) texto += " (" + Leccion(b->primeras.front()) + ")";
+    return texto;
+  }
+  return {};
 }
 
 }  // namespace puentia::outbound
