@@ -153,9 +153,16 @@ void RecoverWorkingFolder(const fs::path& working, Env& env) {
   std::vector<std::string> names;
   if (!env.List(working, names).ok()) return;
   for (const std::string& name : names) {
-    if (!name.starts_with(kFolderPrefix) || name == kCarpetaAnterior) continue;
+    if (!name.starts_with(kFolderPrefix)) continue;
     const fs::path folder = working / PathOfName(name);
     if (env.TypeOf(folder, Links::kKeep) != EntryType::kFolder) continue;
+    if (name == kCarpetaAnterior) {
+      // The kept set stays; what is left of one whose forgetting was cut short goes.
+      if (env.TypeOf(folder / std::string(kDescriptionFile), Links::kKeep) == EntryType::kMissing) {
+        env.RemoveFolder(folder);
+      }
+      continue;
+    }
     std::unique_ptr<File> alive;
     if (TakeAliveLock(env, folder, OpenMode::kReadWrite, alive).cause() == Cause::kInUse) {
       continue;  // a run at work right now

@@ -347,7 +347,8 @@ TEST_F(Fallos, ALateTableThatCannotBeReplacedChangesNothing) {
 }
 
 // Runs killed at any moment, the commit included, leave nothing a good run does not clear: after
-// it the working folder holds only the tables, and they are the document's.
+// it the working folder holds only the tables, and they are the document's, with the set the
+// last run replaced.
 TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
   for (int espera_us : {0, 300, 1000, 2000, 4000, 8000, 16000}) {
     const pid_t hijo = ::fork();
@@ -366,9 +367,17 @@ TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { Exportar(); }).correcto);
   std::vector<std::string> nombres;
   for (const auto& [nombre, bytes] : Snapshot(trabajo_)) nombres.push_back(nombre);
-  EXPECT_EQ(nombres, (std::vector<std::string>{"ASIGNOMT.DBF", "ASIGT.DBF", "AULAT.DBF",
-                                                "CURSOST.DBF", "DIASHORAST.DBF", "GRUPOST.DBF",
-                                                "PROFT.DBF", "SOLUC.DBF"}));
+  EXPECT_EQ(nombres, (std::vector<std::string>{
+                         ".puentia-anterior", ".puentia-anterior/DESCRIPCION",
+                         ".puentia-anterior/anterior-ASIGNOMT.DBF",
+                         ".puentia-anterior/anterior-ASIGT.DBF",
+                         ".puentia-anterior/anterior-AULAT.DBF",
+                         ".puentia-anterior/anterior-CURSOST.DBF",
+                         ".puentia-anterior/anterior-DIASHORAST.DBF",
+                         ".puentia-anterior/anterior-GRUPOST.DBF",
+                         ".puentia-anterior/anterior-PROFT.DBF", "ASIGNOMT.DBF", "ASIGT.DBF",
+                         "AULAT.DBF", "CURSOST.DBF", "DIASHORAST.DBF", "GRUPOST.DBF", "PROFT.DBF",
+                         "SOLUC.DBF"}));
 }
 
 // The document was there when it was chosen and is gone when the command reads it: the message

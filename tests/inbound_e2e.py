@@ -162,11 +162,14 @@ def ejecutar(*argumentos):
 
 
 def contenido(carpeta):
+    """Every entry but the run log, which notes failed runs too."""
     todo = {}
     for base, carpetas, archivos in os.walk(carpeta):
         for nombre in carpetas:
             todo[os.path.relpath(os.path.join(base, nombre), carpeta) + "/"] = b""
         for nombre in archivos:
+            if nombre == "puentia.log":
+                continue
             with open(os.path.join(base, nombre), "rb") as f:
                 todo[os.path.relpath(os.path.join(base, nombre), carpeta)] = f.read()
     return todo
@@ -186,7 +189,9 @@ def main():
         r = ejecutar("exportar", documento, "--directorio", ktemp)
         comprobar(r.returncode == 0, f"exportar: código {r.returncode}, stderr {r.stderr!r}")
         comprobar(r.stdout.startswith("Proceso finalizado\n"), f"exportar: salida {r.stdout!r}")
-        comprobar(sorted(os.listdir(ktemp)) == sorted(t + ".DBF" for t in CAMPOS),
+        # The seven tables, the set they replaced (none: kept for undoing the run) and the log.
+        comprobar(sorted(os.listdir(ktemp)) ==
+                  sorted([t + ".DBF" for t in CAMPOS] + [".puentia-anterior", "puentia.log"]),
                   f"archivos en la carpeta: {sorted(os.listdir(ktemp))}")
 
         tablas = esperado(ET.parse(documento).getroot())
@@ -244,6 +249,10 @@ def main():
                   f"documento malo: código {r.returncode}, stderr {r.stderr!r}")
         comprobar(r.stdout == "", f"documento malo: salida {r.stdout!r}")
         comprobar(contenido(ktemp) == antes, "documento malo: la carpeta ha cambiado")
+        with open(os.path.join(ktemp, "puentia.log"), encoding="utf-8") as f:
+            ultima = f.read().splitlines()[-1].split(" | ")
+        comprobar(ultima[1:4] == ["exportar", malo, "fallida"] and "4 horas" in ultima[5],
+                  f"documento malo: registro {ultima}")
 
         r = ejecutar("exportar", os.path.join(tmp, "no-existe.xml"), "--directorio", ktemp)
         comprobar(r.returncode == 1 and r.stderr.strip() == "No existe archivo",
