@@ -211,7 +211,16 @@ void TMForm::BExportarClick() {
   const bool hecho = Proteger([&] {
     std::optional<CursorEspera> espera;
     const auto al_empezar = [&] { espera.emplace(); };
-    resumen = puentia::inbound::Exportar(ArchivoActual, carpeta_, DocumentoXML, al_empezar).Texto();
+    // Every run goes into the working folder's log, whether it goes through or not.
+    try {
+      const auto exportado =
+          puentia::inbound::Exportar(ArchivoActual, carpeta_, DocumentoXML, al_empezar);
+      puentia::tables::Anotar(carpeta_, puentia::inbound::Anotacion(ArchivoActual, exportado));
+      resumen = exportado.Texto() + std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n";
+    } catch (const std::exception& e) {
+      puentia::tables::Anotar(carpeta_, {"exportar", ArchivoActual, false, {}, e.what()});
+      throw;
+    }
   });
   if (hecho) {
     dialogos_->Informar(this, Texto(puentia::inbound::kProcesoFinalizado),
@@ -225,8 +234,15 @@ void TMForm::BImportarClick() {
   const bool hecho = Proteger([&] {
     std::optional<CursorEspera> espera;
     const auto al_empezar = [&] { espera.emplace(); };
-    resumen =
-        puentia::outbound::Importar(ArchivoActual, carpeta_, DocumentoXML, al_empezar).Texto();
+    try {
+      const auto importado =
+          puentia::outbound::Importar(ArchivoActual, carpeta_, DocumentoXML, al_empezar);
+      puentia::tables::Anotar(carpeta_, puentia::outbound::Anotacion(ArchivoActual, importado));
+      resumen = importado.Texto();
+    } catch (const std::exception& e) {
+      puentia::tables::Anotar(carpeta_, {"importar", ArchivoActual, false, {}, e.what()});
+      throw;
+    }
   });
   if (hecho) {
     dialogos_->Informar(this, Texto(puentia::outbound::kProcesoTerminado),

@@ -100,14 +100,6 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
   return orden;
 }
 
-std::string Cuentas(const puentia::inbound::Resumen& resumen) {
-  std::string cuentas;
-  for (const auto& [tabla, n] : resumen.registros) {
-    cuentas += (cuentas.empty() ? "" : ", ") + tabla + " " + std::to_string(n);
-  }
-  return cuentas;
-}
-
 // Runs the command; `anotacion` gets what the log says of a run that ends without an error.
 int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotacion& anotacion) {
   if (orden.comando == "deshacer") {
@@ -135,15 +127,12 @@ int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotaci
   } else if (orden.comando == "exportar") {
     const auto resumen = puentia::inbound::Exportar(documento, carpeta);
     Salida(std::string(puentia::inbound::kProcesoFinalizado) + "\n" + resumen.Texto() +
-           std::string(puentia::tables::kTablasAnterioresGuardadas) + ".\n");
-    anotacion.cuentas = Cuentas(resumen);
-    anotacion.problema = resumen.PrimerProblema();
+           std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n");
+    anotacion = puentia::inbound::Anotacion(documento, resumen);
   } else {
     const auto resumen = puentia::outbound::Importar(documento, carpeta);
     Salida(std::string(puentia::outbound::kProcesoTerminado) + "\n" + resumen.Texto());
-    anotacion.cuentas = "profesores " + std::to_string(resumen.profesores) + ", sesiones " +
-                        std::to_string(resumen.lecciones);
-    anotacion.problema = resumen.PrimerProblema();
+    anotacion = puentia::outbound::Anotacion(documento, resumen);
   }
   return 0;
 }

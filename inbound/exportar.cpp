@@ -80,4 +80,12 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
   }
 }
 
+tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resumen& resumen) {
+  tables::Anotacion anotacion{"exportar", documento, true, {}, resumen.PrimerProblema()};
+  for (const auto& [tabla, n] : resumen.registros) {
+    anotacion.cuentas += (anotacion.cuentas.empty() ? "" : ", ") + tabla + " " + std::to_string(n);
+  }
+  return anotacion;
+}
+
 }  // namespace puentia::inbound

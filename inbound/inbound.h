@@ -68,6 +68,10 @@ void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging&
 void ExportarTramos(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                     Resumen& resumen);
 
+// The run log's line of an inbound run on `documento` that went through: the records per table
+// and the summary's first problem.
+tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resumen& resumen);
+
 // What the front ends say once the command has written the tables, before its summary.
 inline constexpr std::string_view kProcesoFinalizado = "Proceso finalizado";
 

@@ -38,6 +38,9 @@ TEST(Resumen, TextoCountsTablesAndGroupsTheRowsPassedOver) {
             // Every row is named, however many.
             "  AULAS (AULAT): 12 filas con menos de dos valores: filas 10, 11, 12, 13, 14, 15, "
             "16, 17, 18, 19, 20 y 21.\n");
+  // The run log's one line: the first problem, a repeated code being none.
+  EXPECT_EQ(resumen.PrimerProblema(),
+            "MATERIAS (ASIGNOMT): 1 fila con menos de dos valores: fila 4");
 }
 
 TEST(Resumen, TextoCountsTheTextsWithLettersReplaced) {
@@ -73,6 +76,8 @@ TEST(Resumen, TextoSaysWhenNothingWasPassedOver) {
             "Registros escritos:\n"
             "  PROFT       1\n"
             "Todas las filas del documento han pasado a las tablas.\n");
+  resumen.omisiones = {{"MATERIAS", "ASIGNOMT", Resumen::Motivo::CodigoRepetido, 5, ""}};
+  EXPECT_EQ(resumen.PrimerProblema(), "");
 }
 
 }  // namespace

@@ -226,6 +226,8 @@ TEST_F(ImportarTest, WritesStatusTeachersAndLessonsInTableOrder) {
     EXPECT_EQ(b->total, 0u);
   }
   EXPECT_THAT(r.Texto(), HasSubstr("Todas las sesiones han encontrado sus valores"));
+  EXPECT_EQ(r.PrimerProblema(), "Filas de SOLUC de un profesor que no está en PROFT: 1 (PROF " +
+                                    Quoted(r.profesores_desconocidos.at(0).first) + ")");
   EXPECT_EQ(ReadBytes(documento_), kDocumento) << "the exchange document is never written";
   ASSERT_TRUE(DocumentoXML_.has_value());
   EsperarTablasLibres();
@@ -722,6 +724,10 @@ TEST_F(ImportarTest, SummaryNamesTheFirstLessonsALookUpMissed) {
   EXPECT_THAT(texto, Not(HasSubstr("hora 6")));
   EXPECT_THAT(texto, Not(HasSubstr("ASIGT")));
   EXPECT_THAT(texto, HasSubstr(Resultado().string()));
+  // The run log's one line: the look-up that missed, with its first lesson.
+  EXPECT_EQ(r.PrimerProblema(),
+            "Sesiones sin grupo en GRUPOST: 7 (profesor \"ROS\", día \"1\", hora 1: materia "
+            "\"MATE\", grupo \"1ºA\", aula \"AU1\")");
 }
 
 TEST(RutaResultadoTest, PrefixesTheFileNameInTheSameFolder) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tables/tables.h"
 #include "xmldoc/xmldoc.h"
 
 namespace puentia::outbound {
@@ -69,6 +70,10 @@ struct Resumen {
   // empty when every lesson was written with all its values.
   std::string PrimerProblema() const;
 };
+
+// The run log's line of an outbound run on `documento` that went through: the teachers and
+// lessons written and the summary's first problem.
+tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resumen& resumen);
 
 // "ResultadoQuimbar" followed by the file name of `ArchivoActual`, in its folder.
 std::filesystem::path RutaResultado(const std::filesystem::path& ArchivoActual);
