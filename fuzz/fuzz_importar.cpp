@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const outbound::Resumen resumen = outbound::Importar(base.documento, base.carpeta);
     fuzz::CheckMessage(resumen.Texto());
+    fuzz::CheckMessage(resumen.PrimerProblema());
     (void)xmldoc::Document::Load(resultado);  // what was saved loads again
   } catch (const Error& error) {
     fuzz::CheckMessage(error.what());
