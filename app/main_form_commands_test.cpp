@@ -203,9 +203,10 @@ class MainFormCommandsTest : public QObject {
     fs::create_directories(otra);
     const auto resumen = puentia::inbound::Exportar(centro_, otra);
     QVERIFY(!resumen.Texto().empty());
-    QCOMPARE(mensaje.detalles,
-             QString::fromStdString(resumen.Texto() +
-                                    std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n"));
+    QCOMPARE(
+        mensaje.detalles,
+        QString::fromStdString(resumen.Texto() +
+                               std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n"));
   }
 
   void documentoQueFalla_data() {

@@ -87,9 +87,12 @@ Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& 
     const tables::FieldDef* campo;
   };
   const auto codigo_de = [](std::string_view tabla) -> Codigo {
-    if (tabla == tables::PROFT::kTabla.name) return {"Profesores (PROFT.ABREV)", &tables::PROFT::ABREV};
-    if (tabla == tables::GRUPOST::kTabla.name) return {"Grupos (GRUPOST.ABREV)", &tables::GRUPOST::ABREV};
-    if (tabla == tables::ASIGNOMT::kTabla.name) return {"Materias (ASIGNOMT.COD)", &tables::ASIGNOMT::COD};
+    if (tabla == tables::PROFT::kTabla.name)
+      return {"Profesores (PROFT.ABREV)", &tables::PROFT::ABREV};
+    if (tabla == tables::GRUPOST::kTabla.name)
+      return {"Grupos (GRUPOST.ABREV)", &tables::GRUPOST::ABREV};
+    if (tabla == tables::ASIGNOMT::kTabla.name)
+      return {"Materias (ASIGNOMT.COD)", &tables::ASIGNOMT::COD};
     return {nullptr, nullptr};
   };
   std::vector<Comprobacion::Codigos> codigos;
@@ -122,8 +125,8 @@ std::string Comprobacion::Texto() const {
   for (const Tabla& tabla : tablas) {
     std::string linea = "  " + tabla.nombre;
     linea.resize(std::max<std::size_t>(linea.size() + 1, 14), ' ');
-    linea += (tabla.ahora ? std::to_string(*tabla.ahora) : std::string("(no hay tabla)")) +
-             " -> " + std::to_string(tabla.despues);
+    linea += (tabla.ahora ? std::to_string(*tabla.ahora) : std::string("(no hay tabla)")) + " -> " +
+             std::to_string(tabla.despues);
     texto += linea + "\n";
   }
   for (const Codigos& c : codigos) {
@@ -133,7 +136,8 @@ std::string Comprobacion::Texto() const {
     }
     texto += c.que + ":\n";
     if (!c.aparecen.empty()) {
-      texto += "  aparecerían " + std::to_string(c.aparecen.size()) + ": " + Lista(c.aparecen) + "\n";
+      texto +=
+          "  aparecerían " + std::to_string(c.aparecen.size()) + ": " + Lista(c.aparecen) + "\n";
     }
     if (!c.desaparecen.empty()) {
       texto += "  desaparecerían " + std::to_string(c.desaparecen.size()) + ": " +

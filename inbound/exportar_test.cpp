@@ -172,7 +172,7 @@ TEST_F(CarpetaDeTrabajo, ComprobarSaysWhatWouldChangeAndChangesNothing) {
   const Comprobacion comprobacion = Comprobar(menos, trabajo_);
   EXPECT_EQ(comprobacion.resumen.registros, Exportar(menos, carpeta_.path()).registros);
   const std::vector<std::pair<std::string, std::size_t>> ahora = {
-      {"ASIGNOMT", 3}, {"PROFT", 3}, {"AULAT", 3}, {"CURSOST", 3},
+      {"ASIGNOMT", 3}, {"PROFT", 3}, {"AULAT", 3},      {"CURSOST", 3},
       {"GRUPOST", 3},  {"ASIGT", 3}, {"DIASHORAST", 21}};
   ASSERT_EQ(comprobacion.tablas.size(), ahora.size());
   for (std::size_t t = 0; t < ahora.size(); ++t) {

@@ -92,8 +92,8 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
 struct Comprobacion {
   // Records per table, now in the working folder and after the run.
   struct Tabla {
-    std::string nombre;                 // "PROFT"
-    std::optional<std::size_t> ahora;   // nothing when the working folder has no such table
+    std::string nombre;                // "PROFT"
+    std::optional<std::size_t> ahora;  // nothing when the working folder has no such table
     std::size_t despues = 0;
   };
   // The codes of one table that the run would add or take away (windows-1252, in table order).
@@ -103,7 +103,7 @@ struct Comprobacion {
     std::vector<std::string> desaparecen;
   };
 
-  Resumen resumen;  // the summary the run would give
+  Resumen resumen;               // the summary the run would give
   std::vector<Tabla> tablas;     // the seven tables, in the order the run writes them
   std::vector<Codigos> codigos;  // teachers, groups and subjects
   // Spanish, UTF-8, several lines: the summary, then the tables' counts and the codes.

@@ -139,7 +139,8 @@ std::string Resumen::Texto() const {
 std::string Resumen::PrimerProblema() const {
   for (const Omision& omision : omisiones) {
     if (omision.motivo == Motivo::CodigoRepetido) continue;
-    const Grupo grupo{omision.lista, omision.motivo, {omision.tabla}, {{omision.fila, omision.valor}}};
+    const Grupo grupo{
+        omision.lista, omision.motivo, {omision.tabla}, {{omision.fila, omision.valor}}};
     return grupo.lista + " (" + omision.tabla + "): " + Descripcion(grupo) + ": " + Filas(grupo);
   }
   return {};

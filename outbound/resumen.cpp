@@ -97,8 +97,8 @@ std::string Resumen::PrimerProblema() const {
            " (PROF " + Quoted(profesores_desconocidos.front().first) + ")";
   }
   if (!dia_en_blanco.empty()) {
-    return "Filas de SOLUC con DIA en blanco: " + std::to_string(dia_en_blanco.size()) +
-           " (fila " + std::to_string(dia_en_blanco.front()) + ")";
+    return "Filas de SOLUC con DIA en blanco: " + std::to_string(dia_en_blanco.size()) + " (fila " +
+           std::to_string(dia_en_blanco.front()) + ")";
   }
   if (!hora_en_blanco.empty()) {
     return "Filas de SOLUC colocadas con HORA en blanco: " + std::to_string(hora_en_blanco.size()) +

@@ -20,7 +20,8 @@ using puentia::testing::WriteBytes;
 std::vector<std::string> Lines(const fs::path& file) {
   std::vector<std::string> lines;
   const std::string text = ReadBytes(file);
-  for (std::size_t from = 0, end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+  for (std::size_t from = 0, end; (end = text.find('\n', from)) != std::string::npos;
+       from = end + 1) {
     lines.push_back(text.substr(from, end - from));
   }
   return lines;
@@ -29,8 +30,9 @@ std::vector<std::string> Lines(const fs::path& file) {
 TEST(Registro, EachRunAddsOneLineOfItsFields) {
   TempFolder carpeta;
   EXPECT_TRUE(Anotar(carpeta.path(), {"exportar", "/a/b.xml", true, "PROFT 20, AULAT 8", ""}));
-  EXPECT_TRUE(Anotar(carpeta.path(), {"importar", "/a/b.xml", false, "",
-                                      "La tabla \"SOLUC\" está en uso.\nVuelva a intentarlo | ya"}));
+  EXPECT_TRUE(
+      Anotar(carpeta.path(), {"importar", "/a/b.xml", false, "",
+                              "La tabla \"SOLUC\" está en uso.\nVuelva a intentarlo | ya"}));
   const std::vector<std::string> lines = Lines(carpeta / "puentia.log");
   ASSERT_EQ(lines.size(), 2u);
   // The date and time, then the fields: line breaks and separators inside a field are blanks.

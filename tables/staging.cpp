@@ -305,18 +305,16 @@ void Staging::Commit() {
     if (type != EntryType::kFile) return false;
     std::unique_ptr<File> current;
     if (Status s = env_.Open(target, OpenMode::kRead, current); !s.ok()) {
-      throw refuse_status("No se pudo abrir la tabla " + NameText(table) + " (" +
-                              PathText(target) + ")",
-                          s);
+      throw refuse_status(
+          "No se pudo abrir la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
     }
     if (Status s = current->TryLock(true); !s.ok()) {
       if (s.cause() == Cause::kInUse) {
         throw refuse(ErrorKind::EnUso, "La tabla " + NameText(table) + " (" + PathText(target) +
                                            ") está en uso por otro programa");
       }
-      throw refuse_status("No se pudo bloquear la tabla " + NameText(table) + " (" +
-                              PathText(target) + ")",
-                          s);
+      throw refuse_status(
+          "No se pudo bloquear la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
     }
     held.push_back(std::move(current));
     return true;
@@ -478,7 +476,8 @@ struct KeptSet {
     std::string text(kDescriptionHeader);
     text += "fecha\t" + when + "\n";
     text += "documento\t" + document + "\n";
-    for (const auto& [name, had_old] : tables) text += "T\t" + name + "\t" + (had_old ? "1" : "0") + "\n";
+    for (const auto& [name, had_old] : tables)
+      text += "T\t" + name + "\t" + (had_old ? "1" : "0") + "\n";
     return text;
   }
 
@@ -521,9 +520,8 @@ std::string TwoDigits(int n) {
 }
 
 std::string DateTimeText(const Env::DateTime& t) {
-  return std::to_string(t.date.year) + "-" + TwoDigits(t.date.month) + "-" +
-         TwoDigits(t.date.day) + " " + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" +
-         TwoDigits(t.second);
+  return std::to_string(t.date.year) + "-" + TwoDigits(t.date.month) + "-" + TwoDigits(t.date.day) +
+         " " + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
 }
 
 // Forgets a kept set: the description goes first, so that what a failure leaves is no set.
@@ -623,9 +621,10 @@ std::string Deshecho::Texto() const {
     }
     return texto;
   };
-  std::string texto = "Se ha deshecho la exportación del " + fecha + " (documento " +
-                      PathText(documento) + ").\n";
-  if (!repuestas.empty()) texto += "Tablas devueltas a como estaban antes: " + lista(repuestas) + ".\n";
+  std::string texto =
+      "Se ha deshecho la exportación del " + fecha + " (documento " + PathText(documento) + ").\n";
+  if (!repuestas.empty())
+    texto += "Tablas devueltas a como estaban antes: " + lista(repuestas) + ".\n";
   if (!quitadas.empty()) texto += "Tablas quitadas, que no había antes: " + lista(quitadas) + ".\n";
   return texto;
 }

@@ -322,7 +322,8 @@ TEST_F(UndoTest, PutsBackTheTablesOfBeforeTheLastRunAndThenHasNothingLeft) {
   EXPECT_EQ(deshecho->fecha.size(), std::string("2026-12-13 09:41:07").size());
   EXPECT_EQ(deshecho->repuestas, (std::vector<std::string>{"PROFT", "AULAT"}));
   EXPECT_TRUE(deshecho->quitadas.empty());
-  EXPECT_NE(deshecho->Texto().find("(documento \"b.xml\")"), std::string::npos) << deshecho->Texto();
+  EXPECT_NE(deshecho->Texto().find("(documento \"b.xml\")"), std::string::npos)
+      << deshecho->Texto();
   EXPECT_EQ(Snapshot(folder_.path()), after_a_);  // SOLUC untouched, and no set left
   EXPECT_FALSE(Deshacer(folder_.path()).has_value());
 }

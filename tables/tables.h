@@ -257,10 +257,10 @@ inline constexpr std::string_view kTablasAnterioresGuardadas =
 
 // The run Deshacer undid, and what it did.
 struct Deshecho {
-  std::string fecha;                    // when that run replaced the tables: "2026-12-13 09:41:07"
-  std::filesystem::path documento;      // the document it was given
-  std::vector<std::string> repuestas;   // tables put back, in the order the run wrote them
-  std::vector<std::string> quitadas;    // tables removed: there was none before that run
+  std::string fecha;                   // when that run replaced the tables: "2026-12-13 09:41:07"
+  std::filesystem::path documento;     // the document it was given
+  std::vector<std::string> repuestas;  // tables put back, in the order the run wrote them
+  std::vector<std::string> quitadas;   // tables removed: there was none before that run
   // Spanish, UTF-8, several lines: which run was undone and the tables.
   std::string Texto() const;
 };

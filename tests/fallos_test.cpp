@@ -367,17 +367,15 @@ TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { Exportar(); }).correcto);
   std::vector<std::string> nombres;
   for (const auto& [nombre, bytes] : Snapshot(trabajo_)) nombres.push_back(nombre);
-  EXPECT_EQ(nombres, (std::vector<std::string>{
-                         ".puentia-anterior", ".puentia-anterior/DESCRIPCION",
-                         ".puentia-anterior/anterior-ASIGNOMT.DBF",
-                         ".puentia-anterior/anterior-ASIGT.DBF",
-                         ".puentia-anterior/anterior-AULAT.DBF",
-                         ".puentia-anterior/anterior-CURSOST.DBF",
-                         ".puentia-anterior/anterior-DIASHORAST.DBF",
-                         ".puentia-anterior/anterior-GRUPOST.DBF",
-                         ".puentia-anterior/anterior-PROFT.DBF", "ASIGNOMT.DBF", "ASIGT.DBF",
-                         "AULAT.DBF", "CURSOST.DBF", "DIASHORAST.DBF", "GRUPOST.DBF", "PROFT.DBF",
-                         "SOLUC.DBF"}));
+  EXPECT_EQ(
+      nombres,
+      (std::vector<std::string>{
+          ".puentia-anterior", ".puentia-anterior/DESCRIPCION",
+          ".puentia-anterior/anterior-ASIGNOMT.DBF", ".puentia-anterior/anterior-ASIGT.DBF",
+          ".puentia-anterior/anterior-AULAT.DBF", ".puentia-anterior/anterior-CURSOST.DBF",
+          ".puentia-anterior/anterior-DIASHORAST.DBF", ".puentia-anterior/anterior-GRUPOST.DBF",
+          ".puentia-anterior/anterior-PROFT.DBF", "ASIGNOMT.DBF", "ASIGT.DBF", "AULAT.DBF",
+          "CURSOST.DBF", "DIASHORAST.DBF", "GRUPOST.DBF", "PROFT.DBF", "SOLUC.DBF"}));
 }
 
 // The document was there when it was chosen and is gone when the command reads it: the message
