@@ -15,8 +15,9 @@ QT_QPA_PLATFORM=offscreen ctest --preset default -j "$jobs"
 # The Debian package: built and checked by lintian, installed on this machine, run from the
 # installed files, and removed again.
 if [ "${PUENTIA_SIN_PAQUETE:-}" != "1" ]; then
-  deb=$(bash scripts/paquete.sh | tail -n 1)
+  bash scripts/paquete.sh
   version=$(sed -n 's/^project(puentia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  deb=dist/puentia_${version}_amd64.deb
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "./$deb" >/dev/null
@@ -28,7 +29,10 @@ if [ "${PUENTIA_SIN_PAQUETE:-}" != "1" ]; then
   man -w puentia
   quitar
   trap - EXIT
-  ! dpkg-query -W -f='${Status}' puentia 2>/dev/null | grep -q "install ok installed"
+  if dpkg-query -W -f='${Status}' puentia 2>/dev/null | grep -q "install ok installed"; then
+    echo "El paquete puentia sigue instalado tras quitarlo" >&2
+    exit 1
+  fi
   echo "Paquete $deb: instalado, probado y quitado."
 fi
 
