@@ -111,7 +111,9 @@ int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotaci
     }
     Salida(deshecho->Texto());
     anotacion.documento = deshecho->documento;
-    anotacion.cuentas = "exportar del " + deshecho->fecha + " deshecho";
+    anotacion.cuentas = "exportar del " + deshecho->fecha + " deshecho: " +
+                        std::to_string(deshecho->repuestas.size()) + " tablas devueltas, " +
+                        std::to_string(deshecho->quitadas.size()) + " quitadas";
     return 0;
   }
   if (!puentia::tables::DocumentExists(orden.documento)) {
