@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "base/base.h"
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const inbound::Resumen resumen = inbound::Exportar(document, carpeta);
     fuzz::CheckMessage(resumen.Texto());
-    fuzz::CheckMessage(resumen.PrimerProblema());
+    if (const std::string problema = resumen.PrimerProblema(); !problema.empty()) {
+      fuzz::CheckMessage(problema);
+    }
   } catch (const Error& error) {
     fuzz::CheckMessage(error.what());
     if (testing::Snapshot(carpeta) != before) {
