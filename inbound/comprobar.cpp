@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "base/base.h"
@@ -82,39 +81,30 @@ Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& 
   Comprobacion comprobacion;
   comprobacion.resumen = Exportar(documento, prueba.Ruta());
 
-  struct Codigo {
-    const char* que;
-    const tables::FieldDef* campo;
-  };
-  const auto codigo_de = [](std::string_view tabla) -> Codigo {
-    if (tabla == tables::PROFT::kTabla.name)
-      return {"Profesores (PROFT.ABREV)", &tables::PROFT::ABREV};
-    if (tabla == tables::GRUPOST::kTabla.name)
-      return {"Grupos (GRUPOST.ABREV)", &tables::GRUPOST::ABREV};
-    if (tabla == tables::ASIGNOMT::kTabla.name)
-      return {"Materias (ASIGNOMT.COD)", &tables::ASIGNOMT::COD};
-    return {nullptr, nullptr};
-  };
-  std::vector<Comprobacion::Codigos> codigos;
   for (const tables::TableDef& tabla : tables::kTablasExportadas) {
-    const Codigo codigo = codigo_de(tabla.name);
-    const std::optional<Contenido> ahora = Leer(carpeta, tabla, codigo.campo, env);
-    const std::optional<Contenido> despues = Leer(prueba.Ruta(), tabla, codigo.campo, env);
+    const std::optional<Contenido> ahora = Leer(carpeta, tabla, nullptr, env);
+    const std::optional<Contenido> despues = Leer(prueba.Ruta(), tabla, nullptr, env);
     comprobacion.tablas.push_back({std::string(tabla.name),
                                    ahora ? std::optional(ahora->registros) : std::nullopt,
                                    despues ? despues->registros : 0});
-    if (codigo.campo != nullptr) {
-      const std::vector<std::string> nada;
-      const auto& antes = ahora ? ahora->codigos : nada;
-      const auto& luego = despues ? despues->codigos : nada;
-      codigos.push_back({codigo.que, Faltan(luego, antes), Faltan(antes, luego)});
-    }
   }
-  // Teachers, groups, subjects: the order people think of them in.
-  for (const char* que : {"Profesores", "Grupos", "Materias"}) {
-    for (auto& c : codigos) {
-      if (c.que.starts_with(que)) comprobacion.codigos.push_back(std::move(c));
-    }
+  // Teachers, groups and subjects, by the codes the timetabler knows them by.
+  const struct {
+    const char* que;
+    const tables::TableDef& tabla;
+    const tables::FieldDef& campo;
+  } por_codigo[] = {
+      {"Profesores (PROFT.ABREV)", tables::PROFT::kTabla, tables::PROFT::ABREV},
+      {"Grupos (GRUPOST.ABREV)", tables::GRUPOST::kTabla, tables::GRUPOST::ABREV},
+      {"Materias (ASIGNOMT.COD)", tables::ASIGNOMT::kTabla, tables::ASIGNOMT::COD},
+  };
+  for (const auto& c : por_codigo) {
+    const std::optional<Contenido> ahora = Leer(carpeta, c.tabla, &c.campo, env);
+    const std::optional<Contenido> despues = Leer(prueba.Ruta(), c.tabla, &c.campo, env);
+    const std::vector<std::string> nada;
+    const auto& antes = ahora ? ahora->codigos : nada;
+    const auto& luego = despues ? despues->codigos : nada;
+    comprobacion.codigos.push_back({c.que, Faltan(luego, antes), Faltan(antes, luego)});
   }
   return comprobacion;
 }
