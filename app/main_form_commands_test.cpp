@@ -237,12 +237,15 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(MForm_->Documento().has_value());
     QCOMPARE(MForm_->Documento()->File(), centro_);
 
-    // The details are the summary the same run gives on its own.
+    // The details are the summary the same run gives on its own, and how to undo the run.
     const fs::path otra = raiz_ / "otra";
     fs::create_directories(otra);
     const auto resumen = puentia::inbound::Exportar(centro_, otra);
     QVERIFY(!resumen.Texto().empty());
-    QCOMPARE(mensaje.detalles, QString::fromStdString(resumen.Texto()));
+    QCOMPARE(
+        mensaje.detalles,
+        QString::fromStdString(resumen.Texto() +
+                               std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n"));
   }
 
   void documentoQueFalla_data() {
@@ -279,7 +282,13 @@ class MainFormCommandsTest : public QObject {
       elegido = dalmora_ / "roto.xml";
       puentia::testing::WriteBytes(elegido, contenido.toStdString());
     }
-    const auto antes = puentia::testing::Snapshot(raiz_);
+    // Nothing changes but the working folder's log, which notes the failed run.
+    const auto sin_registro = [this] {
+      auto todo = puentia::testing::Snapshot(raiz_);
+      std::erase_if(todo, [](const auto& e) { return e.first.ends_with("puentia.log"); });
+      return todo;
+    };
+    const auto antes = sin_registro();
 
     dialogos_->respuestas.push_back(Ruta(elegido));
     Pulsar(boton);
@@ -289,7 +298,9 @@ class MainFormCommandsTest : public QObject {
     QVERIFY2(mensaje.texto.contains(se_lee), qPrintable(mensaje.texto));
     QVERIFY(mensaje.puntero_normal);
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QVERIFY(puentia::testing::Snapshot(raiz_) == antes);
+    QVERIFY(sin_registro() == antes);
+    const std::string registro = puentia::testing::ReadBytes(KTEMP_ / "puentia.log");
+    QVERIFY2(registro.find(" | fallida |") != std::string::npos, registro.c_str());
   }
 
   // A cancelled dialog works on the file chosen before, in either command; the outbound command

@@ -146,6 +146,16 @@ class Env {
     int day = 1;
   };
   virtual Date Today() = 0;
+  // The date and time now, in local time, to the second.
+  struct DateTime {
+    Date date;
+    int hour = 0;    // 0-23
+    int minute = 0;  // 0-59
+    int second = 0;  // 0-59 (60 for a leap second)
+  };
+  virtual DateTime Now() = 0;
+  // The system's folder for temporary files (TMPDIR, else /tmp; Windows' own). Not checked.
+  virtual std::filesystem::path TemporaryFolder() = 0;
 };
 
 // A name as Env::List gives it, as a path; and a path as such a name. A round trip keeps every

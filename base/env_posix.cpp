@@ -415,6 +415,21 @@ class PosixEnv final : public Env {
     ::localtime_r(&now, &today);
     return {today.tm_year + 1900, today.tm_mon + 1, today.tm_mday};
   }
+
+  DateTime Now() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
+            local.tm_hour,
+            local.tm_min,
+            local.tm_sec};
+  }
+
+  fs::path TemporaryFolder() override {
+    if (auto folder = Variable("TMPDIR")) return *folder;
+    return "/tmp";
+  }
 };
 
 }  // namespace

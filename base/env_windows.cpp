@@ -484,6 +484,20 @@ class WindowsEnv final : public Env {
     return {now.wYear, now.wMonth, now.wDay};
   }
 
+  DateTime Now() override {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return {{now.wYear, now.wMonth, now.wDay}, now.wHour, now.wMinute, now.wSecond};
+  }
+
+  fs::path TemporaryFolder() override {
+    std::wstring folder(MAX_PATH + 1, L'\0');
+    const DWORD size = ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+    if (size == 0 || size >= folder.size()) return L"C:\\Windows\\Temp";
+    folder.resize(size);
+    return folder;
+  }
+
  private:
   static std::wstring VariableW(const std::wstring& name) {
     std::wstring value(64, L'\0');

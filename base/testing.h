@@ -62,6 +62,8 @@ class FaultyEnv final : public Env {
   std::optional<std::string> Variable(const char* name) override { return base_.Variable(name); }
   std::filesystem::path HomeFolder() override { return base_.HomeFolder(); }
   Date Today() override { return base_.Today(); }
+  DateTime Now() override { return base_.Now(); }
+  std::filesystem::path TemporaryFolder() override { return base_.TemporaryFolder(); }
 
  private:
   Env& base_;

@@ -1,7 +1,12 @@
-// puentia-cli: the two transfers for scripts and batch use, on the same core code as the window.
+// puentia-cli: the two transfers for scripts and batch use, on the same core code as the window,
+// with the undoing of the last inbound run and a dry run of one.
 //
 //   puentia-cli exportar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]
 //   puentia-cli importar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]
+//   puentia-cli comprobar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]
+//   puentia-cli deshacer [--directorio CARPETA]
+//
+// Every run but a dry run adds a line to the working folder's log, puentia.log.
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -30,19 +35,27 @@ constexpr int kUsoIncorrecto = 2;
 constexpr std::string_view kUso =
     "Uso: puentia-cli exportar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]\n"
     "     puentia-cli importar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]\n"
+    "     puentia-cli comprobar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]\n"
+    "     puentia-cli deshacer [--directorio CARPETA]\n"
     "\n"
-    "  exportar  lleva el documento de intercambio de Dalmora a las tablas de Vexlora\n"
-    "            (ASIGNOMT, PROFT, AULAT, CURSOST, GRUPOST, ASIGT, DIASHORAST).\n"
-    "  importar  escribe, junto al documento, el resultado ResultadoQuimbar<DOCUMENTO>\n"
-    "            con el horario de la tabla SOLUC.\n"
+    "  exportar   lleva el documento de intercambio de Dalmora a las tablas de Vexlora\n"
+    "             (ASIGNOMT, PROFT, AULAT, CURSOST, GRUPOST, ASIGT, DIASHORAST).\n"
+    "  importar   escribe, junto al documento, el resultado ResultadoQuimbar<DOCUMENTO>\n"
+    "             con el horario de la tabla SOLUC.\n"
+    "  comprobar  dice qué haría exportar, sin cambiar nada: el resumen, los registros\n"
+    "             de cada tabla antes y después, y los códigos que aparecerían o\n"
+    "             desaparecerían; termina con 0 si el documento pasaría y 1 si no.\n"
+    "  deshacer   devuelve las tablas a como estaban antes del último exportar.\n"
     "\n"
-    "  --directorio CARPETA  carpeta de trabajo de Vexlora (por defecto: ";
+    "  Cada orden, salvo comprobar, anota una línea en puentia.log, en la carpeta de trabajo.\n"
+    "\n"
+    "  --directorio CARPETA    carpeta de trabajo de Vexlora (por defecto: ";
 
 std::string Usage() {
   return std::string(kUso) + puentia::NameOfPath(puentia::tables::DefaultWorkingFolder()) + ")\n" +
          "  --resumen-json ARCHIVO  escribe además el resumen de la orden en ARCHIVO, en JSON\n"
-         "  --help                muestra esta ayuda\n"
-         "  --version             muestra la versión\n";
+         "  --help                  muestra esta ayuda\n"
+         "  --version               muestra la versión\n";
 }
 
 struct Orden {
@@ -88,9 +101,18 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
       posicionales.push_back(&args[i]);
     }
   }
+  if (posicionales.size() == 1 && posicionales[0]->texto == "deshacer") {
+    if (orden.resumen_json) {
+      Errores("deshacer no tiene resumen que escribir con --resumen-json\n");
+      return std::nullopt;
+    }
+    orden.comando = posicionales[0]->texto;
+    return orden;
+  }
   if (posicionales.size() != 2 ||
-      (posicionales[0]->texto != "exportar" && posicionales[0]->texto != "importar")) {
-    Errores("Hay que indicar exportar o importar y un documento\n");
+      (posicionales[0]->texto != "exportar" && posicionales[0]->texto != "importar" &&
+       posicionales[0]->texto != "comprobar")) {
+    Errores("Hay que indicar exportar, importar o comprobar y un documento, o deshacer\n");
     return std::nullopt;
   }
   orden.comando = posicionales[0]->texto;
@@ -123,38 +145,86 @@ std::string JsonDelFallo(const Orden& orden, std::string_view mensaje) {
          ",\n  \"error\": " + puentia::JsonText(mensaje) + "\n}\n";
 }
 
-int Ejecutar(const Orden& orden) {
+// Runs the command; `anotacion` gets what the log says of a run that ends without an error, and
+// `json` the summary for scripts.
+int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotacion& anotacion,
+           std::string& json) {
+  if (orden.comando == "deshacer") {
+    const auto deshecho = puentia::tables::Deshacer(carpeta);
+    if (!deshecho) {
+      Errores(std::string(puentia::tables::kNadaQueDeshacer) + "\n");
+      anotacion.problema = puentia::tables::kNadaQueDeshacer;
+      return kFallo;
+    }
+    Salida(deshecho->Texto());
+    anotacion.documento = deshecho->documento;
+    anotacion.cuentas = "exportar del " + deshecho->fecha + " deshecho: " +
+                        std::to_string(deshecho->repuestas.size()) + " tablas devueltas, " +
+                        std::to_string(deshecho->quitadas.size()) + " quitadas";
+    return 0;
+  }
   if (!puentia::tables::DocumentExists(orden.documento)) {
     // The window's own words, as they are.
     Errores(std::string(puentia::tables::kNoExisteArchivo) + "\n");
-    if (orden.resumen_json) {
-      Escribir(*orden.resumen_json, JsonDelFallo(orden, puentia::tables::kNoExisteArchivo));
-    }
+    anotacion.problema = puentia::tables::kNoExisteArchivo;
+    json = JsonDelFallo(orden, puentia::tables::kNoExisteArchivo);
     return kFallo;
   }
   const fs::path documento = fs::absolute(orden.documento);
-  const fs::path carpeta = orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder();
+  anotacion.documento = documento;
   // Progress on a terminal only, cleared before the summary or an error is written.
   puentia::consola::LineaDeAvance avance;
   std::optional<puentia::xmldoc::Document> DocumentoXML;
-  std::string texto;
-  std::string json;
-  if (orden.comando == "exportar") {
+  if (orden.comando == "comprobar") {
+    const auto comprobacion = puentia::inbound::Comprobar(documento, carpeta);
+    json = comprobacion.resumen.Json();
+    Salida("El documento se puede exportar: nada ha cambiado todavía.\n" + comprobacion.Texto());
+  } else if (orden.comando == "exportar") {
     const auto resumen =
         puentia::inbound::Exportar(documento, carpeta, DocumentoXML, {}, avance.Funcion());
     avance.Borrar();
-    texto = std::string(puentia::inbound::kProcesoFinalizado) + "\n" + resumen.Texto();
     json = resumen.Json();
+    anotacion = puentia::inbound::Anotacion(documento, resumen);
+    Salida(std::string(puentia::inbound::kProcesoFinalizado) + "\n" + resumen.Texto() +
+           std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n");
   } else {
     const auto resumen =
         puentia::outbound::Importar(documento, carpeta, DocumentoXML, {}, avance.Funcion());
     avance.Borrar();
-    texto = std::string(puentia::outbound::kProcesoTerminado) + "\n" + resumen.Texto();
     json = resumen.Json();
+    anotacion = puentia::outbound::Anotacion(documento, resumen);
+    Salida(std::string(puentia::outbound::kProcesoTerminado) + "\n" + resumen.Texto());
   }
-  if (orden.resumen_json) Escribir(*orden.resumen_json, json);
-  Salida(texto);
   return 0;
+}
+
+// Runs the command and notes it in the log, whether it succeeds or fails (a dry run changes
+// nothing, not even the log); writes the summary for scripts when asked, after a failure too.
+int Ejecutar(const Orden& orden) {
+  const fs::path carpeta = orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder();
+  puentia::tables::Anotacion anotacion;
+  anotacion.orden = orden.comando;
+  anotacion.documento = orden.documento;
+  const bool anotar = orden.comando != "comprobar";
+  std::string json;
+  int codigo = kFallo;
+  std::string error;
+  try {
+    codigo = Correr(orden, carpeta, anotacion, json);
+    anotacion.correcta = codigo == 0;
+  } catch (const puentia::Error& e) {
+    error = e.what();
+  } catch (const std::exception& e) {
+    error = std::string("Error inesperado: ") + e.what();
+  }
+  if (!error.empty()) {
+    Errores(error + "\n");
+    anotacion.problema = error;
+    json = JsonDelFallo(orden, error);
+  }
+  if (anotar) puentia::tables::Anotar(carpeta, anotacion);
+  if (orden.resumen_json && !json.empty()) Escribir(*orden.resumen_json, json);
+  return codigo;
 }
 
 }  // namespace
@@ -176,21 +246,13 @@ int main(int argc, char** argv) {
     Errores(Usage());
     return kUsoIncorrecto;
   }
-  std::string mensaje;
   try {
     return Ejecutar(*orden);
   } catch (const puentia::Error& e) {
-    mensaje = e.what();
+    // The summary for scripts could not be written.
+    Errores(std::string(e.what()) + "\n");
   } catch (const std::exception& e) {
-    mensaje = std::string("Error inesperado: ") + e.what();
-  }
-  Errores(mensaje + "\n");
-  if (orden->resumen_json) {
-    try {
-      Escribir(*orden->resumen_json, JsonDelFallo(*orden, mensaje));
-    } catch (const puentia::Error& e) {
-      Errores(std::string(e.what()) + "\n");
-    }
+    Errores(std::string("Error inesperado: ") + e.what() + "\n");
   }
   return kFallo;
 }

@@ -1,9 +1,11 @@
 // Any bytes as an exchange document, through loading and the whole inbound command. The run must
 // end in written tables or in a puentia::Error with a whole message; after an error the working
-// folder must be exactly as before, and no staging folder may be left either way.
+// folder must be exactly as before, and no staging folder may be left either way (the set of
+// tables a run replaced, kept for undoing it, is no staging folder).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "base/base.h"
@@ -25,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const inbound::Resumen resumen = inbound::Exportar(document, carpeta);
     fuzz::CheckMessage(resumen.Texto());
     fuzz::CheckMessage(resumen.Json());
+    if (const std::string problema = resumen.PrimerProblema(); !problema.empty()) {
+      fuzz::CheckMessage(problema);
+    }
   } catch (const Error& error) {
     fuzz::CheckMessage(error.what());
     if (testing::Snapshot(carpeta) != before) {
@@ -32,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(carpeta)) {
-    if (entry.is_directory()) fuzz::Finding("quedó una carpeta: " + entry.path().string());
+    if (entry.is_directory() && entry.path().filename() != tables::kCarpetaAnterior) {
+      fuzz::Finding("quedó una carpeta: " + entry.path().string());
+    }
   }
   return 0;
 }

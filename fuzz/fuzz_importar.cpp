@@ -60,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const outbound::Resumen resumen = outbound::Importar(base.documento, base.carpeta);
     fuzz::CheckMessage(resumen.Texto());
     fuzz::CheckMessage(resumen.Json());
+    if (const std::string problema = resumen.PrimerProblema(); !problema.empty()) {
+      fuzz::CheckMessage(problema);
+    }
     (void)xmldoc::Document::Load(resultado);  // what was saved loads again
   } catch (const Error& error) {
     fuzz::CheckMessage(error.what());

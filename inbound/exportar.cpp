@@ -58,6 +58,8 @@ Resumen ExportarCargado(const xmldoc::Document& DocumentoXML, const std::filesys
     avisador.Paso(kPasos[i].first, std::size(kPasos), i);
     kPasos[i].second(DocumentoXML, staging, resumen);
   }
+  // What these tables replace stays in the working folder, so that the run can be undone.
+  staging.KeepReplaced(DocumentoXML.File());
   staging.Commit();
   return resumen;
 }
@@ -86,6 +88,14 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
                 "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "
                 "a intentarlo. No se ha cambiado ninguna tabla");
   }
+}
+
+tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resumen& resumen) {
+  tables::Anotacion anotacion{"exportar", documento, true, {}, resumen.PrimerProblema()};
+  for (const auto& [tabla, n] : resumen.registros) {
+    anotacion.cuentas += (anotacion.cuentas.empty() ? "" : ", ") + tabla + " " + std::to_string(n);
+  }
+  return anotacion;
 }
 
 }  // namespace puentia::inbound

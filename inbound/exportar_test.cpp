@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@ namespace puentia::inbound {
 namespace {
 
 using prueba::Fila;
+using puentia::testing::ErrorOf;
 using puentia::testing::ReadBytes;
 using puentia::testing::Snapshot;
 using puentia::testing::TempFolder;
@@ -164,6 +166,64 @@ TEST_F(CarpetaDeTrabajo, ProgressNamesEachStepAsItBegins) {
                                       "Cursos y grupos 3/6", "Asignaciones 4/6", "Tramos 5/6"}));
 }
 
+// A dry run says what a run would change and changes nothing: not the working folder, which it
+// only reads, and nothing left in the temporary folder it works in.
+TEST_F(CarpetaDeTrabajo, ComprobarSaysWhatWouldChangeAndChangesNothing) {
+  TempFolder temporal;
+#ifndef _WIN32
+  // The system's temporary folder is this test's own while it runs.
+  struct Tmpdir {
+    std::optional<std::string> antes;
+    explicit Tmpdir(const char* nuevo) {
+      if (const char* tmpdir = std::getenv("TMPDIR")) antes = tmpdir;
+      ::setenv("TMPDIR", nuevo, 1);
+    }
+    ~Tmpdir() { antes ? ::setenv("TMPDIR", antes->c_str(), 1) : ::unsetenv("TMPDIR"); }
+  } tmpdir(temporal.path().c_str());
+#endif
+  const auto antes = Snapshot(trabajo_);
+  const auto menos = prueba::Escribir(carpeta_.path(), Escuela({.filas = 2}));
+  const Comprobacion comprobacion = Comprobar(menos, trabajo_);
+  EXPECT_EQ(comprobacion.resumen.registros, Exportar(menos, carpeta_.path()).registros);
+  const std::vector<std::pair<std::string, std::size_t>> ahora = {
+      {"ASIGNOMT", 3}, {"PROFT", 3}, {"AULAT", 3},      {"CURSOST", 3},
+      {"GRUPOST", 3},  {"ASIGT", 3}, {"DIASHORAST", 21}};
+  ASSERT_EQ(comprobacion.tablas.size(), ahora.size());
+  for (std::size_t t = 0; t < ahora.size(); ++t) {
+    EXPECT_EQ(comprobacion.tablas[t].nombre, ahora[t].first);
+    EXPECT_EQ(comprobacion.tablas[t].ahora, ahora[t].second);
+    EXPECT_EQ(comprobacion.tablas[t].despues, comprobacion.resumen.registros[t].second);
+  }
+  ASSERT_EQ(comprobacion.codigos.size(), 3u);
+  for (const auto& codigos : comprobacion.codigos) {
+    SCOPED_TRACE(codigos.que);
+    EXPECT_TRUE(codigos.aparecen.empty());
+    EXPECT_EQ(codigos.desaparecen.size(), 1u);
+  }
+  EXPECT_EQ(comprobacion.codigos[0].que, "Profesores (PROFT.ABREV)");
+  EXPECT_EQ(comprobacion.codigos[0].desaparecen, std::vector<std::string>{"P3"});
+  const std::string texto = comprobacion.Texto();
+  EXPECT_NE(texto.find("  PROFT       3 -> 2\n"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("  desaparecerían 1: \"P3\"\n"), std::string::npos) << texto;
+  EXPECT_EQ(Snapshot(trabajo_), antes);
+
+  // A document the command would refuse is refused the same way.
+  const auto malo = prueba::Escribir(carpeta_.path(), Escuela({.minutos = "abc"}));
+  EXPECT_NE(ErrorOf([&] { Comprobar(malo, trabajo_); }).find("\"abc\""), std::string::npos);
+  EXPECT_EQ(Snapshot(trabajo_), antes);
+
+  // Into an empty folder every table and code is new.
+  const auto vacia = carpeta_.path() / "VACIA";
+  std::filesystem::create_directory(vacia);
+  const Comprobacion nueva = Comprobar(menos, vacia);
+  EXPECT_FALSE(nueva.tablas.front().ahora.has_value());
+  EXPECT_EQ(nueva.codigos[0].aparecen, (std::vector<std::string>{"P1", "P2"}));
+  EXPECT_TRUE(std::filesystem::is_empty(vacia));
+#ifndef _WIN32
+  EXPECT_TRUE(std::filesystem::is_empty(temporal.path()));
+#endif
+}
+
 TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {
   const auto falta = carpeta_.path() / "NOEXISTE";
   EXPECT_THROW(Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), falta), Error);
@@ -188,8 +248,10 @@ TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
   // The stale index went with the table it belonged to; the timetabler's own table stays.
   EXPECT_FALSE(std::filesystem::exists(trabajo_ / "ASIGT.MDX"));
   EXPECT_TRUE(std::filesystem::exists(trabajo_ / "SOLUC.DBF"));
+  // No private folder is left behind; only the tables the run replaced are kept, for undoing it.
   for (const auto& entrada : std::filesystem::directory_iterator(trabajo_)) {
-    EXPECT_FALSE(entrada.is_directory()) << entrada.path();
+    EXPECT_FALSE(entrada.is_directory() && entrada.path().filename() != tables::kCarpetaAnterior)
+        << entrada.path();
   }
 }
 

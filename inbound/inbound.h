@@ -79,6 +79,10 @@ struct Resumen {
   // ledger) and "partidas" (each row passed over or to look at, with "lista", "tabla", "fila",
   // "motivo", "normal" and "valor").
   std::string Json() const;
+
+  // The first row passed over that is a problem (repeated subject codes are not), in one line
+  // of Spanish, UTF-8, for the run log; empty when there is none.
+  std::string PrimerProblema() const;
 };
 
 // The six steps, in the order the command runs them. Each re-creates its tables in `staging`,
@@ -98,6 +102,10 @@ void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging&
 void ExportarTramos(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
                     Resumen& resumen);
 
+// The run log's line of an inbound run on `documento` that went through: the records per table
+// and the summary's first problem.
+tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resumen& resumen);
+
 // What the front ends say once the command has written the tables, before its summary.
 inline constexpr std::string_view kProcesoFinalizado = "Proceso finalizado";
 
@@ -115,5 +123,34 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
                  std::optional<xmldoc::Document>& DocumentoXML,
                  const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar = {});
+
+// What the inbound command would do to a working folder, found without changing anything in it.
+struct Comprobacion {
+  // Records per table, now in the working folder and after the run.
+  struct Tabla {
+    std::string nombre;                // "PROFT"
+    std::optional<std::size_t> ahora;  // nothing when the working folder has no such table
+    std::size_t despues = 0;
+  };
+  // The codes of one table that the run would add or take away (windows-1252, in table order).
+  struct Codigos {
+    std::string que;  // "Profesores (PROFT.ABREV)"
+    std::vector<std::string> aparecen;
+    std::vector<std::string> desaparecen;
+  };
+
+  Resumen resumen;               // the summary the run would give
+  std::vector<Tabla> tablas;     // the seven tables, in the order the run writes them
+  std::vector<Codigos> codigos;  // teachers, groups and subjects
+  // Spanish, UTF-8, several lines: the summary, then the tables' counts and the codes.
+  std::string Texto() const;
+};
+
+// The inbound command on `documento` into a throwaway folder outside `carpeta` (under the
+// system's temporary folder, removed afterwards), compared with the tables of `carpeta`, which
+// is only read. Throws puentia::Error, as the command would, when the document would be refused,
+// and when a table of `carpeta` cannot be read.
+Comprobacion Comprobar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
+                       Env& env = Env::Default());
 
 }  // namespace puentia::inbound

@@ -300,4 +300,17 @@ std::string Resumen::Json() const {
   return json;
 }
 
+std::string Resumen::PrimerProblema() const {
+  const auto linea = [](const Omision& o) {
+    const bool por_campo = o.motivo == Motivo::SinClave || o.motivo == Motivo::Recortada;
+    const Grupo grupo{o.lista, o.motivo, por_campo ? o.campo : std::string(), {o.tabla}, {&o}};
+    return grupo.lista + " (" + o.tabla + "): " + Descripcion(grupo) + ": " + Filas(grupo);
+  };
+  for (const Omision& o : omisiones) {
+    if (!EsNormal(o.motivo)) return linea(o);
+  }
+  if (!avisos.empty()) return linea(avisos.front());
+  return {};
+}
+
 }  // namespace puentia::inbound

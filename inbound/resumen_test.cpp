@@ -67,6 +67,9 @@ TEST(Resumen, TextoSaysTheNormalApartAndLedgersAndNamesEveryProblemRow) {
             "recortado: fila 3 (\"ABCDEF\" → \"ABCD\").\n"
             "    PROFESORES (PROFT): 1 fila repite el código de un profesor ya anotado: las "
             "sesiones de ese código irán a los dos: fila 4 (\"NUPI\", como la fila 1).\n");
+  // The run log's one line: the first problem, a repeated code being none.
+  EXPECT_EQ(resumen.PrimerProblema(),
+            "MATERIAS (ASIGNOMT): 1 fila con menos de dos valores: fila 4");
 }
 
 TEST(Resumen, TextoSaysWhenNothingWasPassedOver) {
@@ -78,6 +81,8 @@ TEST(Resumen, TextoSaysWhenNothingWasPassedOver) {
             "Registros escritos:\n"
             "  PROFT       1\n"
             "Todas las filas del documento han pasado a las tablas.\n");
+  resumen.omisiones = {{"MATERIAS", "ASIGNOMT", M::CodigoRepetido, 5, "", "", "", 0}};
+  EXPECT_EQ(resumen.PrimerProblema(), "");
 }
 
 }  // namespace

@@ -435,4 +435,11 @@ Resumen Importar(const fs::path& documento, const fs::path& carpeta,
   }
 }
 
+tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resumen& resumen) {
+  return {"importar", documento, true,
+          "profesores " + std::to_string(resumen.profesores) + ", sesiones " +
+              std::to_string(resumen.lecciones),
+          resumen.PrimerProblema()};
+}
+
 }  // namespace puentia::outbound

@@ -236,6 +236,8 @@ TEST_F(ImportarTest, WritesStatusTeachersAndLessonsInTableOrder) {
                                    "sesión + 2 sin colocar + 1 de un profesor que no está en "
                                    "PROFT\n"));
   EXPECT_THAT(r.Texto(), Not(HasSubstr("Sesiones sin")));
+  EXPECT_EQ(r.PrimerProblema(), "Filas de SOLUC de un profesor que no está en PROFT: 1 (PROF " +
+                                    Quoted(r.profesores_desconocidos.at(0).first) + ")");
   EXPECT_EQ(ReadBytes(documento_), kDocumento) << "the exchange document is never written";
   ASSERT_TRUE(DocumentoXML_.has_value());
   EsperarTablasLibres();
@@ -744,6 +746,8 @@ TEST_F(ImportarTest, SummaryNamesEveryLessonALookUpMissedByItsKeyAndRow) {
   EXPECT_THAT(texto, Not(HasSubstr("más")));
   EXPECT_THAT(texto, Not(HasSubstr("ASIGT")));
   EXPECT_THAT(texto, HasSubstr(Resultado().string()));
+  // The run log's one line: the look-up that missed, with its first lesson.
+  EXPECT_EQ(r.PrimerProblema(), "Sesiones sin grupo en GRUPOST: 7 (grupo \"1ºA\", fila 1)");
 }
 
 // On timetables of every shape the SOLUC ledger adds up: each row gives a lesson or is passed

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "tables/tables.h"
 #include "xmldoc/xmldoc.h"
 
 namespace puentia::outbound {
@@ -92,7 +93,14 @@ struct Resumen {
   // (the SOLUC ledger) and "partidas" (each row or code to look at, with "lista", "fila",
   // "motivo" and "valor").
   std::string Json() const;
+  // The first thing passed over or not found, in one line of Spanish, UTF-8, for the run log;
+  // empty when every lesson was written with all its values.
+  std::string PrimerProblema() const;
 };
+
+// The run log's line of an outbound run on `documento` that went through: the teachers and
+// lessons written and the summary's first problem.
+tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resumen& resumen);
 
 // "ResultadoQuimbar" followed by the file name of `ArchivoActual`, in its folder.
 std::filesystem::path RutaResultado(const std::filesystem::path& ArchivoActual);

@@ -186,4 +186,42 @@ std::string Resumen::Json() const {
   return json;
 }
 
+std::string Resumen::PrimerProblema() const {
+  if (sin_profesor > 0 && !profesores_desconocidos.empty()) {
+    return "Filas de SOLUC de un profesor que no está en PROFT: " + std::to_string(sin_profesor) +
+           " (PROF " + Quoted(profesores_desconocidos.front().first) + ")";
+  }
+  if (!profesores_repetidos.empty()) {
+    return "Códigos de profesor que tienen varias filas de PROFT: " +
+           std::to_string(profesores_repetidos.size()) + " (ABREV " +
+           Quoted(profesores_repetidos.front().first) + ")";
+  }
+  if (!dia_en_blanco.empty()) {
+    return "Filas de SOLUC con DIA en blanco: " + std::to_string(dia_en_blanco.size()) + " (fila " +
+           std::to_string(dia_en_blanco.front()) + ")";
+  }
+  if (!hora_en_blanco.empty()) {
+    return "Filas de SOLUC colocadas con HORA en blanco: " + std::to_string(hora_en_blanco.size()) +
+           " (fila " + std::to_string(hora_en_blanco.front()) + ")";
+  }
+  if (!no_representables.codigos.empty()) {
+    const CodigoNoRepresentable& c = no_representables.codigos.front();
+    return "Códigos de SOLUC que windows-1252 no tiene: " +
+           std::to_string(no_representables.codigos.size()) + " (" + c.campo + " \"" + c.escrito +
+           "\")";
+  }
+  const std::pair<const BusquedaFallida*, const char*> busquedas[] = {
+      {&sin_asignacion, "materia y grupo en ASIGT"},
+      {&sin_tramo, "día y hora en DIASHORAST"},
+      {&sin_aula, "aula en AULAT"},
+      {&sin_grupo, "grupo en GRUPOST"}};
+  for (const auto& [b, que] : busquedas) {
+    if (b->total == 0) continue;
+    const BusquedaFallida::Clave& clave = b->claves.front();
+    return "Sesiones sin " + std::string(que) + ": " + std::to_string(b->total) + " (" +
+           clave.texto + ", fila " + std::to_string(clave.filas.front()) + ")";
+  }
+  return {};
+}
+
 }  // namespace puentia::outbound

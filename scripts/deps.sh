@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Puentia needs, only those still missing.
-# Usage: scripts/deps.sh build|test|run|windows
+# Usage: scripts/deps.sh build|test|run|paquete|windows
 set -euo pipefail
 
 build=(cmake g++ make qt6-base-dev qt6-translations-l10n libxml2-dev libgtest-dev libgmock-dev fonts-liberation2)
 test=(python3 python3-dbfread gdal-bin libxml2-utils xvfb xauth clang libclang-rt-14-dev)
+# The Debian package: CPack's dependency list (dpkg-shlibdeps, file), its check, and the manual
+# the installed package is tried with.
+paquete=(dpkg-dev file gzip lintian man-db)
 # The Windows cross-build: MinGW-w64, Wine for its tests (and a virtual display for the window's),
 # and what libxml2's and GoogleTest's sources need (libxml2-dev names the libxml2 version whose
 # source package is built).
@@ -13,9 +16,10 @@ windows=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb 
 
 case "${1:-build}" in
   build|run) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" "${test[@]}") ;;
+  test) wanted=("${build[@]}" "${test[@]}" "${paquete[@]}") ;;
+  paquete) wanted=("${build[@]}" "${paquete[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  *) echo "uso: $0 build|test|run|windows" >&2; exit 2 ;;
+  *) echo "uso: $0 build|test|run|paquete|windows" >&2; exit 2 ;;
 esac
 
 missing=()

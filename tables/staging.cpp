@@ -8,7 +8,13 @@
 //
 // The private folder holds a lock file for as long as its run is alive, so that another run
 // tells a live run's folder from a dead run's leftover.
+//
+// A run that asks for it keeps what it set aside: once its tables stand, its private folder,
+// with a description of what the old tables were, becomes the working folder's one kept set
+// (kCarpetaAnterior), in place of the one before. Undoing commits that set as new tables through
+// the same machinery, then forgets it.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +35,9 @@ constexpr std::string_view kJournalHeader = "puentia-diario 1\n";
 constexpr std::string_view kAsidePrefix = "anterior-";
 constexpr std::size_t kMaxJournalBytes = 1 << 20;
 constexpr std::string_view kNothingChanged = "no se ha cambiado ninguna tabla";
+constexpr std::string_view kDescriptionFile = "DESCRIPCION";
+constexpr std::string_view kDescriptionHeader = "puentia-anterior 1\n";
+constexpr std::size_t kMaxTableBytes = std::size_t{1} << 30;
 
 std::string UpperAscii(std::string text) {
   for (char& c : text) {
@@ -147,6 +156,13 @@ void RecoverWorkingFolder(const fs::path& working, Env& env) {
     if (!name.starts_with(kFolderPrefix)) continue;
     const fs::path folder = working / PathOfName(name);
     if (env.TypeOf(folder, Links::kKeep) != EntryType::kFolder) continue;
+    if (name == kCarpetaAnterior) {
+      // The kept set stays; what is left of one whose forgetting was cut short goes.
+      if (env.TypeOf(folder / std::string(kDescriptionFile), Links::kKeep) == EntryType::kMissing) {
+        env.RemoveFolder(folder);
+      }
+      continue;
+    }
     std::unique_ptr<File> alive;
     if (TakeAliveLock(env, folder, OpenMode::kReadWrite, alive).cause() == Cause::kInUse) {
       continue;  // a run at work right now
@@ -221,6 +237,37 @@ Table Staging::Recreate(std::string_view table, std::span<const FieldDef> fields
   return Table::Create(folder_ / (name + ".DBF"), fields, Access::Shared, env_);
 }
 
+void Staging::Restore(std::string_view table, const fs::path& file) {
+  const std::string name(table);
+  const auto refuse = [&](const Status& s) {
+    return ErrorFrom("No se pudo copiar la tabla " + NameText(table) + " de " + PathText(file), s);
+  };
+  std::string bytes;
+  {
+    std::unique_ptr<File> from;
+    Status s = env_.Open(file, OpenMode::kRead, from);
+    if (s.ok()) s = from->ReadAll(kMaxTableBytes, bytes);
+    if (!s.ok()) throw refuse(s);
+  }
+  std::unique_ptr<File> to;
+  Status s = env_.Open(folder_ / PathOfName(name + ".DBF"), OpenMode::kCreate, to);
+  if (s.ok()) s = to->WriteAll({bytes});
+  if (to) {
+    if (Status closed = to->Close(); s.ok()) s = closed;
+  }
+  if (!s.ok()) throw refuse(s);
+  if (std::find(tables_.begin(), tables_.end(), name) == tables_.end()) tables_.push_back(name);
+}
+
+void Staging::Drop(std::string_view table) {
+  const std::string name(table);
+  if (std::find(drops_.begin(), drops_.end(), name) == drops_.end()) drops_.push_back(name);
+}
+
+void Staging::KeepReplaced(const fs::path& documento) {
+  keep_for_ = documento;
+}
+
 const fs::path& Staging::Folder() const {
   return folder_;
 }
@@ -246,6 +293,32 @@ void Staging::Commit() {
   std::vector<Move> moves;
   std::vector<std::unique_ptr<File>> new_tables;
   std::vector<std::unique_ptr<File>> held;
+  // Holds the working table `target` (a name in the working folder) until the end of the
+  // commit, refusing it when another program holds it; false when there is no such table.
+  const auto hold = [&](const std::string& table, const std::string& target_name) {
+    const fs::path target = working_ / PathOfName(target_name);
+    const EntryType type = env_.TypeOf(target, Links::kKeep);
+    if (type == EntryType::kFolder || type == EntryType::kOther) {
+      throw refuse(ErrorKind::Incoherente,
+                   PathText(target) + " no es un archivo de tabla y no se puede sustituir");
+    }
+    if (type != EntryType::kFile) return false;
+    std::unique_ptr<File> current;
+    if (Status s = env_.Open(target, OpenMode::kRead, current); !s.ok()) {
+      throw refuse_status(
+          "No se pudo abrir la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
+    }
+    if (Status s = current->TryLock(true); !s.ok()) {
+      if (s.cause() == Cause::kInUse) {
+        throw refuse(ErrorKind::EnUso, "La tabla " + NameText(table) + " (" + PathText(target) +
+                                           ") está en uso por otro programa");
+      }
+      throw refuse_status(
+          "No se pudo bloquear la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
+    }
+    held.push_back(std::move(current));
+    return true;
+  };
   for (const std::string& table : tables_) {
     const std::string staged = table + ".DBF";
     std::unique_ptr<File> own;
@@ -266,32 +339,18 @@ void Staging::Commit() {
     const auto existing = MatchesIgnoringCase(names, staged);
     Move move{false, staged, existing.empty() ? UpperAscii(staged) : existing.front(), false,
               {}, {}, {}};
-    const fs::path target = working_ / PathOfName(move.target);
-    const EntryType type = env_.TypeOf(target, Links::kKeep);
-    if (type == EntryType::kFolder || type == EntryType::kOther) {
-      throw refuse(ErrorKind::Incoherente,
-                   PathText(target) + " no es un archivo de tabla y no se puede sustituir");
-    }
-    if (type == EntryType::kFile) {
-      move.had_old = true;
-      std::unique_ptr<File> current;
-      if (Status s = env_.Open(target, OpenMode::kRead, current); !s.ok()) {
-        throw refuse_status("No se pudo abrir la tabla " + NameText(table) + " (" +
-                                PathText(target) + ")",
-                            s);
-      }
-      if (Status s = current->TryLock(true); !s.ok()) {
-        if (s.cause() == Cause::kInUse) {
-          throw refuse(ErrorKind::EnUso, "La tabla " + NameText(table) + " (" + PathText(target) +
-                                             ") está en uso por otro programa");
-        }
-        throw refuse_status("No se pudo bloquear la tabla " + NameText(table) + " (" +
-                                PathText(target) + ")",
-                            s);
-      }
-      held.push_back(std::move(current));
-    }
+    move.had_old = hold(table, move.target);
     moves.push_back(std::move(move));
+  }
+  // Tables to remove go aside like a stale index, once held as a replaced table is.
+  for (const std::string& table : drops_) {
+    for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
+      moves.push_back({true, {}, index, true, {}, {}, {}});
+    }
+    const auto existing = MatchesIgnoringCase(names, table + ".DBF");
+    if (!existing.empty() && hold(table, existing.front())) {
+      moves.push_back({true, {}, existing.front(), true, {}, {}, {}});
+    }
   }
 
   // A new table must be whole on disk before it replaces a working one: after a crash the
@@ -391,9 +450,183 @@ void Staging::Commit() {
   // The new tables stand: nothing after this may turn the run into a failure. A leftover that
   // cannot be removed now goes with the next run.
   try {
-    env_.RemoveFolder(folder_);
+    if (keep_for_) {
+      std::vector<std::pair<std::string, bool>> replaced;
+      for (const Move& m : moves) {
+        if (!m.is_index) replaced.emplace_back(m.target, m.had_old);
+      }
+      Keep(replaced);
+    } else {
+      env_.RemoveFolder(folder_);
+    }
   } catch (...) {
   }
+}
+
+namespace {
+
+// The description of a kept set: when, from which document, and each table the run wrote with
+// whether there was one before (whose old file waits as kAsidePrefix + its name).
+struct KeptSet {
+  std::string when;
+  std::string document;  // as NameOfPath gives it
+  std::vector<std::pair<std::string, bool>> tables;
+
+  std::string Write() const {
+    std::string text(kDescriptionHeader);
+    text += "fecha\t" + when + "\n";
+    text += "documento\t" + document + "\n";
+    for (const auto& [name, had_old] : tables)
+      text += "T\t" + name + "\t" + (had_old ? "1" : "0") + "\n";
+    return text;
+  }
+
+  // Nothing when the text is not a whole description.
+  static std::optional<KeptSet> Read(std::string_view text) {
+    if (!text.starts_with(kDescriptionHeader) || !text.ends_with('\n')) return std::nullopt;
+    text.remove_prefix(kDescriptionHeader.size());
+    KeptSet set;
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      std::string_view line = text.substr(0, end);
+      text.remove_prefix(end + 1);
+      const std::size_t tab = line.find('\t');
+      if (tab == std::string_view::npos) return std::nullopt;
+      const std::string_view key = line.substr(0, tab);
+      line.remove_prefix(tab + 1);
+      if (key == "fecha") {
+        set.when = line;
+      } else if (key == "documento") {
+        set.document = line;
+      } else if (key == "T" && line.size() > 2 && line[line.size() - 2] == '\t' &&
+                 (line.back() == '0' || line.back() == '1')) {
+        const std::string name(line.substr(0, line.size() - 2));
+        // Only plain names: a damaged description must not reach outside the two folders.
+        if (name.empty() || name == "." || name == ".." ||
+            name.find_first_of("/\\") != std::string::npos) {
+          return std::nullopt;
+        }
+        set.tables.emplace_back(name, line.back() == '1');
+      } else {
+        return std::nullopt;
+      }
+    }
+    return set;
+  }
+};
+
+std::string TwoDigits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
+}
+
+std::string DateTimeText(const Env::DateTime& t) {
+  return std::to_string(t.date.year) + "-" + TwoDigits(t.date.month) + "-" + TwoDigits(t.date.day) +
+         " " + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
+
+// Forgets a kept set: the description goes first, so that what a failure leaves is no set.
+void ForgetKeptSet(Env& env, const fs::path& kept) {
+  if (env.TypeOf(kept, Links::kKeep) != EntryType::kFolder) return;
+  env.Remove(kept / std::string(kDescriptionFile));
+  env.RemoveFolder(kept);
+}
+
+}  // namespace
+
+std::string DateTimeNow(Env& env) {
+  return DateTimeText(env.Now());
+}
+
+// The private folder holds the old tables aside: with their description it takes the place of
+// the set kept before. A crash on the way leaves either the old set, no set, or the new one.
+void Staging::Keep(const std::vector<std::pair<std::string, bool>>& replaced) {
+  KeptSet set{DateTimeNow(env_), NameOfPath(*keep_for_), replaced};
+  for (char& c : set.document) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  const std::string text = set.Write();
+  const fs::path description = folder_ / std::string(kDescriptionFile);
+  const fs::path kept = working_ / PathOfName(kCarpetaAnterior);
+  std::unique_ptr<File> file;
+  Status s = env_.Open(description, OpenMode::kCreateNew, file);
+  if (s.ok()) s = file->WriteAll({text});
+  if (s.ok()) s = file->Flush();
+  if (file) {
+    if (Status closed = file->Close(); s.ok()) s = closed;
+  }
+  if (s.ok()) s = env_.Remove(folder_ / std::string(kAliveFile));
+  if (s.ok()) ForgetKeptSet(env_, kept);
+  if (s.ok()) s = env_.Replace(folder_, kept);
+  if (s.ok()) s = env_.FlushFolder(working_);
+  if (!s.ok()) env_.RemoveFolder(folder_);
+}
+
+std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env) {
+  RequireWorkingFolder(carpeta);
+  const fs::path kept = carpeta / PathOfName(kCarpetaAnterior);
+  const fs::path description = kept / std::string(kDescriptionFile);
+  if (env.TypeOf(description, Links::kKeep) != EntryType::kFile) return std::nullopt;
+  std::string text;
+  {
+    std::unique_ptr<File> file;
+    Status s = env.Open(description, OpenMode::kRead, file);
+    if (s.ok()) s = file->ReadAll(kMaxJournalBytes, text);
+    if (!s.ok()) {
+      throw ErrorFrom("No se pudo leer la descripción de las tablas guardadas " +
+                          PathText(description) + "; " + std::string(kNothingChanged),
+                      s);
+    }
+  }
+  const std::optional<KeptSet> set = KeptSet::Read(text);
+  if (!set) {
+    throw Error(ErrorKind::Danada, "La descripción de las tablas guardadas " +
+                                       PathText(description) + " está dañada; " +
+                                       std::string(kNothingChanged));
+  }
+  Deshecho deshecho;
+  deshecho.fecha = set->when;
+  deshecho.documento = PathOfName(set->document);
+  Staging staging(carpeta, env);
+  for (const auto& [name, had_old] : set->tables) {
+    std::string table = name;
+    if (const std::size_t dot = table.rfind('.'); dot != std::string::npos) table.resize(dot);
+    table = UpperAscii(table);
+    if (had_old) {
+      const fs::path old = kept / PathOfName(std::string(kAsidePrefix) + name);
+      if (env.TypeOf(old, Links::kKeep) != EntryType::kFile) {
+        throw Error(ErrorKind::NoExiste, "Falta la tabla guardada " + PathText(old) + "; " +
+                                             std::string(kNothingChanged));
+      }
+      staging.Restore(table, old);
+      deshecho.repuestas.push_back(table);
+    } else {
+      staging.Drop(table);
+      deshecho.quitadas.push_back(table);
+    }
+  }
+  staging.Commit();
+  // The tables are back: the set is forgotten, so that a second undo finds nothing. A crash
+  // before then leaves it, and undoing once more puts back the same tables.
+  ForgetKeptSet(env, kept);
+  env.FlushFolder(carpeta);
+  return deshecho;
+}
+
+std::string Deshecho::Texto() const {
+  const auto lista = [](const std::vector<std::string>& tablas) {
+    std::string texto;
+    for (std::size_t i = 0; i < tablas.size(); ++i) {
+      if (i > 0) texto += (i + 1 == tablas.size()) ? " y " : ", ";
+      texto += tablas[i];
+    }
+    return texto;
+  };
+  std::string texto =
+      "Se ha deshecho la exportación del " + fecha + " (documento " + PathText(documento) + ").\n";
+  if (!repuestas.empty())
+    texto += "Tablas devueltas a como estaban antes: " + lista(repuestas) + ".\n";
+  if (!quitadas.empty()) texto += "Tablas quitadas, que no había antes: " + lista(quitadas) + ".\n";
+  return texto;
 }
 
 }  // namespace puentia::tables

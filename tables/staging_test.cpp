@@ -262,5 +262,161 @@ TEST(Staging, NeedsAnExistingWorkingFolder) {
   EXPECT_FALSE(fs::exists(missing));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Undoing the last commit that kept what it replaced
+
+// Two runs, A then B, each re-creating PROFT and AULAT and keeping what it replaced: PROFT was
+// there before A, AULAT was not.
+class UndoTest : public StagingTest {
+ protected:
+  void SetUp() override {
+    StagingTest::SetUp();
+    Run("A", "a.xml");
+    after_a_ = Tables();
+    Run("B", "b.xml");
+    after_b_ = Snapshot(folder_.path());
+  }
+
+  void Run(const char* code, const char* documento) {
+    Staging staging(folder_.path());
+    Table proft = staging.Recreate("PROFT", kFields);
+    Fill(proft, {code});
+    Table aulat = staging.Recreate("AULAT", kFields);
+    Fill(aulat, {code});
+    staging.KeepReplaced(documento);
+    staging.Commit();
+  }
+
+  // The working folder without the kept set.
+  std::map<std::string, std::string> Tables() const {
+    auto entries = Snapshot(folder_.path());
+    std::erase_if(entries, [](const auto& e) { return e.first.starts_with(kCarpetaAnterior); });
+    return entries;
+  }
+
+  // Puts the folder back to `snapshot`, folders included.
+  void PutBack(const std::map<std::string, std::string>& snapshot) {
+    for (const auto& entry : fs::directory_iterator(folder_.path())) fs::remove_all(entry.path());
+    for (const auto& [name, bytes] : snapshot) {
+      if (bytes == "<dir>") {
+        fs::create_directory(folder_ / name);
+      } else {
+        WriteBytes(folder_ / name, bytes);
+      }
+    }
+  }
+
+  fs::path Kept() const { return folder_ / std::string(kCarpetaAnterior); }
+
+  std::map<std::string, std::string> after_a_;
+  std::map<std::string, std::string> after_b_;
+};
+
+TEST_F(UndoTest, PutsBackTheTablesOfBeforeTheLastRunAndThenHasNothingLeft) {
+  RecoverWorkingFolder(folder_.path());  // the kept set is no leftover
+  ASSERT_TRUE(fs::exists(Kept() / "DESCRIPCION"));
+
+  const std::optional<Deshecho> deshecho = Deshacer(folder_.path());
+  ASSERT_TRUE(deshecho.has_value());
+  EXPECT_EQ(deshecho->documento, fs::path("b.xml"));
+  EXPECT_EQ(deshecho->fecha.size(), std::string("2026-12-13 09:41:07").size());
+  EXPECT_EQ(deshecho->repuestas, (std::vector<std::string>{"PROFT", "AULAT"}));
+  EXPECT_TRUE(deshecho->quitadas.empty());
+  EXPECT_NE(deshecho->Texto().find("(documento \"b.xml\")"), std::string::npos)
+      << deshecho->Texto();
+  EXPECT_EQ(Snapshot(folder_.path()), after_a_);  // SOLUC untouched, and no set left
+  EXPECT_FALSE(Deshacer(folder_.path()).has_value());
+}
+
+// Undoing the first run takes away the table it created where there was none.
+TEST_F(UndoTest, RemovesATableTheRunCreated) {
+  PutBack(before_);
+  Run("A", "a.xml");
+  const std::optional<Deshecho> deshecho = Deshacer(folder_.path());
+  ASSERT_TRUE(deshecho.has_value());
+  EXPECT_EQ(deshecho->repuestas, std::vector<std::string>{"PROFT"});
+  EXPECT_EQ(deshecho->quitadas, std::vector<std::string>{"AULAT"});
+  EXPECT_EQ(Codes(folder_ / "proft.dbf"), "OLD1;OLD2;");
+  EXPECT_FALSE(fs::exists(folder_ / "AULAT.DBF"));
+  EXPECT_EQ(Snapshot(folder_.path()).at("SOLUC.DBF"), before_.at("SOLUC.DBF"));
+}
+
+TEST_F(UndoTest, ATableHeldByAnotherProgramChangesNothing) {
+  for (const char* held_name : {"proft.dbf", "AULAT.DBF"}) {
+    SCOPED_TRACE(held_name);
+    {
+      Table held = Table::Open(folder_ / held_name, Access::Shared);
+      std::optional<ErrorKind> kind = puentia::testing::KindOf([&] { Deshacer(folder_.path()); });
+      EXPECT_EQ(kind, ErrorKind::EnUso);
+    }
+    EXPECT_EQ(Snapshot(folder_.path()), after_b_);
+  }
+  ASSERT_TRUE(Deshacer(folder_.path()).has_value());  // free again
+  EXPECT_EQ(Snapshot(folder_.path()), after_a_);
+}
+
+// Whatever step of the undo fails, the folder ends as before it, set included, or undone.
+TEST_F(UndoTest, AnUndoFailingAtAnyStepIsAllOrNothing) {
+  std::map<Call, int> calls;
+  {
+    FaultyEnv env;
+    ASSERT_TRUE(Deshacer(folder_.path(), env).has_value());
+    for (Call call : kEveryCall) calls[call] = env.Count(call);
+  }
+  for (const auto& [call, count] : calls) {
+    for (int n = 1; n <= count; ++n) {
+      SCOPED_TRACE(std::string(CallName(call)) + " " + std::to_string(n) + " de " +
+                   std::to_string(count));
+      PutBack(after_b_);
+      FaultyEnv env;
+      env.FailNth(call, n);
+      const std::string message = ErrorOf([&] { Deshacer(folder_.path(), env); });
+      RecoverWorkingFolder(folder_.path());
+      if (message != "(sin error)") {
+        EXPECT_EQ(Snapshot(folder_.path()), after_b_) << message;
+      } else {
+        EXPECT_EQ(Tables(), after_a_);
+      }
+    }
+  }
+}
+
+#ifndef _WIN32
+// A run killed at any step of an undo leaves the tables of before it or of after it, and undoing
+// once more ends with those of after it.
+TEST_F(UndoTest, AnUndoThatDiesIsFinishedByUndoingAgain) {
+  std::map<Call, int> calls;
+  {
+    FaultyEnv env;
+    ASSERT_TRUE(Deshacer(folder_.path(), env).has_value());
+    for (Call call : kEveryCall) calls[call] = env.Count(call);
+  }
+  for (const auto& [call, count] : calls) {
+    for (int n = 1; n <= count; ++n) {
+      SCOPED_TRACE(std::string(CallName(call)) + " " + std::to_string(n));
+      PutBack(after_b_);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        FaultyEnv env;
+        env.DieAt(call, n);
+        Deshacer(folder_.path(), env);
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      RecoverWorkingFolder(folder_.path());
+      const auto tables = Tables();
+      std::map<std::string, std::string> b_tables = after_b_;
+      std::erase_if(b_tables, [](const auto& e) { return e.first.starts_with(kCarpetaAnterior); });
+      EXPECT_TRUE(tables == after_a_ || tables == b_tables);
+      Deshacer(folder_.path());
+      EXPECT_EQ(Snapshot(folder_.path()), after_a_);
+    }
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace puentia::tables

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/base.h"
@@ -199,6 +200,20 @@ class Staging {
     return Recreate(table.name, table.fields);
   }
 
+  // The table file `file` (outside the working folder's tables) as the new `table`: copied into
+  // the private folder as it is.
+  void Restore(std::string_view table, const std::filesystem::path& file);
+
+  // Removes the working table `table`, when there is one, at the commit, together with the
+  // replacements and under the same checks: a table held by another program refuses the commit.
+  void Drop(std::string_view table);
+
+  // Once the commit has succeeded, the working tables it replaced (and which of the re-created
+  // tables had none before) stay in the working folder as the one set Deshacer puts back, with
+  // the date and time and `documento`, in place of the set kept before. Failing to keep them
+  // never fails the commit; a failed commit keeps nothing.
+  void KeepReplaced(const std::filesystem::path& documento);
+
   // Where the new tables live, so that a later step can open one it depends on.
   const std::filesystem::path& Folder() const;
 
@@ -215,14 +230,77 @@ class Staging {
   std::filesystem::path folder_;
   std::unique_ptr<File> alive_;  // locked while this run works in folder_
   std::vector<std::string> tables_;
+  std::vector<std::string> drops_;
+  std::optional<std::filesystem::path> keep_for_;  // the document, when KeepReplaced was called
   bool committed_ = false;
   bool undo_pending_ = false;
+
+  void Keep(const std::vector<std::pair<std::string, bool>>& replaced);
 };
 
 // Puts the working folder in order before a run changes or reads it: a replacement of tables
 // that a dead run left half done is undone, and the private folders of dead runs are removed
-// (those of live runs are left alone). Throws when a half-done replacement cannot be undone.
+// (those of live runs, and the set of tables kept for Deshacer, are left alone). Throws when a
+// half-done replacement cannot be undone.
 void RecoverWorkingFolder(const std::filesystem::path& folder, Env& env = Env::Default());
+
+// ---------------------------------------------------------------------------------------------
+// Undoing the last inbound run
+
+// The hidden folder of the working folder that holds the tables the last inbound run replaced.
+inline constexpr std::string_view kCarpetaAnterior = ".puentia-anterior";
+
+// What the window and the batch command add to an inbound run's summary, as its last line.
+inline constexpr std::string_view kTablasAnterioresGuardadas =
+    "Las tablas anteriores se han guardado en la carpeta de trabajo; para volver a ellas, ejecute "
+    "\"puentia-cli deshacer\".";
+
+// The run Deshacer undid, and what it did.
+struct Deshecho {
+  std::string fecha;                   // when that run replaced the tables: "2026-12-13 09:41:07"
+  std::filesystem::path documento;     // the document it was given
+  std::vector<std::string> repuestas;  // tables put back, in the order the run wrote them
+  std::vector<std::string> quitadas;   // tables removed: there was none before that run
+  // Spanish, UTF-8, several lines: which run was undone and the tables.
+  std::string Texto() const;
+};
+
+// What the batch command says when there is nothing to undo.
+inline constexpr std::string_view kNadaQueDeshacer =
+    "No hay nada que deshacer: no se ha guardado ningún juego de tablas anterior en esta carpeta "
+    "de trabajo.";
+
+// Puts back the tables the last inbound run on `carpeta` replaced, all or nothing, under the same
+// checks as that run (a table held by another program refuses it, and nothing changes), removes
+// the tables that run created where there were none, then forgets the set: a second call finds
+// nothing. Nothing when no set is kept. SOLUC is never touched.
+std::optional<Deshecho> Deshacer(const std::filesystem::path& carpeta, Env& env = Env::Default());
+
+// ---------------------------------------------------------------------------------------------
+// The run log
+
+// The log of the working folder: one line per run of a command, the oldest dropped to keep it
+// under kTopeRegistro bytes.
+inline constexpr std::string_view kRegistro = "puentia.log";
+inline constexpr std::size_t kTopeRegistro = 1 << 20;
+
+// One run, as the log notes it.
+struct Anotacion {
+  std::string orden;                // "exportar", "importar", "deshacer"...
+  std::filesystem::path documento;  // empty when the command takes none
+  bool correcta = false;            // whether the run did its job
+  std::string cuentas;              // UTF-8: what it wrote ("ASIGNOMT 14, PROFT 20...")
+  std::string problema;             // UTF-8: the failure, or the summary's first problem
+};
+
+// The local date and time now, as the log and the kept set write it: "2026-12-13 09:41:07".
+std::string DateTimeNow(Env& env = Env::Default());
+
+// Adds `anotacion` to the log of `carpeta` as one line (date and time, command, document,
+// result, counts, problem, separated by " | "), through `env`. Never throws: a log that cannot be
+// written must not fail the run it notes; false then.
+bool Anotar(const std::filesystem::path& carpeta, const Anotacion& anotacion,
+            Env& env = Env::Default()) noexcept;
 
 }  // namespace puentia::tables
 

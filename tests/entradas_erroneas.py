@@ -42,8 +42,9 @@ def filas():
 
 
 def contenido(carpeta):
+    # The run log notes failed runs too: what an error must not change is everything else.
     return {p.relative_to(carpeta): p.read_bytes() if p.is_file() else None
-            for p in sorted(carpeta.rglob("*"))}
+            for p in sorted(carpeta.rglob("*")) if p.name != "puentia.log"}
 
 
 def contiene_en_orden(salida, texto):

@@ -112,12 +112,13 @@ void SinPrivilegios() {
   if (::setgid(65534) != 0 || ::setuid(65534) != 0) throw std::runtime_error("setuid");
 }
 
-// Entries left by a run that must not stay: staging folders and temporary files.
+// Entries left by a run that must not stay: staging folders and temporary files (the set of
+// tables the last inbound run replaced stays, for undoing it).
 std::vector<std::string> Restos(const fs::path& carpeta) {
   std::vector<std::string> restos;
   for (const fs::directory_entry& entrada : fs::directory_iterator(carpeta)) {
     const std::string nombre = entrada.path().filename().string();
-    if (nombre.starts_with(".")) restos.push_back(nombre);
+    if (nombre.starts_with(".") && nombre != tables::kCarpetaAnterior) restos.push_back(nombre);
   }
   return restos;
 }
@@ -308,6 +309,7 @@ TEST_F(Fallos, TableHeldByAnotherProcess) {
   const fs::path servidor = carpeta_ / "wineserver";
   fs::copy_file("/bin/cat", servidor);
   OtroPrograma::kServidorWine = servidor.c_str();
+  ASSERT_TRUE(EnOtroProceso([] {}, [&] { Exportar(); }).correcto);  // a run to undo
   const auto trabajo = Snapshot(trabajo_);
   const auto documentos = Snapshot(documentos_);
   const std::pair<Cerrojo, const char*> cerrojos[] = {{Cerrojo::kFlock, "flock"},
@@ -327,7 +329,14 @@ TEST_F(Fallos, TableHeldByAnotherProcess) {
       FallaSinTocarNada(EnOtroProceso([] {}, [&] { Importar(); }), ErrorKind::EnUso,
                         "SOLUC", trabajo, documentos);
     }
+    {
+      const OtroPrograma timetabler(trabajo_ / "ASIGT.DBF", cerrojo);
+      FallaSinTocarNada(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_); }),
+                        ErrorKind::EnUso, "está en uso por otro programa; no se ha cambiado",
+                        trabajo, documentos);
+    }
   }
+  EXPECT_TRUE(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_); }).correcto);
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { Importar(); }).correcto);  // free again
 }
 
@@ -347,7 +356,8 @@ TEST_F(Fallos, ALateTableThatCannotBeReplacedChangesNothing) {
 }
 
 // Runs killed at any moment, the commit included, leave nothing a good run does not clear: after
-// it the working folder holds only the tables, and they are the document's.
+// it the working folder holds only the tables, and they are the document's, with the set the
+// last run replaced.
 TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
   for (int espera_us : {0, 300, 1000, 2000, 4000, 8000, 16000}) {
     const pid_t hijo = ::fork();
@@ -366,9 +376,15 @@ TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { Exportar(); }).correcto);
   std::vector<std::string> nombres;
   for (const auto& [nombre, bytes] : Snapshot(trabajo_)) nombres.push_back(nombre);
-  EXPECT_EQ(nombres, (std::vector<std::string>{"ASIGNOMT.DBF", "ASIGT.DBF", "AULAT.DBF",
-                                                "CURSOST.DBF", "DIASHORAST.DBF", "GRUPOST.DBF",
-                                                "PROFT.DBF", "SOLUC.DBF"}));
+  EXPECT_EQ(
+      nombres,
+      (std::vector<std::string>{
+          ".puentia-anterior", ".puentia-anterior/DESCRIPCION",
+          ".puentia-anterior/anterior-ASIGNOMT.DBF", ".puentia-anterior/anterior-ASIGT.DBF",
+          ".puentia-anterior/anterior-AULAT.DBF", ".puentia-anterior/anterior-CURSOST.DBF",
+          ".puentia-anterior/anterior-DIASHORAST.DBF", ".puentia-anterior/anterior-GRUPOST.DBF",
+          ".puentia-anterior/anterior-PROFT.DBF", "ASIGNOMT.DBF", "ASIGT.DBF", "AULAT.DBF",
+          "CURSOST.DBF", "DIASHORAST.DBF", "GRUPOST.DBF", "PROFT.DBF", "SOLUC.DBF"}));
 }
 
 // The document was there when it was chosen and is gone when the command reads it: the message

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """End to end: `puentia-cli exportar` on an exchange document, the seven tables read back with
-dbfread and compared with what the document says, and the command's exit codes.
+dbfread and compared with what the document says, and the command's exit codes; then
+`comprobar`, which changes nothing, and `deshacer`, which puts back the tables of before the last
+`exportar`.
 
 Usage: inbound_e2e.py PUENTIA_CLI DOCUMENTO
 """
 import json
+import fcntl
 import math
 import os
 import pty
@@ -182,12 +185,15 @@ def errores_en_terminal(*argumentos):
     return r.returncode, visto.decode("utf-8")
 
 
-def contenido(carpeta):
+def contenido(carpeta, con_registro=False):
+    """Every entry but the run log (unless asked for), which notes failed runs too."""
     todo = {}
     for base, carpetas, archivos in os.walk(carpeta):
         for nombre in carpetas:
             todo[os.path.relpath(os.path.join(base, nombre), carpeta) + "/"] = b""
         for nombre in archivos:
+            if nombre == "puentia.log" and not con_registro:
+                continue
             with open(os.path.join(base, nombre), "rb") as f:
                 todo[os.path.relpath(os.path.join(base, nombre), carpeta)] = f.read()
     return todo
@@ -209,7 +215,9 @@ def main():
         comprobar(r.returncode == 0, f"exportar: código {r.returncode}, stderr {r.stderr!r}")
         comprobar(r.stdout.startswith("Proceso finalizado\n"), f"exportar: salida {r.stdout!r}")
         comprobar(r.stderr == "", f"exportar: sin terminal no hay avance, stderr {r.stderr!r}")
-        comprobar(sorted(os.listdir(ktemp)) == sorted(t + ".DBF" for t in CAMPOS),
+        # The seven tables, the set they replaced (none: kept for undoing the run) and the log.
+        comprobar(sorted(os.listdir(ktemp)) ==
+                  sorted([t + ".DBF" for t in CAMPOS] + [".puentia-anterior", "puentia.log"]),
                   f"archivos en la carpeta: {sorted(os.listdir(ktemp))}")
 
         tablas = esperado(ET.parse(documento).getroot())
@@ -285,9 +293,15 @@ def main():
                       "documento malo: el resumen JSON no dice el error")
         comprobar(r.stdout == "", f"documento malo: salida {r.stdout!r}")
         comprobar(contenido(ktemp) == antes, "documento malo: la carpeta ha cambiado")
+        with open(os.path.join(ktemp, "puentia.log"), encoding="utf-8") as f:
+            ultima = f.read().splitlines()[-1].split(" | ")
+        comprobar(ultima[1:4] == ["exportar", malo, "fallida"] and "4 horas" in ultima[5],
+                  f"documento malo: registro {ultima}")
 
         # On a terminal each step shows on one line rewritten in place, cleared at the end.
-        codigo, visto = errores_en_terminal("exportar", documento, "--directorio", ktemp)
+        terminal = os.path.join(tmp, "TERMINAL")
+        os.mkdir(terminal)
+        codigo, visto = errores_en_terminal("exportar", documento, "--directorio", terminal)
         pasos = [p.strip() for p in visto.split("\r") if p.strip()]
         comprobar(codigo == 0 and pasos == ["Materias: 0 de 6", "Profesores: 1 de 6", "Aulas: 2 de 6",
                                             "Cursos y grupos: 3 de 6", "Asignaciones: 4 de 6",
@@ -305,6 +319,46 @@ def main():
 
         r = ejecutar("exportar")
         comprobar(r.returncode == 2, f"sin documento: código {r.returncode}")
+
+        # A dry run: 0 for a document that would go through, 1 for one that would be refused,
+        # and the working folder, log included, as it was.
+        todo = contenido(ktemp, con_registro=True)
+        r = ejecutar("comprobar", polaco, "--directorio", ktemp)
+        comprobar(r.returncode == 0 and "  PROFT       20 -> 20\n" in r.stdout
+                  and "Profesores (PROFT.ABREV): sin cambios.\n" in r.stdout,
+                  f"comprobar: código {r.returncode}, salida {r.stdout!r}, stderr {r.stderr!r}")
+        r = ejecutar("comprobar", malo, "--directorio", ktemp)
+        comprobar(r.returncode == 1 and "4 horas" in r.stderr and r.stdout == "",
+                  f"comprobar malo: código {r.returncode}, stderr {r.stderr!r}")
+        comprobar(contenido(ktemp, con_registro=True) == todo, "comprobar: la carpeta ha cambiado")
+
+        # exportar A, exportar B, deshacer: the tables of after A, byte for byte.
+        tablas_a = {t: v for t, v in contenido(ktemp).items() if t.endswith(".DBF") and "/" not in t}
+        r = ejecutar("exportar", polaco, "--directorio", ktemp)
+        comprobar(r.returncode == 0 and "puentia-cli deshacer" in r.stdout,
+                  f"exportar B: código {r.returncode}, salida {r.stdout!r}")
+        despues_b = contenido(ktemp)
+        # While the timetabler holds a table, the undo changes nothing.
+        with open(os.path.join(ktemp, "PROFT.DBF"), "rb") as retenida:
+            fcntl.flock(retenida, fcntl.LOCK_SH)
+            r = ejecutar("deshacer", "--directorio", ktemp)
+        comprobar(r.returncode == 1 and "en uso" in r.stderr and contenido(ktemp) == despues_b,
+                  f"deshacer con PROFT en uso: código {r.returncode}, stderr {r.stderr!r}")
+        r = ejecutar("deshacer", "--directorio", ktemp)
+        comprobar(r.returncode == 0 and polaco in r.stdout,
+                  f"deshacer: código {r.returncode}, salida {r.stdout!r}, stderr {r.stderr!r}")
+        comprobar(contenido(ktemp) == tablas_a, f"deshacer: {sorted(contenido(ktemp))}")
+        r = ejecutar("deshacer", "--directorio", ktemp)
+        comprobar(r.returncode == 1 and "No hay nada que deshacer" in r.stderr,
+                  f"segundo deshacer: código {r.returncode}, stderr {r.stderr!r}")
+
+        # One line per run but the dry runs, failed ones included.
+        with open(os.path.join(ktemp, "puentia.log"), encoding="utf-8") as f:
+            ordenes = [linea.split(" | ")[1:4:2] for linea in f.read().splitlines()]
+        comprobar(ordenes == [["exportar", "correcta"], ["exportar", "fallida"],
+                              ["exportar", "fallida"], ["exportar", "correcta"],
+                              ["deshacer", "fallida"], ["deshacer", "correcta"],
+                              ["deshacer", "fallida"]], f"registro: {ordenes}")
 
     for fallo in fallos:
         print("FALLO:", fallo)

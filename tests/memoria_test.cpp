@@ -64,7 +64,10 @@ TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
   const std::function<void()> ordenes[] = {[&] { inbound::Exportar(documento, trabajo); },
                                            [&] { outbound::Importar(documento, trabajo); }};
   for (const auto& orden : ordenes) {
-    orden();  // the state a run leaves, so that a whole run changes nothing more
+    // The state runs leave, so that a whole run changes nothing more: after two, the tables kept
+    // for undoing the last run are the same as the new ones.
+    orden();
+    orden();
     const auto antes = Snapshot(carpeta.path());
     allocations_made = 0;
     orden();
@@ -90,7 +93,9 @@ TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
       std::string distintos;
       for (const auto& [nombre, bytes] : despues) {
         const auto it = antes.find(nombre);
-        if (it == antes.end() || it->second != bytes) distintos += nombre + " ";
+        // The kept set's description says when its run was: only its bytes may differ.
+        const bool descripcion = nombre.ends_with("/DESCRIPCION");
+        if (it == antes.end() || (it->second != bytes && !descripcion)) distintos += nombre + " ";
       }
       for (const auto& [nombre, bytes] : antes) {
         if (!despues.contains(nombre)) distintos += "-" + nombre + " ";

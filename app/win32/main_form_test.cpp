@@ -911,7 +911,8 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
   const fs::path otra = raiz_ / "otra";
   fs::create_directories(otra);
   EXPECT_EQ(dialogos_->mensajes[0].detalles,
-            Ancho(puentia::inbound::Exportar(instituto_, otra).Texto()));
+            Ancho(puentia::inbound::Exportar(instituto_, otra).Texto() +
+                  std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n"));
   EXPECT_EQ(dialogos_->mensajes[1].detalles,
             Ancho(puentia::outbound::Importar(instituto_, KTEMP_).Texto()));
 }
@@ -950,7 +951,13 @@ TEST_F(ComandosWin32Test, DocumentoQueFalla) {
     const fs::path elegido = dalmora_ / L"centro ñ€.xml";
     puentia::testing::WriteBytes(elegido, c.documento(puentia::testing::ReadBytes(instituto_)));
     if (c.sin_soluc) fs::remove(puentia::tables::TableFile(KTEMP_, "SOLUC"));
-    const auto antes = puentia::testing::Snapshot(raiz_);
+    // Nothing changes but the working folder's log, which notes the failed run.
+    const auto sin_registro = [this] {
+      auto todo = puentia::testing::Snapshot(raiz_);
+      std::erase_if(todo, [](const auto& e) { return e.first.ends_with("puentia.log"); });
+      return todo;
+    };
+    const auto antes = sin_registro();
 
     dialogos_->respuestas.push_back(elegido);
     Pulsar(c.exportar ? BExportar() : BImportar());
@@ -960,7 +967,9 @@ TEST_F(ComandosWin32Test, DocumentoQueFalla) {
     EXPECT_NE(mensaje.texto.find(c.se_lee), std::wstring::npos)
         << "the message does not say what it should";
     EXPECT_TRUE(mensaje.puntero_normal);
-    EXPECT_TRUE(puentia::testing::Snapshot(raiz_) == antes);
+    EXPECT_TRUE(sin_registro() == antes);
+    EXPECT_NE(puentia::testing::ReadBytes(KTEMP_ / "puentia.log").find(" | fallida |"),
+              std::string::npos);
   }
 }
 

@@ -1,0 +1,140 @@
+// A dry run of the inbound command: the six steps into a throwaway folder, then what the new
+// tables would change against the working folder's.
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "base/base.h"
+#include "base/env.h"
+#include "inbound/inbound.h"
+#include "tables/tables.h"
+
+namespace puentia::inbound {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of our own, removed with all it holds when it goes.
+class CarpetaDesechable {
+ public:
+  CarpetaDesechable(Env& env, const fs::path& dentro) : env_(env) {
+    if (Status s = env_.MakePrivateFolder(dentro, "puentia-comprobar-", ruta_); !s.ok()) {
+      throw ErrorFrom("No se pudo crear una carpeta provisional en " + PathText(dentro), s);
+    }
+  }
+  CarpetaDesechable(const CarpetaDesechable&) = delete;
+  CarpetaDesechable& operator=(const CarpetaDesechable&) = delete;
+  ~CarpetaDesechable() { env_.RemoveFolder(ruta_); }
+  const fs::path& Ruta() const { return ruta_; }
+
+ private:
+  Env& env_;
+  fs::path ruta_;
+};
+
+// A table's records and the values of one field, in table order; nothing when there is no table.
+struct Contenido {
+  std::size_t registros = 0;
+  std::vector<std::string> codigos;
+};
+
+std::optional<Contenido> Leer(const fs::path& carpeta, const tables::TableDef& tabla,
+                              const tables::FieldDef* campo, Env& env) {
+  const fs::path archivo = tables::TableFile(carpeta, tabla.name);
+  if (env.TypeOf(archivo, Links::kFollow) == EntryType::kMissing) return std::nullopt;
+  tables::Table t = tables::Table::Open(archivo, tables::Access::Shared, env);
+  Contenido contenido;
+  contenido.registros = t.RecordCount();
+  if (campo != nullptr) {
+    for (t.First(); !t.Eof(); t.Next()) contenido.codigos.push_back(t.AsString(*campo));
+  }
+  return contenido;
+}
+
+// The codes of `de` that `en` lacks, each once, in the order of `de`.
+std::vector<std::string> Faltan(const std::vector<std::string>& de,
+                                const std::vector<std::string>& en) {
+  const std::unordered_set<std::string> estan(en.begin(), en.end());
+  std::unordered_set<std::string> vistos;
+  std::vector<std::string> faltan;
+  for (const std::string& codigo : de) {
+    if (!estan.contains(codigo) && vistos.insert(codigo).second) faltan.push_back(codigo);
+  }
+  return faltan;
+}
+
+std::string Lista(const std::vector<std::string>& codigos) {
+  std::string texto;
+  for (const std::string& codigo : codigos) texto += (texto.empty() ? "" : ", ") + Quoted(codigo);
+  return texto;
+}
+
+}  // namespace
+
+Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& env) {
+  tables::RequireWorkingFolder(carpeta);
+  const CarpetaDesechable prueba(env, env.TemporaryFolder());
+  Comprobacion comprobacion;
+  comprobacion.resumen = Exportar(documento, prueba.Ruta());
+
+  for (const tables::TableDef& tabla : tables::kTablasExportadas) {
+    const std::optional<Contenido> ahora = Leer(carpeta, tabla, nullptr, env);
+    const std::optional<Contenido> despues = Leer(prueba.Ruta(), tabla, nullptr, env);
+    comprobacion.tablas.push_back({std::string(tabla.name),
+                                   ahora ? std::optional(ahora->registros) : std::nullopt,
+                                   despues ? despues->registros : 0});
+  }
+  // Teachers, groups and subjects, by the codes the timetabler knows them by.
+  const struct {
+    const char* que;
+    const tables::TableDef& tabla;
+    const tables::FieldDef& campo;
+  } por_codigo[] = {
+      {"Profesores (PROFT.ABREV)", tables::PROFT::kTabla, tables::PROFT::ABREV},
+      {"Grupos (GRUPOST.ABREV)", tables::GRUPOST::kTabla, tables::GRUPOST::ABREV},
+      {"Materias (ASIGNOMT.COD)", tables::ASIGNOMT::kTabla, tables::ASIGNOMT::COD},
+  };
+  for (const auto& c : por_codigo) {
+    const std::optional<Contenido> ahora = Leer(carpeta, c.tabla, &c.campo, env);
+    const std::optional<Contenido> despues = Leer(prueba.Ruta(), c.tabla, &c.campo, env);
+    const std::vector<std::string> nada;
+    const auto& antes = ahora ? ahora->codigos : nada;
+    const auto& luego = despues ? despues->codigos : nada;
+    comprobacion.codigos.push_back({c.que, Faltan(luego, antes), Faltan(antes, luego)});
+  }
+  return comprobacion;
+}
+
+std::string Comprobacion::Texto() const {
+  std::string texto = resumen.Texto();
+  texto += "Registros por tabla, ahora y después de exportar:\n";
+  for (const Tabla& tabla : tablas) {
+    std::string linea = "  " + tabla.nombre;
+    linea.resize(std::max<std::size_t>(linea.size() + 1, 14), ' ');
+    linea += (tabla.ahora ? std::to_string(*tabla.ahora) : std::string("(no hay tabla)")) + " -> " +
+             std::to_string(tabla.despues);
+    texto += linea + "\n";
+  }
+  for (const Codigos& c : codigos) {
+    if (c.aparecen.empty() && c.desaparecen.empty()) {
+      texto += c.que + ": sin cambios.\n";
+      continue;
+    }
+    texto += c.que + ":\n";
+    if (!c.aparecen.empty()) {
+      texto +=
+          "  aparecerían " + std::to_string(c.aparecen.size()) + ": " + Lista(c.aparecen) + "\n";
+    }
+    if (!c.desaparecen.empty()) {
+      texto += "  desaparecerían " + std::to_string(c.desaparecen.size()) + ": " +
+               Lista(c.desaparecen) + "\n";
+    }
+  }
+  return texto;
+}
+
+}  // namespace puentia::inbound
