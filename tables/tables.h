@@ -252,8 +252,8 @@ inline constexpr std::string_view kCarpetaAnterior = ".puentia-anterior";
 
 // What the window and the batch command add to an inbound run's summary, as its last line.
 inline constexpr std::string_view kTablasAnterioresGuardadas =
-    "Las tablas anteriores se han guardado en la carpeta de trabajo; para volver a ellas, ejecute "
-    "\"puentia-cli deshacer\".";
+    "Las tablas anteriores se han guardado en la carpeta de trabajo;\n"
+    "para volver a ellas, ejecute \"puentia-cli deshacer\".";
 
 // The run Deshacer undid, and what it did.
 struct Deshecho {
