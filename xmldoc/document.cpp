@@ -270,6 +270,8 @@ void RefuseCrowdedElements(std::string_view text, const std::string& where) {
       skip_past("]]>");
     } else if (rest.starts_with("<?")) {
       skip_past("?>");
+    } else if (rest.starts_with("</")) {
+      skip_past(">");  // an end tag has no attributes; one with anything but its name is refused
     } else {
       // A start tag, or a DOCTYPE with its internal subset between brackets: each ends at the
       // first ">" outside quotes (and, for the DOCTYPE, outside brackets).
@@ -326,8 +328,10 @@ Document Document::Load(const fs::path& file, Env& env) {
   ctxt->sax->serror = &OnParserError;
   ctxt->sax->entityDecl = &OnEntityDecl;
   ctxt->sax->unparsedEntityDecl = &OnUnparsedEntityDecl;
-  // No network, no DTD loading, no entity substitution, no recovery: the safe defaults.
-  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  // No network, no DTD loading, no entity substitution, no recovery: the safe defaults. Short
+  // texts (most values of a list, and the blanks between elements) are kept inside their node
+  // rather than in a block of their own: the same tree, in far fewer allocations.
+  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
   if (plan.decoded) options |= XML_PARSE_IGNORE_ENC;
 
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(nullptr, &xmlFreeDoc);
