@@ -346,17 +346,17 @@ void Imprimir(const std::vector<Fila>& filas, const Opciones& opciones) {
     }
     std::printf("%-14s %-8s %9.4f %8.4f | %9s %8s | %7s %7s %s | %9.4f %8.4f | %7.2f %7.2f\n",
                 Etiqueta(f).c_str(), f.transferencia.c_str(), f.medida.segundos,
-                f.medida.cpu_segundos,
-                f.xmllint ? Texto(f.xmllint->segundos, "%.4f").c_str() : "-",
+                f.medida.cpu_segundos, f.xmllint ? Texto(f.xmllint->segundos, "%.4f").c_str() : "-",
                 f.xmllint ? Texto(f.xmllint->cpu_segundos, "%.4f").c_str() : "-", xml.c_str(),
-                cpu_xml.c_str(), Ajustado(objetivo, 20).c_str(), f.suelo.segundos, f.suelo.cpu_segundos,
-                f.medida.segundos / f.suelo.segundos,
+                cpu_xml.c_str(), Ajustado(objetivo, 20).c_str(), f.suelo.segundos,
+                f.suelo.cpu_segundos, f.medida.segundos / f.suelo.segundos,
                 f.medida.cpu_segundos / f.suelo.cpu_segundos);
   }
-  std::printf("\nMemoria (pico de RSS del hijo) por MiB leído (entrada: el documento; salida: el "
-              "documento y las tablas):\n");
-  std::printf("\n%-14s %-8s %9s %11s %9s | %9s %9s\n", "Escala", "Transf.", "Mem MiB",
-              "Leído MiB", "MiB/MiB", "Suelo MiB", "M/suelo");
+  std::printf(
+      "\nMemoria (pico de RSS del hijo) por MiB leído (entrada: el documento; salida: el "
+      "documento y las tablas):\n");
+  std::printf("\n%-14s %-8s %9s %11s %9s | %9s %9s\n", "Escala", "Transf.", "Mem MiB", "Leído MiB",
+              "MiB/MiB", "Suelo MiB", "M/suelo");
   for (const auto& f : filas) {
     std::printf("%-14s %-8s %9.1f %11.2f %9.1f | %9.1f %9.2f\n", Etiqueta(f).c_str(),
                 f.transferencia.c_str(), f.medida.pico_kib / 1024.0, f.entrada_mib,
@@ -368,9 +368,8 @@ void Imprimir(const std::vector<Fila>& filas, const Opciones& opciones) {
   const double mayor = opciones.escalas.back();
   const double datos = mayor / menor;
   const double limite = kCrecimientoHolgura * datos;
-  std::printf("\nCrecimiento de S=%s a S=%s (datos x%s, objetivo <= x%s):\n",
-              Texto(menor).c_str(), Texto(mayor).c_str(), Texto(datos).c_str(),
-              Texto(limite).c_str());
+  std::printf("\nCrecimiento de S=%s a S=%s (datos x%s, objetivo <= x%s):\n", Texto(menor).c_str(),
+              Texto(mayor).c_str(), Texto(datos).c_str(), Texto(limite).c_str());
   for (const auto* transferencia : {"entrada", "salida"}) {
     const Fila* antes = nullptr;
     const Fila* despues = nullptr;

@@ -123,7 +123,8 @@ Medida MedirEnHijo(std::string_view que, const std::function<void()>& preparar,
 
 Medida MedirPrograma(std::string_view que, const std::vector<std::string>& argumentos) {
   std::vector<char*> argv;
-  for (const std::string& argumento : argumentos) argv.push_back(const_cast<char*>(argumento.c_str()));
+  for (const std::string& argumento : argumentos)
+    argv.push_back(const_cast<char*>(argumento.c_str()));
   argv.push_back(nullptr);
   std::cout.flush();
   std::cerr.flush();
@@ -158,8 +159,8 @@ Medida MedirPrograma(std::string_view que, const std::vector<std::string>& argum
     const std::string causa = WIFSIGNALED(estado)
                                   ? "terminó por la señal " + std::to_string(WTERMSIG(estado))
                                   : "terminó con el código " + std::to_string(WEXITSTATUS(estado));
-    throw Error(ErrorKind::Sistema, "Falló la medida de " + std::string(que) + ": " +
-                                        argumentos.front() + " " + causa);
+    throw Error(ErrorKind::Sistema,
+                "Falló la medida de " + std::string(que) + ": " + argumentos.front() + " " + causa);
   }
   const auto segundos = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
@@ -174,7 +175,8 @@ bool EnElPath(std::string_view programa) {
   while (true) {
     const std::size_t fin = resto.find(':');
     const std::string carpeta(resto.substr(0, fin));
-    const std::string ruta = (carpeta.empty() ? std::string(".") : carpeta) + "/" + std::string(programa);
+    const std::string ruta =
+        (carpeta.empty() ? std::string(".") : carpeta) + "/" + std::string(programa);
     if (access(ruta.c_str(), X_OK) == 0) return true;
     if (fin == std::string_view::npos) return false;
     resto.remove_prefix(fin + 1);

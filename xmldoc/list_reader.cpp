@@ -36,7 +36,8 @@ std::string ContentOf(xmlNodePtr node) {
 std::optional<std::string_view> TextInPlace(xmlNodePtr node) {
   const xmlNode* child = node->children;
   if (child == nullptr) return std::string_view();
-  if (child->next != nullptr || (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)) {
+  if (child->next != nullptr ||
+      (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)) {
     return std::nullopt;
   }
   if (child->content == nullptr) return std::string_view();
