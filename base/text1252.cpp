@@ -48,7 +48,16 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 void AppendUtf8FromCp1252(std::string& out, std::string_view text) {
-  for (char c : text) AppendUtf8(out, CodePointOf(static_cast<unsigned char>(c)));
+  // Runs of ASCII, the same bytes in both, go in whole.
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t ascii = pos;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    out.append(text.substr(pos, ascii - pos));
+    if (ascii == text.size()) break;
+    AppendUtf8(out, CodePointOf(static_cast<unsigned char>(text[ascii])));
+    pos = ascii + 1;
+  }
 }
 
 // Decodes one UTF-8 sequence at `pos`; returns false on an invalid one (pos then moves one byte).
@@ -303,9 +312,17 @@ bool AllAscii(std::string_view text) {
 
 std::string Cp1252FromUtf8(std::string_view utf8, std::size_t& replaced) {
   replaced = 0;
-  std::string out;
-  out.reserve(utf8.size());
+  // ASCII reads the same in both: most texts are copied whole, and the rest from their first
+  // other byte on.
   std::size_t pos = 0;
+  while (pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
+  std::string out;
+  if (pos == utf8.size()) {
+    out.assign(utf8);
+    return out;
+  }
+  out.reserve(utf8.size());
+  out.assign(utf8.substr(0, pos));
   while (pos < utf8.size()) {
     char32_t cp = 0;
     if (DecodeUtf8(utf8, pos, cp)) {

@@ -1,7 +1,8 @@
-// puentia-bench: times both transfers on a synthetic school, each against the least work any
-// program doing the same job must do (its floor), and how the time grows with the school.
+// puentia-bench: times both transfers on a synthetic school, each against libxml2's bare parse of
+// the same file (xmllint --noout) and against the least work any program doing the same job must
+// do (its floor), their peak memory per MiB read, and how the time grows with the school.
 //
-//   puentia-bench [--escala S]... [--repeticiones N] [--conservar]
+//   puentia-bench [--escala S]... [--repeticiones N] [--filas-soluc N] [--conservar]
 //
 // Every transfer and floor runs in a child process of its own; the best time of the repetitions
 // counts. The figures are printed; missing a target is reported, not an error.
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -40,25 +42,32 @@ using puentia::bench::Dimensiones;
 using puentia::bench::Medida;
 using puentia::bench::MedirEnHijo;
 
-constexpr double kRatioMaximo = 2.0;         // each transfer at most twice its floor
+// Each transfer against xmllint --noout of the file it is about: the inbound transfer and its
+// document, the outbound transfer and the result document it writes.
+constexpr double kObjetivoEntrada = 2.0;
+constexpr double kObjetivoSalida = 1.5;
 constexpr double kCrecimientoHolgura = 1.1;  // ten times the data in at most eleven times the time
 
 constexpr std::string_view kUso =
-    "Uso: puentia-bench [--escala S]... [--repeticiones N] [--conservar]\n"
+    "Uso: puentia-bench [--escala S]... [--repeticiones N] [--filas-soluc N] [--conservar]\n"
     "\n"
     "  Genera un centro sintético a escala S (S = 1: 150 profesores, 60 grupos, 400 materias,\n"
     "  8 intervalos y unas 10.000 lecciones colocadas), mide las transferencias de entrada y de\n"
-    "  salida frente a su suelo (libxml2 y escritura o lectura directa de las tablas) e imprime\n"
-    "  tiempos, memoria máxima, proporciones y el crecimiento del tiempo entre escalas.\n"
+    "  salida frente al análisis de libxml2 del mismo archivo (xmllint --noout) y frente a su\n"
+    "  suelo (libxml2 y escritura o lectura directa de las tablas) e imprime tiempos, memoria\n"
+    "  máxima por MiB leído, proporciones y el crecimiento del tiempo entre escalas.\n"
     "\n"
     "  --escala S        escala a medir; se puede repetir (por defecto: 1 y 10)\n"
     "  --repeticiones N  repeticiones de cada medida; cuenta la mejor (por defecto: 3)\n"
+    "  --filas-soluc N   mide además la salida con un SOLUC de N lecciones sobre el centro de la\n"
+    "                    escala menor (por ejemplo 1000000)\n"
     "  --conservar       no borra la carpeta temporal con los archivos generados\n"
     "  --help            muestra esta ayuda\n";
 
 struct Opciones {
   std::vector<double> escalas;
   int repeticiones = 3;
+  std::size_t filas_soluc = 0;  // 0: no SOLUC of its own size
   bool conservar = false;
 };
 
@@ -99,6 +108,14 @@ std::optional<Opciones> Analizar(const std::vector<std::string_view>& args) {
         return std::nullopt;
       }
       opciones.repeticiones = static_cast<int>(*n);
+    } else if (arg.starts_with("--filas-soluc")) {
+      const auto texto = valor("--filas-soluc");
+      const auto n = texto ? Numero(*texto) : std::nullopt;
+      if (!n || *n != static_cast<double>(static_cast<std::size_t>(*n))) {
+        std::cerr << "--filas-soluc necesita un número entero mayor que cero\n";
+        return std::nullopt;
+      }
+      opciones.filas_soluc = static_cast<std::size_t>(*n);
     } else {
       std::cerr << "Opción desconocida: " << arg << "\n";
       return std::nullopt;
@@ -195,19 +212,44 @@ void Comprobar(const fs::path& carpeta, const fs::path& resultado, const Dimensi
   }
 }
 
+// xmllint --noout of one file, less what xmllint takes to start (measured on a one-element
+// document): libxml2's parse of the file, its tree built and freed, as the transfers are timed.
+struct Xmllint {
+  Medida arranque;
+
+  Medida Analizar(const fs::path& archivo) const {
+    Medida m = puentia::bench::MedirPrograma("xmllint", {"xmllint", "--noout", archivo.string()});
+    m.segundos = std::max(1e-6, m.segundos - arranque.segundos);
+    m.cpu_segundos = std::max(1e-6, m.cpu_segundos - arranque.cpu_segundos);
+    return m;
+  }
+};
+
+double MiBDe(const fs::path& archivo) {
+  return MiB(double(fs::file_size(archivo)));
+}
+
 struct Fila {
   double escala = 0;
+  std::size_t filas_soluc = 0;  // SOLUC of its own size, 0 when the scale's
   std::string transferencia;
   Medida medida;
   Medida suelo;
+  std::optional<Medida> xmllint;
+  double entrada_mib = 0;  // what the transfer reads: the document, and the tables for "salida"
 };
 
-// Generates the school at `escala`, measures both transfers and their floors, and checks the
-// result. Adds one row per transfer to `filas`.
-void MedirEscala(double escala, const Opciones& opciones, const fs::path& raiz,
+// Generates the school at `escala` (with a SOLUC of `filas_soluc` rows when not 0), measures both
+// transfers, xmllint on their files and their floors, and checks the result. Adds one row per
+// transfer to `filas`.
+void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opciones,
+                 const std::optional<Xmllint>& xmllint, const fs::path& raiz,
                  std::vector<Fila>& filas) {
-  const Dimensiones d = puentia::bench::DimensionesPara(escala);
-  const fs::path carpeta = raiz / ("escala-" + Texto(escala));
+  Dimensiones d = puentia::bench::DimensionesPara(escala);
+  if (filas_soluc > 0) d.lecciones = filas_soluc;
+  const fs::path carpeta =
+      raiz / ("escala-" + Texto(escala) +
+              (filas_soluc > 0 ? "-soluc-" + std::to_string(filas_soluc) : std::string()));
   const fs::path documento = carpeta / "dalmora" / "escuela.xml";
   const fs::path trabajo = carpeta / "trabajo";
   const fs::path suelo = carpeta / "suelo";
@@ -220,7 +262,7 @@ void MedirEscala(double escala, const Opciones& opciones, const fs::path& raiz,
   MedirEnHijo("la generación del documento",
               [&] { puentia::bench::EscribirDocumento(documento, d); });
 
-  std::optional<Medida> entrada, suelo_entrada, salida, suelo_salida;
+  std::optional<Medida> entrada, suelo_entrada, salida, suelo_salida, xml_entrada, xml_salida;
   for (int r = 0; r < opciones.repeticiones; ++r) {
     QuedarseConLaMejor(entrada, MedirEnHijo("la transferencia de entrada", [&] {
                          puentia::inbound::Exportar(documento, trabajo);
@@ -228,6 +270,7 @@ void MedirEscala(double escala, const Opciones& opciones, const fs::path& raiz,
     if (r == 0) {
       MedirEnHijo("la generación del horario", [&] { puentia::bench::EscribirSoluc(trabajo, d); });
     }
+    if (xmllint) QuedarseConLaMejor(xml_entrada, xmllint->Analizar(documento));
     std::vector<puentia::bench::Archivo> tablas;
     QuedarseConLaMejor(suelo_entrada,
                        MedirEnHijo(
@@ -240,12 +283,17 @@ void MedirEscala(double escala, const Opciones& opciones, const fs::path& raiz,
     QuedarseConLaMejor(salida, MedirEnHijo("la transferencia de salida", [&] {
                          puentia::outbound::Importar(documento, trabajo);
                        }));
+    if (xmllint) QuedarseConLaMejor(xml_salida, xmllint->Analizar(resultado));
     QuedarseConLaMejor(suelo_salida, MedirEnHijo("el suelo de salida", [&] {
                          puentia::bench::SueloSalida(trabajo, resultado, suelo / "resultado.xml");
                        }));
   }
   MedirEnHijo("la comprobación del resultado", [&] { Comprobar(trabajo, resultado, d); });
 
+  double tablas_mib = 0;  // what the outbound transfer reads: the working tables and SOLUC
+  for (const auto& tabla : puentia::tables::kTablasDeTrabajo) {
+    tablas_mib += MiBDe(puentia::tables::TableFile(trabajo, tabla.name));
+  }
   std::uintmax_t bytes_tablas = 0;
   for (const auto& entrada_dir : fs::directory_iterator(trabajo)) {
     if (entrada_dir.is_regular_file()) bytes_tablas += entrada_dir.file_size();
@@ -255,47 +303,87 @@ void MedirEscala(double escala, const Opciones& opciones, const fs::path& raiz,
             << " aulas, " << d.intervalos << " intervalos, "
             << Registros(trabajo, puentia::tables::ASIGT::kTabla) << " asignaciones; SOLUC con "
             << d.lecciones << " lecciones colocadas y " << d.sin_dia << " sin día; documento "
-            << Texto(MiB(double(fs::file_size(documento))), "%.2f") << " MiB, tablas "
+            << Texto(MiBDe(documento), "%.2f") << " MiB, tablas "
             << Texto(MiB(double(bytes_tablas)), "%.2f") << " MiB, resultado "
-            << Texto(MiB(double(fs::file_size(resultado))), "%.2f") << " MiB\n";
-  filas.push_back({escala, "entrada", *entrada, *suelo_entrada});
-  filas.push_back({escala, "salida", *salida, *suelo_salida});
+            << Texto(MiBDe(resultado), "%.2f") << " MiB\n";
+  filas.push_back(
+      {escala, filas_soluc, "entrada", *entrada, *suelo_entrada, xml_entrada, MiBDe(documento)});
+  filas.push_back({escala, filas_soluc, "salida", *salida, *suelo_salida, xml_salida,
+                   MiBDe(documento) + tablas_mib});
+}
+
+// `texto` (UTF-8) filled with blanks to `ancho` characters: printf pads by bytes.
+std::string Ajustado(std::string texto, std::size_t ancho) {
+  std::size_t caracteres = 0;
+  for (const char c : texto) caracteres += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (caracteres < ancho) texto.append(ancho - caracteres, ' ');
+  return texto;
+}
+
+std::string Etiqueta(const Fila& f) {
+  std::string etiqueta = Texto(f.escala);
+  if (f.filas_soluc > 0) etiqueta += " +" + std::to_string(f.filas_soluc);
+  return etiqueta;
 }
 
 void Imprimir(const std::vector<Fila>& filas, const Opciones& opciones) {
-  std::printf("\n%-7s %-8s %9s %8s %8s | %9s %8s %8s | %7s %7s %7s | %s\n", "Escala", "Transf.",
-              "Tiempo s", "CPU s", "Mem MiB", "Suelo s", "CPU s", "Mem MiB", "T/suelo", "CPU/s.",
-              "M/suelo", "Objetivo T/suelo <= 2");
+  std::printf(
+      "\nTiempo frente a xmllint --noout del mismo archivo (entrada: su documento; salida: su "
+      "resultado)\ny frente al suelo; objetivo: entrada <= %.1f, salida <= %.1f veces xmllint.\n",
+      kObjetivoEntrada, kObjetivoSalida);
+  std::printf("\n%-14s %-8s %9s %8s | %9s %8s | %7s %7s %-20s | %9s %8s | %7s %7s\n", "Escala",
+              "Transf.", "Tiempo s", "CPU s", "xmllint s", "CPU s", "T/xml", "CPU/xml",
+              "Objetivo (T, CPU)", "Suelo s", "CPU s", "T/suelo", "CPU/s.");
   for (const auto& f : filas) {
-    const double ratio = f.medida.segundos / f.suelo.segundos;
-    std::printf("%-7s %-8s %9.4f %8.4f %8.1f | %9.4f %8.4f %8.1f | %7.2f %7.2f %7.2f | %s\n",
-                Texto(f.escala).c_str(), f.transferencia.c_str(), f.medida.segundos,
-                f.medida.cpu_segundos, f.medida.pico_kib / 1024.0, f.suelo.segundos,
-                f.suelo.cpu_segundos, f.suelo.pico_kib / 1024.0, ratio,
-                f.medida.cpu_segundos / f.suelo.cpu_segundos,
-                double(f.medida.pico_kib) / double(f.suelo.pico_kib),
-                ratio <= kRatioMaximo ? "cumplido" : "NO CUMPLIDO");
+    std::string xml = "-", cpu_xml = "-", objetivo = "sin xmllint";
+    if (f.xmllint) {
+      const double limite = f.transferencia == "entrada" ? kObjetivoEntrada : kObjetivoSalida;
+      const double t = f.medida.segundos / f.xmllint->segundos;
+      const double cpu = f.medida.cpu_segundos / f.xmllint->cpu_segundos;
+      xml = Texto(t, "%.2f");
+      cpu_xml = Texto(cpu, "%.2f");
+      objetivo = std::string(t <= limite ? "sí" : "NO") + ", " + (cpu <= limite ? "sí" : "NO");
+    }
+    std::printf("%-14s %-8s %9.4f %8.4f | %9s %8s | %7s %7s %s | %9.4f %8.4f | %7.2f %7.2f\n",
+                Etiqueta(f).c_str(), f.transferencia.c_str(), f.medida.segundos,
+                f.medida.cpu_segundos, f.xmllint ? Texto(f.xmllint->segundos, "%.4f").c_str() : "-",
+                f.xmllint ? Texto(f.xmllint->cpu_segundos, "%.4f").c_str() : "-", xml.c_str(),
+                cpu_xml.c_str(), Ajustado(objetivo, 20).c_str(), f.suelo.segundos,
+                f.suelo.cpu_segundos, f.medida.segundos / f.suelo.segundos,
+                f.medida.cpu_segundos / f.suelo.cpu_segundos);
+  }
+  std::printf(
+      "\nMemoria (pico de RSS del hijo) por MiB leído (entrada: el documento; salida: el "
+      "documento y las tablas):\n");
+  std::printf("\n%-14s %-8s %9s %11s %9s | %9s %9s\n", "Escala", "Transf.", "Mem MiB", "Leído MiB",
+              "MiB/MiB", "Suelo MiB", "M/suelo");
+  for (const auto& f : filas) {
+    std::printf("%-14s %-8s %9.1f %11.2f %9.1f | %9.1f %9.2f\n", Etiqueta(f).c_str(),
+                f.transferencia.c_str(), f.medida.pico_kib / 1024.0, f.entrada_mib,
+                f.medida.pico_kib / 1024.0 / f.entrada_mib, f.suelo.pico_kib / 1024.0,
+                double(f.medida.pico_kib) / double(f.suelo.pico_kib));
   }
   if (opciones.escalas.size() < 2) return;
   const double menor = opciones.escalas.front();
   const double mayor = opciones.escalas.back();
   const double datos = mayor / menor;
   const double limite = kCrecimientoHolgura * datos;
-  std::printf("\nCrecimiento del tiempo de S=%s a S=%s (datos x%s, objetivo <= x%s):\n",
-              Texto(menor).c_str(), Texto(mayor).c_str(), Texto(datos).c_str(),
-              Texto(limite).c_str());
+  std::printf("\nCrecimiento de S=%s a S=%s (datos x%s, objetivo <= x%s):\n", Texto(menor).c_str(),
+              Texto(mayor).c_str(), Texto(datos).c_str(), Texto(limite).c_str());
   for (const auto* transferencia : {"entrada", "salida"}) {
     const Fila* antes = nullptr;
     const Fila* despues = nullptr;
     for (const auto& f : filas) {
-      if (f.transferencia != transferencia) continue;
+      if (f.transferencia != transferencia || f.filas_soluc > 0) continue;
       if (f.escala == menor) antes = &f;
       if (f.escala == mayor) despues = &f;
     }
     const double crecimiento = despues->medida.segundos / antes->medida.segundos;
-    std::printf("  %-8s x%.2f (CPU x%.2f)  %s\n", transferencia, crecimiento,
-                despues->medida.cpu_segundos / antes->medida.cpu_segundos,
-                crecimiento <= limite ? "cumplido" : "NO CUMPLIDO");
+    const double memoria = double(despues->medida.pico_kib) / double(antes->medida.pico_kib);
+    std::printf("  %-8s tiempo x%.2f (CPU x%.2f)  %s; memoria x%.2f  %s\n", transferencia,
+                crecimiento, despues->medida.cpu_segundos / antes->medida.cpu_segundos,
+                crecimiento <= limite ? "cumplido" : "NO CUMPLIDO", memoria,
+                memoria <= limite ? "cumplido" : "NO CUMPLIDO");
   }
 }
 
@@ -326,8 +414,31 @@ int main(int argc, char** argv) {
               << opciones->repeticiones << ". Memoria: pico de RSS del hijo (un hijo vacío: "
               << Texto(vacio.pico_kib / 1024.0, "%.1f") << " MiB).\n";
     if (opciones->conservar) std::cout << "Archivos en " << raiz.Ruta().string() << "\n";
+    std::optional<Xmllint> xmllint;
+    if (puentia::bench::EnElPath("xmllint")) {
+      const fs::path minimo = raiz.Ruta() / "minimo.xml";
+      std::ofstream(minimo) << "<SERVICIO/>\n";
+      std::optional<Medida> arranque;
+      for (int r = 0; r < std::max(3, opciones->repeticiones); ++r) {
+        QuedarseConLaMejor(arranque, puentia::bench::MedirPrograma(
+                                         "xmllint", {"xmllint", "--noout", minimo.string()}));
+      }
+      xmllint = Xmllint{*arranque};
+      std::cout << "xmllint --noout: se descuenta su arranque ("
+                << Texto(xmllint->arranque.segundos * 1000, "%.1f") << " ms, CPU "
+                << Texto(xmllint->arranque.cpu_segundos * 1000, "%.1f") << " ms).\n";
+    } else {
+      std::cout << "Aviso: no se encuentra xmllint (paquete libxml2-utils); no se comparan las "
+                   "transferencias con el análisis de libxml2.\n";
+    }
     std::vector<Fila> filas;
-    for (double escala : opciones->escalas) MedirEscala(escala, *opciones, raiz.Ruta(), filas);
+    for (double escala : opciones->escalas) {
+      MedirEscala(escala, 0, *opciones, xmllint, raiz.Ruta(), filas);
+    }
+    if (opciones->filas_soluc > 0) {
+      MedirEscala(opciones->escalas.front(), opciones->filas_soluc, *opciones, xmllint, raiz.Ruta(),
+                  filas);
+    }
     Imprimir(filas, *opciones);
     return 0;
   } catch (const Error& e) {

@@ -1,5 +1,6 @@
 #include "bench/medida.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -8,11 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "base/base.h"
 
@@ -116,6 +119,68 @@ Medida MedirEnHijo(std::string_view que, const std::function<void()>& preparar,
     throw Error(ErrorKind::Sistema, "Falló la medida de " + std::string(que) + ": el proceso " + causa);
   }
   return {cifras[0], cifras[1], uso.ru_maxrss};
+}
+
+Medida MedirPrograma(std::string_view que, const std::vector<std::string>& argumentos) {
+  std::vector<char*> argv;
+  for (const std::string& argumento : argumentos)
+    argv.push_back(const_cast<char*>(argumento.c_str()));
+  argv.push_back(nullptr);
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  const auto inicio = std::chrono::steady_clock::now();
+  const pid_t hijo = fork();
+  if (hijo < 0) {
+    throw Error(ErrorKind::Sistema, "No se pudo crear el proceso para medir " + std::string(que) +
+                                        ": " + std::strerror(errno));
+  }
+  if (hijo == 0) {
+    const int nulo = open("/dev/null", O_WRONLY);
+    if (nulo >= 0) {
+      dup2(nulo, STDOUT_FILENO);
+      dup2(nulo, STDERR_FILENO);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int estado = 0;
+  rusage uso{};
+  pid_t esperado;
+  do {
+    esperado = wait4(hijo, &estado, 0, &uso);
+  } while (esperado < 0 && errno == EINTR);
+  const std::chrono::duration<double> duracion = std::chrono::steady_clock::now() - inicio;
+  if (esperado != hijo) {
+    throw Error(ErrorKind::Sistema, "No se pudo esperar al proceso que mide " + std::string(que) +
+                                        ": " + std::strerror(errno));
+  }
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
+    const std::string causa = WIFSIGNALED(estado)
+                                  ? "terminó por la señal " + std::to_string(WTERMSIG(estado))
+                                  : "terminó con el código " + std::to_string(WEXITSTATUS(estado));
+    throw Error(ErrorKind::Sistema,
+                "Falló la medida de " + std::string(que) + ": " + argumentos.front() + " " + causa);
+  }
+  const auto segundos = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  return {duracion.count(), segundos(uso.ru_utime) + segundos(uso.ru_stime), uso.ru_maxrss};
+}
+
+bool EnElPath(std::string_view programa) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view resto(path);
+  while (true) {
+    const std::size_t fin = resto.find(':');
+    const std::string carpeta(resto.substr(0, fin));
+    const std::string ruta =
+        (carpeta.empty() ? std::string(".") : carpeta) + "/" + std::string(programa);
+    if (access(ruta.c_str(), X_OK) == 0) return true;
+    if (fin == std::string_view::npos) return false;
+    resto.remove_prefix(fin + 1);
+  }
 }
 
 }  // namespace puentia::bench

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace puentia::bench {
 
@@ -24,5 +26,14 @@ inline Medida MedirEnHijo(std::string_view que, const std::function<void()>& tra
   return MedirEnHijo(
       que, [] {}, trabajo);
 }
+
+// Runs the program `argumentos[0]` (looked up in PATH) with the rest as its arguments, its output
+// thrown away, and gives its wall time from the fork to its end, its processor time (user and
+// system, from wait4) and its peak. Throws puentia::Error naming `que` when it cannot be started
+// or does not end with code 0.
+Medida MedirPrograma(std::string_view que, const std::vector<std::string>& argumentos);
+
+// Whether `programa` is an executable file in one of the folders of PATH.
+bool EnElPath(std::string_view programa);
 
 }  // namespace puentia::bench

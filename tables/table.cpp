@@ -96,6 +96,7 @@ struct Table::Impl {
   // Per field, its name's exact spelling in brief, for the quick look-up; a field that an
   // earlier one hides (same name without regard to case) has none, as a name never finds it.
   std::vector<NameKey> exact_names;
+  mutable std::size_t last_found = 0;  // where FieldNamed found a field last: only a hint
   bool posted = false;  // records posted since the file was last written
 
   // The label as the subject of a sentence: "La tabla ...".
@@ -213,10 +214,15 @@ struct Table::Impl {
   const dbf::Field& FieldNamed(std::string_view field_name) const {
     // Callers mostly spell a name as the table does: that is found without case folding or
     // comparing texts, field after field of every record.
+    // A record is mostly filled or read field after field: the search starts after the field
+    // found last.
     const NameKey key = KeyOf(field_name);
-    for (std::size_t i = 0; i < exact_names.size(); ++i) {
+    const std::size_t count = exact_names.size();
+    for (std::size_t k = 0, i = last_found + 1; k < count; ++k, ++i) {
+      if (i >= count) i = 0;
       if (exact_names[i] == key &&
           (key.size <= sizeof key.head || layout.fields[i].name == field_name)) {
+        last_found = i;
         return layout.fields[i];
       }
     }

@@ -73,7 +73,7 @@ std::string ReadBytes(const fs::path& file, Env& env) {
   const std::string where = "No se pudo abrir el documento " + PathText(file);
   std::unique_ptr<File> in;
   if (Status s = env.Open(file, OpenMode::kRead, in); !s.ok()) throw ErrorFrom(where, s);
-  // Loading takes about a dozen times the document's size in memory; a document past the limit
+  // Loading takes twelve to twenty times the document's size in memory; a document past the limit
   // is no school's exchange document and is refused before anything is read. The limit is also
   // kept while reading, for a file that grows meanwhile.
   std::string bytes;
@@ -270,6 +270,8 @@ void RefuseCrowdedElements(std::string_view text, const std::string& where) {
       skip_past("]]>");
     } else if (rest.starts_with("<?")) {
       skip_past("?>");
+    } else if (rest.starts_with("</")) {
+      skip_past(">");  // an end tag has no attributes; one with anything but its name is refused
     } else {
       // A start tag, or a DOCTYPE with its internal subset between brackets: each ends at the
       // first ">" outside quotes (and, for the DOCTYPE, outside brackets).
@@ -326,8 +328,10 @@ Document Document::Load(const fs::path& file, Env& env) {
   ctxt->sax->serror = &OnParserError;
   ctxt->sax->entityDecl = &OnEntityDecl;
   ctxt->sax->unparsedEntityDecl = &OnUnparsedEntityDecl;
-  // No network, no DTD loading, no entity substitution, no recovery: the safe defaults.
-  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  // No network, no DTD loading, no entity substitution, no recovery: the safe defaults. Short
+  // texts (most values of a list, and the blanks between elements) are kept inside their node
+  // rather than in a block of their own: the same tree, in far fewer allocations.
+  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
   if (plan.decoded) options |= XML_PARSE_IGNORE_ENC;
 
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(nullptr, &xmlFreeDoc);

@@ -2,6 +2,7 @@
 #include <libxml/xpath.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,20 @@ std::string ContentOf(xmlNodePtr node) {
     throw Error(ErrorKind::Sistema, "No se pudo leer un valor del documento: " + NoMemoryText());
   }
   return std::string(reinterpret_cast<const char*>(content.get()));
+}
+
+// The text below a value element when it lies in the tree as one piece: no child at all, or one
+// text or CDATA child. That is every value an exchange document writes, and it is read where it
+// lies; anything else (comments, several pieces, entity references) is gathered by ContentOf.
+std::optional<std::string_view> TextInPlace(xmlNodePtr node) {
+  const xmlNode* child = node->children;
+  if (child == nullptr) return std::string_view();
+  if (child->next != nullptr ||
+      (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)) {
+    return std::nullopt;
+  }
+  if (child->content == nullptr) return std::string_view();
+  return std::string_view(reinterpret_cast<const char*>(child->content));
 }
 
 }  // namespace
@@ -98,10 +113,12 @@ std::string ListReader::Value(std::size_t position) {
   NodoValor = ListaValores[position];
   // Code units below 33 are all ASCII, so trimming the UTF-8 bytes trims the same characters.
   std::size_t replaced = 0;
-  const std::string contenido = ContentOf(NodoValor);
-  std::string original(TrimControls(contenido));
+  std::string contenido;
+  std::optional<std::string_view> texto = TextInPlace(NodoValor);
+  if (!texto) texto = contenido = ContentOf(NodoValor);
+  const std::string_view original = TrimControls(*texto);
   std::string text = Cp1252FromUtf8(original, replaced);
-  if (replaced > 0) Anotar(std::move(original), text);
+  if (replaced > 0) Anotar(std::string(original), text);
   return text;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/base.h"
@@ -44,6 +46,32 @@ class ListReaderTest : public ::testing::Test {
   TempFolder folder_;
   std::optional<Document> document_;
 };
+
+// A value's text reads the same however the tree holds it: short or long, one piece or several,
+// with references, CDATA or comments.
+TEST_F(ListReaderTest, AValueReadsTheSameInEveryShapeOfItsText) {
+  const std::pair<std::string_view, std::string_view> casos[] = {
+      {"corto", "corto"},
+      {" una cadena de bastante más de dieciséis letras ",
+       "una cadena de bastante m\xE1s de diecis\xE9is letras"},
+      {"\xC3\xB1", "\xF1"},
+      {"a &amp; b &#233;&#x20AC;", "a & b \xE9\x80"},
+      {"<![CDATA[ <x> ]]>", "<x>"},
+      {"uno<!-- c -->dos", "unodos"},
+      {"<!-- c -->", ""},
+      {" \t ", ""},
+      {"", ""},
+  };
+  std::string xml = "<SERVICIO><SALIDAS><listasal seq=\"MATERIAS\"><listasal>";
+  for (const auto& [texto, leido] : casos) xml += "<salida>" + std::string(texto) + "</salida>";
+  Load(xml + "</listasal></listasal></SALIDAS></SERVICIO>");
+  ListReader reader(*document_, Seleccion("MATERIAS"));
+  reader.SelectRow(0);
+  ASSERT_EQ(reader.ValueCount(), std::size(casos));
+  for (std::size_t p = 0; p < std::size(casos); ++p) {
+    EXPECT_EQ(reader.Value(p), casos[p].second) << casos[p].first;
+  }
+}
 
 TEST_F(ListReaderTest, ReadsPositionalRowsByTheEnvelopeRules) {
   Load(

@@ -24,7 +24,7 @@ namespace puentia::xmldoc {
 class Element;
 
 // The largest document Load reads: a school's exchange document is a few hundred kilobytes, and
-// a loaded document takes about a dozen times its size in memory.
+// a loaded document takes twelve to twenty times its size in memory, by the shape of its markup.
 inline constexpr std::size_t kMaxDocumentBytes = std::size_t{50} << 20;
 
 // A loaded exchange document. Moving only.
