@@ -1,4 +1,5 @@
 // The inbound command: the document loaded, the six steps into one staging, then the commit.
+#include <exception>
 #include <iterator>
 #include <new>
 #include <string_view>
@@ -16,8 +17,8 @@ namespace {
 // lists and leave the timetabler seven empty tables: it is the wrong file (most likely the result
 // document that lies beside the exchange document), and nothing is touched.
 void ComprobarIntercambio(const xmldoc::Document& DocumentoXML) {
-  const std::string otro = "El documento " + PathText(DocumentoXML.File()) +
-                           " no es un documento de intercambio: ";
+  const std::string otro =
+      "El documento " + PathText(DocumentoXML.File()) + " no es un documento de intercambio: ";
   const std::string nada = ". No se ha cambiado ninguna tabla";
   const xmldoc::Element raiz = DocumentoXML.Root();
   if (raiz.Name() != "SERVICIO") {
@@ -25,15 +26,18 @@ void ComprobarIntercambio(const xmldoc::Document& DocumentoXML) {
                 otro + "su elemento raíz es <" + raiz.Name() + "> y debería ser <SERVICIO>" + nada);
   }
   if (const std::string espacio = raiz.Namespace(); !espacio.empty()) {
-    throw Error(ErrorKind::DocumentoMalo, otro + "su elemento raíz <SERVICIO> pertenece al espacio de nombres " +
-                                              NameText(espacio) + ", y debería no tener ninguno" + nada);
+    throw Error(ErrorKind::DocumentoMalo,
+                otro + "su elemento raíz <SERVICIO> pertenece al espacio de nombres " +
+                    NameText(espacio) + ", y debería no tener ninguno" + nada);
   }
   for (const std::string_view lista : kSeleccionesDeListas) {
     if (xmldoc::ListReader(DocumentoXML, lista).RowCount() > 0) return;
   }
   throw Error(ErrorKind::DocumentoMalo,
-              otro + "no tiene ninguna de las listas MATERIAS, PROFESORES, AULAS, CURSOS, GRUPOS e "
-                     "INTERVALOS" + nada);
+              otro +
+                  "no tiene ninguna de las listas MATERIAS, PROFESORES, AULAS, CURSOS, GRUPOS e "
+                  "INTERVALOS" +
+                  nada);
 }
 
 Resumen ExportarCargado(const xmldoc::Document& DocumentoXML, const std::filesystem::path& carpeta,
@@ -96,6 +100,20 @@ tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resume
     anotacion.cuentas += (anotacion.cuentas.empty() ? "" : ", ") + tabla + " " + std::to_string(n);
   }
   return anotacion;
+}
+
+Resumen ExportarAnotado(const std::filesystem::path& documento,
+                        const std::filesystem::path& carpeta,
+                        std::optional<xmldoc::Document>& DocumentoXML,
+                        const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
+  try {
+    Resumen resumen = Exportar(documento, carpeta, DocumentoXML, al_empezar, al_avanzar);
+    tables::Anotar(carpeta, Anotacion(documento, resumen));
+    return resumen;
+  } catch (const std::exception& e) {
+    tables::Anotar(carpeta, {"exportar", documento, false, {}, e.what()});
+    throw;
+  }
 }
 
 }  // namespace puentia::inbound

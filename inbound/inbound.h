@@ -124,6 +124,13 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
                  std::optional<xmldoc::Document>& DocumentoXML,
                  const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar = {});
 
+// The window form, noted in the working folder's run log whether it goes through or not (a
+// failure is noted with its message, then thrown on).
+Resumen ExportarAnotado(const std::filesystem::path& documento,
+                        const std::filesystem::path& carpeta,
+                        std::optional<xmldoc::Document>& DocumentoXML,
+                        const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar);
+
 // What the inbound command would do to a working folder, found without changing anything in it.
 struct Comprobacion {
   // Records per table, now in the working folder and after the run.

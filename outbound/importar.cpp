@@ -442,4 +442,17 @@ tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resume
           resumen.PrimerProblema()};
 }
 
+Resumen ImportarAnotado(const fs::path& documento, const fs::path& carpeta,
+                        std::optional<xmldoc::Document>& DocumentoXML,
+                        const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
+  try {
+    Resumen resumen = Importar(documento, carpeta, DocumentoXML, al_empezar, al_avanzar);
+    tables::Anotar(carpeta, Anotacion(documento, resumen));
+    return resumen;
+  } catch (const std::exception& e) {
+    tables::Anotar(carpeta, {"importar", documento, false, {}, e.what()});
+    throw;
+  }
+}
+
 }  // namespace puentia::outbound

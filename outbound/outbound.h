@@ -127,4 +127,11 @@ Resumen Importar(const std::filesystem::path& documento, const std::filesystem::
                  std::optional<xmldoc::Document>& DocumentoXML,
                  const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar = {});
 
+// The window form, noted in the working folder's run log whether it goes through or not (a
+// failure is noted with its message, then thrown on).
+Resumen ImportarAnotado(const std::filesystem::path& documento,
+                        const std::filesystem::path& carpeta,
+                        std::optional<xmldoc::Document>& DocumentoXML,
+                        const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar);
+
 }  // namespace puentia::outbound

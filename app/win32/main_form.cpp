@@ -669,37 +669,25 @@ void TMForm::Cerrar() {
 
 void TMForm::BExportarClick() {
   if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(Ancho(puentia::inbound::kProcesoFinalizado), [this, archivo = ArchivoActual](
-                                                          const std::function<void()>& al_empezar,
-                                                          const AlAvanzar& al_avanzar) {
-    // Every run goes into the working folder's log, whether it goes through or not.
-    try {
-      const auto exportado =
-          puentia::inbound::Exportar(archivo, carpeta_, DocumentoXML, al_empezar, al_avanzar);
-      puentia::tables::Anotar(carpeta_, puentia::inbound::Anotacion(archivo, exportado));
-      return exportado.Texto() + std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n";
-    } catch (const std::exception& e) {
-      puentia::tables::Anotar(carpeta_, {"exportar", archivo, false, {}, e.what()});
-      throw;
-    }
-  });
+  Lanzar(Ancho(puentia::inbound::kProcesoFinalizado),
+         [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
+                                         const AlAvanzar& al_avanzar) {
+           return puentia::inbound::ExportarAnotado(archivo, carpeta_, DocumentoXML, al_empezar,
+                                                    al_avanzar)
+                      .Texto() +
+                  std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n";
+         });
 }
 
 void TMForm::BImportarClick() {
   if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(Ancho(puentia::outbound::kProcesoTerminado), [this, archivo = ArchivoActual](
-                                                          const std::function<void()>& al_empezar,
-                                                          const AlAvanzar& al_avanzar) {
-    try {
-      const auto importado =
-          puentia::outbound::Importar(archivo, carpeta_, DocumentoXML, al_empezar, al_avanzar);
-      puentia::tables::Anotar(carpeta_, puentia::outbound::Anotacion(archivo, importado));
-      return importado.Texto();
-    } catch (const std::exception& e) {
-      puentia::tables::Anotar(carpeta_, {"importar", archivo, false, {}, e.what()});
-      throw;
-    }
-  });
+  Lanzar(Ancho(puentia::outbound::kProcesoTerminado),
+         [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
+                                         const AlAvanzar& al_avanzar) {
+           return puentia::outbound::ImportarAnotado(archivo, carpeta_, DocumentoXML, al_empezar,
+                                                     al_avanzar)
+               .Texto();
+         });
 }
 
 int BucleDeMensajes(TMForm& MForm) {
