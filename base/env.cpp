@@ -55,6 +55,17 @@ ErrorKind Status::Kind() const {
   }
 }
 
+Status WriteWholeFile(Env& env, const std::filesystem::path& file, OpenMode mode,
+                      std::string_view bytes, bool durable) {
+  std::unique_ptr<File> out;
+  Status s = env.Open(file, mode, out);
+  if (!s.ok()) return s;
+  s = out->WriteAll({bytes});
+  if (s.ok() && durable) s = out->Flush();
+  const Status closed = out->Close();
+  return s.ok() ? closed : s;
+}
+
 Status File::ReadAll(std::size_t ceiling, std::string& out) {
   std::uint64_t size = 0;
   if (Status s = Size(size); !s.ok()) return s;

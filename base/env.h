@@ -65,6 +65,9 @@ class Status {
 // "<what>: <cause>" as an Error of the cause's kind: ErrorFrom("No se pudo leer la tabla ...", s).
 Error ErrorFrom(std::string_view what, const Status& status);
 
+class Env;
+enum class OpenMode;
+
 // An open file, closed on destruction (which also drops its lock).
 class File {
  public:
@@ -160,6 +163,11 @@ class Env {
 
 // A name as Env::List gives it, as a path; and a path as such a name. A round trip keeps every
 // name, on every system.
+// Makes `file`, opened with `mode`, hold exactly `bytes`, on the disk before it returns when
+// `durable`, and closes it; the first failure is the one given back.
+Status WriteWholeFile(Env& env, const std::filesystem::path& file, OpenMode mode,
+                      std::string_view bytes, bool durable);
+
 std::filesystem::path PathOfName(std::string_view name);
 std::string NameOfPath(const std::filesystem::path& path);
 

@@ -36,10 +36,7 @@ void WriteBytes(const fs::path& file, std::string_view bytes) {
   // that writing over it fails.
   Env& env = Env::Default();
   if (env.TypeOf(file, Links::kKeep) != EntryType::kFolder) env.Remove(file);
-  std::unique_ptr<File> out;
-  Status s = env.Open(file, OpenMode::kCreateNew, out);
-  if (s.ok()) s = out->WriteAll({bytes});
-  if (s.ok()) s = out->Close();
+  const Status s = WriteWholeFile(env, file, OpenMode::kCreateNew, bytes, /*durable=*/false);
   if (!s.ok()) throw std::runtime_error("cannot write " + file.string() + ": " + s.Text());
 }
 

@@ -302,10 +302,8 @@ void EscribirDocumento(const fs::path& documento, const Dimensiones& d) {
 
   std::error_code ec;
   fs::create_directories(documento.parent_path(), ec);
-  std::unique_ptr<File> salida;
-  Status s = Env::Default().Open(documento, OpenMode::kCreate, salida);
-  if (s.ok()) s = salida->WriteAll({x.Texto()});
-  if (s.ok()) s = salida->Close();
+  const Status s =
+      WriteWholeFile(Env::Default(), documento, OpenMode::kCreate, x.Texto(), /*durable=*/false);
   if (!s.ok()) throw ErrorFrom("No se pudo escribir el documento de prueba " + PathText(documento), s);
 }
 

@@ -31,10 +31,8 @@ std::string LeerBytes(const fs::path& ruta) {
 
 // Without waiting for the disk: the floor is what any program must do at least.
 void EscribirBytes(const fs::path& ruta, std::string_view bytes) {
-  std::unique_ptr<File> f;
-  Status s = Env::Default().Open(ruta, OpenMode::kCreate, f);
-  if (s.ok()) s = f->WriteAll({bytes});
-  if (s.ok()) s = f->Close();
+  const Status s =
+      WriteWholeFile(Env::Default(), ruta, OpenMode::kCreate, bytes, /*durable=*/false);
   if (!s.ok()) throw ErrorFrom("No se pudo escribir " + Nombre(ruta), s);
 }
 

@@ -127,13 +127,10 @@ void Escribir(const fs::path& archivo, std::string_view texto) {
   fs::path temporal = archivo;
   temporal += ".puentia-temporal";
   env.Remove(temporal);  // a leftover of a run that died
-  std::unique_ptr<puentia::File> file;
-  puentia::Status s = env.Open(temporal, puentia::OpenMode::kCreateNew, file);
-  if (s.ok()) s = file->WriteAll({texto});
-  if (s.ok()) s = file->Close();
+  puentia::Status s = puentia::WriteWholeFile(env, temporal, puentia::OpenMode::kCreateNew, texto,
+                                              /*durable=*/false);
   if (s.ok()) s = env.Replace(temporal, archivo);
   if (!s.ok()) {
-    file.reset();
     env.Remove(temporal);
     throw puentia::ErrorFrom(que, s);
   }

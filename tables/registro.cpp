@@ -58,13 +58,7 @@ bool Escribir(const fs::path& carpeta, const Anotacion& anotacion, Env& env) {
   }
 
   const fs::path nuevo = carpeta / PathOfName(kNuevo);
-  std::unique_ptr<File> file;
-  Status s = env.Open(nuevo, OpenMode::kCreate, file);
-  if (s.ok()) s = file->WriteAll({texto});
-  if (s.ok()) s = file->Flush();
-  if (file) {
-    if (Status closed = file->Close(); s.ok()) s = closed;
-  }
+  Status s = WriteWholeFile(env, nuevo, OpenMode::kCreate, texto, /*durable=*/true);
   if (s.ok()) s = env.Replace(nuevo, registro);
   if (!s.ok()) env.Remove(nuevo);
   return s.ok();

@@ -249,12 +249,8 @@ void Staging::Restore(std::string_view table, const fs::path& file) {
     if (s.ok()) s = from->ReadAll(kMaxTableBytes, bytes);
     if (!s.ok()) throw refuse(s);
   }
-  std::unique_ptr<File> to;
-  Status s = env_.Open(folder_ / PathOfName(name + ".DBF"), OpenMode::kCreate, to);
-  if (s.ok()) s = to->WriteAll({bytes});
-  if (to) {
-    if (Status closed = to->Close(); s.ok()) s = closed;
-  }
+  const Status s = WriteWholeFile(env_, folder_ / PathOfName(name + ".DBF"), OpenMode::kCreate,
+                                  bytes, /*durable=*/false);
   if (!s.ok()) throw refuse(s);
   if (std::find(tables_.begin(), tables_.end(), name) == tables_.end()) tables_.push_back(name);
 }
@@ -368,17 +364,11 @@ void Staging::Commit() {
   // the next run needs to put the tables back.
   const fs::path journal = folder_ / std::string(kJournalFile);
   {
-    const std::string text = JournalCodec::Write(moves);
-    std::unique_ptr<File> file;
-    Status s = env_.Open(journal, OpenMode::kCreateNew, file);
-    if (s.ok()) s = file->WriteAll({text});
-    if (s.ok()) s = file->Flush();
-    if (file) {
-      if (Status closed = file->Close(); s.ok()) s = closed;
-    }
+    Status s = WriteWholeFile(env_, journal, OpenMode::kCreateNew, JournalCodec::Write(moves),
+                              /*durable=*/true);
     if (s.ok()) s = env_.FlushFolder(folder_);
     if (!s.ok()) {
-      if (file) env_.Remove(journal);
+      env_.Remove(journal);  // none when it could not even be made: the folder is ours alone
       throw refuse_status("No se pudo preparar la sustitución de las tablas en " +
                               PathText(working_),
                           s);
@@ -547,13 +537,7 @@ void Staging::Keep(const std::vector<std::pair<std::string, bool>>& replaced) {
   const std::string text = set.Write();
   const fs::path description = folder_ / std::string(kDescriptionFile);
   const fs::path kept = working_ / PathOfName(kCarpetaAnterior);
-  std::unique_ptr<File> file;
-  Status s = env_.Open(description, OpenMode::kCreateNew, file);
-  if (s.ok()) s = file->WriteAll({text});
-  if (s.ok()) s = file->Flush();
-  if (file) {
-    if (Status closed = file->Close(); s.ok()) s = closed;
-  }
+  Status s = WriteWholeFile(env_, description, OpenMode::kCreateNew, text, /*durable=*/true);
   if (s.ok()) s = env_.Remove(folder_ / std::string(kAliveFile));
   if (s.ok()) ForgetKeptSet(env_, kept);
   if (s.ok()) s = env_.Replace(folder_, kept);
