@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace puentia {
 
@@ -48,6 +49,10 @@ class Error : public std::runtime_error {
 //   Quoted("abc")         -> a windows-1252 data text between double quotes, as UTF-8.
 std::string PathText(const std::filesystem::path& path);
 std::string NameText(std::string_view name);
+//   Counted(2, "fila", "filas")  -> "2 filas"
+//   Enumerated({"a", "b", "c"}) -> "a, b y c"
+std::string Counted(std::size_t n, std::string_view singular, std::string_view plural);
+std::string Enumerated(const std::vector<std::string>& items);
 
 // UTF-8 to windows-1252. A character windows-1252 cannot hold becomes the closest letter it has,
 // as Windows' best-fit conversion does ("Łukasz" -> "Lukasz", "Żółć" -> "Zólc"), or "?" when

@@ -26,6 +26,19 @@ std::string NameText(std::string_view name) {
   return text;
 }
 
+std::string Counted(std::size_t n, std::string_view singular, std::string_view plural) {
+  return std::to_string(n) + " " + std::string(n == 1 ? singular : plural);
+}
+
+std::string Enumerated(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += (i + 1 == items.size()) ? " y " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
 std::string PathText(const std::filesystem::path& path) {
   // UTF-8 on every system: a Windows path is wide, and a POSIX one passes through as it is.
   const std::u8string text = path.u8string();

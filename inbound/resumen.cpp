@@ -29,37 +29,33 @@ struct Grupo {
   std::vector<const Omision*> filas;
 };
 
-std::string Cantidad(std::size_t n, std::string_view singular, std::string_view plural) {
-  return std::to_string(n) + " " + std::string(n == 1 ? singular : plural);
-}
-
 std::string Descripcion(const Grupo& grupo) {
   const std::size_t n = grupo.filas.size();
   switch (grupo.motivo) {
     case Motivo::MenosDeDosValores:
-      return Cantidad(n, "fila con menos de dos valores", "filas con menos de dos valores");
+      return Counted(n, "fila con menos de dos valores", "filas con menos de dos valores");
     case Motivo::CodigoRepetido:
-      return Cantidad(n, "fila repite", "filas repiten") + " el código de una materia ya anotada";
+      return Counted(n, "fila repite", "filas repiten") + " el código de una materia ya anotada";
     case Motivo::SinClave:
-      return Cantidad(n, "fila", "filas") + " sin " + grupo.campo;
+      return Counted(n, "fila", "filas") + " sin " + grupo.campo;
     case Motivo::CursoSinGrupos:
-      return Cantidad(n, "fila cuyo curso no tiene grupos", "filas cuyo curso no tiene grupos");
+      return Counted(n, "fila cuyo curso no tiene grupos", "filas cuyo curso no tiene grupos");
     case Motivo::OrdenNoValido:
-      return Cantidad(n, "intervalo", "intervalos") +
+      return Counted(n, "intervalo", "intervalos") +
              " sin un ORDEN de 1 a 40 escrito sin ceros delante";
     case Motivo::CursoNoEncontrado:
-      return Cantidad(n, "grupo cuyo curso no está en CURSOS, guardado",
-                      "grupos cuyo curso no está en CURSOS, guardados") +
+      return Counted(n, "grupo cuyo curso no está en CURSOS, guardado",
+                     "grupos cuyo curso no está en CURSOS, guardados") +
              " sin NIVEL ni CURSO";
     case Motivo::ClaveRepetida:
-      return Cantidad(n, "fila repite", "filas repiten") +
+      return Counted(n, "fila repite", "filas repiten") +
              " el código de un profesor ya anotado: las sesiones de ese código irán a los dos";
     case Motivo::Recortada:
-      return Cantidad(n, "valor más largo que el campo " + grupo.campo + ", guardado recortado",
-                      "valores más largos que el campo " + grupo.campo + ", guardados recortados");
+      return Counted(n, "valor más largo que el campo " + grupo.campo + ", guardado recortado",
+                     "valores más largos que el campo " + grupo.campo + ", guardados recortados");
     case Motivo::LetrasSustituidas:
-      return Cantidad(n, "texto con letras que windows-1252 no tiene, guardado",
-                      "textos con letras que windows-1252 no tiene, guardados") +
+      return Counted(n, "texto con letras que windows-1252 no tiene, guardado",
+                     "textos con letras que windows-1252 no tiene, guardados") +
              " con las más parecidas o \"?\"";
   }
   return {};
@@ -90,13 +86,9 @@ std::string Fila(const Omision& o) {
 
 // Every row, so that each can be found in the document.
 std::string Filas(const Grupo& grupo) {
-  const std::size_t n = grupo.filas.size();
-  std::string texto = n == 1 ? "fila " : "filas ";
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0) texto += (i + 1 == n) ? " y " : ", ";
-    texto += Fila(*grupo.filas[i]);
-  }
-  return texto;
+  std::vector<std::string> filas;
+  for (const Omision* o : grupo.filas) filas.push_back(Fila(*o));
+  return (filas.size() == 1 ? "fila " : "filas ") + Enumerated(filas);
 }
 
 // The rows said in one line share their list, reason, key position and table; a reason two
@@ -227,8 +219,8 @@ std::string Resumen::Texto() const {
     for (const auto& [tabla, n] : registros) {
       if (tabla == "ASIGNOMT") materias = n;
     }
-    texto += "Normal en estos datos:\n  MATERIAS: " + Cantidad(materias, "materia", "materias") +
-             " de " + Cantidad(materias + repetidas, "fila", "filas") +
+    texto += "Normal en estos datos:\n  MATERIAS: " + Counted(materias, "materia", "materias") +
+             " de " + Counted(materias + repetidas, "fila", "filas") +
              ": una materia por código.\n";
   }
   if (!HayProblemas()) {

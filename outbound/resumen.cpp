@@ -20,25 +20,18 @@ void BusquedaFallida::Anotar(std::string texto, std::size_t fila) {
 
 namespace {
 
-std::string Cantidad(std::size_t n, std::string_view singular, std::string_view plural) {
-  return std::to_string(n) + " " + std::string(n == 1 ? singular : plural);
-}
-
 // Every row, so that each can be found in SOLUC.
 std::string Filas(const std::vector<std::size_t>& filas) {
-  std::string texto = filas.size() == 1 ? "fila " : "filas ";
-  for (std::size_t i = 0; i < filas.size(); ++i) {
-    if (i > 0) texto += (i + 1 == filas.size()) ? " y " : ", ";
-    texto += std::to_string(filas[i]);
-  }
-  return texto;
+  std::vector<std::string> numeros;
+  for (const std::size_t fila : filas) numeros.push_back(std::to_string(fila));
+  return (filas.size() == 1 ? "fila " : "filas ") + Enumerated(numeros);
 }
 
 void Busqueda(std::string& texto, const BusquedaFallida& b, const std::string& que) {
   if (b.total == 0) return;
   texto += "  Sesiones sin " + que + ": " + std::to_string(b.total) + "\n";
   for (const auto& clave : b.claves) {
-    texto += "    " + clave.texto + ": " + Cantidad(clave.filas.size(), "sesión", "sesiones") +
+    texto += "    " + clave.texto + ": " + Counted(clave.filas.size(), "sesión", "sesiones") +
              " (" + Filas(clave.filas) + ")\n";
   }
 }
@@ -55,7 +48,7 @@ void NoRepresentables(std::string& texto, const CodigosNoRepresentables& n) {
   texto +=
       "  Códigos de SOLUC con caracteres que windows-1252 no tiene, leídos con la letra más "
       "parecida o \"?\": " +
-      std::to_string(n.codigos.size()) + ", en " + Cantidad(n.filas, "fila", "filas") + "\n";
+      std::to_string(n.codigos.size()) + ", en " + Counted(n.filas, "fila", "filas") + "\n";
   for (const CodigoNoRepresentable& c : n.codigos) {
     // The code as written is UTF-8 already; as read, it is windows-1252.
     texto += "    " + c.campo + " \"" + c.escrito + "\", leído " + Quoted(c.leido) + "\n";
@@ -81,8 +74,8 @@ std::string Resumen::Texto() const {
   texto += "Sesiones escritas: " + std::to_string(lecciones) + "\n";
   if (sin_dia > 0) {
     texto += "Normal en estos datos:\n  SOLUC: " +
-             Cantidad(sin_dia, "fila sin colocar (DIA 0), que no da",
-                      "filas sin colocar (DIA 0), que no dan") +
+             Counted(sin_dia, "fila sin colocar (DIA 0), que no da",
+                     "filas sin colocar (DIA 0), que no dan") +
              " sesión.\n";
   }
   if (!HayProblemas()) {
@@ -107,7 +100,7 @@ std::string Resumen::Texto() const {
              std::to_string(sin_profesor) + "\n";
     // Every unknown code, so that the timetable's author can see which teachers went missing.
     for (const auto& [codigo, n] : profesores_desconocidos) {
-      texto += "    PROF " + Quoted(codigo) + ": " + Cantidad(n, "fila", "filas") + "\n";
+      texto += "    PROF " + Quoted(codigo) + ": " + Counted(n, "fila", "filas") + "\n";
     }
   }
   if (!profesores_repetidos.empty()) {
@@ -115,7 +108,7 @@ std::string Resumen::Texto() const {
         "  Códigos de profesor que tienen varias filas de PROFT, cada una con todas las "
         "sesiones del código:\n";
     for (const auto& [codigo, n] : profesores_repetidos) {
-      texto += "    ABREV " + Quoted(codigo) + ": " + Cantidad(n, "profesor", "profesores") + "\n";
+      texto += "    ABREV " + Quoted(codigo) + ": " + Counted(n, "profesor", "profesores") + "\n";
     }
   }
   FilasEnBlanco(texto, dia_en_blanco, "con DIA en blanco");

@@ -135,7 +135,8 @@ Status Undo(Env& env, const fs::path& working, const std::vector<Move>& moves) {
       // The new table has left the private folder only for its place in the working folder.
       keep(env.Replace(m->in_place, m->new_table));
     }
-    if (env.TypeOf(m->aside, Links::kKeep) == EntryType::kFile) keep(env.Replace(m->aside, m->in_place));
+    if (env.TypeOf(m->aside, Links::kKeep) == EntryType::kFile)
+      keep(env.Replace(m->aside, m->in_place));
   }
   keep(env.FlushFolder(working));
   return first;
@@ -319,9 +320,8 @@ void Staging::Commit() {
     const std::string staged = table + ".DBF";
     std::unique_ptr<File> own;
     if (Status s = env_.Open(folder_ / staged, OpenMode::kRead, own); !s.ok()) {
-      throw refuse_status("Falta la tabla nueva " + NameText(table) + " (" +
-                              PathText(folder_ / staged) + ")",
-                          s);
+      throw refuse_status(
+          "Falta la tabla nueva " + NameText(table) + " (" + PathText(folder_ / staged) + ")", s);
     }
     if (!own->TryLock(true).ok()) {
       throw refuse(ErrorKind::Incoherente,
@@ -333,8 +333,8 @@ void Staging::Commit() {
       moves.push_back({true, {}, index, true, {}, {}, {}});
     }
     const auto existing = MatchesIgnoringCase(names, staged);
-    Move move{false, staged, existing.empty() ? UpperAscii(staged) : existing.front(), false,
-              {}, {}, {}};
+    Move move{false, staged, existing.empty() ? UpperAscii(staged) : existing.front(), false, {},
+              {},    {}};
     move.had_old = hold(table, move.target);
     moves.push_back(std::move(move));
   }
@@ -354,7 +354,8 @@ void Staging::Commit() {
   // written without waiting for the disk, so they go out all together here.
   for (std::size_t i = 0; i < tables_.size(); ++i) {
     if (Status s = new_tables[i]->Flush(); !s.ok()) {
-      throw refuse_status("No se pudo guardar en el disco la tabla nueva " + NameText(tables_[i]), s);
+      throw refuse_status("No se pudo guardar en el disco la tabla nueva " + NameText(tables_[i]),
+                          s);
     }
   }
   new_tables.clear();
@@ -369,9 +370,8 @@ void Staging::Commit() {
     if (s.ok()) s = env_.FlushFolder(folder_);
     if (!s.ok()) {
       env_.Remove(journal);  // none when it could not even be made: the folder is ours alone
-      throw refuse_status("No se pudo preparar la sustitución de las tablas en " +
-                              PathText(working_),
-                          s);
+      throw refuse_status(
+          "No se pudo preparar la sustitución de las tablas en " + PathText(working_), s);
     }
   }
 
@@ -427,12 +427,13 @@ void Staging::Commit() {
                                       std::string(kNothingChanged));
     }
     undo_pending_ = env_.TypeOf(journal, Links::kKeep) != EntryType::kMissing;
-    throw Error(failure.Kind(),
-                what + ": " + failure.Text() +
-                    ". No se pudieron devolver todas las tablas a su estado anterior (" +
-                    undone.Text() + ")" +
-                    (undo_pending_ ? "; se devolverán en la próxima ejecución de Puentia sobre esta carpeta"
-                                   : ""));
+    throw Error(
+        failure.Kind(),
+        what + ": " + failure.Text() +
+            ". No se pudieron devolver todas las tablas a su estado anterior (" + undone.Text() +
+            ")" +
+            (undo_pending_ ? "; se devolverán en la próxima ejecución de Puentia sobre esta carpeta"
+                           : ""));
   }
   committed_ = true;
   alive_->Close();
@@ -597,19 +598,12 @@ std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env) {
 }
 
 std::string Deshecho::Texto() const {
-  const auto lista = [](const std::vector<std::string>& tablas) {
-    std::string texto;
-    for (std::size_t i = 0; i < tablas.size(); ++i) {
-      if (i > 0) texto += (i + 1 == tablas.size()) ? " y " : ", ";
-      texto += tablas[i];
-    }
-    return texto;
-  };
   std::string texto =
       "Se ha deshecho la exportación del " + fecha + " (documento " + PathText(documento) + ").\n";
   if (!repuestas.empty())
-    texto += "Tablas devueltas a como estaban antes: " + lista(repuestas) + ".\n";
-  if (!quitadas.empty()) texto += "Tablas quitadas, que no había antes: " + lista(quitadas) + ".\n";
+    texto += "Tablas devueltas a como estaban antes: " + Enumerated(repuestas) + ".\n";
+  if (!quitadas.empty())
+    texto += "Tablas quitadas, que no había antes: " + Enumerated(quitadas) + ".\n";
   return texto;
 }
 
