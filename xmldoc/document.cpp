@@ -490,10 +490,10 @@ std::string Encoded(xmlDocPtr doc, xmlNodePtr node, const char* encoding) {
   return bytes;
 }
 
-// The bytes of `node` alone, less what the encoder puts first in any output (the byte-order mark
-// of UTF-16); empty when they cannot be told.
-std::string EncodedAlone(xmlDocPtr doc, xmlNodePtr node, const char* encoding) {
-  const std::string start = Encoded(doc, nullptr, encoding);
+// The bytes of `node` alone, less `start`, what the encoder puts first in any output (the
+// byte-order mark of UTF-16); empty when they cannot be told.
+std::string EncodedAlone(xmlDocPtr doc, xmlNodePtr node, const char* encoding,
+                         const std::string& start) {
   const std::string bytes = Encoded(doc, node, encoding);
   if (bytes.size() <= start.size() || bytes.compare(0, start.size(), start) != 0) return {};
   return bytes.substr(start.size());
@@ -564,10 +564,11 @@ void Document::SaveStreaming(const fs::path& file, Element block,
   // The document around the block: serialised whole with a mark of our own as the block's only
   // child, and cut at the mark. A document that happened to hold the mark's text elsewhere, or an
   // encoding that cannot be cut so, has its block made whole and saved with it instead.
+  // A block that has children already is made whole too.
+  const std::string start = Encoded(doc_, nullptr, encoding);
   std::string head;
   std::string tail;
   bool cut = false;
-  // A block that has children already is made whole, and saved with the document.
   if (block.node_->children == nullptr) {
     FirstError first;
     const CatchUnboundErrors unbound(first);
@@ -585,7 +586,7 @@ void Document::SaveStreaming(const fs::path& file, Element block,
     int size = 0;
     xmlDocDumpMemoryEnc(doc_, &whole, &size, encoding);
     const std::unique_ptr<xmlChar, void (*)(void*)> owned(whole, [](void* p) { xmlFree(p); });
-    const std::string encoded_mark = EncodedAlone(doc_, mark.get(), encoding);
+    const std::string encoded_mark = EncodedAlone(doc_, mark.get(), encoding, start);
     if (whole != nullptr && size >= 0 && !encoded_mark.empty()) {
       const std::string_view all(reinterpret_cast<const char*>(whole),
                                  static_cast<std::size_t>(size));
@@ -613,7 +614,7 @@ void Document::SaveStreaming(const fs::path& file, Element block,
   TemporaryFile temporary(env, file, where);
   impl.file = &temporary;
   impl.head = &head;
-  impl.skip = Encoded(doc_, nullptr, encoding).size();
+  impl.skip = start.size();
   impl.out = xmlOutputBufferCreateIO(&Stream::Impl::Write, nullptr, &impl,
                                      xmlFindCharEncodingHandler(encoding));
   if (impl.out == nullptr) throw std::bad_alloc();
