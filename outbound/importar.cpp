@@ -213,7 +213,6 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
                       Avisador& avisador) {
   Solucion s;
   avisador.Paso("Solución", soluc.RecordCount());
-  std::size_t leidas = 0;
   for (const auto& p : profesores) s.por_profesor.try_emplace(p.abrev);
   // The codes of every row are checked, of the fields SOLUC has: a row whose code reads as
   // another may well be one that finds no teacher.
@@ -223,8 +222,7 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
     if (soluc.HasField(campo->name)) codigos.push_back(campo);
   }
   for (soluc.First(); !soluc.Eof(); soluc.Next()) {
-    ++resumen.filas;
-    avisador.Hechos(leidas++);
+    avisador.Hechos(resumen.filas++);
     AnotarNoRepresentables(soluc, codigos, resumen.no_representables);
     std::string prof = soluc.AsString(SOLUC::PROF);
     const auto grupo = s.por_profesor.find(prof);
