@@ -80,19 +80,48 @@ double SegundosDeCpu() {
   _exit(codigo);
 }
 
-}  // namespace
-
-Medida MedirEnHijo(std::string_view que, const std::function<void()>& preparar,
-                   const std::function<void()>& trabajo) {
-  Tubo tubo;
+// Flushes what the parent has buffered, so that the child does not write it again, and forks.
+pid_t Bifurcar(std::string_view que) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
   const pid_t hijo = fork();
   if (hijo < 0) {
-    throw Error(ErrorKind::Sistema, "No se pudo crear el proceso para medir " + std::string(que) + ": " +
-                std::strerror(errno));
+    throw Error(ErrorKind::Sistema, "No se pudo crear el proceso para medir " + std::string(que) +
+                                        ": " + std::strerror(errno));
   }
+  return hijo;
+}
+
+// Waits for the child to end; gives how it ended and what it used.
+rusage Esperar(pid_t hijo, std::string_view que, int& estado) {
+  rusage uso{};
+  pid_t esperado;
+  do {
+    esperado = wait4(hijo, &estado, 0, &uso);
+  } while (esperado < 0 && errno == EINTR);
+  if (esperado != hijo) {
+    throw Error(ErrorKind::Sistema, "No se pudo esperar al proceso que mide " + std::string(que) +
+                                        ": " + std::strerror(errno));
+  }
+  return uso;
+}
+
+bool AcaboBien(int estado) {
+  return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
+std::string ComoAcabo(int estado) {
+  return WIFSIGNALED(estado) ? "terminó por la señal " + std::to_string(WTERMSIG(estado))
+                             : "terminó con el código " + std::to_string(WEXITSTATUS(estado));
+}
+
+}  // namespace
+
+Medida MedirEnHijo(std::string_view que, const std::function<void()>& preparar,
+                   const std::function<void()>& trabajo) {
+  Tubo tubo;
+  const pid_t hijo = Bifurcar(que);
   if (hijo == 0) {
     tubo.CierraLectura();
     VidaDelHijo(tubo.Escritura(), preparar, trabajo);
@@ -102,21 +131,10 @@ Medida MedirEnHijo(std::string_view que, const std::function<void()>& preparar,
   double cifras[2] = {0, 0};
   const ssize_t leidos = read(tubo.Lectura(), cifras, sizeof cifras);
   int estado = 0;
-  rusage uso{};
-  pid_t esperado;
-  do {
-    esperado = wait4(hijo, &estado, 0, &uso);
-  } while (esperado < 0 && errno == EINTR);
-  if (esperado != hijo) {
-    throw Error(ErrorKind::Sistema, "No se pudo esperar al proceso que mide " + std::string(que) + ": " +
-                std::strerror(errno));
-  }
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0 ||
-      leidos != static_cast<ssize_t>(sizeof cifras)) {
-    const std::string causa = WIFSIGNALED(estado)
-                                  ? "terminó por la señal " + std::to_string(WTERMSIG(estado))
-                                  : "terminó con el código " + std::to_string(WEXITSTATUS(estado));
-    throw Error(ErrorKind::Sistema, "Falló la medida de " + std::string(que) + ": el proceso " + causa);
+  const rusage uso = Esperar(hijo, que, estado);
+  if (!AcaboBien(estado) || leidos != static_cast<ssize_t>(sizeof cifras)) {
+    throw Error(ErrorKind::Sistema,
+                "Falló la medida de " + std::string(que) + ": el proceso " + ComoAcabo(estado));
   }
   return {cifras[0], cifras[1], uso.ru_maxrss};
 }
@@ -126,15 +144,8 @@ Medida MedirPrograma(std::string_view que, const std::vector<std::string>& argum
   for (const std::string& argumento : argumentos)
     argv.push_back(const_cast<char*>(argumento.c_str()));
   argv.push_back(nullptr);
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
   const auto inicio = std::chrono::steady_clock::now();
-  const pid_t hijo = fork();
-  if (hijo < 0) {
-    throw Error(ErrorKind::Sistema, "No se pudo crear el proceso para medir " + std::string(que) +
-                                        ": " + std::strerror(errno));
-  }
+  const pid_t hijo = Bifurcar(que);
   if (hijo == 0) {
     const int nulo = open("/dev/null", O_WRONLY);
     if (nulo >= 0) {
@@ -145,22 +156,11 @@ Medida MedirPrograma(std::string_view que, const std::vector<std::string>& argum
     _exit(127);
   }
   int estado = 0;
-  rusage uso{};
-  pid_t esperado;
-  do {
-    esperado = wait4(hijo, &estado, 0, &uso);
-  } while (esperado < 0 && errno == EINTR);
+  const rusage uso = Esperar(hijo, que, estado);
   const std::chrono::duration<double> duracion = std::chrono::steady_clock::now() - inicio;
-  if (esperado != hijo) {
-    throw Error(ErrorKind::Sistema, "No se pudo esperar al proceso que mide " + std::string(que) +
-                                        ": " + std::strerror(errno));
-  }
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
-    const std::string causa = WIFSIGNALED(estado)
-                                  ? "terminó por la señal " + std::to_string(WTERMSIG(estado))
-                                  : "terminó con el código " + std::to_string(WEXITSTATUS(estado));
-    throw Error(ErrorKind::Sistema,
-                "Falló la medida de " + std::string(que) + ": " + argumentos.front() + " " + causa);
+  if (!AcaboBien(estado)) {
+    throw Error(ErrorKind::Sistema, "Falló la medida de " + std::string(que) + ": " +
+                                        argumentos.front() + " " + ComoAcabo(estado));
   }
   const auto segundos = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
