@@ -287,6 +287,15 @@ class UndoTest : public StagingTest {
     staging.Commit();
   }
 
+  // How many calls of each kind an undo that goes through makes; none when it does not.
+  std::map<Call, int> CallsOfAnUndo() {
+    FaultyEnv env;
+    if (!Deshacer(folder_.path(), env)) return {};
+    std::map<Call, int> calls;
+    for (Call call : kEveryCall) calls[call] = env.Count(call);
+    return calls;
+  }
+
   // The working folder without the kept set.
   std::map<std::string, std::string> Tables() const {
     auto entries = Snapshot(folder_.path());
@@ -357,12 +366,8 @@ TEST_F(UndoTest, ATableHeldByAnotherProgramChangesNothing) {
 
 // Whatever step of the undo fails, the folder ends as before it, set included, or undone.
 TEST_F(UndoTest, AnUndoFailingAtAnyStepIsAllOrNothing) {
-  std::map<Call, int> calls;
-  {
-    FaultyEnv env;
-    ASSERT_TRUE(Deshacer(folder_.path(), env).has_value());
-    for (Call call : kEveryCall) calls[call] = env.Count(call);
-  }
+  const std::map<Call, int> calls = CallsOfAnUndo();
+  ASSERT_FALSE(calls.empty());
   for (const auto& [call, count] : calls) {
     for (int n = 1; n <= count; ++n) {
       SCOPED_TRACE(std::string(CallName(call)) + " " + std::to_string(n) + " de " +
@@ -385,12 +390,8 @@ TEST_F(UndoTest, AnUndoFailingAtAnyStepIsAllOrNothing) {
 // A run killed at any step of an undo leaves the tables of before it or of after it, and undoing
 // once more ends with those of after it.
 TEST_F(UndoTest, AnUndoThatDiesIsFinishedByUndoingAgain) {
-  std::map<Call, int> calls;
-  {
-    FaultyEnv env;
-    ASSERT_TRUE(Deshacer(folder_.path(), env).has_value());
-    for (Call call : kEveryCall) calls[call] = env.Count(call);
-  }
+  const std::map<Call, int> calls = CallsOfAnUndo();
+  ASSERT_FALSE(calls.empty());
   for (const auto& [call, count] : calls) {
     for (int n = 1; n <= count; ++n) {
       SCOPED_TRACE(std::string(CallName(call)) + " " + std::to_string(n));
