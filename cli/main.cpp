@@ -9,7 +9,6 @@
 // Every run but a dry run adds a line to the working folder's log, puentia.log.
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
