@@ -2,9 +2,12 @@
 // tables would change against the working folder's.
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/base.h"
@@ -81,13 +84,6 @@ Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& 
   Comprobacion comprobacion;
   comprobacion.resumen = Exportar(documento, prueba.Ruta());
 
-  for (const tables::TableDef& tabla : tables::kTablasExportadas) {
-    const std::optional<Contenido> ahora = Leer(carpeta, tabla, nullptr, env);
-    const std::optional<Contenido> despues = Leer(prueba.Ruta(), tabla, nullptr, env);
-    comprobacion.tablas.push_back({std::string(tabla.name),
-                                   ahora ? std::optional(ahora->registros) : std::nullopt,
-                                   despues ? despues->registros : 0});
-  }
   // Teachers, groups and subjects, by the codes the timetabler knows them by.
   const struct {
     const char* que;
@@ -98,9 +94,22 @@ Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& 
       {"Grupos (GRUPOST.ABREV)", tables::GRUPOST::kTabla, tables::GRUPOST::ABREV},
       {"Materias (ASIGNOMT.COD)", tables::ASIGNOMT::kTabla, tables::ASIGNOMT::COD},
   };
+  // Each table read once from each folder, with its codes when they are asked for.
+  std::map<std::string_view, std::pair<std::optional<Contenido>, std::optional<Contenido>>> leidos;
+  for (const tables::TableDef& tabla : tables::kTablasExportadas) {
+    const tables::FieldDef* campo = nullptr;
+    for (const auto& c : por_codigo) {
+      if (c.tabla.name == tabla.name) campo = &c.campo;
+    }
+    auto& [ahora, despues] = leidos[tabla.name];
+    ahora = Leer(carpeta, tabla, campo, env);
+    despues = Leer(prueba.Ruta(), tabla, campo, env);
+    comprobacion.tablas.push_back({std::string(tabla.name),
+                                   ahora ? std::optional(ahora->registros) : std::nullopt,
+                                   despues ? despues->registros : 0});
+  }
   for (const auto& c : por_codigo) {
-    const std::optional<Contenido> ahora = Leer(carpeta, c.tabla, &c.campo, env);
-    const std::optional<Contenido> despues = Leer(prueba.Ruta(), c.tabla, &c.campo, env);
+    const auto& [ahora, despues] = leidos.at(c.tabla.name);
     const std::vector<std::string> nada;
     const auto& antes = ahora ? ahora->codigos : nada;
     const auto& luego = despues ? despues->codigos : nada;
