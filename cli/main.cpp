@@ -176,8 +176,7 @@ int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotaci
     json = comprobacion.resumen.Json();
     Salida("El documento se puede exportar: nada ha cambiado todavía.\n" + comprobacion.Texto());
   } else if (orden.comando == "exportar") {
-    const auto resumen =
-        puentia::inbound::Exportar(documento, carpeta, DocumentoXML, {}, avance.Funcion());
+    const auto resumen = puentia::inbound::Exportar(documento, carpeta, avance.Funcion());
     avance.Borrar();
     json = resumen.Json();
     anotacion = puentia::inbound::Anotacion(documento, resumen);

@@ -16,16 +16,15 @@ namespace {
 // Every list lies under SERVICIO, in no namespace. Any other document would read as six empty
 // lists and leave the timetabler seven empty tables: it is the wrong file (most likely the result
 // document that lies beside the exchange document), and nothing is touched.
-void ComprobarIntercambio(const xmldoc::Document& DocumentoXML) {
+void ComprobarIntercambio(const xmldoc::Lists& DocumentoXML) {
   const std::string otro =
       "El documento " + PathText(DocumentoXML.File()) + " no es un documento de intercambio: ";
   const std::string nada = ". No se ha cambiado ninguna tabla";
-  const xmldoc::Element raiz = DocumentoXML.Root();
-  if (raiz.Name() != "SERVICIO") {
-    throw Error(ErrorKind::DocumentoMalo,
-                otro + "su elemento raíz es <" + raiz.Name() + "> y debería ser <SERVICIO>" + nada);
+  if (DocumentoXML.RootName() != "SERVICIO") {
+    throw Error(ErrorKind::DocumentoMalo, otro + "su elemento raíz es <" + DocumentoXML.RootName() +
+                                              "> y debería ser <SERVICIO>" + nada);
   }
-  if (const std::string espacio = raiz.Namespace(); !espacio.empty()) {
+  if (const std::string& espacio = DocumentoXML.RootNamespace(); !espacio.empty()) {
     throw Error(ErrorKind::DocumentoMalo,
                 otro + "su elemento raíz <SERVICIO> pertenece al espacio de nombres " +
                     NameText(espacio) + ", y debería no tener ninguno" + nada);
@@ -40,15 +39,15 @@ void ComprobarIntercambio(const xmldoc::Document& DocumentoXML) {
                   nada);
 }
 
-Resumen ExportarCargado(const xmldoc::Document& DocumentoXML, const std::filesystem::path& carpeta,
-                        const AlAvanzar& al_avanzar) {
+Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem::path& carpeta,
+                       const AlAvanzar& al_avanzar) {
   ComprobarIntercambio(DocumentoXML);
   tables::RequireWorkingFolder(carpeta);
   // The working tables change only at the commit, once all six steps have succeeded: a failure
   // anywhere leaves the timetabler the previous run's tables, never a mix of two documents.
   tables::Staging staging(carpeta);
   Resumen resumen;
-  using Paso = void (*)(const xmldoc::Document&, tables::Staging&, Resumen&);
+  using Paso = void (*)(const xmldoc::Lists&, tables::Staging&, Resumen&);
   static constexpr std::pair<std::string_view, Paso> kPasos[] = {
       {"Materias", &ExportarMaterias},
       {"Profesores", &ExportarProfesores},
@@ -68,11 +67,23 @@ Resumen ExportarCargado(const xmldoc::Document& DocumentoXML, const std::filesys
   return resumen;
 }
 
+[[noreturn]] void NoHayMemoria() {
+  // The new tables are dropped on the way out, like on any other failure.
+  throw Error(ErrorKind::Sistema,
+              "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "
+              "a intentarlo. No se ha cambiado ninguna tabla");
+}
+
 }  // namespace
 
-Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta) {
-  std::optional<xmldoc::Document> DocumentoXML;
-  return Exportar(documento, carpeta, DocumentoXML, {});
+Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
+                 const AlAvanzar& al_avanzar) {
+  try {
+    // Only the lists are read, as the document is parsed: no tree of the whole document.
+    return ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas), carpeta, al_avanzar);
+  } catch (const std::bad_alloc&) {
+    NoHayMemoria();
+  }
 }
 
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
@@ -85,12 +96,10 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
     DocumentoXML.emplace(xmldoc::Document::Load(documento));
     anterior.reset();
     if (al_empezar) al_empezar();
-    return ExportarCargado(*DocumentoXML, carpeta, al_avanzar);
+    return ExportarListas(xmldoc::Lists::Of(*DocumentoXML, kSeleccionesLeidas), carpeta,
+                          al_avanzar);
   } catch (const std::bad_alloc&) {
-    // The new tables are dropped on the way out, like on any other failure.
-    throw Error(ErrorKind::Sistema,
-                "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "
-                "a intentarlo. No se ha cambiado ninguna tabla");
+    NoHayMemoria();
   }
 }
 

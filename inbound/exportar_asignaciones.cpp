@@ -33,7 +33,7 @@ std::unordered_map<std::string, std::vector<Grupo>> GruposPorCurso(tables::Table
 }
 
 // Whole hours of a subject from its weekly minutes, never below one.
-long long Horas(const xmldoc::Document& documento, std::size_t fila, const std::string& minutos) {
+long long Horas(const xmldoc::Lists& documento, std::size_t fila, const std::string& minutos) {
   if (minutos.empty()) return 1;
   const auto valor = EnteroEstricto(minutos);
   if (!valor) {
@@ -64,7 +64,7 @@ std::string Tarea(std::string nombre) {
 
 }  // namespace
 
-void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarAsignaciones(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                           Resumen& resumen) {
   tables::Table asigt = staging.Recreate(tables::ASIGT::kTabla);
   tables::TableComponent wwTableGrupos(staging.Folder(), tables::GRUPOST::kTabla.name);

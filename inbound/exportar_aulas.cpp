@@ -8,7 +8,7 @@
 
 namespace puentia::inbound {
 
-void ExportarAulas(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarAulas(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                    Resumen& resumen) {
   tables::Table aulat = staging.Recreate(tables::AULAT::kTabla);
   CodeList codigos;

@@ -23,7 +23,7 @@ struct Curso {
 
 }  // namespace
 
-void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarCursosGrupos(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                           Resumen& resumen) {
   tables::Table cursost = staging.Recreate(tables::CURSOST::kTabla);
   tables::Table grupost = staging.Recreate(tables::GRUPOST::kTabla);

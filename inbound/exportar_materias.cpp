@@ -18,7 +18,7 @@ const std::string& CodigosMaterias::Cod(std::string_view codigo_largo, bool& nue
   return cod_por_codigo_.emplace(std::move(plegado), std::move(cod)).first->second;
 }
 
-void ExportarMaterias(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarMaterias(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                       Resumen& resumen) {
   tables::Table asignomt = staging.Recreate(tables::ASIGNOMT::kTabla);
   CodigosMaterias codigos;

@@ -8,7 +8,7 @@
 
 namespace puentia::inbound {
 
-void ExportarProfesores(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarProfesores(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                         Resumen& resumen) {
   tables::Table proft = staging.Recreate(tables::PROFT::kTabla);
   ListaDelPaso lista(DocumentoXML, kSeleccionProfesores, "PROFESORES", tables::PROFT::kTabla,

@@ -42,7 +42,7 @@ std::string Rellenada(const std::string& hora) {
 
 // Minutes since midnight of a padded time: the hour from its first two characters, the minutes
 // from the fourth on; the separator between them is not looked at.
-int MinutosDelDia(const xmldoc::Document& documento, std::size_t fila, std::string_view que,
+int MinutosDelDia(const xmldoc::Lists& documento, std::size_t fila, std::string_view que,
                   const std::string& original, const std::string& rellenada) {
   const auto hora = EnteroEstricto(std::string_view(rellenada).substr(0, 2));
   const auto minutos = rellenada.size() > 3
@@ -57,7 +57,7 @@ int MinutosDelDia(const xmldoc::Document& documento, std::size_t fila, std::stri
 
 }  // namespace
 
-void ExportarTramos(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarTramos(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                     Resumen& resumen) {
   tables::Table diashorast = staging.Recreate(tables::DIASHORAST::kTabla);
 

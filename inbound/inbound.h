@@ -88,18 +88,18 @@ struct Resumen {
 // The six steps, in the order the command runs them. Each re-creates its tables in `staging`,
 // reads its list(s) from `DocumentoXML`, and adds what it skipped to `resumen`. Any failure throws
 // puentia::Error saying which list, row, value and text.
-void ExportarMaterias(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarMaterias(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                       Resumen& resumen);
-void ExportarProfesores(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarProfesores(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                         Resumen& resumen);
-void ExportarAulas(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarAulas(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                    Resumen& resumen);
-void ExportarCursosGrupos(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarCursosGrupos(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                           Resumen& resumen);
 // Reads the groups ExportarCursosGrupos staged, through the groups table component.
-void ExportarAsignaciones(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarAsignaciones(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                           Resumen& resumen);
-void ExportarTramos(const xmldoc::Document& DocumentoXML, tables::Staging& staging,
+void ExportarTramos(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                     Resumen& resumen);
 
 // The run log's line of an inbound run on `documento` that went through: the records per table
@@ -109,17 +109,18 @@ tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resume
 // What the front ends say once the command has written the tables, before its summary.
 inline constexpr std::string_view kProcesoFinalizado = "Proceso finalizado";
 
-// The inbound command: loads the exchange document `documento`, refuses it unless its root is
-// SERVICIO, and runs the six steps in order into a staging folder of `carpeta`, committed only
-// when all have succeeded. On any failure it throws puentia::Error and the working folder is left
-// byte-identical.
-Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta);
+// The inbound command: reads the lists of the exchange document `documento` (in one pass, without
+// a tree of the whole document), refuses it unless its root is SERVICIO, and runs the six steps
+// in order into a staging folder of `carpeta`, committed only when all have succeeded. On any
+// failure it throws puentia::Error and the working folder is left byte-identical. `al_avanzar`,
+// when given, is told each step as it begins: its name ("Materias", "Profesores", "Aulas",
+// "Cursos y grupos", "Asignaciones", "Tramos"), with the steps done of the six.
+Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
+                 const AlAvanzar& al_avanzar = {});
 
 // The same for the window, which keeps the document: it is loaded into `DocumentoXML` (what that
 // held is released, and it stays empty when the document does not load), and `al_empezar`, when
-// given, is called once it has loaded, before any table is touched. `al_avanzar`, when given, is
-// told each step as it begins: its name ("Materias", "Profesores", "Aulas", "Cursos y grupos",
-// "Asignaciones", "Tramos"), with the steps done of the six.
+// given, is called once it has loaded, before any table is touched; `al_avanzar` as above.
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
                  std::optional<xmldoc::Document>& DocumentoXML,
                  const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar = {});

@@ -87,7 +87,7 @@ std::optional<int> EnteroEstricto(std::string_view texto) {
   return static_cast<int>(valor);
 }
 
-void ValorIlegible(const xmldoc::Document& documento, std::string_view lista, std::size_t fila,
+void ValorIlegible(const xmldoc::Lists& documento, std::string_view lista, std::size_t fila,
                    std::string_view que, std::string_view texto, std::string_view problema) {
   std::string mensaje = "La fila " + std::to_string(fila) + " de " + std::string(lista) +
                         " tiene " + std::string(que) + " " + Quoted(texto) + " " +

@@ -39,6 +39,14 @@ inline constexpr std::string_view kSeleccionesDeListas[] = {
     "/SERVICIO/SALIDAS/listasal[@seq=\"INTERVALOS\"]",
 };
 
+// Every selection the inbound command reads: the rows of the six lists, then the lists.
+inline constexpr std::string_view kSeleccionesLeidas[] = {
+    kSeleccionMaterias,  kSeleccionProfesores,    kSeleccionAulas,
+    kSeleccionCursos,    kSeleccionGrupos,        kSeleccionIntervalos,
+    kSeleccionesDeListas[0], kSeleccionesDeListas[1], kSeleccionesDeListas[2],
+    kSeleccionesDeListas[3], kSeleccionesDeListas[4], kSeleccionesDeListas[5],
+};
+
 // The positions that key a row, named in the summary when a row leaves one empty.
 inline constexpr std::string_view kCodigoDeMateria = "código de materia";
 inline constexpr std::string_view kClaveDeCurso = "clave de curso";
@@ -51,7 +59,7 @@ inline constexpr std::string_view kNombreDeGrupo = "nombre de grupo";
 // to be looked at go to the run's summary under the list's and the table's names.
 class ListaDelPaso : public xmldoc::ListReader {
  public:
-  ListaDelPaso(const xmldoc::Document& documento, std::string_view seleccion,
+  ListaDelPaso(const xmldoc::Lists& documento, std::string_view seleccion,
                std::string_view lista, const tables::TableDef& tabla, Resumen& resumen)
       : ListReader(documento, seleccion), lista_(lista), tabla_(tabla.name), resumen_(resumen) {}
 
@@ -93,7 +101,7 @@ std::optional<int> EnteroEstricto(std::string_view texto);
 // Throws the error for a value of a list that cannot be converted: `que` names the value with
 // its article ("unos minutos"), `problema` says what is wrong with it ("que no son un número
 // entero"). The message names the row (from 1), the list, the text and the document to fix.
-[[noreturn]] void ValorIlegible(const xmldoc::Document& documento, std::string_view lista,
+[[noreturn]] void ValorIlegible(const xmldoc::Lists& documento, std::string_view lista,
                                 std::size_t fila, std::string_view que, std::string_view texto,
                                 std::string_view problema);
 

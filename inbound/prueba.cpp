@@ -4,6 +4,7 @@
 
 #include "base/base.h"
 #include "base/testing.h"
+#include "inbound/lectura.h"
 
 namespace puentia::inbound::prueba {
 
@@ -69,11 +70,11 @@ fs::path Escribir(const fs::path& carpeta, std::string_view xml) {
   return archivo;
 }
 
-xmldoc::Document Cargar(const fs::path& carpeta, std::string_view xml) {
-  return xmldoc::Document::Load(Escribir(carpeta, xml));
+xmldoc::Lists Cargar(const fs::path& carpeta, std::string_view xml) {
+  return xmldoc::Lists::Read(Escribir(carpeta, xml), kSeleccionesLeidas);
 }
 
-Resumen Ejecutar(const xmldoc::Document& documento, const fs::path& carpeta,
+Resumen Ejecutar(const xmldoc::Lists& documento, const fs::path& carpeta,
                  const std::vector<Paso>& pasos) {
   tables::Staging staging(carpeta);
   Resumen resumen;

@@ -31,13 +31,13 @@ std::string Documento(std::string_view listas);
 // Writes `xml` into `carpeta` as a file of its own; returns its path.
 fs::path Escribir(const fs::path& carpeta, std::string_view xml);
 
-// Writes `xml` into `carpeta` as a file of its own and loads it.
-xmldoc::Document Cargar(const fs::path& carpeta, std::string_view xml);
+// Writes `xml` into `carpeta` as a file of its own and reads its lists, as the command does.
+xmldoc::Lists Cargar(const fs::path& carpeta, std::string_view xml);
 
-using Paso = void (*)(const xmldoc::Document&, tables::Staging&, Resumen&);
+using Paso = void (*)(const xmldoc::Lists&, tables::Staging&, Resumen&);
 
 // Runs `pasos` in order on one staging of `carpeta` and commits it.
-Resumen Ejecutar(const xmldoc::Document& documento, const fs::path& carpeta,
+Resumen Ejecutar(const xmldoc::Lists& documento, const fs::path& carpeta,
                  const std::vector<Paso>& pasos);
 
 // Every record of `tabla` in `carpeta`, in table order, as the texts of `campos` (converted to

@@ -20,6 +20,7 @@
 
 #include "base/base.h"
 #include "base/env.h"
+#include "xmldoc/input.h"
 #include "xmldoc/windows1252.h"
 #include "xmldoc/xml_errors.h"
 #include "xmldoc/xmldoc.h"
@@ -29,20 +30,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What went wrong while parsing: the first error, and whether the DOCTYPE declared entities.
-struct LoadState {
-  FirstError first;
-  bool declares_entities = false;
-  int entity_line = 0;
-  int entity_column = 0;
-};
-
-LoadState& StateOf(void* parser_context) {
-  return *static_cast<LoadState*>(static_cast<xmlParserCtxtPtr>(parser_context)->_private);
-}
-
 void OnParserError(void* parser_context, ReportedError error) {
-  StateOf(parser_context).first.Keep(error);
+  ParseState& state = StateOf(parser_context);
+  state.reported = true;
+  state.first.Keep(error);
 }
 
 // Entity declarations are refused outright: even with substitution off, the text of an element
@@ -50,7 +41,7 @@ void OnParserError(void* parser_context, ReportedError error) {
 // small file could claim gigabytes. Stopping at the declaration keeps every such file cheap.
 void RefuseEntities(void* parser_context) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(parser_context);
-  LoadState& state = StateOf(parser_context);
+  ParseState& state = StateOf(parser_context);
   if (!state.declares_entities) {
     state.declares_entities = true;
     state.entity_line = xmlSAX2GetLineNumber(ctxt);
@@ -303,43 +294,66 @@ void RefuseCrowdedElements(std::string_view text, const std::string& where) {
 
 }  // namespace
 
-Document Document::Load(const fs::path& file, Env& env) {
-  const std::string bytes = ReadBytes(file, env);
-  if (TrimControls(bytes).empty()) {
+ParseState& StateOf(void* parser_context) {
+  return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(parser_context)->_private);
+}
+
+Input ReadInput(const fs::path& file, Env& env) {
+  Input input;
+  input.file = file;
+  input.bytes = ReadBytes(file, env);
+  if (TrimControls(input.bytes).empty()) {
     throw Error(ErrorKind::DocumentoMalo,
                 "No se pudo leer el documento " + PathText(file) + ": está vacío");
   }
-  const std::string where = "No se pudo leer el documento " + PathText(file);
+  input.where = "No se pudo leer el documento " + PathText(file);
   xmlInitParser();
   EnsureWindows1252();
-  const Decoding plan = PlanDecoding(bytes, where);
-  const std::string_view input = plan.decoded ? std::string_view(plan.own_utf8) : bytes;
-  RefuseCrowdedElements(input, where);
+  Decoding plan = PlanDecoding(input.bytes, input.where);
+  input.own_utf8 = std::move(plan.own_utf8);
+  input.decoded = plan.decoded;
+  input.declared = std::move(plan.declared);
+  RefuseCrowdedElements(input.Text(), input.where);
+  return input;
+}
+
+DocPtr Parse(const Input& input, ParseState& state,
+             const std::function<void(xmlSAXHandler&)>& handlers) {
   // windows-1252 decoded to UTF-8 takes at most three bytes per byte: still far below INT_MAX.
   static_assert(3 * kMaxDocumentBytes < static_cast<std::size_t>(INT_MAX));
-
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(),
                                                                     &xmlFreeParserCtxt);
   if (!ctxt) {
-    throw Error(ErrorKind::Sistema, "No hay memoria para leer el documento " + PathText(file));
+    throw Error(ErrorKind::Sistema,
+                "No hay memoria para leer el documento " + PathText(input.file));
   }
-  LoadState state;
   ctxt->_private = &state;
   ctxt->sax->serror = &OnParserError;
   ctxt->sax->entityDecl = &OnEntityDecl;
   ctxt->sax->unparsedEntityDecl = &OnUnparsedEntityDecl;
+  if (handlers) handlers(*ctxt->sax);
   // No network, no DTD loading, no entity substitution, no recovery: the safe defaults. Short
   // texts (most values of a list, and the blanks between elements) are kept inside their node
   // rather than in a block of their own: the same tree, in far fewer allocations.
   int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
-  if (plan.decoded) options |= XML_PARSE_IGNORE_ENC;
+  if (input.decoded) options |= XML_PARSE_IGNORE_ENC;
 
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(nullptr, &xmlFreeDoc);
+  DocPtr doc(nullptr, &xmlFreeDoc);
+  const std::string_view text = input.Text();
   {
     const CatchUnboundErrors unbound(state.first);
-    doc.reset(xmlCtxtReadMemory(ctxt.get(), input.data(), static_cast<int>(input.size()), nullptr,
+    doc.reset(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
                                 nullptr, options));
   }
+  state.well_formed = ctxt->wellFormed != 0;
+  state.out_of_memory = state.first.OutOfMemory() || ctxt->errNo == XML_ERR_NO_MEMORY;
+  return doc;
+}
+
+DocPtr ParseTree(const Input& input) {
+  ParseState state;
+  DocPtr doc = Parse(input, state);
+  const std::string& where = input.where;
   if (state.declares_entities) {
     throw Error(ErrorKind::DocumentoMalo,
                 where + " (línea " + std::to_string(state.entity_line) + ", columna " +
@@ -348,20 +362,22 @@ Document Document::Load(const fs::path& file, Env& env) {
   }
   // libxml2 may hand back the part it read before running out of memory, without saying the
   // document was not well formed: a tree is only whole when nothing at all went wrong.
-  if (!doc || !ctxt->wellFormed || ctxt->errNo == XML_ERR_NO_MEMORY || state.first.Seen()) {
-    if (state.first.OutOfMemory() || ctxt->errNo == XML_ERR_NO_MEMORY) {
-      throw Error(ErrorKind::Sistema, where + ": " + NoMemoryText());
-    }
+  if (!doc || !state.well_formed || state.out_of_memory || state.first.Seen()) {
+    if (state.out_of_memory) throw Error(ErrorKind::Sistema, where + ": " + NoMemoryText());
     throw Error(ErrorKind::DocumentoMalo, where + state.first.Describe());
   }
   if (xmlDocGetRootElement(doc.get()) == nullptr) {
     throw Error(ErrorKind::DocumentoMalo, where + ": no tiene elemento raíz");
   }
-  if (plan.declared) {
+  if (input.declared) {
     if (doc->encoding != nullptr) xmlFree(const_cast<xmlChar*>(doc->encoding));
-    doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>(plan.declared->c_str()));
+    doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>(input.declared->c_str()));
   }
-  return Document(doc.release(), file);
+  return doc;
+}
+
+Document Document::Load(const fs::path& file, Env& env) {
+  return Document(ParseTree(ReadInput(file, env)).release(), file);
 }
 
 Document::Document(_xmlDoc* doc, fs::path file) : doc_(doc), file_(std::move(file)) {}

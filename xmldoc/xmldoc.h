@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,7 +77,7 @@ class Document {
                      const std::function<void(Stream&)>& fill, Env& env = Env::Default()) const;
 
  private:
-  friend class ListReader;  // selects its rows on the libxml2 tree
+  friend class Lists;  // selects its rows on the libxml2 tree
   Document(_xmlDoc* doc, std::filesystem::path file);
   _xmlDoc* doc_ = nullptr;
   std::filesystem::path file_;
@@ -114,14 +116,65 @@ class Element {
   _xmlNode* node_ = nullptr;
 };
 
-// Reads one list of the document by its selection string. Holds the reading state under the
-// names the exchange format gives it: the selected rows, the current row, its value elements and
-// the current value element.
+// Some lists of an exchange document, each a list of rows with their values (the direct
+// "salida" children of the row's element): what the inbound command reads. Moving only.
+class Lists {
+ public:
+  // Reads the lists `selections` select (windows-1252) straight from `file`, in one pass that
+  // builds no tree: a fraction of the time and memory Load takes. Accepts and refuses the same
+  // documents as Load, with the same messages. Each selection is a path of child steps from the
+  // root, such as /SERVICIO/SALIDAS/listasal[@seq="MATERIAS"]/listasal: element names in no
+  // namespace, each with at most one condition on an attribute's text. Throws puentia::Error for
+  // any other selection, and for more than 64 of them.
+  static Lists Read(const std::filesystem::path& file, std::span<const std::string_view> selections,
+                    Env& env = Env::Default());
+
+  // The same lists of a loaded document, selected by any XPath location path. Throws when a
+  // selection is not one.
+  static Lists Of(const Document& document, std::span<const std::string_view> selections);
+
+  Lists(Lists&&) noexcept;
+  Lists& operator=(Lists&&) noexcept;
+  ~Lists();
+
+  const std::filesystem::path& File() const { return file_; }
+  // The document element's name, without any prefix, and its namespace URI ("" for none); UTF-8.
+  const std::string& RootName() const { return root_name_; }
+  const std::string& RootNamespace() const { return root_namespace_; }
+
+ private:
+  friend class ListReader;
+  friend struct ListsBuilder;
+  static constexpr std::uint32_t kNoName = UINT32_MAX;
+  struct Value {
+    std::uint32_t text_at = 0;  // the text: all text and CDATA below the element, trimmed
+    std::uint32_t text_size = 0;
+    std::uint32_t name_at = kNoName;  // the "dato" attribute, when the element has one
+    std::uint32_t name_size = 0;
+  };
+  struct List {
+    std::string selection;             // as given
+    std::vector<std::uint32_t> rows;   // each row's first value
+    std::vector<Value> values;         // every row's values, one row after another
+    std::string text;                  // the values' texts and names, one after another (UTF-8)
+  };
+  Lists() = default;
+  std::filesystem::path file_;
+  std::string root_name_;
+  std::string root_namespace_;
+  std::vector<List> lists_;
+};
+
+// Reads one list by its selection string. Holds the reading state under the names the exchange
+// format gives it: the selected rows, the current row, its value elements and the current value
+// element.
 class ListReader {
  public:
-  // Selects the rows (an XPath location path such as
-  // /SERVICIO/SALIDAS/listasal[@seq="MATERIAS"]/listasal), in document order. The document must
-  // outlive the reader. Throws when the selection is not a valid location path.
+  // Reads the list `selection` of `lists`; throws when `lists` were not read with it.
+  ListReader(const Lists& lists, std::string_view selection);
+  // Selects the rows of a loaded document (an XPath location path such as
+  // /SERVICIO/SALIDAS/listasal[@seq="MATERIAS"]/listasal), in document order. Throws when the
+  // selection is not a valid location path.
   ListReader(const Document& document, std::string_view selection);
   ListReader(const ListReader&) = delete;
   ListReader& operator=(const ListReader&) = delete;
@@ -132,7 +185,7 @@ class ListReader {
   // Makes row `index` (from 0) current and takes its value elements: its direct "salida" children.
   // Throws when the list has no such row.
   void SelectRow(std::size_t index);
-  std::size_t ValueCount() const;
+  std::size_t ValueCount() const { return ListaValores.size(); }
 
   // Text of value element `position` of the current row: all text and CDATA below it, code units
   // below 33 trimmed at both ends, converted to windows-1252 ("?" for characters it lacks).
@@ -153,13 +206,14 @@ class ListReader {
   const std::vector<Sustitucion>& Sustituciones() const { return sustituciones_; }
 
  private:
-  struct XPathResult;
-  std::unique_ptr<XPathResult> ListaFilas;
-  _xmlNode* NodoFila = nullptr;
-  std::vector<_xmlNode*> ListaValores;
-  _xmlNode* NodoValor = nullptr;
+  std::unique_ptr<Lists> propias_;  // the list read from a loaded document
+  const Lists::List* ListaFilas = nullptr;
+  std::size_t NodoFila = 0;  // the current row, from 0
+  std::span<const Lists::Value> ListaValores;
+  const Lists::Value* NodoValor = nullptr;
   std::size_t fila_ = 0;  // the current row, from 1
   std::vector<Sustitucion> sustituciones_;
+  std::string_view Texto(std::uint32_t at, std::uint32_t size) const;
   void Anotar(std::string original, const std::string& leido);
 };
 
