@@ -1,7 +1,8 @@
 // Any bytes as an exchange document, through loading and the whole inbound command. The run must
 // end in written tables or in a puentia::Error with a whole message; after an error the working
 // folder must be exactly as before, and no staging folder may be left either way (the set of
-// tables a run replaced, kept for undoing it, is no staging folder).
+// tables a run replaced, kept for undoing it, is no staging folder). Reading the lists in one pass
+// must give what reading them from the loaded tree gives, or the same error.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,9 +13,21 @@
 #include "base/testing.h"
 #include "fuzz/scratch.h"
 #include "inbound/inbound.h"
+#include "xmldoc/xmldoc_test_util.h"
 
 namespace fs = std::filesystem;
 using namespace puentia;
+
+namespace {
+
+constexpr std::string_view kSelecciones[] = {
+    "/SERVICIO/SALIDAS/listasal[@seq=\"MATERIAS\"]/listasal",
+    "/SERVICIO/SALIDAS/listasal[@seq=\"PROFESORES\"]/listasal",
+    "/SERVICIO/SALIDAS/listasal[@seq=\"INTERVALOS\"]/listasal",
+    "/SERVICIO/SALIDAS/listasal[@seq=\"MATERIAS\"]",
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path document = fuzz::ScratchFolder() / "intercambio.xml";
@@ -40,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (entry.is_directory() && entry.path().filename() != tables::kCarpetaAnterior) {
       fuzz::Finding("quedó una carpeta: " + entry.path().string());
     }
+  }
+  const std::string una_pasada = xmldoc::testing::Lectura(document, kSelecciones, true);
+  if (una_pasada != xmldoc::testing::Lectura(document, kSelecciones, false)) {
+    fuzz::Finding("una sola pasada lee otra cosa que el árbol: " + una_pasada);
   }
   return 0;
 }

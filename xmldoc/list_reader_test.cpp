@@ -9,6 +9,7 @@
 #include "base/base.h"
 #include "base/testing.h"
 #include "xmldoc/xmldoc.h"
+#include "xmldoc/xmldoc_test_util.h"
 
 namespace puentia::xmldoc {
 namespace {
@@ -172,6 +173,96 @@ TEST_F(ListReaderTest, RowsThatAreNotElementsHaveNoValues) {
     reader.SelectRow(0);
     EXPECT_EQ(reader.ValueCount(), 0u);
     EXPECT_EQ(reader.Value(0), "");
+  }
+}
+
+// Reading the lists in one pass gives what reading them from the loaded tree gives, for every
+// shape of document and of value the tree tests above read, and for the documents Load refuses
+// (the same message).
+TEST(ListsRead, OnePassReadsWhatTheTreeReads) {
+  const std::string_view selecciones[] = {
+      "/SERVICIO/SALIDAS/listasal[@seq=\"MATERIAS\"]/listasal",
+      "/SERVICIO/SALIDAS/listasal[@seq='A&B']/listasal",
+      "/SERVICIO/SALIDAS/listasal[@seq=\"MATERIAS\"]",
+      "/SERVICIO/SALIDAS/listasal[@seq=\"MATERIAS\"]/listasal",  // the same list twice
+      "/SERVICIO",
+  };
+  const std::string materias = "<listasal seq=\"MATERIAS\"><listasal>";
+  const auto documento = [&](std::string_view filas) {
+    return "<SERVICIO><SALIDAS>" + materias + std::string(filas) +
+           "</listasal></listasal></SALIDAS></SERVICIO>";
+  };
+  struct Caso {
+    const char* nombre;
+    std::string xml;
+  };
+  const Caso casos[] = {
+      {"valores",
+       "<?xml version=\"1.0\"?>\n<SERVICIO>\n <SALIDAS>\n  " + materias +
+           "<salida dato=\"N\">  12 </salida><salida> \t\r\n </salida><salida/>"
+           "<salida>a &amp; b &#233;&#x20AC; \xC5\x81\xE6\x97\xA5</salida>"
+           "<salida>uno<!-- c -->dos<?pi x?><![CDATA[ <&> ]]></salida>"
+           "<salida>p<b>1<salida>2</salida></b></salida>texto suelto<otro>x</otro>"
+           "<x:salida xmlns:x=\"urn:x\">prefijo</x:salida>"
+           "<salida xmlns=\"urn:y\">espacio por defecto</salida></listasal>\n"
+           "   <listasal a=\"1\"><salida dato=\"a &amp; b &#38; c &lt;\xC3\xB1\">d</salida>"
+           "</listasal>\n   <listasal/>\n   <grupo><listasal><salida>no</salida></listasal>"
+           "</grupo>\n  </listasal>\n"
+           "  <listasal seq=\"MATERI&#65;S\"><listasal><salida>segunda</salida></listasal>"
+           "</listasal>\n  <listasal seq=\"A&amp;B\"><listasal><salida>y</salida></listasal>"
+           "</listasal>\n  <listasal seq=\"materias\"><listasal><salida>no</salida>"
+           "</listasal></listasal>\n"
+           "  <listasal xmlns=\"urn:z\" seq=\"MATERIAS\"><listasal><salida>no</salida>"
+           "</listasal></listasal>\n </SALIDAS>\n <SALIDAS>" + materias +
+           "<salida>otro bloque</salida></listasal></listasal></SALIDAS>\n</SERVICIO>\n"},
+      {"raíz en un espacio de nombres", "<SERVICIO xmlns=\"urn:x\"><SALIDAS>" + materias +
+                                            "<salida>a</salida></listasal></listasal></SALIDAS>"
+                                            "</SERVICIO>"},
+      {"otra raíz", "<p:OTRO xmlns:p=\"urn:p\"/>"},
+      {"xml:id", documento("<salida xml:id=\"a\">1</salida><salida xml:id=\"b\">2</salida>")},
+      {"xml:id repetido", documento("<salida xml:id=\"a\">1</salida><salida xml:id=\"a\">2</salida>")},
+      {"atributo declarado", "<!DOCTYPE SERVICIO [<!ATTLIST salida dato CDATA \"D\">]>" +
+                                 documento("<salida>sin dato</salida><salida dato=\"x\">1</salida>")},
+      {"ID declarado repetido", "<!DOCTYPE SERVICIO [<!ATTLIST salida n ID #IMPLIED>]>" +
+                                    documento("<salida n=\"a\">1</salida><salida n=\"a\">2</salida>")},
+      {"windows-1252 sin declarar", documento("<salida dato=\"a\xF1o\">Espa\xF1\x61 \x80</salida>")},
+      {"UTF-16", testing::Utf16WithBom(documento("<salida>\xC3\xB1</salida>"), false)},
+      // libxml2 refuses a text node over ten million bytes built from several pieces.
+      {"texto enorme", documento("<salida>" + std::string(5'000'000, 'x') + "&amp;" +
+                                 std::string(5'000'001, 'y') + "</salida>")},
+      {"mal formado", documento("<salida>a</salid>")},
+      {"entidades", "<!DOCTYPE SERVICIO [<!ENTITY e \"x\">]>" + documento("<salida>&e;</salida>")},
+      {"entidad sin declarar", documento("<salida>&e;</salida>")},
+      {"sin raíz", "<!-- nada -->"},
+      {"vacío", " \n"},
+      {"contenido tras la raíz", documento("") + "<otro/>"},
+  };
+  TempFolder carpeta;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const fs::path archivo = carpeta.path() / "documento.xml";
+    WriteBytes(archivo, caso.xml);
+    const std::string del_arbol = testing::Lectura(archivo, selecciones, false);
+    EXPECT_EQ(testing::Lectura(archivo, selecciones, true), del_arbol);
+    if (std::string_view(caso.nombre) == "valores") {
+      EXPECT_NE(del_arbol.find("  [\"N\"]\"12\" \"\" \"\" \"a & b \xC3\xA9\xE2\x82\xAC L?\" "
+                               "\"unodos <&>\" \"p12\" \"espacio por defecto\"\n"
+                               "  [\"a & b & c <\xC3\xB1\"]\"d\"\n \n  \"segunda\"\n"
+                               "  \"otro bloque\"\n"),
+                std::string::npos)
+          << del_arbol;
+    }
+  }
+}
+
+TEST(ListsRead, RefusesASelectionItCannotFollowInOnePass) {
+  TempFolder carpeta;
+  WriteBytes(carpeta.path() / "documento.xml", "<SERVICIO/>");
+  for (const std::string_view seleccion :
+       {"count(/SERVICIO)", "/SERVICIO//listasal", "SERVICIO", "/SERVICIO/*", "/a:SERVICIO",
+        "/SERVICIO[@seq=\"x]", "/SERVICIO[1]"}) {
+    SCOPED_TRACE(seleccion);
+    EXPECT_THROW(Lists::Read(carpeta.path() / "documento.xml", std::span(&seleccion, 1)), Error);
   }
 }
 

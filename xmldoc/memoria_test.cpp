@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -38,20 +40,31 @@ char* FailingStrdup(const char* text) {
   return copy != nullptr ? std::strcpy(copy, text) : nullptr;
 }
 
-// Every value of every row of MATERIAS, in order. libxml2 2.9's XPath evaluation frees a block
-// twice when memory runs out inside it, which no caller can mend: the selection itself is left
-// out of the failures.
-std::vector<std::string> Rows(const fs::path& file) {
-  const Document document = Document::Load(file);
-  paused = true;
-  ListReader reader(document, "/SERVICIO/SALIDAS/listasal[@seq=\"MATERIAS\"]/listasal");
-  paused = false;
+constexpr std::string_view kMaterias = "/SERVICIO/SALIDAS/listasal[@seq=\"MATERIAS\"]/listasal";
+
+std::vector<std::string> Values(ListReader& reader) {
   std::vector<std::string> values;
   for (std::size_t i = 0; i < reader.RowCount(); ++i) {
     reader.SelectRow(i);
     for (std::size_t j = 0; j < reader.ValueCount(); ++j) values.push_back(reader.Value(j));
   }
   return values;
+}
+
+// Every value of every row of MATERIAS, in order, read in one pass or from the loaded tree.
+// libxml2 2.9's XPath evaluation frees a block twice when memory runs out inside it, which no
+// caller can mend: the selection on the tree is left out of the failures.
+std::vector<std::string> Rows(const fs::path& file, bool una_pasada) {
+  if (una_pasada) {
+    const Lists lists = Lists::Read(file, std::span(&kMaterias, 1));
+    ListReader reader(lists, kMaterias);
+    return Values(reader);
+  }
+  const Document document = Document::Load(file);
+  paused = true;
+  ListReader reader(document, kMaterias);
+  paused = false;
+  return Values(reader);
 }
 
 TEST(DocumentLoad, RunningOutOfMemoryAnywhereNeverCutsTheDocument) {
@@ -64,7 +77,7 @@ TEST(DocumentLoad, RunningOutOfMemoryAnywhereNeverCutsTheDocument) {
   TempFolder folder;
   const fs::path file = folder / "materias.xml";
   WriteBytes(file, xml);
-  const std::vector<std::string> whole = Rows(file);
+  const std::vector<std::string> whole = Rows(file, false);
   ASSERT_EQ(whole.size(), 60u);
 
   xmlFreeFunc free_before = nullptr;
@@ -73,24 +86,32 @@ TEST(DocumentLoad, RunningOutOfMemoryAnywhereNeverCutsTheDocument) {
   xmlStrdupFunc strdup_before = nullptr;
   xmlMemGet(&free_before, &malloc_before, &realloc_before, &strdup_before);
   xmlMemSetup(std::free, FailingMalloc, FailingRealloc, FailingStrdup);
-  allocations_made = 0;
-  Rows(file);
-  const long needed = allocations_made;
-  int failures = 0;
-  for (long n = 0; n < needed; ++n) {
-    SCOPED_TRACE("falla la asignación " + std::to_string(n + 1) + " de " + std::to_string(needed));
-    allocations_left = n;
-    try {
-      EXPECT_EQ(Rows(file), whole);
-    } catch (const Error& e) {
-      ++failures;
-      EXPECT_EQ(e.kind(), ErrorKind::Sistema) << e.what();
-      EXPECT_NE(std::string(e.what()).find("memoria"), std::string::npos) << e.what();
+  for (const bool una_pasada : {false, true}) {
+    SCOPED_TRACE(una_pasada ? "en una pasada" : "del árbol");
+    allocations_made = 0;
+    Rows(file, una_pasada);
+    const long needed = allocations_made;
+    int failures = 0;
+    for (long n = 0; n < needed; ++n) {
+      SCOPED_TRACE("falla la asignación " + std::to_string(n + 1) + " de " +
+                   std::to_string(needed));
+      allocations_left = n;
+      try {
+        EXPECT_EQ(Rows(file, una_pasada), whole);
+      } catch (const Error& e) {
+        ++failures;
+        EXPECT_EQ(e.kind(), ErrorKind::Sistema) << e.what();
+        EXPECT_NE(std::string(e.what()).find("memoria"), std::string::npos) << e.what();
+      }
+    }
+    // One pass that runs short of memory reads the document again, whole: a single failure
+    // leaves it whole.
+    if (!una_pasada) {
+      EXPECT_GT(failures, 0);
     }
   }
   allocations_left = -1;
   xmlMemSetup(free_before, malloc_before, realloc_before, strdup_before);
-  EXPECT_GT(failures, 0);
 }
 
 }  // namespace

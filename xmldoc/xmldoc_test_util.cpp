@@ -1,6 +1,10 @@
 #include "xmldoc/xmldoc_test_util.h"
 
 #include <cstdlib>
+#include <optional>
+
+#include "base/base.h"
+#include "xmldoc/xmldoc.h"
 
 #ifdef _WIN32
 #include <libxml/parser.h>
@@ -13,6 +17,34 @@
 namespace puentia::xmldoc::testing {
 
 namespace fs = std::filesystem;
+
+std::string Lectura(const fs::path& file, std::span<const std::string_view> selections,
+                    bool una_pasada) {
+  try {
+    const Lists lists =
+        una_pasada ? Lists::Read(file, selections) : Lists::Of(Document::Load(file), selections);
+    std::string text = "<" + lists.RootName() + "> " + lists.RootNamespace() + "\n";
+    for (const std::string_view selection : selections) {
+      ListReader reader(lists, selection);
+      text += std::string(selection) + "\n";
+      for (std::size_t i = 0; i < reader.RowCount(); ++i) {
+        reader.SelectRow(i);
+        text += " ";
+        for (std::size_t p = 0; p < reader.ValueCount(); ++p) {
+          const std::optional<std::string> name = reader.ValueName(p);
+          text += " " + (name ? "[" + Quoted(*name) + "]" : std::string()) + Quoted(reader.Value(p));
+        }
+        text += "\n";
+      }
+      for (const ListReader::Sustitucion& s : reader.Sustituciones()) {
+        text += "  " + std::to_string(s.fila) + ": " + s.original + " -> " + s.leido + "\n";
+      }
+    }
+    return text;
+  } catch (const Error& error) {
+    return std::string("error: ") + error.what();
+  }
+}
 
 std::string Utf16WithBom(std::string_view utf8, bool big_endian) {
   std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
