@@ -46,6 +46,9 @@ using puentia::bench::MedirEnHijo;
 // document, the outbound transfer and the result document it writes.
 constexpr double kObjetivoEntrada = 2.0;
 constexpr double kObjetivoSalida = 1.5;
+// The ratios are targets for a big school: at S = 1 the command's start and the flushes of the
+// tables weigh more than a parse of a 0.1 MiB document.
+constexpr double kEscalaDelObjetivo = 10;
 constexpr double kCrecimientoHolgura = 1.1;  // ten times the data in at most eleven times the time
 
 constexpr std::string_view kUso =
@@ -329,8 +332,9 @@ std::string Etiqueta(const Fila& f) {
 void Imprimir(const std::vector<Fila>& filas, const Opciones& opciones) {
   std::printf(
       "\nTiempo frente a xmllint --noout del mismo archivo (entrada: su documento; salida: su "
-      "resultado)\ny frente al suelo; objetivo: entrada <= %.1f, salida <= %.1f veces xmllint.\n",
-      kObjetivoEntrada, kObjetivoSalida);
+      "resultado)\ny frente al suelo; objetivo a escala %g o más (y para la salida con un SOLUC "
+      "grande): entrada <= %.1f,\nsalida <= %.1f veces xmllint.\n",
+      kEscalaDelObjetivo, kObjetivoEntrada, kObjetivoSalida);
   std::printf("\n%-14s %-8s %9s %8s | %9s %8s | %7s %7s %-20s | %9s %8s | %7s %7s\n", "Escala",
               "Transf.", "Tiempo s", "CPU s", "xmllint s", "CPU s", "T/xml", "CPU/xml",
               "Objetivo (T, CPU)", "Suelo s", "CPU s", "T/suelo", "CPU/s.");
@@ -342,7 +346,10 @@ void Imprimir(const std::vector<Fila>& filas, const Opciones& opciones) {
       const double cpu = f.medida.cpu_segundos / f.xmllint->cpu_segundos;
       xml = Texto(t, "%.2f");
       cpu_xml = Texto(cpu, "%.2f");
-      objetivo = std::string(t <= limite ? "sí" : "NO") + ", " + (cpu <= limite ? "sí" : "NO");
+      const bool grande = f.escala >= kEscalaDelObjetivo ||
+                          (f.transferencia == "salida" && f.filas_soluc > 0);
+      objetivo = !grande ? "no se aplica"
+                         : std::string(t <= limite ? "sí" : "NO") + ", " + (cpu <= limite ? "sí" : "NO");
     }
     std::printf("%-14s %-8s %9.4f %8.4f | %9s %8s | %7s %7s %s | %9.4f %8.4f | %7.2f %7.2f\n",
                 Etiqueta(f).c_str(), f.transferencia.c_str(), f.medida.segundos,
