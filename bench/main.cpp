@@ -49,7 +49,7 @@ constexpr double kObjetivoSalida = 1.5;
 // The ratios are targets for a big school: at S = 1 the command's start and the flushes of the
 // tables weigh more than a parse of a 0.1 MiB document.
 constexpr double kEscalaDelObjetivo = 10;
-constexpr double kCrecimientoHolgura = 1.1;  // ten times the data in at most eleven times the time
+constexpr double kCrecimientoHolgura = 1.05;  // ten times the data in at most 10.5 times the time
 
 constexpr std::string_view kUso =
     "Uso: puentia-bench [--escala S]... [--repeticiones N] [--filas-soluc N] [--conservar]\n"
