@@ -31,6 +31,14 @@ open("corpus/exportar/pequeno-1252.xml", "w", encoding="cp1252").write(
     '<?xml version="1.0" encoding="windows-1252"?>\n' + small)
 open("corpus/exportar/pequeno-utf16.xml", "w", encoding="utf-16").write(
     '<?xml version="1.0" encoding="UTF-16"?>\n' + small)
+# What a one-pass reading leaves to the tree (a declared attribute, an xml:id) and what it reads
+# itself (a list named through a reference, a name holding "&").
+rare = small.replace("<salida>", '<salida xml:id="v1">', 1)
+open("corpus/exportar/pequeno-raro.xml", "w", encoding="utf-8").write(
+    '<!DOCTYPE SERVICIO [<!ATTLIST salida dato CDATA "D">]>\n' + rare)
+refs = small.replace('seq="MATERIAS"', 'seq="MATERI&#65;S"', 1).replace(
+    "<salida>", '<salida dato="a &amp; b">', 1)
+open("corpus/exportar/pequeno-referencias.xml", "w", encoding="utf-8").write(refs)
 PY
 
 # The working tables of the example and the timetable stand-in's solution.

@@ -64,7 +64,7 @@ std::string ReadBytes(const fs::path& file, Env& env) {
   const std::string where = "No se pudo abrir el documento " + PathText(file);
   std::unique_ptr<File> in;
   if (Status s = env.Open(file, OpenMode::kRead, in); !s.ok()) throw ErrorFrom(where, s);
-  // Loading takes twelve to twenty times the document's size in memory; a document past the limit
+  // Loading takes several times the document's size in memory; a document past the limit
   // is no school's exchange document and is refused before anything is read. The limit is also
   // kept while reading, for a file that grows meanwhile.
   std::string bytes;

@@ -25,8 +25,9 @@ namespace puentia::xmldoc {
 
 class Element;
 
-// The largest document Load reads: a school's exchange document is a few hundred kilobytes, and
-// a loaded document takes twelve to twenty times its size in memory, by the shape of its markup.
+// The largest document Load and Lists::Read read: a school's exchange document is a few hundred
+// kilobytes, and a loaded document takes twelve to twenty times its size in memory, by the shape
+// of its markup (its lists read in one pass, four to nine times).
 inline constexpr std::size_t kMaxDocumentBytes = std::size_t{50} << 20;
 
 // A loaded exchange document. Moving only.
