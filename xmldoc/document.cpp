@@ -492,18 +492,30 @@ namespace {
 // What libxml2 writes of `node` (all of it when null) into a fresh output in `encoding`, exactly as
 // the serialisation of a whole document does.
 std::string Encoded(xmlDocPtr doc, xmlNodePtr node, const char* encoding) {
-  std::string bytes;
+  struct Sink {
+    std::string bytes;
+    bool out_of_memory = false;
+  } sink;
+  // No exception may cross libxml2's frames: it would leave the output buffer behind.
   const auto append = [](void* context, const char* buffer, int len) {
-    static_cast<std::string*>(context)->append(buffer, static_cast<std::size_t>(len));
-    return len;
+    auto& into = *static_cast<Sink*>(context);
+    try {
+      into.bytes.append(buffer, static_cast<std::size_t>(len));
+      return len;
+    } catch (const std::bad_alloc&) {
+      into.out_of_memory = true;
+      return -1;
+    }
   };
   xmlOutputBufferPtr out =
-      xmlOutputBufferCreateIO(append, nullptr, &bytes, xmlFindCharEncodingHandler(encoding));
+      xmlOutputBufferCreateIO(append, nullptr, &sink, xmlFindCharEncodingHandler(encoding));
   if (out == nullptr) throw std::bad_alloc();
   if (node != nullptr) xmlNodeDumpOutput(out, doc, node, 0, 0, encoding);
   const bool failed = out->error != 0;
-  if (xmlOutputBufferClose(out) < 0 || failed) return std::string();
-  return bytes;
+  const bool closed = xmlOutputBufferClose(out) >= 0;
+  if (sink.out_of_memory) throw std::bad_alloc();
+  if (!closed || failed) return std::string();
+  return std::move(sink.bytes);
 }
 
 // The bytes of `node` alone, less `start`, what the encoder puts first in any output (the
@@ -529,14 +541,21 @@ struct Document::Stream::Impl {
   const std::string* head = nullptr;  // the document before the block's first child
   bool started = false;  // whether the head and a child have been written: an empty block
                          // serialises otherwise ("<SALIDAS/>")
+  bool out_of_memory = false;  // Write could not keep what it was given
 
+  // No exception may cross libxml2's frames: it would leave the output buffer behind.
   static int Write(void* context, const char* buffer, int len) {
     auto& self = *static_cast<Impl*>(context);
     std::string_view bytes(buffer, static_cast<std::size_t>(len));
     const std::size_t skipped = std::min(self.skip, bytes.size());
     bytes.remove_prefix(skipped);
     self.skip -= skipped;
-    self.pending.append(bytes);
+    try {
+      self.pending.append(bytes);
+    } catch (const std::bad_alloc&) {
+      self.out_of_memory = true;
+      return -1;
+    }
     return len;
   }
 
@@ -553,7 +572,9 @@ struct Document::Stream::Impl {
       xmlFreeNode(child);
       child = next;
     }
-    if (xmlOutputBufferFlush(out) < 0 || out->error != 0) {
+    const bool flushed = xmlOutputBufferFlush(out) >= 0;
+    if (out_of_memory) throw std::bad_alloc();
+    if (!flushed || out->error != 0) {
       throw Error(ErrorKind::DatoIlegible,
                   *where + ": no se puede escribir en la codificación \"" + encoding + "\"");
     }

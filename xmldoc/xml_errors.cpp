@@ -1,5 +1,6 @@
 #include "xmldoc/xml_errors.h"
 
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -106,7 +107,13 @@ void FirstError::Keep(const xmlError* error) {
   }
   if (!seen_) {
     seen_ = true;
-    message_ = out_of_memory_ ? std::string(kSinMemoria) : Cause(*error);
+    // Called from within libxml2, which no exception may cross: a message that cannot be made
+    // for want of memory is that cause.
+    try {
+      message_ = out_of_memory_ ? std::string(kSinMemoria) : Cause(*error);
+    } catch (const std::bad_alloc&) {
+      out_of_memory_ = true;
+    }
   }
   // A conversion error comes without a position; the parser's next report says where it stopped.
   if (line_ == 0 && error->line > 0) {
