@@ -67,7 +67,7 @@ void ExportarTramos(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                        resumen);
     const std::size_t filas = lista.RowCount();
     for (std::size_t i = 0; i < filas; ++i) {
-      lista.Elegir(i);
+      lista.SelectRow(i);
       Intervalo intervalo;
       intervalo.fila = i + 1;
       std::optional<std::string> orden;

@@ -10,13 +10,8 @@
 
 namespace puentia::inbound {
 
-void ListaDelPaso::Elegir(std::size_t indice) {
-  SelectRow(indice);
-  fila_ = indice + 1;
-}
-
 bool ListaDelPaso::TomarFila(std::size_t indice) {
-  Elegir(indice);
+  SelectRow(indice);
   if (ValueCount() >= 2) return true;
   Omitir(Resumen::Motivo::MenosDeDosValores);
   return false;
@@ -24,12 +19,12 @@ bool ListaDelPaso::TomarFila(std::size_t indice) {
 
 void ListaDelPaso::Omitir(Resumen::Motivo motivo, std::string valor, std::string campo) {
   resumen_.omisiones.push_back(
-      {lista_, tabla_, motivo, fila_, std::move(valor), std::move(campo), {}, 0});
+      {lista_, tabla_, motivo, Fila(), std::move(valor), std::move(campo), {}, 0});
 }
 
 void ListaDelPaso::Avisar(Resumen::Motivo motivo, std::string valor, std::string campo,
                           std::string otro, std::size_t fila_anterior) {
-  resumen_.avisos.push_back({lista_, tabla_, motivo, fila_, std::move(valor), std::move(campo),
+  resumen_.avisos.push_back({lista_, tabla_, motivo, Fila(), std::move(valor), std::move(campo),
                              std::move(otro), fila_anterior});
 }
 

@@ -63,10 +63,8 @@ class ListaDelPaso : public xmldoc::ListReader {
                std::string_view lista, const tables::TableDef& tabla, Resumen& resumen)
       : ListReader(documento, seleccion), lista_(lista), tabla_(tabla.name), resumen_(resumen) {}
 
-  // Makes row `indice` (from 0) current.
-  void Elegir(std::size_t indice);
-  // The same for a positional list: a row with fewer than two values is passed over, and gives
-  // false.
+  // Makes row `indice` (from 0) of a positional list current: a row with fewer than two values
+  // is passed over, and gives false.
   bool TomarFila(std::size_t indice);
 
   // Notes the current row as passed over for `motivo`; `campo` names the empty key position.
@@ -81,13 +79,10 @@ class ListaDelPaso : public xmldoc::ListReader {
   // replaced go to the summary too. Called once the step has read every row.
   void Contar(std::size_t con_registro);
 
-  std::size_t Fila() const { return fila_; }
-
  private:
   std::string lista_;
   std::string tabla_;
   Resumen& resumen_;
-  std::size_t fila_ = 0;  // the current row, from 1
 };
 
 // The text the string field `campo` gives back once `texto` is stored in it: cut to the field's

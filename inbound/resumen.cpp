@@ -20,6 +20,13 @@ bool EsNormal(Motivo motivo) {
   return motivo == Motivo::CodigoRepetido;
 }
 
+// The key position left empty, or the field cut, tells rows of one reason apart; for any other
+// reason the field is a detail.
+std::string CampoQueSepara(const Omision& o) {
+  const bool por_campo = o.motivo == Motivo::SinClave || o.motivo == Motivo::Recortada;
+  return por_campo ? o.campo : std::string();
+}
+
 // Rows of one list with one reason (and one key position or field), and the tables they concern.
 struct Grupo {
   std::string lista;
@@ -96,9 +103,7 @@ std::string Filas(const Grupo& grupo) {
 std::vector<Grupo> Agrupar(const std::vector<const Omision*>& partidas) {
   std::vector<Grupo> por_tabla;
   for (const Omision* o : partidas) {
-    // The key position left empty, or the field cut, tells rows apart; else it is a detail.
-    const bool por_campo = o->motivo == Motivo::SinClave || o->motivo == Motivo::Recortada;
-    const std::string campo = por_campo ? o->campo : std::string();
+    const std::string campo = CampoQueSepara(*o);
     auto grupo = std::find_if(por_tabla.begin(), por_tabla.end(), [&](const Grupo& g) {
       return g.lista == o->lista && g.motivo == o->motivo && g.campo == campo &&
              g.tablas.front() == o->tabla;
@@ -294,8 +299,7 @@ std::string Resumen::Json() const {
 
 std::string Resumen::PrimerProblema() const {
   const auto linea = [](const Omision& o) {
-    const bool por_campo = o.motivo == Motivo::SinClave || o.motivo == Motivo::Recortada;
-    const Grupo grupo{o.lista, o.motivo, por_campo ? o.campo : std::string(), {o.tabla}, {&o}};
+    const Grupo grupo{o.lista, o.motivo, CampoQueSepara(o), {o.tabla}, {&o}};
     return grupo.lista + " (" + o.tabla + "): " + Descripcion(grupo) + ": " + Filas(grupo);
   };
   for (const Omision& o : omisiones) {

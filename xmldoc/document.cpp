@@ -171,16 +171,13 @@ Wide WideEncoding(std::string_view bytes, std::size_t& mark) {
   return Wide::kNone;
 }
 
-// How the bytes are handed to the parser. windows-1252 is decoded here rather than by iconv,
-// which refuses the five bytes the page leaves undefined (Windows reads them as C1 controls), and
-// UTF-16 too, so that every document reaches the parser, and the checks before it, as 8-bit text.
-struct Decoding {
-  std::string own_utf8;                 // the document decoded by us, when `decoded`
-  bool decoded = false;                 // parse own_utf8 with the declaration ignored
-  std::optional<std::string> declared;  // the declared encoding to keep for saving
-};
-
-Decoding PlanDecoding(std::string_view bytes, const std::string& where) {
+// Decides how the bytes read into `plan` are handed to the parser. windows-1252 is decoded here
+// rather than by iconv, which refuses the five bytes the page leaves undefined (Windows reads them
+// as C1 controls), and UTF-16 too, so that every document reaches the parser, and the checks
+// before it, as 8-bit text.
+void PlanDecoding(Input& plan) {
+  const std::string_view bytes = plan.bytes;
+  const std::string& where = plan.where;
   const auto refuse = [&where](const std::string& why) {
     return Error(ErrorKind::DocumentoMalo, where + why);
   };
@@ -191,7 +188,6 @@ Decoding PlanDecoding(std::string_view bytes, const std::string& where) {
                    "windows-1252)");
     }
   };
-  Decoding plan;
   std::size_t mark = 0;
   switch (WideEncoding(bytes, mark)) {
     case Wide::kUtf32:
@@ -207,7 +203,7 @@ Decoding PlanDecoding(std::string_view bytes, const std::string& where) {
       // A document that says it is UTF-16 is saved as UTF-16 again; the mark decides over any
       // other declaration.
       if (plan.declared && NamesUtf16(*plan.declared)) plan.declared = "UTF-16";
-      return plan;
+      return;
     }
     case Wide::kNone:
       break;
@@ -228,7 +224,7 @@ Decoding PlanDecoding(std::string_view bytes, const std::string& where) {
       plan.decoded = true;
       plan.declared = declared;
     }
-    return plan;
+    return;
   }
   // The administration system is Spanish: an undeclared document that is not UTF-8 comes from a
   // Windows machine and is windows-1252.
@@ -237,7 +233,6 @@ Decoding PlanDecoding(std::string_view bytes, const std::string& where) {
     plan.decoded = true;
     plan.declared = declared;
   }
-  return plan;
 }
 
 // The most attributes one element may have. An exchange document's elements have one or two;
@@ -309,10 +304,7 @@ Input ReadInput(const fs::path& file, Env& env) {
   input.where = "No se pudo leer el documento " + PathText(file);
   xmlInitParser();
   EnsureWindows1252();
-  Decoding plan = PlanDecoding(input.bytes, input.where);
-  input.own_utf8 = std::move(plan.own_utf8);
-  input.decoded = plan.decoded;
-  input.declared = std::move(plan.declared);
+  PlanDecoding(input);
   RefuseCrowdedElements(input.Text(), input.where);
   return input;
 }

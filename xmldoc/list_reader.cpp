@@ -37,7 +37,6 @@ void ListReader::SelectRow(std::size_t index) {
                                             std::to_string(RowCount()));
   }
   NodoFila = index;
-  fila_ = index + 1;
   const std::size_t first = ListaFilas->rows[index];
   const std::size_t end =
       index + 1 < RowCount() ? ListaFilas->rows[index + 1] : ListaFilas->values.size();
@@ -72,10 +71,10 @@ std::optional<std::string> ListReader::ValueName(std::size_t position) {
 
 void ListReader::Anotar(std::string original, const std::string& leido) {
   // A step may read one value twice: it is one text of the document.
-  for (auto it = sustituciones_.rbegin(); it != sustituciones_.rend() && it->fila == fila_; ++it) {
+  for (auto it = sustituciones_.rbegin(); it != sustituciones_.rend() && it->fila == Fila(); ++it) {
     if (it->original == original) return;
   }
-  sustituciones_.push_back({fila_, std::move(original), leido});
+  sustituciones_.push_back({Fila(), std::move(original), leido});
 }
 
 }  // namespace puentia::xmldoc

@@ -187,6 +187,8 @@ class ListReader {
   // Throws when the list has no such row.
   void SelectRow(std::size_t index);
   std::size_t ValueCount() const { return ListaValores.size(); }
+  // The current row, from 1.
+  std::size_t Fila() const { return NodoFila + 1; }
 
   // Text of value element `position` of the current row: all text and CDATA below it, code units
   // below 33 trimmed at both ends, converted to windows-1252 ("?" for characters it lacks).
@@ -212,7 +214,6 @@ class ListReader {
   std::size_t NodoFila = 0;  // the current row, from 0
   std::span<const Lists::Value> ListaValores;
   const Lists::Value* NodoValor = nullptr;
-  std::size_t fila_ = 0;  // the current row, from 1
   std::vector<Sustitucion> sustituciones_;
   std::string_view Texto(std::uint32_t at, std::uint32_t size) const;
   void Anotar(std::string original, const std::string& leido);
