@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "base/env.h"
 #include "bench/escuela.h"
 #include "bench/medida.h"
 #include "bench/suelo.h"
@@ -297,17 +297,13 @@ void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opcione
   for (const auto& tabla : puentia::tables::kTablasDeTrabajo) {
     tablas_mib += MiBDe(puentia::tables::TableFile(trabajo, tabla.name));
   }
-  std::uintmax_t bytes_tablas = 0;
-  for (const auto& entrada_dir : fs::directory_iterator(trabajo)) {
-    if (entrada_dir.is_regular_file()) bytes_tablas += entrada_dir.file_size();
-  }
   std::cout << "S=" << Texto(escala) << ": " << d.profesores << " profesores, " << d.grupos
             << " grupos, " << d.cursos << " cursos, " << d.materias << " materias, " << d.aulas
             << " aulas, " << d.intervalos << " intervalos, "
             << Registros(trabajo, puentia::tables::ASIGT::kTabla) << " asignaciones; SOLUC con "
             << d.lecciones << " lecciones colocadas y " << d.sin_dia << " sin día; documento "
             << Texto(MiBDe(documento), "%.2f") << " MiB, tablas "
-            << Texto(MiB(double(bytes_tablas)), "%.2f") << " MiB, resultado "
+            << Texto(tablas_mib, "%.2f") << " MiB, resultado "
             << Texto(MiBDe(resultado), "%.2f") << " MiB\n";
   filas.push_back(
       {escala, filas_soluc, "entrada", *entrada, *suelo_entrada, xml_entrada, MiBDe(documento)});
@@ -424,7 +420,12 @@ int main(int argc, char** argv) {
     std::optional<Xmllint> xmllint;
     if (puentia::bench::EnElPath("xmllint")) {
       const fs::path minimo = raiz.Ruta() / "minimo.xml";
-      std::ofstream(minimo) << "<SERVICIO/>\n";
+      if (const puentia::Status s = puentia::WriteWholeFile(
+              puentia::Env::Default(), minimo, puentia::OpenMode::kCreate, "<SERVICIO/>\n",
+              /*durable=*/false);
+          !s.ok()) {
+        throw puentia::ErrorFrom("No se pudo escribir " + puentia::PathText(minimo), s);
+      }
       std::optional<Medida> arranque;
       for (int r = 0; r < std::max(3, opciones->repeticiones); ++r) {
         QuedarseConLaMejor(arranque, puentia::bench::MedirPrograma(

@@ -2,7 +2,7 @@
 # unzipped anywhere. cmake --build --preset windows --target paquete
 set(package_programs puentia-cli puentia-horario)
 set(PUENTIA_LEEME_VENTANA "")
-# The window, once app/ builds one for Windows.
+# The window, unless the build leaves it out (PUENTIA_BUILD_APP=OFF).
 if(TARGET puentia)
   list(PREPEND package_programs puentia)
   set(PUENTIA_LEEME_VENTANA "  puentia.exe          la ventana: un botón para cada dirección\n")

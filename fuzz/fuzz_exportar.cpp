@@ -38,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto before = testing::Snapshot(carpeta);
   try {
     const inbound::Resumen resumen = inbound::Exportar(document, carpeta);
-    fuzz::CheckMessage(resumen.Texto());
-    fuzz::CheckMessage(resumen.Json());
-    if (const std::string problema = resumen.PrimerProblema(); !problema.empty()) {
-      fuzz::CheckMessage(problema);
-    }
+    fuzz::CheckResumen(resumen);
   } catch (const Error& error) {
     fuzz::CheckMessage(error.what());
     if (testing::Snapshot(carpeta) != before) {

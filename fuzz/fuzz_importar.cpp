@@ -58,11 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove(resultado);
   try {
     const outbound::Resumen resumen = outbound::Importar(base.documento, base.carpeta);
-    fuzz::CheckMessage(resumen.Texto());
-    fuzz::CheckMessage(resumen.Json());
-    if (const std::string problema = resumen.PrimerProblema(); !problema.empty()) {
-      fuzz::CheckMessage(problema);
-    }
+    fuzz::CheckResumen(resumen);
     (void)xmldoc::Document::Load(resultado);  // what was saved loads again
   } catch (const Error& error) {
     fuzz::CheckMessage(error.what());

@@ -18,4 +18,15 @@ const std::filesystem::path& ScratchFolder();
 // The text of an error must be whole UTF-8: the window and the terminal show it as it is.
 void CheckMessage(std::string_view message);
 
+// Every text of a run's summary, checked as CheckMessage does (the first problem only when there
+// is one).
+template <typename Resumen>
+void CheckResumen(const Resumen& resumen) {
+  CheckMessage(resumen.Texto());
+  CheckMessage(resumen.Json());
+  if (const std::string problema = resumen.PrimerProblema(); !problema.empty()) {
+    CheckMessage(problema);
+  }
+}
+
 }  // namespace puentia::fuzz

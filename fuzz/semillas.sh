@@ -80,23 +80,6 @@ open("corpus/tabla/FOXPRO.DBF", "wb").write(table(
 PY
 
 # The solution as a timetabler may keep it in a DOS code page (850, language driver 0x02), its
-# codes with accents: a table read through its page.
-python3 - <<'PY'
-import struct
-solucion = bytearray(open("../tests/datos/instituto/SOLUC.DBF", "rb").read())
-count, header_length, record_length = struct.unpack("<IHH", solucion[4:12])
-texts, at, offset = [], 32, 1
-while solucion[at] != 0x0D:
-    kind, length = chr(solucion[at + 11]), solucion[at + 16]
-    if kind == "C":
-        texts.append((offset, length))
-    offset, at = offset + length, at + 32
-solucion[29] = 0x02
-for record in range(count):
-    for offset, length in texts:
-        start = header_length + record * record_length + offset
-        text = bytes(solucion[start:start + length]).decode("cp1252")
-        solucion[start:start + length] = text.encode("cp850")
-open("corpus/tabla/SOLUC-850.DBF", "wb").write(solucion)
-open("corpus/importar/SOLUC-850", "wb").write(b"\x06" + solucion)  # 6: SOLUC
-PY
+# codes with accents: a table read through its page, the bad-input fixture of the same.
+cp $root/tests/entradas-erroneas/SOLUC--cp850.DBF corpus/tabla/SOLUC-850.DBF
+{ printf '\x06'; cat corpus/tabla/SOLUC-850.DBF; } > corpus/importar/SOLUC-850  # 6: SOLUC
