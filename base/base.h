@@ -93,6 +93,12 @@ std::optional<std::string> Utf8FromUtf16(std::string_view bytes, bool big_endian
 // True when `utf8` is valid UTF-8 (no overlongs, surrogates or code points beyond U+10FFFF).
 bool IsValidUtf8(std::string_view utf8);
 
+#ifdef _WIN32
+// The UTF-16 of the Windows API as UTF-8 and back; a sequence that is not valid becomes U+FFFD.
+std::string Utf8FromWide(std::wstring_view wide);
+std::wstring WideFromUtf8(std::string_view text);
+#endif
+
 // Lower case of one windows-1252 character, accented letters included ("Ñ" -> "ñ", "Š" -> "š").
 unsigned char FoldCase1252(unsigned char c);
 

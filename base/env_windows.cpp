@@ -15,9 +15,6 @@
 #include "base/env.h"
 
 namespace puentia {
-namespace {
-
-namespace fs = std::filesystem;
 
 std::string Utf8FromWide(std::wstring_view wide) {
   if (wide.empty()) return {};
@@ -37,6 +34,10 @@ std::wstring WideFromUtf8(std::string_view text) {
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
 }
+
+namespace {
+
+namespace fs = std::filesystem;
 
 // The system's own words for an error, for the causes the program has no words of its own for.
 std::string SystemWords(DWORD error) {

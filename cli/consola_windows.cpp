@@ -5,30 +5,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/base.h"
 #include "cli/consola.h"
 
 namespace puentia::consola {
 namespace {
-
-std::string Utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string texto(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), texto.data(), size,
-                        nullptr, nullptr);
-  return texto;
-}
-
-std::wstring Wide(std::string_view texto) {
-  if (texto.empty()) return {};
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, texto.data(), static_cast<int>(texto.size()), wide.data(),
-                        size);
-  return wide;
-}
 
 void Escribir(DWORD cual, std::string_view texto) {
   const HANDLE destino = ::GetStdHandle(cual);
@@ -36,7 +17,7 @@ void Escribir(DWORD cual, std::string_view texto) {
   DWORD modo = 0;
   if (::GetConsoleMode(destino, &modo)) {
     // A console shows UTF-16 whatever its code page is.
-    const std::wstring wide = Wide(texto);
+    const std::wstring wide = WideFromUtf8(texto);
     DWORD escritos = 0;
     ::WriteConsoleW(destino, wide.data(), static_cast<DWORD>(wide.size()), &escritos, nullptr);
     return;
@@ -67,7 +48,7 @@ std::vector<Argumento> Argumentos(int, char**) {
   if (!lista) return argumentos;
   for (int i = 1; i < cuantos; ++i) {
     const std::wstring_view wide = lista.get()[i];
-    argumentos.push_back({Utf8(wide), std::filesystem::path(std::wstring(wide))});
+    argumentos.push_back({Utf8FromWide(wide), std::filesystem::path(std::wstring(wide))});
   }
   return argumentos;
 }
