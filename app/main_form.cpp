@@ -166,7 +166,10 @@ void TMForm::CrearComponentes() {
   for (const dsp::Boton* parada : dsp::kOrdenTabulacion) {
     for (const dsp::Panel* descrito : dsp::kPaneles) {
       if (&descrito->boton != parada) continue;
-      auto* panel = new TDraw3D(*descrito, this);
+      auto* panel = new TDraw3D(Color(descrito->arriba), Color(descrito->medio),
+                                Color(descrito->abajo), this);
+      panel->setObjectName(Texto(descrito->nombre));
+      panel->setGeometry(Zona(descrito->zona));
       CrearEtiqueta(panel, descrito->etiqueta);
       CrearBoton(panel, descrito->boton);
       if (descrito == &dsp::kDraw3D1) CrearAvance(panel);
