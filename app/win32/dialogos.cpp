@@ -53,11 +53,6 @@ constexpr int kAnchoTextoMaximo = 420;
 constexpr int kAnchoResumenMinimo = 540;
 constexpr int kLineasResumen = 20;
 
-struct BorrarFuente {
-  void operator()(HFONT fuente) const { DeleteObject(fuente); }
-};
-using Fuente = std::unique_ptr<std::remove_pointer_t<HFONT>, BorrarFuente>;
-
 struct Caja {
   const std::wstring& texto;
   std::wstring resumen;  // with the line ends an edit box shows
