@@ -89,15 +89,6 @@ std::wstring ConFinesDeLineaDeWindows(const std::wstring& texto) {
   return convertido;
 }
 
-HWND Control(HWND caja, const wchar_t* clase, const wchar_t* texto, DWORD estilo, int id,
-             HFONT fuente, DWORD estilo_extendido = 0) {
-  HWND control = CreateWindowExW(estilo_extendido, clase, texto, WS_CHILD | estilo, 0, 0, 0, 0,
-                                 caja, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                 GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente), FALSE);
-  return control;
-}
-
 RECT AreaDeTrabajo(HWND ventana) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
@@ -213,7 +204,7 @@ void Componer(HWND caja, Caja& estado) {
   Control(caja, L"EDIT", estado.resumen.c_str(),
           WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
               ES_AUTOHSCROLL,
-          kIdResumen, estado.fija.get(), WS_EX_CLIENTEDGE);
+          kIdResumen, estado.fija.get(), {}, WS_EX_CLIENTEDGE);
   Medir(caja, estado);
   Disponer(caja, estado);
 
@@ -279,6 +270,16 @@ std::wstring Ancho(std::string_view utf8) {
 
 std::wstring AnchoAnsi(std::string_view texto) {
   return Convertir(CP_ACP, texto);
+}
+
+HWND Control(HWND padre, const wchar_t* clase, const wchar_t* texto, DWORD estilo, int id,
+             HFONT fuente, RECT zona, DWORD estilo_extendido) {
+  HWND control = CreateWindowExW(estilo_extendido, clase, texto, WS_CHILD | estilo, zona.left,
+                                 zona.top, zona.right - zona.left, zona.bottom - zona.top, padre,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 GetModuleHandleW(nullptr), nullptr);
+  if (fuente != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente), FALSE);
+  return control;
 }
 
 fs::path DefaultDialogFolder() {

@@ -29,6 +29,12 @@ struct BorrarObjeto {
 };
 using Fuente = std::unique_ptr<std::remove_pointer_t<HFONT>, BorrarObjeto>;
 
+// Creates a child control of `padre` of window class `clase`, with `texto`, the styles `estilo`
+// (WS_CHILD added) and `estilo_extendido`, the identifier `id`, at `zona` in `padre`'s client
+// pixels, and in `fuente` when one is given.
+HWND Control(HWND padre, const wchar_t* clase, const wchar_t* texto, DWORD estilo, int id,
+             HFONT fuente, RECT zona = {}, DWORD estilo_extendido = 0);
+
 // The dialogs of one window. Every call is modal: it returns once the user has answered.
 class Dialogos {
  public:

@@ -256,22 +256,16 @@ void TMForm::CrearComponentes() {
   fuente_.reset(CrearFuente(dsp::kFuente));
   marca_.reset(PintarGlifo(dsp::Glifo::Aceptar));
   puerta_.reset(PintarGlifo(dsp::Glifo::Salir));
-  const HINSTANCE instancia = GetModuleHandleW(nullptr);
 
   for (std::size_t i = 0; i < dsp::kPaneles.size(); ++i) {
     const dsp::Panel& panel = *dsp::kPaneles[i];
     const dsp::Etiqueta& etiqueta = panel.etiqueta;
-    const RECT zona = Rectangulo(etiqueta.zona, panel.zona.x, panel.zona.y);
-    const std::wstring texto = Ancho(etiqueta.texto);
-    // No background of its own: WM_CTLCOLORSTATIC lets the panel's gradient show through.
-    etiquetas_[i] = CreateWindowExW(
-        0, L"STATIC", texto.c_str(),
-        WS_CHILD | WS_VISIBLE | SS_NOPREFIX | (etiqueta.ajustar ? SS_LEFT : SS_LEFTNOWORDWRAP),
-        zona.left, zona.top, zona.right - zona.left, zona.bottom - zona.top, ventana_, nullptr,
-        instancia, nullptr);
     fuentes_etiquetas_[i].reset(CrearFuente(etiqueta.fuente));
-    SendMessageW(etiquetas_[i], WM_SETFONT, reinterpret_cast<WPARAM>(fuentes_etiquetas_[i].get()),
-                 FALSE);
+    // No background of its own: WM_CTLCOLORSTATIC lets the panel's gradient show through.
+    etiquetas_[i] =
+        Control(ventana_, L"STATIC", Ancho(etiqueta.texto).c_str(),
+                WS_VISIBLE | SS_NOPREFIX | (etiqueta.ajustar ? SS_LEFT : SS_LEFTNOWORDWRAP), 0,
+                fuentes_etiquetas_[i].get(), Rectangulo(etiqueta.zona, panel.zona.x, panel.zona.y));
   }
 
   // Created in the tab order: it is also their order for GetNextDlgTabItem and the like.
@@ -280,29 +274,19 @@ void TMForm::CrearComponentes() {
     const dsp::Panel& panel =
         **std::find_if(dsp::kPaneles.begin(), dsp::kPaneles.end(),
                        [&](const dsp::Panel* p) { return &p->boton == &boton; });
-    const RECT zona = Rectangulo(boton.zona, panel.zona.x, panel.zona.y);
-    const std::wstring texto = Ancho(boton.texto);
-    HWND control = CreateWindowExW(
-        0, L"BUTTON", texto.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, zona.left,
-        zona.top, zona.right - zona.left, zona.bottom - zona.top, ventana_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPrimerBoton + static_cast<int>(i))),
-        instancia, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente_.get()), FALSE);
+    Control(ventana_, L"BUTTON", Ancho(boton.texto).c_str(), WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
+            kPrimerBoton + static_cast<int>(i), fuente_.get(),
+            Rectangulo(boton.zona, panel.zona.x, panel.zona.y));
   }
   foco_ = Boton(*dsp::kOrdenTabulacion.front());
 
   // The step and the progress bar of a command that works, hidden while the window is idle.
   const dsp::Avance& a = dsp::kAvance;
-  const RECT zona_paso = Rectangulo(a.paso, dsp::kDraw3D1.zona.x, dsp::kDraw3D1.zona.y);
-  paso_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
-                          zona_paso.left, zona_paso.top, zona_paso.right - zona_paso.left,
-                          zona_paso.bottom - zona_paso.top, ventana_, nullptr, instancia, nullptr);
-  SendMessageW(paso_, WM_SETFONT, reinterpret_cast<WPARAM>(fuente_.get()), FALSE);
-  const RECT zona_barra = Rectangulo(a.barra, dsp::kDraw3D1.zona.x, dsp::kDraw3D1.zona.y);
-  barra_ =
-      CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, zona_barra.left,
-                      zona_barra.top, zona_barra.right - zona_barra.left,
-                      zona_barra.bottom - zona_barra.top, ventana_, nullptr, instancia, nullptr);
+  const dsp::Rect& abajo = dsp::kDraw3D1.zona;
+  paso_ = Control(ventana_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, fuente_.get(),
+                  Rectangulo(a.paso, abajo.x, abajo.y));
+  barra_ = Control(ventana_, PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, nullptr,
+                   Rectangulo(a.barra, abajo.x, abajo.y));
 }
 
 HWND TMForm::Boton(const dsp::Boton& boton) const {
