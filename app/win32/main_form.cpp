@@ -44,6 +44,13 @@ struct AvanceMostrado {
   std::size_t hechos = 0, total = 0;
 };
 
+// The button with identifier `id`, as described; null for any other identifier.
+const dsp::Boton* Descrito(int id) {
+  const int orden = id - kPrimerBoton;
+  if (orden < 0 || orden >= static_cast<int>(dsp::kOrdenTabulacion.size())) return nullptr;
+  return dsp::kOrdenTabulacion[static_cast<std::size_t>(orden)];
+}
+
 // A progress bar holds an int: large counts are shown in proportion.
 int EnBarra(std::size_t n, std::size_t total) {
   const std::size_t escala = total / static_cast<std::size_t>(std::numeric_limits<int>::max()) + 1;
@@ -426,9 +433,9 @@ void TMForm::Pintar(HDC dc) const {
 // The button's face, its glyph left of its text, both centred (moved one pixel down and right
 // while it is pressed), and the focus rectangle.
 void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
-  const int orden = static_cast<int>(dibujo.CtlID) - kPrimerBoton;
-  if (orden < 0 || orden >= static_cast<int>(dsp::kOrdenTabulacion.size())) return;
-  const dsp::Boton& boton = *dsp::kOrdenTabulacion[static_cast<std::size_t>(orden)];
+  const dsp::Boton* descrito = Descrito(static_cast<int>(dibujo.CtlID));
+  if (descrito == nullptr) return;
+  const dsp::Boton& boton = *descrito;
   HDC dc = dibujo.hDC;
   RECT cara = dibujo.rcItem;
   const bool pulsado = (dibujo.itemState & ODS_SELECTED) != 0;
@@ -471,9 +478,7 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
 }
 
 void TMForm::Pulsar(int id) {
-  const int orden = id - kPrimerBoton;
-  if (orden < 0 || orden >= static_cast<int>(dsp::kOrdenTabulacion.size())) return;
-  const dsp::Boton* boton = dsp::kOrdenTabulacion[static_cast<std::size_t>(orden)];
+  const dsp::Boton* boton = Descrito(id);
   if (boton == &dsp::kDraw3D2.boton) {
     BExportarClick();
   } else if (boton == &dsp::kDraw3D3.boton) {
@@ -504,17 +509,17 @@ bool TMForm::PreTranslate(const MSG& mensaje) {
   if (ventana_ == nullptr || (mensaje.hwnd != ventana_ && !IsChild(ventana_, mensaje.hwnd))) {
     return false;
   }
-  HWND boton = GetFocus();
-  const bool en_boton =
-      boton != nullptr && IsChild(ventana_, boton) && GetDlgCtrlID(boton) >= kPrimerBoton &&
-      GetDlgCtrlID(boton) < kPrimerBoton + static_cast<int>(dsp::kOrdenTabulacion.size());
   if (mensaje.message == WM_KEYDOWN && mensaje.wParam == VK_TAB) {
     Tabular(GetKeyState(VK_SHIFT) < 0);
     return true;
   }
-  if (mensaje.message == WM_KEYDOWN && mensaje.wParam == VK_RETURN && en_boton) {
-    Pulsar(GetDlgCtrlID(boton));
-    return true;
+  if (mensaje.message == WM_KEYDOWN && mensaje.wParam == VK_RETURN) {
+    HWND con_foco = GetFocus();
+    if (con_foco != nullptr && IsChild(ventana_, con_foco) &&
+        Descrito(GetDlgCtrlID(con_foco)) != nullptr) {
+      Pulsar(GetDlgCtrlID(con_foco));
+      return true;
+    }
   }
   if (mensaje.message == WM_SYSCHAR) {
     // The letter after "&" in a button's text, without regard to case.
