@@ -118,7 +118,8 @@ int Mostrar(QMessageBox& caja) {
 }  // namespace
 
 std::filesystem::path DefaultDialogFolder() {
-  return puentia::tables::EntryIgnoringCase(puentia::tables::DefaultWorkingFolder(), "dalmora");
+  return puentia::tables::EntryIgnoringCase(puentia::tables::DefaultWorkingFolder(),
+                                            puentia::disposicion::kCarpetaDialogo);
 }
 
 std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,

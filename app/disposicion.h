@@ -149,10 +149,12 @@ inline constexpr std::string_view kPreguntaEsperar =
     "¿Desea esperar a que termine y cerrar entonces la ventana?";
 
 // The file dialog both buttons open: its title, its one filter (whose description is the pattern
-// itself) and the extension a name typed without one is given.
+// itself), the extension a name typed without one is given, and the subfolder of the working
+// folder it starts in (matched without regard to case).
 inline constexpr std::string_view kTituloDialogo = "Archivo XML";
 inline constexpr std::string_view kFiltroDialogo = "*.xml";
 inline constexpr std::string_view kExtensionDialogo = "xml";
+inline constexpr std::string_view kCarpetaDialogo = "dalmora";
 
 // ---------------------------------------------------------------------------------------------
 // The glyphs, drawn rather than taken from a font (not every font has a check mark), in a square

@@ -282,7 +282,8 @@ HWND Control(HWND padre, const wchar_t* clase, const wchar_t* texto, DWORD estil
 }
 
 fs::path DefaultDialogFolder() {
-  return puentia::tables::EntryIgnoringCase(puentia::tables::DefaultWorkingFolder(), "dalmora");
+  return puentia::tables::EntryIgnoringCase(puentia::tables::DefaultWorkingFolder(),
+                                            dsp::kCarpetaDialogo);
 }
 
 OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial)
