@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -141,6 +142,13 @@ inline constexpr Avance kAvance{
     .barra = {368, 38, 250, 18},
     .formato = "%v de %m",
 };
+
+// `n` units of `total` as the bar counts them: a bar holds an int, so large counts are shown in
+// proportion.
+constexpr int EnBarra(unsigned long long n, unsigned long long total) {
+  const unsigned long long escala = total / std::numeric_limits<int>::max() + 1;
+  return static_cast<int>(n / escala);
+}
 
 // The question asked when the window is closed while a command works: the command cannot stop
 // half way, so the window can only close once it has ended.

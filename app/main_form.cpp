@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -264,10 +263,8 @@ void TMForm::MostrarAvance(const QString& paso, qulonglong hechos, qulonglong to
   auto* etiqueta = findChild<QLabel*>(QString::fromUtf8(dsp::kAvance.nombre_paso));
   auto* barra = findChild<QProgressBar*>(QString::fromUtf8(dsp::kAvance.nombre_barra));
   etiqueta->setText(paso);
-  // A bar holds an int: large counts are shown in proportion.
-  const qulonglong escala = total / std::numeric_limits<int>::max() + 1;
-  barra->setRange(0, static_cast<int>(total / escala));
-  barra->setValue(static_cast<int>(std::min(hechos, total) / escala));
+  barra->setRange(0, dsp::EnBarra(total, total));
+  barra->setValue(dsp::EnBarra(std::min(hechos, total), total));
   // Painted now, not when the event loop gets round to it: the next update may be a while.
   etiqueta->repaint();
   barra->repaint();

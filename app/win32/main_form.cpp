@@ -9,7 +9,6 @@
 #include <cwctype>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -49,12 +48,6 @@ const dsp::Boton* Descrito(int id) {
   const int orden = id - kPrimerBoton;
   if (orden < 0 || orden >= static_cast<int>(dsp::kOrdenTabulacion.size())) return nullptr;
   return dsp::kOrdenTabulacion[static_cast<std::size_t>(orden)];
-}
-
-// A progress bar holds an int: large counts are shown in proportion.
-int EnBarra(std::size_t n, std::size_t total) {
-  const std::size_t escala = total / static_cast<std::size_t>(std::numeric_limits<int>::max()) + 1;
-  return static_cast<int>(n / escala);
 }
 
 COLORREF Rgb(dsp::Color color) {
@@ -609,8 +602,9 @@ void TMForm::MostrarAvance(const std::wstring& paso, std::size_t hechos, std::si
     texto += L": " + std::to_wstring(hechos) + L" de " + std::to_wstring(total);
   }
   SetWindowTextW(paso_, texto.c_str());
-  SendMessageW(barra_, PBM_SETRANGE32, 0, EnBarra(total, total));
-  SendMessageW(barra_, PBM_SETPOS, static_cast<WPARAM>(EnBarra(std::min(hechos, total), total)), 0);
+  SendMessageW(barra_, PBM_SETRANGE32, 0, dsp::EnBarra(total, total));
+  SendMessageW(barra_, PBM_SETPOS,
+               static_cast<WPARAM>(dsp::EnBarra(std::min(hechos, total), total)), 0);
   // Painted now, not when the queue gets round to it: the caption has no background of its own,
   // so the panel's gradient goes under it first.
   RECT zona;
