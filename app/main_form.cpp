@@ -9,7 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#include <QApplication>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
