@@ -118,16 +118,14 @@ int Mostrar(QMessageBox& caja) {
 }  // namespace
 
 std::filesystem::path DefaultDialogFolder() {
-  return puentia::tables::EntryIgnoringCase(puentia::tables::DefaultWorkingFolder(), "dalmora");
+  return puentia::tables::EntryIgnoringCase(puentia::tables::DefaultWorkingFolder(),
+                                            puentia::disposicion::kCarpetaDialogo);
 }
 
 std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
                                                 const std::filesystem::path& carpeta_inicial) {
   namespace dsp = puentia::disposicion;
-  const auto texto = [](std::string_view t) {
-    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
-  };
-  auto dialogo = std::make_unique<QFileDialog>(ventana, texto(dsp::kTituloDialogo));
+  auto dialogo = std::make_unique<QFileDialog>(ventana, QString::fromUtf8(dsp::kTituloDialogo));
   dialogo->setObjectName(QStringLiteral("OpenDialogXML"));
   // The desktop's own dialog speaks the desktop's language, which may not be Spanish.
   dialogo->setOption(QFileDialog::DontUseNativeDialog);
@@ -136,9 +134,9 @@ std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
   // the same answer as for a file that vanished between two commands.
   dialogo->setFileMode(QFileDialog::AnyFile);
   // One entry whose description is the pattern itself.
-  dialogo->setNameFilter(texto(dsp::kFiltroDialogo) + QStringLiteral(" (") +
-                         texto(dsp::kFiltroDialogo) + QStringLiteral(")"));
-  dialogo->setDefaultSuffix(texto(dsp::kExtensionDialogo));
+  dialogo->setNameFilter(QString::fromUtf8(dsp::kFiltroDialogo) + QStringLiteral(" (") +
+                         QString::fromUtf8(dsp::kFiltroDialogo) + QStringLiteral(")"));
+  dialogo->setDefaultSuffix(QString::fromUtf8(dsp::kExtensionDialogo));
   std::error_code error;
   if (!carpeta_inicial.empty() && std::filesystem::is_directory(carpeta_inicial, error)) {
     dialogo->setDirectory(QFile::decodeName(carpeta_inicial.native().c_str()));

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -142,6 +143,13 @@ inline constexpr Avance kAvance{
     .formato = "%v de %m",
 };
 
+// `n` units of `total` as the bar counts them: a bar holds an int, so large counts are shown in
+// proportion.
+constexpr int EnBarra(unsigned long long n, unsigned long long total) {
+  const unsigned long long escala = total / std::numeric_limits<int>::max() + 1;
+  return static_cast<int>(n / escala);
+}
+
 // The question asked when the window is closed while a command works: the command cannot stop
 // half way, so the window can only close once it has ended.
 inline constexpr std::string_view kPreguntaEsperar =
@@ -149,10 +157,12 @@ inline constexpr std::string_view kPreguntaEsperar =
     "¿Desea esperar a que termine y cerrar entonces la ventana?";
 
 // The file dialog both buttons open: its title, its one filter (whose description is the pattern
-// itself) and the extension a name typed without one is given.
+// itself), the extension a name typed without one is given, and the subfolder of the working
+// folder it starts in (matched without regard to case).
 inline constexpr std::string_view kTituloDialogo = "Archivo XML";
 inline constexpr std::string_view kFiltroDialogo = "*.xml";
 inline constexpr std::string_view kExtensionDialogo = "xml";
+inline constexpr std::string_view kCarpetaDialogo = "dalmora";
 
 // ---------------------------------------------------------------------------------------------
 // The glyphs, drawn rather than taken from a font (not every font has a check mark), in a square

@@ -12,22 +12,6 @@ TDraw3D::TDraw3D(QColor arriba, QColor medio, QColor abajo, QWidget* parent)
   setFocusPolicy(Qt::NoFocus);
 }
 
-namespace {
-
-QColor Color(puentia::disposicion::Color color) {
-  return QColor(color.r, color.g, color.b);
-}
-
-}  // namespace
-
-TDraw3D::TDraw3D(const puentia::disposicion::Panel& panel, QWidget* parent)
-    : TDraw3D(Color(panel.arriba), Color(panel.medio), Color(panel.abajo), parent) {
-  setObjectName(
-      QString::fromUtf8(panel.nombre.data(), static_cast<qsizetype>(panel.nombre.size())));
-  const puentia::disposicion::Rect& zona = panel.zona;
-  setGeometry(zona.x, zona.y, zona.ancho, zona.alto);
-}
-
 void TDraw3D::Pintar() {
   const qreal ratio = devicePixelRatioF();
   buffer_ = QPixmap(size() * ratio);

@@ -6,8 +6,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "app/disposicion.h"
-
 // Paints its whole area with a vertical gradient from `arriba` (top edge) through `medio`
 // (half height) to `abajo` (bottom edge). Children are drawn over it; takes no focus itself.
 class TDraw3D : public QWidget {
@@ -15,12 +13,6 @@ class TDraw3D : public QWidget {
 
  public:
   TDraw3D(QColor arriba, QColor medio, QColor abajo, QWidget* parent = nullptr);
-  // The panel `panel` describes: its name, its place in `parent` and its three colours.
-  TDraw3D(const puentia::disposicion::Panel& panel, QWidget* parent);
-
-  QColor Arriba() const { return arriba_; }
-  QColor Medio() const { return medio_; }
-  QColor Abajo() const { return abajo_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -4,13 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include <QApplication>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -34,10 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace dsp = puentia::disposicion;
 
-QString Texto(std::string_view texto) {
-  return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
-}
-
 QColor Color(dsp::Color color) {
   return QColor(color.r, color.g, color.b);
 }
@@ -51,7 +45,7 @@ QPointF Punto(dsp::Punto punto) {
 }
 
 QFont Fuente(const dsp::Fuente& descrita) {
-  QFont fuente(Texto(descrita.familia));
+  QFont fuente(QString::fromUtf8(descrita.familia));
   fuente.setPixelSize(descrita.pixeles);
   fuente.setBold(descrita.negrita);
   return fuente;
@@ -95,8 +89,8 @@ QIcon IconoDe(dsp::Glifo glifo) {
 }
 
 void CrearEtiqueta(QWidget* panel, const dsp::Etiqueta& descrita) {
-  auto* etiqueta = new QLabel(Texto(descrita.texto), panel);
-  etiqueta->setObjectName(Texto(descrita.nombre));
+  auto* etiqueta = new QLabel(QString::fromUtf8(descrita.texto), panel);
+  etiqueta->setObjectName(QString::fromUtf8(descrita.nombre));
   etiqueta->setTextFormat(Qt::PlainText);
   etiqueta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   etiqueta->setFont(Fuente(descrita.fuente));
@@ -111,8 +105,8 @@ void CrearEtiqueta(QWidget* panel, const dsp::Etiqueta& descrita) {
 }
 
 void CrearBoton(QWidget* panel, const dsp::Boton& descrito) {
-  auto* boton = new QPushButton(IconoDe(descrito.glifo), Texto(descrito.texto), panel);
-  boton->setObjectName(Texto(descrito.nombre));
+  auto* boton = new QPushButton(IconoDe(descrito.glifo), QString::fromUtf8(descrito.texto), panel);
+  boton->setObjectName(QString::fromUtf8(descrito.nombre));
   boton->setIconSize(QSize(dsp::kLadoGlifo, dsp::kLadoGlifo));
   boton->setFocusPolicy(Qt::StrongFocus);
   // Enter and Return press the focused button, as Space does: Qt's push buttons take them only
@@ -125,13 +119,13 @@ void CrearBoton(QWidget* panel, const dsp::Boton& descrito) {
 void CrearAvance(QWidget* panel) {
   const dsp::Avance& a = dsp::kAvance;
   auto* paso = new QLabel(panel);
-  paso->setObjectName(Texto(a.nombre_paso));
+  paso->setObjectName(QString::fromUtf8(a.nombre_paso));
   paso->setTextFormat(Qt::PlainText);
   paso->setGeometry(Zona(a.paso));
   paso->hide();
   auto* barra = new QProgressBar(panel);
-  barra->setObjectName(Texto(a.nombre_barra));
-  barra->setFormat(Texto(a.formato));
+  barra->setObjectName(QString::fromUtf8(a.nombre_barra));
+  barra->setFormat(QString::fromUtf8(a.formato));
   barra->setGeometry(Zona(a.barra));
   barra->hide();
 }
@@ -144,8 +138,8 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, QWidget* pa
                           Qt::MSWindowsFixedSizeDialogHint),
       carpeta_(std::move(carpeta)),
       dialogos_(std::move(dialogos)) {
-  setObjectName(Texto(dsp::kNombre));
-  setWindowTitle(Texto(dsp::kTitulo));
+  setObjectName(QString::fromUtf8(dsp::kNombre));
+  setWindowTitle(QString::fromUtf8(dsp::kTitulo));
   setFixedSize(dsp::kAncho, dsp::kAlto);
   setFont(Fuente(dsp::kFuente));
   QPalette paleta = palette();
@@ -157,7 +151,7 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, QWidget* pa
 }
 
 QPushButton* TMForm::Boton(const dsp::Boton& boton) const {
-  return findChild<QPushButton*>(Texto(boton.nombre));
+  return findChild<QPushButton*>(QString::fromUtf8(boton.nombre));
 }
 
 void TMForm::CrearComponentes() {
@@ -166,14 +160,17 @@ void TMForm::CrearComponentes() {
   for (const dsp::Boton* parada : dsp::kOrdenTabulacion) {
     for (const dsp::Panel* descrito : dsp::kPaneles) {
       if (&descrito->boton != parada) continue;
-      auto* panel = new TDraw3D(*descrito, this);
+      auto* panel = new TDraw3D(Color(descrito->arriba), Color(descrito->medio),
+                                Color(descrito->abajo), this);
+      panel->setObjectName(QString::fromUtf8(descrito->nombre));
+      panel->setGeometry(Zona(descrito->zona));
       CrearEtiqueta(panel, descrito->etiqueta);
       CrearBoton(panel, descrito->boton);
       if (descrito == &dsp::kDraw3D1) CrearAvance(panel);
     }
   }
   for (const dsp::Panel* descrito : dsp::kPaneles) {
-    findChild<TDraw3D*>(Texto(descrito->nombre))->raise();
+    findChild<TDraw3D*>(QString::fromUtf8(descrito->nombre))->raise();
   }
 
   connect(Boton(dsp::kDraw3D2.boton), &QPushButton::clicked, this, &TMForm::BExportarClick);
@@ -193,7 +190,7 @@ bool TMForm::ElegirArchivo() {
     ArchivoActual = fs::path(QFile::encodeName(*elegido).toStdString());
   }
   if (!puentia::tables::DocumentExists(ArchivoActual)) {
-    dialogos_->Informar(this, Texto(puentia::tables::kNoExisteArchivo), QString());
+    dialogos_->Informar(this, QString::fromUtf8(puentia::tables::kNoExisteArchivo), QString());
     return false;
   }
   return true;
@@ -221,7 +218,7 @@ void TMForm::Lanzar(QString cierre, Orden orden) {
     const puentia::AlAvanzar al_avanzar = [this](const puentia::Avance& avance) {
       QMetaObject::invokeMethod(
           this,
-          [this, paso = Texto(avance.paso), hechos = qulonglong{avance.hechos},
+          [this, paso = QString::fromUtf8(avance.paso), hechos = qulonglong{avance.hechos},
            total = qulonglong{avance.total}] { MostrarAvance(paso, hechos, total); },
           Qt::QueuedConnection);
     };
@@ -251,8 +248,8 @@ void TMForm::Ocupada(bool ocupada) {
   }
   for (QPushButton* boton : ordenes) boton->setEnabled(!ocupada);
   if (!ocupada && devolver_foco_ != nullptr) devolver_foco_->setFocus();
-  auto* paso = findChild<QLabel*>(Texto(dsp::kAvance.nombre_paso));
-  auto* barra = findChild<QProgressBar*>(Texto(dsp::kAvance.nombre_barra));
+  auto* paso = findChild<QLabel*>(QString::fromUtf8(dsp::kAvance.nombre_paso));
+  auto* barra = findChild<QProgressBar*>(QString::fromUtf8(dsp::kAvance.nombre_barra));
   paso->clear();
   barra->setRange(0, 0);  // busy until the command counts
   paso->setVisible(ocupada);
@@ -262,13 +259,11 @@ void TMForm::Ocupada(bool ocupada) {
 
 void TMForm::MostrarAvance(const QString& paso, qulonglong hechos, qulonglong total) {
   if (hilo_ == nullptr) return;
-  auto* etiqueta = findChild<QLabel*>(Texto(dsp::kAvance.nombre_paso));
-  auto* barra = findChild<QProgressBar*>(Texto(dsp::kAvance.nombre_barra));
+  auto* etiqueta = findChild<QLabel*>(QString::fromUtf8(dsp::kAvance.nombre_paso));
+  auto* barra = findChild<QProgressBar*>(QString::fromUtf8(dsp::kAvance.nombre_barra));
   etiqueta->setText(paso);
-  // A bar holds an int: large counts are shown in proportion.
-  const qulonglong escala = total / std::numeric_limits<int>::max() + 1;
-  barra->setRange(0, static_cast<int>(total / escala));
-  barra->setValue(static_cast<int>(std::min(hechos, total) / escala));
+  barra->setRange(0, dsp::EnBarra(total, total));
+  barra->setValue(dsp::EnBarra(std::min(hechos, total), total));
   // Painted now, not when the event loop gets round to it: the next update may be a while.
   etiqueta->repaint();
   barra->repaint();
@@ -307,7 +302,7 @@ void TMForm::closeEvent(QCloseEvent* evento) {
   evento->ignore();
   if (preguntando_ || cerrar_al_terminar_) return;
   preguntando_ = true;
-  cerrar_al_terminar_ = dialogos_->Preguntar(this, Texto(dsp::kPreguntaEsperar));
+  cerrar_al_terminar_ = dialogos_->Preguntar(this, QString::fromUtf8(dsp::kPreguntaEsperar));
   preguntando_ = false;
   if (terminar_pendiente_) {
     // Once this close has been refused: a window closes only once at a time.
@@ -318,7 +313,7 @@ void TMForm::closeEvent(QCloseEvent* evento) {
 
 void TMForm::BExportarClick() {
   if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(Texto(puentia::inbound::kProcesoFinalizado),
+  Lanzar(QString::fromUtf8(puentia::inbound::kProcesoFinalizado),
          [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
                                          const puentia::AlAvanzar& al_avanzar) {
            return puentia::inbound::ExportarAnotado(archivo, carpeta_, DocumentoXML, al_empezar,
@@ -330,7 +325,7 @@ void TMForm::BExportarClick() {
 
 void TMForm::BImportarClick() {
   if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(Texto(puentia::outbound::kProcesoTerminado),
+  Lanzar(QString::fromUtf8(puentia::outbound::kProcesoTerminado),
          [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
                                          const puentia::AlAvanzar& al_avanzar) {
            return puentia::outbound::ImportarAnotado(archivo, carpeta_, DocumentoXML, al_empezar,

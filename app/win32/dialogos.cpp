@@ -53,11 +53,6 @@ constexpr int kAnchoTextoMaximo = 420;
 constexpr int kAnchoResumenMinimo = 540;
 constexpr int kLineasResumen = 20;
 
-struct BorrarFuente {
-  void operator()(HFONT fuente) const { DeleteObject(fuente); }
-};
-using Fuente = std::unique_ptr<std::remove_pointer_t<HFONT>, BorrarFuente>;
-
 struct Caja {
   const std::wstring& texto;
   std::wstring resumen;  // with the line ends an edit box shows
@@ -68,11 +63,12 @@ struct Caja {
   bool desplegada = false;
 };
 
-Fuente FuenteDeMensajes() {
+// The system's fonts for message boxes and title bars, among others.
+NONCLIENTMETRICSW MetricasNoCliente() {
   NONCLIENTMETRICSW metricas{};
   metricas.cbSize = sizeof(metricas);
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metricas), &metricas, 0);
-  return Fuente(CreateFontIndirectW(&metricas.lfMessageFont));
+  return metricas;
 }
 
 Fuente FuenteFija(HFONT modelo) {
@@ -94,15 +90,6 @@ std::wstring ConFinesDeLineaDeWindows(const std::wstring& texto) {
   return convertido;
 }
 
-HWND Control(HWND caja, const wchar_t* clase, const wchar_t* texto, DWORD estilo, int id,
-             HFONT fuente, DWORD estilo_extendido = 0) {
-  HWND control = CreateWindowExW(estilo_extendido, clase, texto, WS_CHILD | estilo, 0, 0, 0, 0,
-                                 caja, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                 GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente), FALSE);
-  return control;
-}
-
 RECT AreaDeTrabajo(HWND ventana) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
@@ -111,8 +98,9 @@ RECT AreaDeTrabajo(HWND ventana) {
 }
 
 // The message wrapped at kAnchoTextoMaximo in the message font; the summary's longest line and all
-// its lines in the fixed font, plus the box's borders, margins and scroll bars.
-void Medir(HWND caja, Caja& estado) {
+// its lines in the fixed font, plus the box's borders, margins and scroll bars; the title in
+// `letra_titulo`, the title bar's font.
+void Medir(HWND caja, Caja& estado, const LOGFONTW& letra_titulo) {
   HDC dc = GetDC(caja);
   const HGDIOBJ antes = SelectObject(dc, estado.fuente.get());
   RECT texto{0, 0, kAnchoTextoMaximo, 0};
@@ -123,10 +111,7 @@ void Medir(HWND caja, Caja& estado) {
   DrawTextW(dc, estado.resumen.c_str(), -1, &resumen, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
   TEXTMETRICW fija{};
   GetTextMetricsW(dc, &fija);
-  NONCLIENTMETRICSW metricas{};
-  metricas.cbSize = sizeof(metricas);
-  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metricas), &metricas, 0);
-  const Fuente fuente_titulo(CreateFontIndirectW(&metricas.lfCaptionFont));
+  const Fuente fuente_titulo(CreateFontIndirectW(&letra_titulo));
   SelectObject(dc, fuente_titulo.get());
   RECT titulo{0, 0, 0, 0};
   DrawTextW(dc, kTituloCajas, -1, &titulo, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
@@ -136,10 +121,10 @@ void Medir(HWND caja, Caja& estado) {
   estado.ancho_titulo =
       titulo.right + GetSystemMetrics(SM_CXSMICON) + 3 * GetSystemMetrics(SM_CXSIZE) + 4 * kMargen;
 
+  if (estado.resumen.empty()) return;
   const RECT area = AreaDeTrabajo(caja);
   // Two edges each side, the edit box's own margins, and a line to spare.
   const int bordes = 4 * GetSystemMetrics(SM_CXEDGE) + 8;
-  if (estado.resumen.empty()) return;
   estado.medida_resumen = {
       std::clamp<int>(resumen.right + bordes + GetSystemMetrics(SM_CXVSCROLL), kAnchoResumenMinimo,
                       std::max<int>(kAnchoResumenMinimo, area.right - area.left - 4 * kMargen)),
@@ -154,8 +139,8 @@ void Disponer(HWND caja, const Caja& estado) {
   const int botones = con_detalles ? 2 * kAnchoBoton + kEntreBotones : kAnchoBoton;
   int ancho = std::max<int>({estado.medida_texto.cx, botones, estado.medida_resumen.cx});
   ancho = std::max<int>(ancho + 2 * kMargen, estado.ancho_titulo);
-  const RECT area_de_trabajo = AreaDeTrabajo(caja);
-  ancho = std::min<int>(ancho, area_de_trabajo.right - area_de_trabajo.left - 2 * kMargen);
+  const RECT area = AreaDeTrabajo(caja);
+  ancho = std::min<int>(ancho, area.right - area.left - 2 * kMargen);
   const int fila = kMargen + estado.medida_texto.cy + kMargen;
   int alto = fila + kAltoBoton + kMargen;
   MoveWindow(GetDlgItem(caja, kIdTexto), kMargen, kMargen, estado.medida_texto.cx,
@@ -178,7 +163,6 @@ void Disponer(HWND caja, const Caja& estado) {
   const int alto_marco = marco.bottom - marco.top;
   RECT donde;
   GetWindowRect(caja, &donde);
-  const RECT area = AreaDeTrabajo(caja);
   const int x = std::max<int>(area.left, std::min<int>(donde.left, area.right - ancho_marco));
   const int y = std::max<int>(area.top, std::min<int>(donde.top, area.bottom - alto_marco));
   SetWindowPos(caja, nullptr, x, y, ancho_marco, alto_marco, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -205,7 +189,8 @@ LRESULT CALLBACK IntroAcepta(HWND boton, UINT mensaje, WPARAM w, LPARAM l, UINT_
 // Creates the controls and opens the box folded, centred over its owner (or the screen).
 void Componer(HWND caja, Caja& estado) {
   SetWindowTextW(caja, kTituloCajas);
-  estado.fuente = FuenteDeMensajes();
+  const NONCLIENTMETRICSW metricas = MetricasNoCliente();
+  estado.fuente = Fuente(CreateFontIndirectW(&metricas.lfMessageFont));
   estado.fija = FuenteFija(estado.fuente.get());
   Control(caja, L"STATIC", estado.texto.c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kIdTexto,
           estado.fuente.get());
@@ -218,8 +203,8 @@ void Componer(HWND caja, Caja& estado) {
   Control(caja, L"EDIT", estado.resumen.c_str(),
           WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
               ES_AUTOHSCROLL,
-          kIdResumen, estado.fija.get(), WS_EX_CLIENTEDGE);
-  Medir(caja, estado);
+          kIdResumen, estado.fija.get(), {}, WS_EX_CLIENTEDGE);
+  Medir(caja, estado, metricas.lfCaptionFont);
   Disponer(caja, estado);
 
   RECT caja_rect, sobre;
@@ -286,8 +271,19 @@ std::wstring AnchoAnsi(std::string_view texto) {
   return Convertir(CP_ACP, texto);
 }
 
+HWND Control(HWND padre, const wchar_t* clase, const wchar_t* texto, DWORD estilo, int id,
+             HFONT fuente, RECT zona, DWORD estilo_extendido) {
+  HWND control = CreateWindowExW(estilo_extendido, clase, texto, WS_CHILD | estilo, zona.left,
+                                 zona.top, zona.right - zona.left, zona.bottom - zona.top, padre,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 GetModuleHandleW(nullptr), nullptr);
+  if (fuente != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente), FALSE);
+  return control;
+}
+
 fs::path DefaultDialogFolder() {
-  return puentia::tables::EntryIgnoringCase(puentia::tables::DefaultWorkingFolder(), "dalmora");
+  return puentia::tables::EntryIgnoringCase(puentia::tables::DefaultWorkingFolder(),
+                                            dsp::kCarpetaDialogo);
 }
 
 OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial)

@@ -7,9 +7,11 @@
 #include <commdlg.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace puentia::win32 {
@@ -20,6 +22,18 @@ std::wstring Ancho(std::string_view utf8);
 
 // The same for the text of an exception of the C++ library, which is in the ANSI code page.
 std::wstring AnchoAnsi(std::string_view texto);
+
+// Owns a GDI object: deletes it when it goes.
+struct BorrarObjeto {
+  void operator()(HGDIOBJ objeto) const { DeleteObject(objeto); }
+};
+using Fuente = std::unique_ptr<std::remove_pointer_t<HFONT>, BorrarObjeto>;
+
+// Creates a child control of `padre` of window class `clase`, with `texto`, the styles `estilo`
+// (WS_CHILD added) and `estilo_extendido`, the identifier `id`, at `zona` in `padre`'s client
+// pixels, and in `fuente` when one is given.
+HWND Control(HWND padre, const wchar_t* clase, const wchar_t* texto, DWORD estilo, int id,
+             HFONT fuente, RECT zona = {}, DWORD estilo_extendido = 0);
 
 // The dialogs of one window. Every call is modal: it returns once the user has answered.
 class Dialogos {

@@ -9,7 +9,6 @@
 #include <cwctype>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -44,10 +43,11 @@ struct AvanceMostrado {
   std::size_t hechos = 0, total = 0;
 };
 
-// A progress bar holds an int: large counts are shown in proportion.
-int EnBarra(std::size_t n, std::size_t total) {
-  const std::size_t escala = total / static_cast<std::size_t>(std::numeric_limits<int>::max()) + 1;
-  return static_cast<int>(n / escala);
+// The button with identifier `id`, as described; null for any other identifier.
+const dsp::Boton* Descrito(int id) {
+  const int orden = id - kPrimerBoton;
+  if (orden < 0 || orden >= static_cast<int>(dsp::kOrdenTabulacion.size())) return nullptr;
+  return dsp::kOrdenTabulacion[static_cast<std::size_t>(orden)];
 }
 
 COLORREF Rgb(dsp::Color color) {
@@ -256,22 +256,16 @@ void TMForm::CrearComponentes() {
   fuente_.reset(CrearFuente(dsp::kFuente));
   marca_.reset(PintarGlifo(dsp::Glifo::Aceptar));
   puerta_.reset(PintarGlifo(dsp::Glifo::Salir));
-  const HINSTANCE instancia = GetModuleHandleW(nullptr);
 
   for (std::size_t i = 0; i < dsp::kPaneles.size(); ++i) {
     const dsp::Panel& panel = *dsp::kPaneles[i];
     const dsp::Etiqueta& etiqueta = panel.etiqueta;
-    const RECT zona = Rectangulo(etiqueta.zona, panel.zona.x, panel.zona.y);
-    const std::wstring texto = Ancho(etiqueta.texto);
-    // No background of its own: WM_CTLCOLORSTATIC lets the panel's gradient show through.
-    etiquetas_[i] = CreateWindowExW(
-        0, L"STATIC", texto.c_str(),
-        WS_CHILD | WS_VISIBLE | SS_NOPREFIX | (etiqueta.ajustar ? SS_LEFT : SS_LEFTNOWORDWRAP),
-        zona.left, zona.top, zona.right - zona.left, zona.bottom - zona.top, ventana_, nullptr,
-        instancia, nullptr);
     fuentes_etiquetas_[i].reset(CrearFuente(etiqueta.fuente));
-    SendMessageW(etiquetas_[i], WM_SETFONT, reinterpret_cast<WPARAM>(fuentes_etiquetas_[i].get()),
-                 FALSE);
+    // No background of its own: WM_CTLCOLORSTATIC lets the panel's gradient show through.
+    etiquetas_[i] =
+        Control(ventana_, L"STATIC", Ancho(etiqueta.texto).c_str(),
+                WS_VISIBLE | SS_NOPREFIX | (etiqueta.ajustar ? SS_LEFT : SS_LEFTNOWORDWRAP), 0,
+                fuentes_etiquetas_[i].get(), Rectangulo(etiqueta.zona, panel.zona.x, panel.zona.y));
   }
 
   // Created in the tab order: it is also their order for GetNextDlgTabItem and the like.
@@ -280,29 +274,19 @@ void TMForm::CrearComponentes() {
     const dsp::Panel& panel =
         **std::find_if(dsp::kPaneles.begin(), dsp::kPaneles.end(),
                        [&](const dsp::Panel* p) { return &p->boton == &boton; });
-    const RECT zona = Rectangulo(boton.zona, panel.zona.x, panel.zona.y);
-    const std::wstring texto = Ancho(boton.texto);
-    HWND control = CreateWindowExW(
-        0, L"BUTTON", texto.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, zona.left,
-        zona.top, zona.right - zona.left, zona.bottom - zona.top, ventana_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPrimerBoton + static_cast<int>(i))),
-        instancia, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente_.get()), FALSE);
+    Control(ventana_, L"BUTTON", Ancho(boton.texto).c_str(), WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
+            kPrimerBoton + static_cast<int>(i), fuente_.get(),
+            Rectangulo(boton.zona, panel.zona.x, panel.zona.y));
   }
   foco_ = Boton(*dsp::kOrdenTabulacion.front());
 
   // The step and the progress bar of a command that works, hidden while the window is idle.
   const dsp::Avance& a = dsp::kAvance;
-  const RECT zona_paso = Rectangulo(a.paso, dsp::kDraw3D1.zona.x, dsp::kDraw3D1.zona.y);
-  paso_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
-                          zona_paso.left, zona_paso.top, zona_paso.right - zona_paso.left,
-                          zona_paso.bottom - zona_paso.top, ventana_, nullptr, instancia, nullptr);
-  SendMessageW(paso_, WM_SETFONT, reinterpret_cast<WPARAM>(fuente_.get()), FALSE);
-  const RECT zona_barra = Rectangulo(a.barra, dsp::kDraw3D1.zona.x, dsp::kDraw3D1.zona.y);
-  barra_ =
-      CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, zona_barra.left,
-                      zona_barra.top, zona_barra.right - zona_barra.left,
-                      zona_barra.bottom - zona_barra.top, ventana_, nullptr, instancia, nullptr);
+  const dsp::Rect& abajo = dsp::kDraw3D1.zona;
+  paso_ = Control(ventana_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, fuente_.get(),
+                  Rectangulo(a.paso, abajo.x, abajo.y));
+  barra_ = Control(ventana_, PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, nullptr,
+                   Rectangulo(a.barra, abajo.x, abajo.y));
 }
 
 HWND TMForm::Boton(const dsp::Boton& boton) const {
@@ -442,9 +426,9 @@ void TMForm::Pintar(HDC dc) const {
 // The button's face, its glyph left of its text, both centred (moved one pixel down and right
 // while it is pressed), and the focus rectangle.
 void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
-  const int orden = static_cast<int>(dibujo.CtlID) - kPrimerBoton;
-  if (orden < 0 || orden >= static_cast<int>(dsp::kOrdenTabulacion.size())) return;
-  const dsp::Boton& boton = *dsp::kOrdenTabulacion[static_cast<std::size_t>(orden)];
+  const dsp::Boton* descrito = Descrito(static_cast<int>(dibujo.CtlID));
+  if (descrito == nullptr) return;
+  const dsp::Boton& boton = *descrito;
   HDC dc = dibujo.hDC;
   RECT cara = dibujo.rcItem;
   const bool pulsado = (dibujo.itemState & ODS_SELECTED) != 0;
@@ -487,9 +471,7 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
 }
 
 void TMForm::Pulsar(int id) {
-  const int orden = id - kPrimerBoton;
-  if (orden < 0 || orden >= static_cast<int>(dsp::kOrdenTabulacion.size())) return;
-  const dsp::Boton* boton = dsp::kOrdenTabulacion[static_cast<std::size_t>(orden)];
+  const dsp::Boton* boton = Descrito(id);
   if (boton == &dsp::kDraw3D2.boton) {
     BExportarClick();
   } else if (boton == &dsp::kDraw3D3.boton) {
@@ -520,17 +502,17 @@ bool TMForm::PreTranslate(const MSG& mensaje) {
   if (ventana_ == nullptr || (mensaje.hwnd != ventana_ && !IsChild(ventana_, mensaje.hwnd))) {
     return false;
   }
-  HWND boton = GetFocus();
-  const bool en_boton =
-      boton != nullptr && IsChild(ventana_, boton) && GetDlgCtrlID(boton) >= kPrimerBoton &&
-      GetDlgCtrlID(boton) < kPrimerBoton + static_cast<int>(dsp::kOrdenTabulacion.size());
   if (mensaje.message == WM_KEYDOWN && mensaje.wParam == VK_TAB) {
     Tabular(GetKeyState(VK_SHIFT) < 0);
     return true;
   }
-  if (mensaje.message == WM_KEYDOWN && mensaje.wParam == VK_RETURN && en_boton) {
-    Pulsar(GetDlgCtrlID(boton));
-    return true;
+  if (mensaje.message == WM_KEYDOWN && mensaje.wParam == VK_RETURN) {
+    HWND con_foco = GetFocus();
+    if (con_foco != nullptr && IsChild(ventana_, con_foco) &&
+        Descrito(GetDlgCtrlID(con_foco)) != nullptr) {
+      Pulsar(GetDlgCtrlID(con_foco));
+      return true;
+    }
   }
   if (mensaje.message == WM_SYSCHAR) {
     // The letter after "&" in a button's text, without regard to case.
@@ -620,8 +602,9 @@ void TMForm::MostrarAvance(const std::wstring& paso, std::size_t hechos, std::si
     texto += L": " + std::to_wstring(hechos) + L" de " + std::to_wstring(total);
   }
   SetWindowTextW(paso_, texto.c_str());
-  SendMessageW(barra_, PBM_SETRANGE32, 0, EnBarra(total, total));
-  SendMessageW(barra_, PBM_SETPOS, static_cast<WPARAM>(EnBarra(std::min(hechos, total), total)), 0);
+  SendMessageW(barra_, PBM_SETRANGE32, 0, dsp::EnBarra(total, total));
+  SendMessageW(barra_, PBM_SETPOS,
+               static_cast<WPARAM>(dsp::EnBarra(std::min(hechos, total), total)), 0);
   // Painted now, not when the queue gets round to it: the caption has no background of its own,
   // so the panel's gradient goes under it first.
   RECT zona;

@@ -71,10 +71,6 @@ class TMForm {
   void BImportarClick();
 
  private:
-  struct BorrarObjeto {
-    void operator()(HGDIOBJ objeto) const { DeleteObject(objeto); }
-  };
-  using Fuente = std::unique_ptr<std::remove_pointer_t<HFONT>, BorrarObjeto>;
   using Mapa = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BorrarObjeto>;
 
   static LRESULT CALLBACK Procedimiento(HWND ventana, UINT mensaje, WPARAM w, LPARAM l);
