@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,13 @@ constexpr std::string_view kNothingChanged = "no se ha cambiado ninguna tabla";
 constexpr std::string_view kDescriptionFile = "DESCRIPCION";
 constexpr std::string_view kDescriptionHeader = "puentia-anterior 1\n";
 constexpr std::size_t kMaxTableBytes = std::size_t{1} << 30;
+
+// A name with no folder in it: a damaged journal or description must not reach outside the two
+// folders.
+bool PlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string_view::npos;
+}
 
 std::string UpperAscii(std::string text) {
   for (char& c : text) {
@@ -110,12 +118,7 @@ struct JournalCodec {
       } else {
         continue;
       }
-      // Only plain names: a damaged journal must not move files outside the two folders.
-      const auto plain = [](const std::string& name) {
-        return !name.empty() && name != "." && name != ".." &&
-               name.find_first_of("/\\") == std::string::npos;
-      };
-      if (plain(m.target) && (m.is_index || plain(m.staged))) moves.push_back(std::move(m));
+      if (PlainName(m.target) && (m.is_index || PlainName(m.staged))) moves.push_back(std::move(m));
     }
     return moves;
   }
@@ -492,11 +495,7 @@ struct KeptSet {
       } else if (key == "T" && line.size() > 2 && line[line.size() - 2] == '\t' &&
                  (line.back() == '0' || line.back() == '1')) {
         const std::string name(line.substr(0, line.size() - 2));
-        // Only plain names: a damaged description must not reach outside the two folders.
-        if (name.empty() || name == "." || name == ".." ||
-            name.find_first_of("/\\") != std::string::npos) {
-          return std::nullopt;
-        }
+        if (!PlainName(name)) return std::nullopt;
         set.tables.emplace_back(name, line.back() == '1');
       } else {
         return std::nullopt;
