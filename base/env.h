@@ -167,6 +167,10 @@ class Env {
 // `durable`, and closes it; the first failure is the one given back.
 Status WriteWholeFile(Env& env, const std::filesystem::path& file, OpenMode mode,
                       std::string_view bytes, bool durable);
+// The whole of `file` into `out`, as File::ReadAll with `ceiling` gives it; the file is closed
+// again before it returns.
+Status ReadWholeFile(Env& env, const std::filesystem::path& file, std::size_t ceiling,
+                     std::string& out);
 
 std::filesystem::path PathOfName(std::string_view name);
 std::string NameOfPath(const std::filesystem::path& path);

@@ -247,12 +247,7 @@ void Staging::Restore(std::string_view table, const fs::path& file) {
     return ErrorFrom("No se pudo copiar la tabla " + NameText(table) + " de " + PathText(file), s);
   };
   std::string bytes;
-  {
-    std::unique_ptr<File> from;
-    Status s = env_.Open(file, OpenMode::kRead, from);
-    if (s.ok()) s = from->ReadAll(kMaxTableBytes, bytes);
-    if (!s.ok()) throw refuse(s);
-  }
+  if (const Status s = ReadWholeFile(env_, file, kMaxTableBytes, bytes); !s.ok()) throw refuse(s);
   const Status s = WriteWholeFile(env_, folder_ / PathOfName(name + ".DBF"), OpenMode::kCreate,
                                   bytes, /*durable=*/false);
   if (!s.ok()) throw refuse(s);
@@ -293,6 +288,12 @@ void Staging::Commit() {
   std::vector<Move> moves;
   std::vector<std::unique_ptr<File>> new_tables;
   std::vector<std::unique_ptr<File>> held;
+  // The table's index files, stale once it is replaced or removed, go aside.
+  const auto move_indexes_aside = [&](const std::string& table) {
+    for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
+      moves.push_back({true, {}, index, true, {}, {}, {}});
+    }
+  };
   // Holds the working table `target` (a name in the working folder) until the end of the
   // commit, refusing it when another program holds it; false when there is no such table.
   const auto hold = [&](const std::string& table, const std::string& target_name) {
@@ -332,9 +333,7 @@ void Staging::Commit() {
     }
     new_tables.push_back(std::move(own));
 
-    for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
-      moves.push_back({true, {}, index, true, {}, {}, {}});
-    }
+    move_indexes_aside(table);
     const auto existing = MatchesIgnoringCase(names, staged);
     Move move{false, staged, existing.empty() ? UpperAscii(staged) : existing.front(), false, {},
               {},    {}};
@@ -343,9 +342,7 @@ void Staging::Commit() {
   }
   // Tables to remove go aside like a stale index, once held as a replaced table is.
   for (const std::string& table : drops_) {
-    for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
-      moves.push_back({true, {}, index, true, {}, {}, {}});
-    }
+    move_indexes_aside(table);
     const auto existing = MatchesIgnoringCase(names, table + ".DBF");
     if (!existing.empty() && hold(table, existing.front())) {
       moves.push_back({true, {}, existing.front(), true, {}, {}, {}});
@@ -551,15 +548,10 @@ std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env) {
   const fs::path description = kept / std::string(kDescriptionFile);
   if (env.TypeOf(description, Links::kKeep) != EntryType::kFile) return std::nullopt;
   std::string text;
-  {
-    std::unique_ptr<File> file;
-    Status s = env.Open(description, OpenMode::kRead, file);
-    if (s.ok()) s = file->ReadAll(kMaxJournalBytes, text);
-    if (!s.ok()) {
-      throw ErrorFrom("No se pudo leer la descripción de las tablas guardadas " +
-                          PathText(description) + "; " + std::string(kNothingChanged),
-                      s);
-    }
+  if (const Status s = ReadWholeFile(env, description, kMaxJournalBytes, text); !s.ok()) {
+    throw ErrorFrom("No se pudo leer la descripción de las tablas guardadas " +
+                        PathText(description) + "; " + std::string(kNothingChanged),
+                    s);
   }
   const std::optional<KeptSet> set = KeptSet::Read(text);
   if (!set) {
