@@ -215,11 +215,14 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
   avisador.Paso("Solución", soluc.RecordCount());
   for (const auto& p : profesores) s.por_profesor.try_emplace(p.abrev);
   // The codes of every row are checked, of the fields SOLUC has: a row whose code reads as
-  // another may well be one that finds no teacher.
+  // another may well be one that finds no teacher. A windows-1252 table, the usual one, reads
+  // every code as written: nothing to check.
   std::vector<const tables::FieldDef*> codigos;
-  for (const tables::FieldDef* campo :
-       {&SOLUC::PROF, &SOLUC::ASIG, &SOLUC::CODGRUPO, &SOLUC::AULA}) {
-    if (soluc.HasField(campo->name)) codigos.push_back(campo);
+  if (soluc.CodePage() != 1252) {
+    for (const tables::FieldDef* campo :
+         {&SOLUC::PROF, &SOLUC::ASIG, &SOLUC::CODGRUPO, &SOLUC::AULA}) {
+      if (soluc.HasField(campo->name)) codigos.push_back(campo);
+    }
   }
   for (soluc.First(); !soluc.Eof(); soluc.Next()) {
     avisador.Hechos(resumen.filas++);
