@@ -224,6 +224,8 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
       if (soluc.HasField(campo->name)) codigos.push_back(campo);
     }
   }
+  // Where each PROF that is no teacher's stands in resumen.profesores_desconocidos.
+  std::unordered_map<std::string, std::size_t> posicion_desconocido;
   for (soluc.First(); !soluc.Eof(); soluc.Next()) {
     avisador.Hechos(resumen.filas++);
     AnotarNoRepresentables(soluc, codigos, resumen.no_representables);
@@ -232,12 +234,11 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
     if (grupo == s.por_profesor.end()) {
       ++resumen.sin_profesor;
       auto& desconocidos = resumen.profesores_desconocidos;
-      const auto visto = std::find_if(desconocidos.begin(), desconocidos.end(),
-                                      [&prof](const auto& d) { return d.first == prof; });
-      if (visto != desconocidos.end()) {
-        ++visto->second;
-      } else {
+      const auto [visto, nuevo] = posicion_desconocido.try_emplace(prof, desconocidos.size());
+      if (nuevo) {
         desconocidos.emplace_back(std::move(prof), 1);
+      } else {
+        ++desconocidos[visto->second].second;
       }
       continue;
     }
