@@ -65,9 +65,6 @@ class Status {
 // "<what>: <cause>" as an Error of the cause's kind: ErrorFrom("No se pudo leer la tabla ...", s).
 Error ErrorFrom(std::string_view what, const Status& status);
 
-class Env;
-enum class OpenMode;
-
 // An open file, closed on destruction (which also drops its lock).
 class File {
  public:
@@ -163,6 +160,9 @@ class Env {
 
 // A name as Env::List gives it, as a path; and a path as such a name. A round trip keeps every
 // name, on every system.
+std::filesystem::path PathOfName(std::string_view name);
+std::string NameOfPath(const std::filesystem::path& path);
+
 // Makes `file`, opened with `mode`, hold exactly `bytes`, on the disk before it returns when
 // `durable`, and closes it; the first failure is the one given back.
 Status WriteWholeFile(Env& env, const std::filesystem::path& file, OpenMode mode,
@@ -171,9 +171,6 @@ Status WriteWholeFile(Env& env, const std::filesystem::path& file, OpenMode mode
 // again before it returns.
 Status ReadWholeFile(Env& env, const std::filesystem::path& file, std::size_t ceiling,
                      std::string& out);
-
-std::filesystem::path PathOfName(std::string_view name);
-std::string NameOfPath(const std::filesystem::path& path);
 
 // The entries of `names` that equal `name` without regard to case, the exact spelling first and
 // the rest in name order.
