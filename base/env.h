@@ -139,13 +139,12 @@ class Env {
   virtual std::optional<std::string> Variable(const char* name) = 0;
   // The user's home folder.
   virtual std::filesystem::path HomeFolder() = 0;
-  // Today's date in local time: {year, month 1-12, day 1-31}.
+  // A date: {year, month 1-12, day 1-31}.
   struct Date {
     int year = 1900;
     int month = 1;
     int day = 1;
   };
-  virtual Date Today() = 0;
   // The date and time now, in local time, to the second.
   struct DateTime {
     Date date;
@@ -154,6 +153,8 @@ class Env {
     int second = 0;  // 0-59 (60 for a leap second)
   };
   virtual DateTime Now() = 0;
+  // Today's date in local time.
+  Date Today() { return Now().date; }
   // The system's folder for temporary files (TMPDIR, else /tmp; Windows' own). Not checked.
   virtual std::filesystem::path TemporaryFolder() = 0;
 };
