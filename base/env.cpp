@@ -66,6 +66,13 @@ Status WriteWholeFile(Env& env, const std::filesystem::path& file, OpenMode mode
   return s.ok() ? closed : s;
 }
 
+Status ReadWholeFile(Env& env, const std::filesystem::path& file, std::size_t ceiling,
+                     std::string& out) {
+  std::unique_ptr<File> in;
+  if (Status s = env.Open(file, OpenMode::kRead, in); !s.ok()) return s;
+  return in->ReadAll(ceiling, out);
+}
+
 Status File::ReadAll(std::size_t ceiling, std::string& out) {
   std::uint64_t size = 0;
   if (Status s = Size(size); !s.ok()) return s;

@@ -65,9 +65,6 @@ class Status {
 // "<what>: <cause>" as an Error of the cause's kind: ErrorFrom("No se pudo leer la tabla ...", s).
 Error ErrorFrom(std::string_view what, const Status& status);
 
-class Env;
-enum class OpenMode;
-
 // An open file, closed on destruction (which also drops its lock).
 class File {
  public:
@@ -142,13 +139,12 @@ class Env {
   virtual std::optional<std::string> Variable(const char* name) = 0;
   // The user's home folder.
   virtual std::filesystem::path HomeFolder() = 0;
-  // Today's date in local time: {year, month 1-12, day 1-31}.
+  // A date: {year, month 1-12, day 1-31}.
   struct Date {
     int year = 1900;
     int month = 1;
     int day = 1;
   };
-  virtual Date Today() = 0;
   // The date and time now, in local time, to the second.
   struct DateTime {
     Date date;
@@ -157,19 +153,25 @@ class Env {
     int second = 0;  // 0-59 (60 for a leap second)
   };
   virtual DateTime Now() = 0;
+  // Today's date in local time.
+  Date Today() { return Now().date; }
   // The system's folder for temporary files (TMPDIR, else /tmp; Windows' own). Not checked.
   virtual std::filesystem::path TemporaryFolder() = 0;
 };
 
 // A name as Env::List gives it, as a path; and a path as such a name. A round trip keeps every
 // name, on every system.
+std::filesystem::path PathOfName(std::string_view name);
+std::string NameOfPath(const std::filesystem::path& path);
+
 // Makes `file`, opened with `mode`, hold exactly `bytes`, on the disk before it returns when
 // `durable`, and closes it; the first failure is the one given back.
 Status WriteWholeFile(Env& env, const std::filesystem::path& file, OpenMode mode,
                       std::string_view bytes, bool durable);
-
-std::filesystem::path PathOfName(std::string_view name);
-std::string NameOfPath(const std::filesystem::path& path);
+// The whole of `file` into `out`, as File::ReadAll with `ceiling` gives it; the file is closed
+// again before it returns.
+Status ReadWholeFile(Env& env, const std::filesystem::path& file, std::size_t ceiling,
+                     std::string& out);
 
 // The entries of `names` that equal `name` without regard to case, the exact spelling first and
 // the rest in name order.

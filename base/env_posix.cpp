@@ -409,13 +409,6 @@ class PosixEnv final : public Env {
     return "/";
   }
 
-  Date Today() override {
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    ::localtime_r(&now, &today);
-    return {today.tm_year + 1900, today.tm_mon + 1, today.tm_mday};
-  }
-
   DateTime Now() override {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -479,12 +479,6 @@ class WindowsEnv final : public Env {
     return L"C:\\";
   }
 
-  Date Today() override {
-    SYSTEMTIME now{};
-    ::GetLocalTime(&now);
-    return {now.wYear, now.wMonth, now.wDay};
-  }
-
   DateTime Now() override {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);

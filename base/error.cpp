@@ -1,5 +1,7 @@
 #include "base/base.h"
 
+#include "base/env.h"
+
 namespace puentia {
 
 namespace {
@@ -41,8 +43,7 @@ std::string Enumerated(const std::vector<std::string>& items) {
 
 std::string PathText(const std::filesystem::path& path) {
   // UTF-8 on every system: a Windows path is wide, and a POSIX one passes through as it is.
-  const std::u8string text = path.u8string();
-  return NameText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  return NameText(NameOfPath(path));
 }
 
 }  // namespace puentia

@@ -22,10 +22,8 @@ TempFolder::~TempFolder() {
 }
 
 std::string ReadBytes(const fs::path& file) {
-  std::unique_ptr<File> in;
-  Status s = Env::Default().Open(file, OpenMode::kRead, in);
   std::string bytes;
-  if (s.ok()) s = in->ReadAll(SIZE_MAX, bytes);
+  const Status s = ReadWholeFile(Env::Default(), file, SIZE_MAX, bytes);
   if (!s.ok()) throw std::runtime_error("cannot read " + file.string() + ": " + s.Text());
   return bytes;
 }

@@ -61,7 +61,6 @@ class FaultyEnv final : public Env {
   Status CanWriteIn(const std::filesystem::path& folder) override;
   std::optional<std::string> Variable(const char* name) override { return base_.Variable(name); }
   std::filesystem::path HomeFolder() override { return base_.HomeFolder(); }
-  Date Today() override { return base_.Today(); }
   DateTime Now() override { return base_.Now(); }
   std::filesystem::path TemporaryFolder() override { return base_.TemporaryFolder(); }
 

@@ -239,16 +239,12 @@ bool IsCombiningMark(char32_t cp) {
          (cp >= 0xFE20 && cp <= 0xFE2F);
 }
 
-bool InCp1252(char32_t cp) {
-  return ByteFor(cp) != '?' || cp == '?';
-}
-
 // Appends `cp` as windows-1252 and counts in `replaced` a character that does not come through
 // as itself. A combining mark joins the letter before it when windows-1252 has the two as one
 // letter ("e" and U+0301 make "é"); otherwise it goes, leaving the letter as the closest one.
 void AppendCp1252(std::string& out, char32_t cp, std::size_t& replaced) {
-  if (InCp1252(cp)) {
-    out += ByteFor(cp);
+  if (const char b = ByteFor(cp); b != '?' || cp == '?') {
+    out += b;
     return;
   }
   ++replaced;

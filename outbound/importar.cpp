@@ -39,9 +39,9 @@ struct Profesor {
 
 // A SOLUC row of a teacher that PROFT knows, with what a lesson entry needs of it.
 struct FilaSoluc {
-  long long dia = 0;
-  bool en_blanco = false;  // DIA blank, or HORA blank on a placed row: no lesson entry
-  LeccionSinFila leccion;  // filled only when `dia` is not 0 and nothing is blank
+  // Filled only for a placed row with nothing blank; `leccion.fila` (from 1) is 0 otherwise: a row
+  // with DIA or HORA blank, or not placed, gives no lesson entry.
+  LeccionSinFila leccion;
   // A DIA or HORA that is not an integer. It is raised when the run reaches this row in teacher
   // order, so that the run fails on the same row as a per-teacher pass over SOLUC would.
   std::exception_ptr error;
@@ -215,12 +215,17 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
   avisador.Paso("Solución", soluc.RecordCount());
   for (const auto& p : profesores) s.por_profesor.try_emplace(p.abrev);
   // The codes of every row are checked, of the fields SOLUC has: a row whose code reads as
-  // another may well be one that finds no teacher.
+  // another may well be one that finds no teacher. A windows-1252 table, the usual one, reads
+  // every code as written: nothing to check.
   std::vector<const tables::FieldDef*> codigos;
-  for (const tables::FieldDef* campo :
-       {&SOLUC::PROF, &SOLUC::ASIG, &SOLUC::CODGRUPO, &SOLUC::AULA}) {
-    if (soluc.HasField(campo->name)) codigos.push_back(campo);
+  if (soluc.CodePage() != 1252) {
+    for (const tables::FieldDef* campo :
+         {&SOLUC::PROF, &SOLUC::ASIG, &SOLUC::CODGRUPO, &SOLUC::AULA}) {
+      if (soluc.HasField(campo->name)) codigos.push_back(campo);
+    }
   }
+  // Where each PROF that is no teacher's stands in resumen.profesores_desconocidos.
+  std::unordered_map<std::string, std::size_t> posicion_desconocido;
   for (soluc.First(); !soluc.Eof(); soluc.Next()) {
     avisador.Hechos(resumen.filas++);
     AnotarNoRepresentables(soluc, codigos, resumen.no_representables);
@@ -229,12 +234,11 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
     if (grupo == s.por_profesor.end()) {
       ++resumen.sin_profesor;
       auto& desconocidos = resumen.profesores_desconocidos;
-      const auto visto = std::find_if(desconocidos.begin(), desconocidos.end(),
-                                      [&prof](const auto& d) { return d.first == prof; });
-      if (visto != desconocidos.end()) {
-        ++visto->second;
-      } else {
+      const auto [visto, nuevo] = posicion_desconocido.try_emplace(prof, desconocidos.size());
+      if (nuevo) {
         desconocidos.emplace_back(std::move(prof), 1);
+      } else {
+        ++desconocidos[visto->second].second;
       }
       continue;
     }
@@ -243,17 +247,10 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
       // A blank is no number: as 0 it would pass for "not placed", or place a lesson nowhere.
       std::string dia = soluc.AsString(SOLUC::DIA);
       if (dia.empty()) {
-        fila.en_blanco = true;
         resumen.dia_en_blanco.push_back(soluc.RecordNumber());
-      } else {
-        fila.dia = soluc.AsInteger(SOLUC::DIA);
-      }
-      if (fila.en_blanco) {
-        // Named by its row number above.
-      } else if (fila.dia == 0) {
+      } else if (soluc.AsInteger(SOLUC::DIA) == 0) {
         ++resumen.sin_dia;
       } else if (soluc.AsString(SOLUC::HORA).empty()) {
-        fila.en_blanco = true;
         resumen.hora_en_blanco.push_back(soluc.RecordNumber());
       } else {
         fila.leccion.asig = soluc.AsString(SOLUC::ASIG);
@@ -403,7 +400,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
         const FilaSoluc& fila = solucion.filas[indice];
         if (fila.error) std::rethrow_exception(fila.error);
         // In the summary already: by its row number, or counted as not placed.
-        if (fila.en_blanco || fila.dia == 0) continue;
+        if (fila.leccion.fila == 0) continue;
         AgregarLeccion(entrada, m++, fila.leccion, busquedas, resumen);
       }
       salida.Flush();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,13 @@ constexpr std::string_view kNothingChanged = "no se ha cambiado ninguna tabla";
 constexpr std::string_view kDescriptionFile = "DESCRIPCION";
 constexpr std::string_view kDescriptionHeader = "puentia-anterior 1\n";
 constexpr std::size_t kMaxTableBytes = std::size_t{1} << 30;
+
+// A name with no folder in it: a damaged journal or description must not reach outside the two
+// folders.
+bool PlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string_view::npos;
+}
 
 std::string UpperAscii(std::string text) {
   for (char& c : text) {
@@ -110,12 +118,7 @@ struct JournalCodec {
       } else {
         continue;
       }
-      // Only plain names: a damaged journal must not move files outside the two folders.
-      const auto plain = [](const std::string& name) {
-        return !name.empty() && name != "." && name != ".." &&
-               name.find_first_of("/\\") == std::string::npos;
-      };
-      if (plain(m.target) && (m.is_index || plain(m.staged))) moves.push_back(std::move(m));
+      if (PlainName(m.target) && (m.is_index || PlainName(m.staged))) moves.push_back(std::move(m));
     }
     return moves;
   }
@@ -244,12 +247,7 @@ void Staging::Restore(std::string_view table, const fs::path& file) {
     return ErrorFrom("No se pudo copiar la tabla " + NameText(table) + " de " + PathText(file), s);
   };
   std::string bytes;
-  {
-    std::unique_ptr<File> from;
-    Status s = env_.Open(file, OpenMode::kRead, from);
-    if (s.ok()) s = from->ReadAll(kMaxTableBytes, bytes);
-    if (!s.ok()) throw refuse(s);
-  }
+  if (const Status s = ReadWholeFile(env_, file, kMaxTableBytes, bytes); !s.ok()) throw refuse(s);
   const Status s = WriteWholeFile(env_, folder_ / PathOfName(name + ".DBF"), OpenMode::kCreate,
                                   bytes, /*durable=*/false);
   if (!s.ok()) throw refuse(s);
@@ -290,6 +288,12 @@ void Staging::Commit() {
   std::vector<Move> moves;
   std::vector<std::unique_ptr<File>> new_tables;
   std::vector<std::unique_ptr<File>> held;
+  // The table's index files, stale once it is replaced or removed, go aside.
+  const auto move_indexes_aside = [&](const std::string& table) {
+    for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
+      moves.push_back({true, {}, index, true, {}, {}, {}});
+    }
+  };
   // Holds the working table `target` (a name in the working folder) until the end of the
   // commit, refusing it when another program holds it; false when there is no such table.
   const auto hold = [&](const std::string& table, const std::string& target_name) {
@@ -329,9 +333,7 @@ void Staging::Commit() {
     }
     new_tables.push_back(std::move(own));
 
-    for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
-      moves.push_back({true, {}, index, true, {}, {}, {}});
-    }
+    move_indexes_aside(table);
     const auto existing = MatchesIgnoringCase(names, staged);
     Move move{false, staged, existing.empty() ? UpperAscii(staged) : existing.front(), false, {},
               {},    {}};
@@ -340,9 +342,7 @@ void Staging::Commit() {
   }
   // Tables to remove go aside like a stale index, once held as a replaced table is.
   for (const std::string& table : drops_) {
-    for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
-      moves.push_back({true, {}, index, true, {}, {}, {}});
-    }
+    move_indexes_aside(table);
     const auto existing = MatchesIgnoringCase(names, table + ".DBF");
     if (!existing.empty() && hold(table, existing.front())) {
       moves.push_back({true, {}, existing.front(), true, {}, {}, {}});
@@ -492,11 +492,7 @@ struct KeptSet {
       } else if (key == "T" && line.size() > 2 && line[line.size() - 2] == '\t' &&
                  (line.back() == '0' || line.back() == '1')) {
         const std::string name(line.substr(0, line.size() - 2));
-        // Only plain names: a damaged description must not reach outside the two folders.
-        if (name.empty() || name == "." || name == ".." ||
-            name.find_first_of("/\\") != std::string::npos) {
-          return std::nullopt;
-        }
+        if (!PlainName(name)) return std::nullopt;
         set.tables.emplace_back(name, line.back() == '1');
       } else {
         return std::nullopt;
@@ -552,15 +548,10 @@ std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env) {
   const fs::path description = kept / std::string(kDescriptionFile);
   if (env.TypeOf(description, Links::kKeep) != EntryType::kFile) return std::nullopt;
   std::string text;
-  {
-    std::unique_ptr<File> file;
-    Status s = env.Open(description, OpenMode::kRead, file);
-    if (s.ok()) s = file->ReadAll(kMaxJournalBytes, text);
-    if (!s.ok()) {
-      throw ErrorFrom("No se pudo leer la descripción de las tablas guardadas " +
-                          PathText(description) + "; " + std::string(kNothingChanged),
-                      s);
-    }
+  if (const Status s = ReadWholeFile(env, description, kMaxJournalBytes, text); !s.ok()) {
+    throw ErrorFrom("No se pudo leer la descripción de las tablas guardadas " +
+                        PathText(description) + "; " + std::string(kNothingChanged),
+                    s);
   }
   const std::optional<KeptSet> set = KeptSet::Read(text);
   if (!set) {
