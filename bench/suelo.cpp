@@ -16,16 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Nombre(const fs::path& ruta) {
-  return PathText(ruta);
-}
-
 std::string LeerBytes(const fs::path& ruta) {
-  std::unique_ptr<File> f;
-  Status s = Env::Default().Open(ruta, OpenMode::kRead, f);
   std::string bytes;
-  if (s.ok()) s = f->ReadAll(SIZE_MAX, bytes);
-  if (!s.ok()) throw ErrorFrom("No se pudo leer " + Nombre(ruta), s);
+  const Status s = ReadWholeFile(Env::Default(), ruta, SIZE_MAX, bytes);
+  if (!s.ok()) throw ErrorFrom("No se pudo leer " + PathText(ruta), s);
   return bytes;
 }
 
@@ -33,14 +27,14 @@ std::string LeerBytes(const fs::path& ruta) {
 void EscribirBytes(const fs::path& ruta, std::string_view bytes) {
   const Status s =
       WriteWholeFile(Env::Default(), ruta, OpenMode::kCreate, bytes, /*durable=*/false);
-  if (!s.ok()) throw ErrorFrom("No se pudo escribir " + Nombre(ruta), s);
+  if (!s.ok()) throw ErrorFrom("No se pudo escribir " + PathText(ruta), s);
 }
 
 using Arbol = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
 Arbol Analizar(const fs::path& documento) {
   Arbol arbol(xmlReadFile(documento.c_str(), nullptr, XML_PARSE_NONET), &xmlFreeDoc);
-  if (!arbol) throw Error(ErrorKind::DocumentoMalo, "libxml2 no pudo leer " + Nombre(documento));
+  if (!arbol) throw Error(ErrorKind::DocumentoMalo, "libxml2 no pudo leer " + PathText(documento));
   return arbol;
 }
 
@@ -65,7 +59,7 @@ void SueloSalida(const fs::path& carpeta, const fs::path& resultado, const fs::p
   const auto tablas = LeerTablas(carpeta, tables::kTablasDeTrabajo);
   const Arbol arbol = Analizar(resultado);
   if (xmlSaveFile(destino.c_str(), arbol.get()) < 0) {
-    throw Error(ErrorKind::Sistema, "libxml2 no pudo guardar " + Nombre(destino));
+    throw Error(ErrorKind::Sistema, "libxml2 no pudo guardar " + PathText(destino));
   }
 }
 
