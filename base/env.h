@@ -96,6 +96,9 @@ enum class OpenMode {
   kReadWrite,  // an existing file, for reading and writing
   kCreate,     // for reading and writing, created when missing, never truncated
   kCreateNew,  // a new file for writing; kExists when the name is taken
+  // For adding at the end, created when missing; never through a symbolic link (kNotRegular).
+  // Each Append lands whole at the end, even while other programs append to the same file.
+  kAppend,
 };
 
 // What a name in a folder is.
@@ -130,8 +133,11 @@ class Env {
   virtual Status List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
   // Waits until the folder's entries (new names, renames, removals) are on the disk.
   virtual Status FlushFolder(const std::filesystem::path& folder) = 0;
-  // What `path` is.
-  virtual EntryType TypeOf(const std::filesystem::path& path, Links links) = 0;
+  // What `path` is, into `out`: kMissing, with Ok, only when nothing is there (no such name, or
+  // a part of the path that is not a folder). Any other failure to look (a disk error, no
+  // permission to search a folder) is that failure, and `out` says nothing: unknown is never
+  // taken for absent.
+  virtual Status TypeOf(const std::filesystem::path& path, Links links, EntryType& out) = 0;
   // Whether the program may create and rename files in `folder`.
   virtual Status CanWriteIn(const std::filesystem::path& folder) = 0;
 
@@ -157,6 +163,51 @@ class Env {
   Date Today() { return Now().date; }
   // The system's folder for temporary files (TMPDIR, else /tmp; Windows' own). Not checked.
   virtual std::filesystem::path TemporaryFolder() = 0;
+};
+
+// An Env whose files and folders live in memory: a dry run works through one and leaves nothing
+// on the disk. Paths are compared as given (no case folding, no links). It starts with the
+// folders of `roots` and nothing else; the facts of the environment (variables, home folder,
+// the date) come from `base`. Locks behave as the system's do between files opened here.
+//
+// It also tells what a power cut would leave: what was written but not flushed (File::Flush),
+// and names made, renamed or removed in a folder not flushed since (FlushFolder), are lost by
+// DropUnflushed, as LevelDB's fault-injection environment drops them.
+class MemEnv final : public Env {
+ public:
+  explicit MemEnv(Env& base, const std::vector<std::filesystem::path>& roots = {});
+  ~MemEnv() override;
+  MemEnv(const MemEnv&) = delete;
+  MemEnv& operator=(const MemEnv&) = delete;
+
+  // Adds an empty folder (and the folders above it) as if it had always been on the disk.
+  void AddFolder(const std::filesystem::path& folder);
+  // Adds a file with `bytes` as if it had always been on the disk, in a folder AddFolder made.
+  void AddFile(const std::filesystem::path& file, std::string_view bytes);
+  // The simulated power cut: every file and folder goes back to what was last made durable;
+  // files still open become unusable (their calls fail with kIo) and their locks go.
+  void DropUnflushed();
+
+  Status Open(const std::filesystem::path& file, OpenMode mode,
+              std::unique_ptr<File>& out) override;
+  Status Replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  Status Remove(const std::filesystem::path& file) override;
+  Status MakePrivateFolder(const std::filesystem::path& parent, std::string_view prefix,
+                           std::filesystem::path& out) override;
+  Status RemoveFolder(const std::filesystem::path& folder) override;
+  Status List(const std::filesystem::path& folder, std::vector<std::string>& names) override;
+  Status FlushFolder(const std::filesystem::path& folder) override;
+  Status TypeOf(const std::filesystem::path& path, Links links, EntryType& out) override;
+  Status CanWriteIn(const std::filesystem::path& folder) override;
+  std::optional<std::string> Variable(const char* name) override;
+  std::filesystem::path HomeFolder() override;
+  DateTime Now() override;
+  std::filesystem::path TemporaryFolder() override;
+
+ private:
+  struct State;
+  Env& base_;
+  std::shared_ptr<State> state_;  // shared with the files opened here
 };
 
 // A name as Env::List gives it, as a path; and a path as such a name. A round trip keeps every

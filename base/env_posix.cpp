@@ -57,6 +57,8 @@ Status FromErrno(int error) {
       return Cause::kInUse;
     case EIO:
       return Cause::kIo;
+    case ELOOP:  // a link where none may be followed
+      return Cause::kNotRegular;
     default:
       return Status(Cause::kOther, std::strerror(error));
   }
@@ -307,6 +309,11 @@ class PosixEnv final : public Env {
       case OpenMode::kCreateNew:
         flags |= O_WRONLY | O_CREAT | O_EXCL;
         break;
+      case OpenMode::kAppend:
+        // O_APPEND makes each write land whole at the end, whoever else appends; O_NOFOLLOW
+        // keeps a link in the file's place from sending the bytes elsewhere.
+        flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
+        break;
     }
     // Made before the file, so that running out of memory cannot leave a new file nobody holds.
     auto opened = std::make_unique<PosixFile>(-1);
@@ -380,14 +387,21 @@ class PosixEnv final : public Env {
     return Status::Ok();
   }
 
-  EntryType TypeOf(const fs::path& path, Links links) override {
+  Status TypeOf(const fs::path& path, Links links, EntryType& out) override {
     struct stat info {};
     const int result =
         links == Links::kFollow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
-    if (result != 0) return EntryType::kMissing;
-    if (S_ISREG(info.st_mode)) return EntryType::kFile;
-    if (S_ISDIR(info.st_mode)) return EntryType::kFolder;
-    return EntryType::kOther;
+    if (result != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) return LastError();
+      out = EntryType::kMissing;
+    } else if (S_ISREG(info.st_mode)) {
+      out = EntryType::kFile;
+    } else if (S_ISDIR(info.st_mode)) {
+      out = EntryType::kFolder;
+    } else {
+      out = EntryType::kOther;
+    }
+    return Status::Ok();
   }
 
   Status CanWriteIn(const fs::path& folder) override {

@@ -338,13 +338,22 @@ class WindowsEnv final : public Env {
         access = GENERIC_READ | GENERIC_WRITE;
         disposition = CREATE_NEW;
         break;
+      case OpenMode::kAppend:
+        // Append access alone makes every write land whole at the end, whoever else appends.
+        access = FILE_APPEND_DATA | SYNCHRONIZE;
+        disposition = OPEN_ALWAYS;
+        break;
     }
-    Handle handle = OpenHandle(file, access, kShareAll, disposition);
+    // A link or junction in an appended file's place is opened as itself, and refused below.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL |
+                        (mode == OpenMode::kAppend ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    Handle handle = OpenHandle(file, access, kShareAll, disposition, flags);
     if (!handle.valid()) return OpenFailure(file);
     if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return Cause::kNotRegular;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info)) return LastError();
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Cause::kIsAFolder;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Cause::kNotRegular;
     // Locking opens the file again by name: a name that does not hang on the current folder.
     std::error_code ec;
     fs::path absolute = fs::absolute(file, ec);
@@ -360,11 +369,11 @@ class WindowsEnv final : public Env {
           return ::MoveFileExW(from.c_str(), to.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
         },
-        TypeOf(to, Links::kKeep) != EntryType::kFolder);
+        TypeOrOther(to, Links::kKeep) != EntryType::kFolder);
   }
 
   Status Remove(const fs::path& file) override {
-    if (TypeOf(file, Links::kKeep) == EntryType::kFolder) return Cause::kIsAFolder;
+    if (TypeOrOther(file, Links::kKeep) == EntryType::kFolder) return Cause::kIsAFolder;
     return Retrying([&] { return ::DeleteFileW(file.c_str()) != 0; });
   }
 
@@ -411,7 +420,7 @@ class WindowsEnv final : public Env {
     if (!search.valid()) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_FILE_NOT_FOUND) return Status::Ok();  // a drive's empty root
-      if (error == ERROR_PATH_NOT_FOUND && TypeOf(folder, Links::kFollow) == EntryType::kFile) {
+      if (error == ERROR_PATH_NOT_FOUND && TypeOrOther(folder, Links::kFollow) == EntryType::kFile) {
         return Cause::kNotAFolder;
       }
       return FromWin32(error);
@@ -427,7 +436,9 @@ class WindowsEnv final : public Env {
   Status FlushFolder(const fs::path& folder) override {
     // NTFS keeps folder entries in its journal, and every rename here is made with
     // MOVEFILE_WRITE_THROUGH: there is nothing left to wait for but the folder itself.
-    switch (TypeOf(folder, Links::kFollow)) {
+    EntryType type = EntryType::kOther;
+    if (Status s = TypeOf(folder, Links::kFollow, type); !s.ok()) return s;
+    switch (type) {
       case EntryType::kFolder:
         return Status::Ok();
       case EntryType::kMissing:
@@ -437,20 +448,37 @@ class WindowsEnv final : public Env {
     }
   }
 
-  EntryType TypeOf(const fs::path& path, Links links) override {
+  Status TypeOf(const fs::path& path, Links links, EntryType& out) override {
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;  // lets a folder be opened
     if (links == Links::kKeep) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
     Handle handle = OpenHandle(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, flags);
     if (!handle.valid()) {
       // A file held without any sharing still shows what it is in its folder's entry.
       const DWORD attributes = ::GetFileAttributesW(path.c_str());
-      if (attributes == INVALID_FILE_ATTRIBUTES) return EntryType::kMissing;
-      return Kind(attributes, links);
+      if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+          return FromWin32(error);
+        }
+        out = EntryType::kMissing;
+        return Status::Ok();
+      }
+      out = Kind(attributes, links);
+      return Status::Ok();
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info)) return EntryType::kOther;
-    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return EntryType::kOther;
-    return Kind(info.dwFileAttributes, links);
+    if (!::GetFileInformationByHandle(handle.get(), &info)) return LastError();
+    out = ::GetFileType(handle.get()) != FILE_TYPE_DISK ? EntryType::kOther
+                                                        : Kind(info.dwFileAttributes, links);
+    return Status::Ok();
+  }
+
+  // What `path` is, when that can be told; kOther when it cannot, for the platform's own
+  // decisions that only ask whether a folder is in the way.
+  EntryType TypeOrOther(const fs::path& path, Links links) {
+    EntryType type = EntryType::kOther;
+    if (!TypeOf(path, links, type).ok()) return EntryType::kOther;
+    return type;
   }
 
   Status CanWriteIn(const fs::path& folder) override {

@@ -33,7 +33,8 @@ void WriteBytes(const fs::path& file, std::string_view bytes) {
   // which makes tests that rewrite a file a thousand times crawl. A folder in the way stays, so
   // that writing over it fails.
   Env& env = Env::Default();
-  if (env.TypeOf(file, Links::kKeep) != EntryType::kFolder) env.Remove(file);
+  EntryType type = EntryType::kMissing;
+  if (env.TypeOf(file, Links::kKeep, type).ok() && type != EntryType::kFolder) env.Remove(file);
   const Status s = WriteWholeFile(env, file, OpenMode::kCreateNew, bytes, /*durable=*/false);
   if (!s.ok()) throw std::runtime_error("cannot write " + file.string() + ": " + s.Text());
 }
@@ -59,7 +60,8 @@ std::optional<ErrorKind> KindOf(const std::function<void()>& action) {
 const char* CallName(Call call) {
   static constexpr const char* kNames[] = {
       "Open",    "Size",   "ReadAt",     "Write",        "Flush", "Lock",        "Close",
-      "Replace", "Remove", "MakeFolder", "RemoveFolder", "List",  "FlushFolder", "CanWrite"};
+      "Replace", "Remove", "MakeFolder", "RemoveFolder", "List",  "FlushFolder", "CanWrite",
+      "TypeOf"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -155,6 +157,10 @@ Status FaultyEnv::List(const fs::path& folder, std::vector<std::string>& names) 
 
 Status FaultyEnv::FlushFolder(const fs::path& folder) {
   return Pass(Call::kFlushFolder) ? base_.FlushFolder(folder) : Status(cause_);
+}
+
+Status FaultyEnv::TypeOf(const fs::path& path, Links links, EntryType& out) {
+  return Pass(Call::kTypeOf) ? base_.TypeOf(path, links, out) : Status(cause_);
 }
 
 Status FaultyEnv::CanWriteIn(const fs::path& folder) {

@@ -17,12 +17,13 @@ namespace puentia::testing {
 // The kinds of platform call a FaultyEnv counts and can make fail.
 enum class Call {
   kOpen, kSize, kReadAt, kWrite, kFlush, kLock, kClose,
-  kReplace, kRemove, kMakeFolder, kRemoveFolder, kList, kFlushFolder, kCanWrite,
+  kReplace, kRemove, kMakeFolder, kRemoveFolder, kList, kFlushFolder, kCanWrite, kTypeOf,
 };
 inline constexpr Call kEveryCall[] = {
     Call::kOpen,    Call::kSize,   Call::kReadAt,     Call::kWrite,
     Call::kFlush,   Call::kLock,   Call::kClose,      Call::kReplace,      Call::kRemove,
-    Call::kMakeFolder, Call::kRemoveFolder, Call::kList, Call::kFlushFolder, Call::kCanWrite};
+    Call::kMakeFolder, Call::kRemoveFolder, Call::kList, Call::kFlushFolder, Call::kCanWrite,
+    Call::kTypeOf};
 const char* CallName(Call call);
 
 // An Env that passes every call to another and counts them by kind; it can make the N-th call of
@@ -55,9 +56,7 @@ class FaultyEnv final : public Env {
   Status RemoveFolder(const std::filesystem::path& folder) override;
   Status List(const std::filesystem::path& folder, std::vector<std::string>& names) override;
   Status FlushFolder(const std::filesystem::path& folder) override;
-  EntryType TypeOf(const std::filesystem::path& path, Links links) override {
-    return base_.TypeOf(path, links);
-  }
+  Status TypeOf(const std::filesystem::path& path, Links links, EntryType& out) override;
   Status CanWriteIn(const std::filesystem::path& folder) override;
   std::optional<std::string> Variable(const char* name) override { return base_.Variable(name); }
   std::filesystem::path HomeFolder() override { return base_.HomeFolder(); }
