@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   // desktop's language.
   TraducirAlEspanol(aplicacion);
 
-  TMForm MForm(puentia::tables::DefaultWorkingFolder(),
+  TMForm MForm(puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
                std::make_unique<DialogosQt>(DefaultDialogFolder()));
   MForm.show();
   return aplicacion.exec();

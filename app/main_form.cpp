@@ -189,7 +189,7 @@ bool TMForm::ElegirArchivo() {
   if (const auto elegido = dialogos_->PedirArchivo(this)) {
     ArchivoActual = fs::path(QFile::encodeName(*elegido).toStdString());
   }
-  if (!puentia::tables::DocumentExists(ArchivoActual)) {
+  if (!puentia::tables::DocumentExists(puentia::Env::Default(), ArchivoActual)) {
     dialogos_->Informar(this, QString::fromUtf8(puentia::tables::kNoExisteArchivo), QString());
     return false;
   }
@@ -316,8 +316,7 @@ void TMForm::BExportarClick() {
   Lanzar(QString::fromUtf8(puentia::inbound::kProcesoFinalizado),
          [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
                                          const puentia::AlAvanzar& al_avanzar) {
-           return puentia::inbound::ExportarAnotado(archivo, carpeta_, DocumentoXML, al_empezar,
-                                                    al_avanzar)
+           return puentia::inbound::ExportarAnotado(archivo, carpeta_, puentia::Env::Default(), DocumentoXML, al_empezar, al_avanzar)
                       .Texto() +
                   std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n";
          });
@@ -328,8 +327,7 @@ void TMForm::BImportarClick() {
   Lanzar(QString::fromUtf8(puentia::outbound::kProcesoTerminado),
          [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
                                          const puentia::AlAvanzar& al_avanzar) {
-           return puentia::outbound::ImportarAnotado(archivo, carpeta_, DocumentoXML, al_empezar,
-                                                     al_avanzar)
+           return puentia::outbound::ImportarAnotado(archivo, carpeta_, puentia::Env::Default(), DocumentoXML, al_empezar, al_avanzar)
                .Texto();
          });
 }

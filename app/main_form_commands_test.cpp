@@ -109,7 +109,7 @@ std::string Centro(const std::string& minutos) {
 void EscribirSoluc(const fs::path& carpeta, std::size_t ajenas = 0) {
   namespace SOLUC = puentia::tables::SOLUC;
   auto soluc = puentia::tables::Table::Create(
-      puentia::tables::TableFile(carpeta, SOLUC::kTabla.name), SOLUC::kTabla.fields);
+      puentia::tables::TableFile(puentia::Env::Default(), carpeta, SOLUC::kTabla.name), SOLUC::kTabla.fields);
   const struct { long long dia, hora; } lecciones[] = {{0, 0}, {1, 1}};
   for (const auto& leccion : lecciones) {
     soluc.Append();
@@ -229,7 +229,7 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);
 
     for (const auto& tabla : puentia::tables::kTablasExportadas) {
-      const fs::path archivo = puentia::tables::TableFile(KTEMP_, tabla.name);
+      const fs::path archivo = puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, tabla.name);
       QVERIFY2(fs::exists(archivo), tabla.name.data());
       QCOMPARE(puentia::tables::Table::Open(archivo).RecordCount(),
                tabla.name == puentia::tables::DIASHORAST::kTabla.name ? 7u : 1u);
@@ -240,7 +240,7 @@ class MainFormCommandsTest : public QObject {
     // The details are the summary the same run gives on its own, and how to undo the run.
     const fs::path otra = raiz_ / "otra";
     fs::create_directories(otra);
-    const auto resumen = puentia::inbound::Exportar(centro_, otra);
+    const auto resumen = puentia::inbound::Exportar(centro_, otra, puentia::Env::Default());
     QVERIFY(!resumen.Texto().empty());
     QCOMPARE(
         mensaje.detalles,
@@ -337,7 +337,7 @@ class MainFormCommandsTest : public QObject {
              (std::vector<std::string>{"156", "1", "1000101", "1001", "80102", "70011"}));
 
     // The details are the summary of the same run made on its own.
-    const auto resumen = puentia::outbound::Importar(centro_, KTEMP_);
+    const auto resumen = puentia::outbound::Importar(centro_, KTEMP_, puentia::Env::Default());
     QCOMPARE(mensaje.detalles, QString::fromStdString(resumen.Texto()));
   }
 
@@ -375,7 +375,7 @@ class MainFormCommandsTest : public QObject {
     puentia::xmldoc::ListReader profesores(resultado, "/SERVICIO/SALIDAS/listasal");
     QCOMPARE(profesores.RowCount(),
              puentia::tables::Table::Open(
-                 puentia::tables::TableFile(KTEMP_, puentia::tables::PROFT::kTabla.name))
+                 puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, puentia::tables::PROFT::kTabla.name))
                  .RecordCount());
     QVERIFY(profesores.RowCount() > 0);
   }

@@ -187,7 +187,7 @@ double Contar(xmlXPathContext* contexto, const char* expresion) {
 }
 
 std::size_t Registros(const fs::path& carpeta, const puentia::tables::TableDef& tabla) {
-  return puentia::tables::Table::Open(puentia::tables::TableFile(carpeta, tabla.name))
+  return puentia::tables::Table::Open(puentia::tables::TableFile(puentia::Env::Default(), carpeta, tabla.name))
       .RecordCount();
 }
 
@@ -268,7 +268,7 @@ void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opcione
   std::optional<Medida> entrada, suelo_entrada, salida, suelo_salida, xml_entrada, xml_salida;
   for (int r = 0; r < opciones.repeticiones; ++r) {
     QuedarseConLaMejor(entrada, MedirEnHijo("la transferencia de entrada", [&] {
-                         puentia::inbound::Exportar(documento, trabajo);
+                         puentia::inbound::Exportar(documento, trabajo, puentia::Env::Default());
                        }));
     if (r == 0) {
       MedirEnHijo("la generación del horario", [&] { puentia::bench::EscribirSoluc(trabajo, d); });
@@ -284,7 +284,7 @@ void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opcione
                            },
                            [&] { puentia::bench::SueloEntrada(documento, tablas, suelo); }));
     QuedarseConLaMejor(salida, MedirEnHijo("la transferencia de salida", [&] {
-                         puentia::outbound::Importar(documento, trabajo);
+                         puentia::outbound::Importar(documento, trabajo, puentia::Env::Default());
                        }));
     if (xmllint) QuedarseConLaMejor(xml_salida, xmllint->Analizar(resultado));
     QuedarseConLaMejor(suelo_salida, MedirEnHijo("el suelo de salida", [&] {
@@ -295,7 +295,7 @@ void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opcione
 
   double tablas_mib = 0;  // what the outbound transfer reads: the working tables and SOLUC
   for (const auto& tabla : puentia::tables::kTablasDeTrabajo) {
-    tablas_mib += MiBDe(puentia::tables::TableFile(trabajo, tabla.name));
+    tablas_mib += MiBDe(puentia::tables::TableFile(puentia::Env::Default(), trabajo, tabla.name));
   }
   std::cout << "S=" << Texto(escala) << ": " << d.profesores << " profesores, " << d.grupos
             << " grupos, " << d.cursos << " cursos, " << d.materias << " materias, " << d.aulas

@@ -43,7 +43,7 @@ Arbol Analizar(const fs::path& documento) {
 std::vector<Archivo> LeerTablas(const fs::path& carpeta, std::span<const tables::TableDef> tablas) {
   std::vector<Archivo> archivos;
   for (const tables::TableDef& tabla : tablas) {
-    const fs::path ruta = tables::TableFile(carpeta, tabla.name);
+    const fs::path ruta = tables::TableFile(puentia::Env::Default(), carpeta, tabla.name);
     archivos.push_back({ruta.filename().string(), LeerBytes(ruta)});
   }
   return archivos;

@@ -4,9 +4,10 @@
 //   puentia-cli exportar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]
 //   puentia-cli importar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]
 //   puentia-cli comprobar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]
-//   puentia-cli deshacer [--directorio CARPETA]
+//   puentia-cli deshacer [--lista | --conjunto N] [--directorio CARPETA]
 //
 // Every run but a dry run adds a line to the working folder's log, puentia.log.
+#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -35,7 +36,7 @@ constexpr std::string_view kUso =
     "Uso: puentia-cli exportar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]\n"
     "     puentia-cli importar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]\n"
     "     puentia-cli comprobar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]\n"
-    "     puentia-cli deshacer [--directorio CARPETA]\n"
+    "     puentia-cli deshacer [--lista | --conjunto N] [--directorio CARPETA]\n"
     "\n"
     "  exportar   lleva el documento de intercambio de Dalmora a las tablas de Vexlora\n"
     "             (ASIGNOMT, PROFT, AULAT, CURSOST, GRUPOST, ASIGT, DIASHORAST).\n"
@@ -44,14 +45,18 @@ constexpr std::string_view kUso =
     "  comprobar  dice qué haría exportar, sin cambiar nada: el resumen, los registros\n"
     "             de cada tabla antes y después, y los códigos que aparecerían o\n"
     "             desaparecerían; termina con 0 si el documento pasaría y 1 si no.\n"
-    "  deshacer   devuelve las tablas a como estaban antes del último exportar.\n"
+    "  deshacer   devuelve las tablas a como estaban antes del último exportar; otra vez,\n"
+    "             a como estaban antes del anterior (se guardan los cinco últimos juegos).\n"
+    "             --lista los muestra, numerados; --conjunto N devuelve el juego N.\n"
     "\n"
     "  Cada orden, salvo comprobar, anota una línea en puentia.log, en la carpeta de trabajo.\n"
     "\n"
     "  --directorio CARPETA    carpeta de trabajo de Vexlora (por defecto: ";
 
 std::string Usage() {
-  return std::string(kUso) + puentia::NameOfPath(puentia::tables::DefaultWorkingFolder()) + ")\n" +
+  return std::string(kUso) +
+         puentia::NameOfPath(puentia::tables::DefaultWorkingFolder(puentia::Env::Default())) +
+         ")\n" +
          "  --resumen-json ARCHIVO  escribe además el resumen de la orden en ARCHIVO, en JSON\n"
          "  --help                  muestra esta ayuda\n"
          "  --version               muestra la versión\n";
@@ -62,6 +67,8 @@ struct Orden {
   fs::path documento;
   std::optional<fs::path> carpeta;
   std::optional<fs::path> resumen_json;
+  bool lista = false;                   // deshacer --lista
+  std::optional<std::size_t> conjunto;  // deshacer --conjunto N
 };
 
 // Parses the arguments; returns nothing (after printing why) on a usage error.
@@ -82,6 +89,22 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
     for (const ConRuta& o : opciones) {
       if (texto == o.nombre) opcion = &o;
       if (texto.starts_with(std::string(o.nombre) + "=")) opcion = &o, junta = true;
+    }
+    if (texto == "--lista") {
+      orden.lista = true;
+      continue;
+    }
+    if (texto == "--conjunto") {
+      std::size_t n = 0;
+      const std::string_view numero = i + 1 < args.size() ? std::string_view(args[i + 1].texto) : "";
+      const auto [fin, error] = std::from_chars(numero.data(), numero.data() + numero.size(), n);
+      if (numero.empty() || error != std::errc() || fin != numero.data() + numero.size() || n == 0) {
+        Errores("Falta el número del juego de tablas tras --conjunto (1 es el más reciente)\n");
+        return std::nullopt;
+      }
+      orden.conjunto = n;
+      ++i;
+      continue;
     }
     if (opcion != nullptr && junta) {
       // The path keeps what the system gave: only the option's ASCII name is cut off.
@@ -105,8 +128,16 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
       Errores("deshacer no tiene resumen que escribir con --resumen-json\n");
       return std::nullopt;
     }
+    if (orden.lista && orden.conjunto) {
+      Errores("--lista y --conjunto no se pueden usar a la vez\n");
+      return std::nullopt;
+    }
     orden.comando = posicionales[0]->texto;
     return orden;
+  }
+  if (orden.lista || orden.conjunto) {
+    Errores("--lista y --conjunto solo se pueden usar con deshacer\n");
+    return std::nullopt;
   }
   if (posicionales.size() != 2 ||
       (posicionales[0]->texto != "exportar" && posicionales[0]->texto != "importar" &&
@@ -120,8 +151,7 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
 }
 
 // Writes `texto` as the whole of `archivo`, in one step: a script never reads half a summary.
-void Escribir(const fs::path& archivo, std::string_view texto) {
-  puentia::Env& env = puentia::Env::Default();
+void Escribir(puentia::Env& env, const fs::path& archivo, std::string_view texto) {
   const std::string que = "No se pudo escribir el resumen en " + puentia::PathText(archivo);
   fs::path temporal = archivo;
   temporal += ".puentia-temporal";
@@ -135,6 +165,22 @@ void Escribir(const fs::path& archivo, std::string_view texto) {
   }
 }
 
+// Throws when the summary for scripts could not be written to `archivo`: its folder must exist
+// and take new files. Asked before the command changes anything, so that a run never changes the
+// tables and then fails for want of a place for its summary.
+void ComprobarDestino(puentia::Env& env, const fs::path& archivo) {
+  const fs::path carpeta = archivo.has_parent_path() ? archivo.parent_path() : fs::path(".");
+  const std::string que = "No se podrá escribir el resumen en " + puentia::PathText(archivo);
+  puentia::EntryType tipo = puentia::EntryType::kMissing;
+  if (puentia::Status s = env.TypeOf(archivo, puentia::Links::kFollow, tipo); !s.ok()) {
+    throw puentia::ErrorFrom(que, s);
+  }
+  if (tipo == puentia::EntryType::kFolder) {
+    throw puentia::Error(puentia::ErrorKind::NoExiste, que + ": es una carpeta, no un archivo.");
+  }
+  if (puentia::Status s = env.CanWriteIn(carpeta); !s.ok()) throw puentia::ErrorFrom(que, s);
+}
+
 // The summary for scripts of a run that failed: what the user was told.
 std::string JsonDelFallo(const Orden& orden, std::string_view mensaje) {
   return "{\n  \"orden\": " + puentia::JsonText(orden.comando) +
@@ -143,10 +189,22 @@ std::string JsonDelFallo(const Orden& orden, std::string_view mensaje) {
 
 // Runs the command; `anotacion` gets what the log says of a run that ends without an error, and
 // `json` the summary for scripts.
-int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotacion& anotacion,
-           std::string& json) {
+int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta,
+           puentia::tables::Anotacion& anotacion, std::string& json) {
+  if (orden.comando == "deshacer" && orden.lista) {
+    const auto conjuntos = puentia::tables::ConjuntosGuardados(carpeta, env);
+    if (conjuntos.empty()) {
+      Salida(std::string(puentia::tables::kNadaQueDeshacer) + "\n");
+      return 0;
+    }
+    std::string texto = "Juegos de tablas guardados (1 es el más reciente; \"puentia-cli deshacer "
+                        "--conjunto N\" devuelve el juego N):\n";
+    for (const auto& conjunto : conjuntos) texto += "  " + conjunto.Linea() + "\n";
+    Salida(texto);
+    return 0;
+  }
   if (orden.comando == "deshacer") {
-    const auto deshecho = puentia::tables::Deshacer(carpeta);
+    const auto deshecho = puentia::tables::Deshacer(carpeta, env, orden.conjunto.value_or(1));
     if (!deshecho) {
       Errores(std::string(puentia::tables::kNadaQueDeshacer) + "\n");
       anotacion.problema = puentia::tables::kNadaQueDeshacer;
@@ -159,7 +217,7 @@ int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotaci
                         std::to_string(deshecho->quitadas.size()) + " quitadas";
     return 0;
   }
-  if (!puentia::tables::DocumentExists(orden.documento)) {
+  if (!puentia::tables::DocumentExists(env, orden.documento)) {
     // The window's own words, as they are.
     Errores(std::string(puentia::tables::kNoExisteArchivo) + "\n");
     anotacion.problema = puentia::tables::kNoExisteArchivo;
@@ -172,19 +230,21 @@ int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotaci
   puentia::consola::LineaDeAvance avance;
   std::optional<puentia::xmldoc::Document> DocumentoXML;
   if (orden.comando == "comprobar") {
-    const auto comprobacion = puentia::inbound::Comprobar(documento, carpeta);
+    const auto comprobacion = puentia::inbound::Comprobar(documento, carpeta, env);
     json = comprobacion.resumen.Json();
     Salida("El documento se puede exportar: nada ha cambiado todavía.\n" + comprobacion.Texto());
   } else if (orden.comando == "exportar") {
-    const auto resumen = puentia::inbound::Exportar(documento, carpeta, avance.Funcion());
+    const auto resumen = puentia::inbound::Exportar(documento, carpeta, env, avance.Funcion());
     avance.Borrar();
     json = resumen.Json();
     anotacion = puentia::inbound::Anotacion(documento, resumen);
     Salida(std::string(puentia::inbound::kProcesoFinalizado) + "\n" + resumen.Texto() +
-           std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n");
+           (resumen.tablas_guardadas
+                ? std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n"
+                : std::string()));
   } else {
     const auto resumen =
-        puentia::outbound::Importar(documento, carpeta, DocumentoXML, {}, avance.Funcion());
+        puentia::outbound::Importar(documento, carpeta, env, DocumentoXML, {}, avance.Funcion());
     avance.Borrar();
     json = resumen.Json();
     anotacion = puentia::outbound::Anotacion(documento, resumen);
@@ -195,8 +255,9 @@ int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotaci
 
 // Runs the command and notes it in the log, whether it succeeds or fails (a dry run changes
 // nothing, not even the log); writes the summary for scripts when asked, after a failure too.
-int Ejecutar(const Orden& orden) {
-  const fs::path carpeta = orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder();
+int Ejecutar(puentia::Env& env, const Orden& orden) {
+  const fs::path carpeta =
+      orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder(env);
   puentia::tables::Anotacion anotacion;
   anotacion.orden = orden.comando;
   anotacion.documento = orden.documento;
@@ -205,7 +266,8 @@ int Ejecutar(const Orden& orden) {
   int codigo = kFallo;
   std::string error;
   try {
-    codigo = Correr(orden, carpeta, anotacion, json);
+    if (orden.resumen_json) ComprobarDestino(env, *orden.resumen_json);
+    codigo = Correr(env, orden, carpeta, anotacion, json);
     anotacion.correcta = codigo == 0;
   } catch (const puentia::Error& e) {
     error = e.what();
@@ -217,8 +279,17 @@ int Ejecutar(const Orden& orden) {
     anotacion.problema = error;
     json = JsonDelFallo(orden, error);
   }
-  if (anotar) puentia::tables::Anotar(carpeta, anotacion);
-  if (orden.resumen_json && !json.empty()) Escribir(*orden.resumen_json, json);
+  if (anotar) puentia::tables::Anotar(carpeta, anotacion, env);
+  if (orden.resumen_json && !json.empty()) {
+    try {
+      Escribir(env, *orden.resumen_json, json);
+    } catch (const puentia::Error& e) {
+      // Checked before the run, the place was lost meanwhile. A run that went through stays a
+      // success: its tables or its result are there, and the status says so.
+      Errores((codigo == 0 ? "Aviso: la orden se ha completado. " : "") + std::string(e.what()) +
+              "\n");
+    }
+  }
   return codigo;
 }
 
@@ -242,7 +313,7 @@ int main(int argc, char** argv) {
     return kUsoIncorrecto;
   }
   try {
-    return Ejecutar(*orden);
+    return Ejecutar(puentia::Env::Default(), *orden);
   } catch (const puentia::Error& e) {
     // The summary for scripts could not be written.
     Errores(std::string(e.what()) + "\n");

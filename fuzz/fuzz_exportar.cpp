@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto before = testing::Snapshot(carpeta);
   try {
-    const inbound::Resumen resumen = inbound::Exportar(document, carpeta);
+    const inbound::Resumen resumen = inbound::Exportar(document, carpeta, puentia::Env::Default());
     fuzz::CheckResumen(resumen);
   } catch (const Error& error) {
     fuzz::CheckMessage(error.what());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "base/base.h"
 #include "base/env.h"
 #include "inbound/inbound.h"
+#include "inbound/lectura.h"
 #include "tables/tables.h"
 
 namespace puentia::inbound {
@@ -20,24 +22,6 @@ namespace puentia::inbound {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder of our own, removed with all it holds when it goes.
-class CarpetaDesechable {
- public:
-  CarpetaDesechable(Env& env, const fs::path& dentro) : env_(env) {
-    if (Status s = env_.MakePrivateFolder(dentro, "puentia-comprobar-", ruta_); !s.ok()) {
-      throw ErrorFrom("No se pudo crear una carpeta provisional en " + PathText(dentro), s);
-    }
-  }
-  CarpetaDesechable(const CarpetaDesechable&) = delete;
-  CarpetaDesechable& operator=(const CarpetaDesechable&) = delete;
-  ~CarpetaDesechable() { env_.RemoveFolder(ruta_); }
-  const fs::path& Ruta() const { return ruta_; }
-
- private:
-  Env& env_;
-  fs::path ruta_;
-};
 
 // A table's records and the values of one field, in table order; nothing when there is no table.
 struct Contenido {
@@ -47,8 +31,12 @@ struct Contenido {
 
 std::optional<Contenido> Leer(const fs::path& carpeta, const tables::TableDef& tabla,
                               const tables::FieldDef* campo, Env& env) {
-  const fs::path archivo = tables::TableFile(carpeta, tabla.name);
-  if (env.TypeOf(archivo, Links::kFollow) == EntryType::kMissing) return std::nullopt;
+  const fs::path archivo = tables::TableFile(env, carpeta, tabla.name);
+  EntryType tipo = EntryType::kMissing;
+  if (const Status s = env.TypeOf(archivo, Links::kFollow, tipo); !s.ok()) {
+    throw ErrorFrom("No se pudo consultar la tabla " + PathText(archivo), s);
+  }
+  if (tipo == EntryType::kMissing) return std::nullopt;
   tables::Table t = tables::Table::Open(archivo, tables::Access::Shared, env);
   Contenido contenido;
   contenido.registros = t.RecordCount();
@@ -79,10 +67,25 @@ std::string Lista(const std::vector<std::string>& codigos) {
 }  // namespace
 
 Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& env) {
-  tables::RequireWorkingFolder(carpeta);
-  const CarpetaDesechable prueba(env, env.TemporaryFolder());
+  tables::RequireWorkingFolder(env, carpeta);
+  // Tables halfway between two runs are nobody's state: say so rather than compare with them.
+  if (const auto pendiente = tables::InterruptedReplacement(carpeta, env)) {
+    throw Error(ErrorKind::Incoherente, *pendiente + " No se ha comprobado el documento.");
+  }
+  // The new tables are made in memory: a dry run writes nothing anywhere, and a dry run that
+  // dies leaves nothing behind.
+  MemEnv memoria(env);
+  const fs::path prueba = memoria.TemporaryFolder() / "comprobar";
+  memoria.AddFolder(prueba);
   Comprobacion comprobacion;
-  comprobacion.resumen = Exportar(documento, prueba.Ruta());
+  try {
+    comprobacion.resumen =
+        ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas), prueba, memoria, {});
+  } catch (const std::bad_alloc&) {
+    throw Error(ErrorKind::Sistema,
+                "No hay memoria suficiente para comprobar el documento; cierre otros programas y "
+                "vuelva a intentarlo. No se ha cambiado nada");
+  }
 
   // Teachers, groups and subjects, by the codes the timetabler knows them by.
   const struct {
@@ -103,7 +106,7 @@ Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& 
     }
     auto& [ahora, despues] = leidos[tabla.name];
     ahora = Leer(carpeta, tabla, campo, env);
-    despues = Leer(prueba.Ruta(), tabla, campo, env);
+    despues = Leer(prueba, tabla, campo, memoria);
     comprobacion.tablas.push_back({std::string(tabla.name),
                                    ahora ? std::optional(ahora->registros) : std::nullopt,
                                    despues ? despues->registros : 0});

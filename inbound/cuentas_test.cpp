@@ -120,7 +120,7 @@ TEST(Cuentas, EveryRowReadIsWrittenOrPassedOverOnRandomDocuments) {
     const fs::path documento = prueba::Escribir(carpeta.path(), xml);
     Resumen resumen;
     try {
-      resumen = Exportar(documento, carpeta.path());
+      resumen = Exportar(documento, carpeta.path(), puentia::Env::Default());
     } catch (const Error& e) {
       // Only a document without any row is refused.
       EXPECT_NE(std::string(e.what()).find("no tiene ninguna de las listas"), std::string::npos)

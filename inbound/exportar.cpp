@@ -39,13 +39,29 @@ void ComprobarIntercambio(const xmldoc::Lists& DocumentoXML) {
                   nada);
 }
 
+[[noreturn]] void NoHayMemoria() {
+  // The new tables are dropped on the way out, like on any other failure.
+  throw Error(ErrorKind::Sistema,
+              "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "
+              "a intentarlo. No se ha cambiado ninguna tabla");
+}
+
+// The working folder is put in order before the document is even read, so that a refused
+// document never leaves a dead run's half-done replacement standing.
+void PonerEnOrden(const std::filesystem::path& carpeta, Env& env) {
+  tables::RequireWorkingFolder(env, carpeta);
+  tables::RecoverWorkingFolder(carpeta, env);
+}
+
+}  // namespace
+
 Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem::path& carpeta,
-                       const AlAvanzar& al_avanzar) {
+                       Env& env, const AlAvanzar& al_avanzar) {
   ComprobarIntercambio(DocumentoXML);
-  tables::RequireWorkingFolder(carpeta);
+  tables::RequireWorkingFolder(env, carpeta);
   // The working tables change only at the commit, once all six steps have succeeded: a failure
   // anywhere leaves the timetabler the previous run's tables, never a mix of two documents.
-  tables::Staging staging(carpeta);
+  tables::Staging staging(carpeta, env);
   Resumen resumen;
   using Paso = void (*)(const xmldoc::Lists&, tables::Staging&, Resumen&);
   static constexpr std::pair<std::string_view, Paso> kPasos[] = {
@@ -64,39 +80,34 @@ Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem:
   // What these tables replace stays in the working folder, so that the run can be undone.
   staging.KeepReplaced(DocumentoXML.File());
   staging.Commit();
+  resumen.tablas_guardadas = staging.ReplacedTables();
   return resumen;
 }
 
-[[noreturn]] void NoHayMemoria() {
-  // The new tables are dropped on the way out, like on any other failure.
-  throw Error(ErrorKind::Sistema,
-              "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "
-              "a intentarlo. No se ha cambiado ninguna tabla");
-}
-
-}  // namespace
-
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                 const AlAvanzar& al_avanzar) {
+                 Env& env, const AlAvanzar& al_avanzar) {
   try {
+    PonerEnOrden(carpeta, env);
     // Only the lists are read, as the document is parsed: no tree of the whole document.
-    return ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas), carpeta, al_avanzar);
+    return ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas), carpeta, env,
+                          al_avanzar);
   } catch (const std::bad_alloc&) {
     NoHayMemoria();
   }
 }
 
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                 std::optional<xmldoc::Document>& DocumentoXML,
+                 Env& env, std::optional<xmldoc::Document>& DocumentoXML,
                  const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
   // The document held before goes once the new one is in place, or, when the new one does not
   // load, all the same.
   auto anterior = std::exchange(DocumentoXML, std::nullopt);
   try {
+    PonerEnOrden(carpeta, env);
     DocumentoXML.emplace(xmldoc::Document::Load(documento));
     anterior.reset();
     if (al_empezar) al_empezar();
-    return ExportarListas(xmldoc::Lists::Of(*DocumentoXML, kSeleccionesLeidas), carpeta,
+    return ExportarListas(xmldoc::Lists::Of(*DocumentoXML, kSeleccionesLeidas), carpeta, env,
                           al_avanzar);
   } catch (const std::bad_alloc&) {
     NoHayMemoria();
@@ -112,15 +123,15 @@ tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resume
 }
 
 Resumen ExportarAnotado(const std::filesystem::path& documento,
-                        const std::filesystem::path& carpeta,
+                        const std::filesystem::path& carpeta, Env& env,
                         std::optional<xmldoc::Document>& DocumentoXML,
                         const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
   try {
-    Resumen resumen = Exportar(documento, carpeta, DocumentoXML, al_empezar, al_avanzar);
-    tables::Anotar(carpeta, Anotacion(documento, resumen));
+    Resumen resumen = Exportar(documento, carpeta, env, DocumentoXML, al_empezar, al_avanzar);
+    tables::Anotar(carpeta, Anotacion(documento, resumen), env);
     return resumen;
   } catch (const std::exception& e) {
-    tables::Anotar(carpeta, {"exportar", documento, false, {}, e.what()});
+    tables::Anotar(carpeta, {"exportar", documento, false, {}, e.what()}, env);
     throw;
   }
 }

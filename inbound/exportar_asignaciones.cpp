@@ -67,7 +67,8 @@ std::string Tarea(std::string nombre) {
 void ExportarAsignaciones(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                           Resumen& resumen) {
   tables::Table asigt = staging.Recreate(tables::ASIGT::kTabla);
-  tables::TableComponent wwTableGrupos(staging.Folder(), tables::GRUPOST::kTabla.name);
+  tables::TableComponent wwTableGrupos(staging.Folder(), tables::GRUPOST::kTabla.name,
+                                       staging.Platform());
   wwTableGrupos.Open();
   const auto grupos_por_curso = GruposPorCurso(wwTableGrupos.table());
   // The subjects step's codes, given again row after row: CASIG must name the same subject as

@@ -51,7 +51,7 @@ class CarpetaDeTrabajo : public ::testing::Test {
   void SetUp() override {
     trabajo_ = carpeta_.path() / "KTEMP";
     std::filesystem::create_directory(trabajo_);
-    Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_);
+    Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_, puentia::Env::Default());
     tables::Table::Create(trabajo_ / "SOLUC.DBF", {tables::SOLUC::PROF}).Close();
     WriteBytes(trabajo_ / "ASIGT.MDX", "indice viejo");
   }
@@ -84,11 +84,11 @@ TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
     const auto documento = prueba::Escribir(carpeta_.path(), Escuela(caso.datos));
     std::optional<tables::Table> retenida;
     if (caso.grupos_retenidos) {
-      retenida = tables::Table::Open(tables::TableFile(trabajo_, tables::GRUPOST::kTabla.name),
+      retenida = tables::Table::Open(tables::TableFile(puentia::Env::Default(), trabajo_, tables::GRUPOST::kTabla.name),
                                      tables::Access::Exclusive);
     }
     try {
-      Exportar(documento, trabajo_);
+      Exportar(documento, trabajo_, puentia::Env::Default());
       ADD_FAILURE() << "se esperaba un error";
     } catch (const Error& error) {
       EXPECT_NE(std::string(error.what()).find(caso.mensaje), std::string::npos) << error.what();
@@ -104,7 +104,7 @@ TEST_F(CarpetaDeTrabajo, ADocumentWithAnotherRootIsRefused) {
   const auto documento = prueba::Escribir(
       carpeta_.path(), "<FACTURA><SALIDAS><listasal seq=\"MATERIAS\"/></SALIDAS></FACTURA>");
   try {
-    Exportar(documento, trabajo_);
+    Exportar(documento, trabajo_, puentia::Env::Default());
     ADD_FAILURE() << "se esperaba un error";
   } catch (const Error& error) {
     EXPECT_EQ(error.kind(), ErrorKind::DocumentoMalo);
@@ -141,7 +141,7 @@ TEST_F(CarpetaDeTrabajo, TheWindowsFormStartsOnceTheDocumentHasLoaded) {
                             Snapshot(trabajo_) == antes;
     };
     try {
-      Exportar(documento, trabajo_, DocumentoXML, al_empezar);
+      Exportar(documento, trabajo_, puentia::Env::Default(), DocumentoXML, al_empezar);
       EXPECT_TRUE(caso.carga);
     } catch (const Error& error) {
       EXPECT_FALSE(caso.carga) << error.what();
@@ -160,7 +160,7 @@ TEST_F(CarpetaDeTrabajo, ProgressNamesEachStepAsItBegins) {
                      std::to_string(a.total));
   };
   std::optional<xmldoc::Document> DocumentoXML;
-  Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_, DocumentoXML, {}, al_avanzar);
+  Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_, puentia::Env::Default(), DocumentoXML, {}, al_avanzar);
   EXPECT_EQ(vistos,
             (std::vector<std::string>{"Materias 0/6", "Profesores 1/6", "Aulas 2/6",
                                       "Cursos y grupos 3/6", "Asignaciones 4/6", "Tramos 5/6"}));
@@ -183,8 +183,8 @@ TEST_F(CarpetaDeTrabajo, ComprobarSaysWhatWouldChangeAndChangesNothing) {
 #endif
   const auto antes = Snapshot(trabajo_);
   const auto menos = prueba::Escribir(carpeta_.path(), Escuela({.filas = 2}));
-  const Comprobacion comprobacion = Comprobar(menos, trabajo_);
-  EXPECT_EQ(comprobacion.resumen.registros, Exportar(menos, carpeta_.path()).registros);
+  const Comprobacion comprobacion = Comprobar(menos, trabajo_, puentia::Env::Default());
+  EXPECT_EQ(comprobacion.resumen.registros, Exportar(menos, carpeta_.path(), puentia::Env::Default()).registros);
   const std::vector<std::pair<std::string, std::size_t>> ahora = {
       {"ASIGNOMT", 3}, {"PROFT", 3}, {"AULAT", 3},      {"CURSOST", 3},
       {"GRUPOST", 3},  {"ASIGT", 3}, {"DIASHORAST", 21}};
@@ -209,13 +209,13 @@ TEST_F(CarpetaDeTrabajo, ComprobarSaysWhatWouldChangeAndChangesNothing) {
 
   // A document the command would refuse is refused the same way.
   const auto malo = prueba::Escribir(carpeta_.path(), Escuela({.minutos = "abc"}));
-  EXPECT_NE(ErrorOf([&] { Comprobar(malo, trabajo_); }).find("\"abc\""), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { Comprobar(malo, trabajo_, puentia::Env::Default()); }).find("\"abc\""), std::string::npos);
   EXPECT_EQ(Snapshot(trabajo_), antes);
 
   // Into an empty folder every table and code is new.
   const auto vacia = carpeta_.path() / "VACIA";
   std::filesystem::create_directory(vacia);
-  const Comprobacion nueva = Comprobar(menos, vacia);
+  const Comprobacion nueva = Comprobar(menos, vacia, puentia::Env::Default());
   EXPECT_FALSE(nueva.tablas.front().ahora.has_value());
   EXPECT_EQ(nueva.codigos[0].aparecen, (std::vector<std::string>{"P1", "P2"}));
   EXPECT_TRUE(std::filesystem::is_empty(vacia));
@@ -226,7 +226,7 @@ TEST_F(CarpetaDeTrabajo, ComprobarSaysWhatWouldChangeAndChangesNothing) {
 
 TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {
   const auto falta = carpeta_.path() / "NOEXISTE";
-  EXPECT_THROW(Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), falta), Error);
+  EXPECT_THROW(Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), falta, puentia::Env::Default()), Error);
   EXPECT_FALSE(std::filesystem::exists(falta));
 }
 
@@ -234,7 +234,7 @@ TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
   namespace ASIGT = tables::ASIGT;
   ASSERT_EQ(prueba::Registros(trabajo_, ASIGT::kTabla).size(), 3u);
   const Resumen resumen =
-      Exportar(prueba::Escribir(carpeta_.path(), Escuela({.filas = 1})), trabajo_);
+      Exportar(prueba::Escribir(carpeta_.path(), Escuela({.filas = 1})), trabajo_, puentia::Env::Default());
   const std::vector<std::size_t> esperados = {1, 1, 1, 1, 1, 1, 7};
   for (std::size_t t = 0; t < std::size(tables::kTablasExportadas); ++t) {
     const tables::TableDef& tabla = tables::kTablasExportadas[t];
@@ -261,7 +261,7 @@ TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
 TEST(Ejemplo, WritesTheKeptTables) {
   const std::filesystem::path ejemplo = PUENTIA_TABLAS_EJEMPLO;
   TempFolder carpeta;
-  Exportar(ejemplo / "intercambio.xml", carpeta.path());
+  Exportar(ejemplo / "intercambio.xml", carpeta.path(), puentia::Env::Default());
   for (const tables::TableDef& tabla : tables::kTablasExportadas) {
     SCOPED_TRACE(tabla.name);
     const std::string archivo = std::string(tabla.name) + ".DBF";

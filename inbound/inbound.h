@@ -59,6 +59,8 @@ struct Resumen {
 
   // Records written, per table, in the order the tables were written: {"ASIGNOMT", 14}, ...
   std::vector<std::pair<std::string, std::size_t>> registros;
+  // Whether the working folder had tables before the run, now kept for undoing it.
+  bool tablas_guardadas = false;
   // One per list and table, in the order the steps read them.
   std::vector<Cuenta> cuentas;
   // Rows passed over, in the order the steps met them.
@@ -109,26 +111,29 @@ tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resume
 // What the front ends say once the command has written the tables, before its summary.
 inline constexpr std::string_view kProcesoFinalizado = "Proceso finalizado";
 
-// The inbound command: reads the lists of the exchange document `documento` (in one pass, without
-// a tree of the whole document), refuses it unless its root is SERVICIO, and runs the six steps
-// in order into a staging folder of `carpeta`, committed only when all have succeeded. On any
-// failure it throws puentia::Error and the working folder is left byte-identical. `al_avanzar`,
-// when given, is told each step as it begins: its name ("Materias", "Profesores", "Aulas",
-// "Cursos y grupos", "Asignaciones", "Tramos"), with the steps done of the six.
+// The inbound command: puts the working folder `carpeta` in order first (a replacement a dead
+// run left half done is undone), then reads the lists of the exchange document `documento` (in
+// one pass, without a tree of the whole document), refuses it unless its root is SERVICIO, and
+// runs the six steps in order into a staging folder of `carpeta`, committed only when all have
+// succeeded; the tables it replaces become the newest kept set as part of the commit. On any
+// failure it throws puentia::Error and the working folder's tables are left byte-identical.
+// `al_avanzar`, when given, is told each step as it begins: its name ("Materias", "Profesores",
+// "Aulas", "Cursos y grupos", "Asignaciones", "Tramos"), with the steps done of the six. Every
+// access to the working folder goes through `env`.
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                 const AlAvanzar& al_avanzar = {});
+                 Env& env, const AlAvanzar& al_avanzar = {});
 
 // The same for the window, which keeps the document: it is loaded into `DocumentoXML` (what that
 // held is released, and it stays empty when the document does not load), and `al_empezar`, when
 // given, is called once it has loaded, before any table is touched; `al_avanzar` as above.
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                 std::optional<xmldoc::Document>& DocumentoXML,
+                 Env& env, std::optional<xmldoc::Document>& DocumentoXML,
                  const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar = {});
 
 // The window form, noted in the working folder's run log whether it goes through or not (a
 // failure is noted with its message, then thrown on).
 Resumen ExportarAnotado(const std::filesystem::path& documento,
-                        const std::filesystem::path& carpeta,
+                        const std::filesystem::path& carpeta, Env& env,
                         std::optional<xmldoc::Document>& DocumentoXML,
                         const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar);
 
@@ -154,11 +159,12 @@ struct Comprobacion {
   std::string Texto() const;
 };
 
-// The inbound command on `documento` into a throwaway folder outside `carpeta` (under the
-// system's temporary folder, removed afterwards), compared with the tables of `carpeta`, which
-// is only read. Throws puentia::Error, as the command would, when the document would be refused,
-// and when a table of `carpeta` cannot be read.
+// The inbound command on `documento` into a throwaway folder in memory, compared with the tables
+// of `carpeta`, which is only read: nothing is written anywhere. Throws puentia::Error, as the
+// command would, when the document would be refused; when a table of `carpeta` cannot be read;
+// and when a replacement of its tables was cut short and is still to be put right (or is under
+// way), so that its tables are not the current state of any run.
 Comprobacion Comprobar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                       Env& env = Env::Default());
+                       Env& env);
 
 }  // namespace puentia::inbound

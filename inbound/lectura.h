@@ -47,6 +47,11 @@ inline constexpr std::string_view kSeleccionesLeidas[] = {
     kSeleccionesDeListas[3], kSeleccionesDeListas[4], kSeleccionesDeListas[5],
 };
 
+// The six steps on lists already read, into `carpeta` through `env`, committed when all have
+// succeeded (see Exportar).
+Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem::path& carpeta,
+                       Env& env, const AlAvanzar& al_avanzar);
+
 // The positions that key a row, named in the summary when a row leaves one empty.
 inline constexpr std::string_view kCodigoDeMateria = "código de materia";
 inline constexpr std::string_view kClaveDeCurso = "clave de curso";

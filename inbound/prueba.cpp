@@ -76,7 +76,7 @@ xmldoc::Lists Cargar(const fs::path& carpeta, std::string_view xml) {
 
 Resumen Ejecutar(const xmldoc::Lists& documento, const fs::path& carpeta,
                  const std::vector<Paso>& pasos) {
-  tables::Staging staging(carpeta);
+  tables::Staging staging(carpeta, puentia::Env::Default());
   Resumen resumen;
   for (Paso paso : pasos) paso(documento, staging, resumen);
   staging.Commit();
@@ -85,7 +85,7 @@ Resumen Ejecutar(const xmldoc::Lists& documento, const fs::path& carpeta,
 
 std::vector<Fila> Registros(const fs::path& carpeta, const tables::TableDef& tabla,
                             const std::vector<tables::FieldDef>& campos) {
-  tables::Table leida = tables::Table::Open(tables::TableFile(carpeta, tabla.name));
+  tables::Table leida = tables::Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tabla.name));
   std::vector<Fila> registros;
   for (leida.First(); !leida.Eof(); leida.Next()) {
     Fila fila;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -341,29 +342,79 @@ fs::path RutaResultado(const fs::path& ArchivoActual) {
 
 namespace {
 
-Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
+// The rows of the exchange document's teachers list, and the teacher entries of a result document.
+constexpr std::string_view kSeleccionProfesores =
+    "/SERVICIO/SALIDAS/listasal[@seq=\"PROFESORES\"]/listasal";
+constexpr std::string_view kSeleccionEntradasDeResultado =
+    "/SERVICIO/SALIDAS/listasal[starts-with(@seq, \"EMP_\")]";
+
+// The result goes back to the administration system under the document's name: it must be the
+// exchange document the working tables came from. A result document has no teachers list but
+// teacher entries; another school's document lists few of the teachers of PROFT, by the employee
+// codes both carry. A newer document of the same school keeps most of its teachers.
+void ComprobarMismaEscuela(const xmldoc::Document& DocumentoXML, const fs::path& carpeta,
+                           const std::vector<Profesor>& profesores) {
+  const std::string nada = " No se ha guardado ningún resultado.";
+  xmldoc::ListReader lista(DocumentoXML, kSeleccionProfesores);
+  if (lista.RowCount() == 0) {
+    if (xmldoc::ListReader(DocumentoXML, kSeleccionEntradasDeResultado).RowCount() > 0) {
+      throw Error(ErrorKind::DocumentoMalo,
+                  "El documento " + PathText(DocumentoXML.File()) +
+                      " es un documento de resultado, no el documento de intercambio de Dalmora: "
+                      "dé el documento de intercambio del que salieron las tablas." + nada);
+    }
+    return;  // nothing to compare with
+  }
+  const std::size_t ancho = static_cast<std::size_t>(tables::PROFT::X_EMPLEADO.width);
+  std::unordered_set<std::string> del_documento;
+  for (std::size_t i = 0; i < lista.RowCount(); ++i) {
+    lista.SelectRow(i);
+    del_documento.insert(lista.Value(0).substr(0, ancho));
+  }
+  std::unordered_set<std::string> de_proft;
+  for (const Profesor& profesor : profesores) {
+    if (!profesor.x_empleado.empty()) de_proft.insert(profesor.x_empleado);
+  }
+  std::size_t encontrados = 0;
+  for (const std::string& codigo : de_proft) encontrados += del_documento.count(codigo);
+  if (de_proft.empty() || encontrados * 2 >= de_proft.size()) return;
+  throw Error(ErrorKind::Incoherente,
+              "El documento " + PathText(DocumentoXML.File()) +
+                  " no parece el de la escuela cuyas tablas hay en la carpeta de trabajo " +
+                  PathText(carpeta) + ": de los " + std::to_string(de_proft.size()) +
+                  " profesores de la tabla PROFT (por su código de empleado), " +
+                  (encontrados == 0 ? std::string("ninguno está")
+                                    : "solo " + std::to_string(encontrados) +
+                                          (encontrados == 1 ? " está" : " están")) +
+                  " en su lista PROFESORES. Dé el documento de intercambio del que salieron las "
+                  "tablas, o exporte antes este documento." +
+                  nada);
+}
+
+Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, Env& env,
                            std::optional<xmldoc::Document>& DocumentoXML,
                            const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
   if (al_empezar) al_empezar();
   Avisador avisador(al_avanzar);
-  tables::RequireWorkingFolder(carpeta);
+  tables::RequireWorkingFolder(env, carpeta);
   // A replacement of the tables that a dead run left half done is put back before anything is
   // read: the timetable must not be read against a mix of two documents' tables.
-  tables::RecoverWorkingFolder(carpeta);
+  tables::RecoverWorkingFolder(carpeta, env);
   // The components close their tables when this goes out of scope, on every way out.
-  tables::FormTables form(carpeta);
+  tables::FormTables form(carpeta, env);
   tables::TableComponent* const componentes[] = {
       &form.wwTableSoluc, &form.wwTableGrupos, &form.wwTableCursos, &form.wwTableProfesor,
       &form.wwTableAulas, &form.wwTableNomAsg, &form.wwTableTramos, &form.wwTableAsig};
   for (auto* componente : componentes) componente->Open();
 
   DocumentoXML.reset();
-  DocumentoXML.emplace(xmldoc::Document::Load(documento));
+  DocumentoXML.emplace(xmldoc::Document::Load(documento, env));
 
   Resumen resumen;
   Table& proft = form.wwTableProfesor.table();
   const std::size_t registros = proft.RecordCount();
   const std::vector<Profesor> profesores = LeerProfesores(proft);
+  ComprobarMismaEscuela(*DocumentoXML, carpeta, profesores);
   AnotarRepetidos(profesores, resumen.profesores_repetidos);
   const Busquedas busquedas = LeerBusquedas(form.wwTableAsig.table(), form.wwTableTramos.table(),
                                             form.wwTableAulas.table(), form.wwTableGrupos.table());
@@ -406,23 +457,23 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
       salida.Flush();
     }
     avisador.Paso("Resultado", 0);
-  });
+  }, env);
   for (auto* componente : componentes) componente->Close();
   return resumen;
 }
 
 }  // namespace
 
-Resumen Importar(const fs::path& documento, const fs::path& carpeta) {
+Resumen Importar(const fs::path& documento, const fs::path& carpeta, Env& env) {
   std::optional<xmldoc::Document> DocumentoXML;
-  return Importar(documento, carpeta, DocumentoXML, {});
+  return Importar(documento, carpeta, env, DocumentoXML, {});
 }
 
-Resumen Importar(const fs::path& documento, const fs::path& carpeta,
+Resumen Importar(const fs::path& documento, const fs::path& carpeta, Env& env,
                  std::optional<xmldoc::Document>& DocumentoXML,
                  const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
   try {
-    return ImportarConMemoria(documento, carpeta, DocumentoXML, al_empezar, al_avanzar);
+    return ImportarConMemoria(documento, carpeta, env, DocumentoXML, al_empezar, al_avanzar);
   } catch (const std::bad_alloc&) {
     throw Error(ErrorKind::Sistema,
                 "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "
@@ -437,15 +488,15 @@ tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resume
           resumen.PrimerProblema()};
 }
 
-Resumen ImportarAnotado(const fs::path& documento, const fs::path& carpeta,
+Resumen ImportarAnotado(const fs::path& documento, const fs::path& carpeta, Env& env,
                         std::optional<xmldoc::Document>& DocumentoXML,
                         const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
   try {
-    Resumen resumen = Importar(documento, carpeta, DocumentoXML, al_empezar, al_avanzar);
-    tables::Anotar(carpeta, Anotacion(documento, resumen));
+    Resumen resumen = Importar(documento, carpeta, env, DocumentoXML, al_empezar, al_avanzar);
+    tables::Anotar(carpeta, Anotacion(documento, resumen), env);
     return resumen;
   } catch (const std::exception& e) {
-    tables::Anotar(carpeta, {"importar", documento, false, {}, e.what()});
+    tables::Anotar(carpeta, {"importar", documento, false, {}, e.what()}, env);
     throw;
   }
 }

@@ -182,7 +182,7 @@ class ImportarTest : public ::testing::Test {
     }
   }
 
-  Resumen Ejecutar() { return Importar(documento_, carpeta_, DocumentoXML_, {}); }
+  Resumen Ejecutar() { return Importar(documento_, carpeta_, puentia::Env::Default(), DocumentoXML_, {}); }
 
   fs::path Resultado() const { return documento_.parent_path() / "ResultadoQuimbardatos.xml"; }
 
@@ -253,7 +253,7 @@ TEST_F(ImportarTest, ProgressNamesItsStepsWithTheirTotals) {
     dentro = dentro && a.hechos <= a.total;
     if (a.hechos == 0) pasos.push_back(std::string(a.paso) + " " + std::to_string(a.total));
   };
-  Importar(documento_, carpeta_, DocumentoXML_, {}, al_avanzar);
+  Importar(documento_, carpeta_, puentia::Env::Default(), DocumentoXML_, {}, al_avanzar);
   EXPECT_EQ(pasos, (std::vector<std::string>{"Solución 6", "Profesores 3", "Resultado 0"}));
   EXPECT_TRUE(dentro);
 }
@@ -826,7 +826,7 @@ TEST(Ejemplo, WritesTheKeptResultDocument) {
       fs::copy_file(entrada.path(), carpeta / entrada.path().filename().string());
     }
   }
-  Importar(carpeta / "intercambio.xml", carpeta.path());
+  Importar(carpeta / "intercambio.xml", carpeta.path(), puentia::Env::Default());
   EXPECT_TRUE(ReadBytes(carpeta / resultado) == ReadBytes(ejemplo / resultado))
       << "el documento de resultado no es el de tests/datos/instituto/: vuelva a generarlo con "
          "fuzz/semillas.sh si el cambio es a propósito";

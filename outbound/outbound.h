@@ -111,10 +111,15 @@ inline constexpr std::string_view kProcesoTerminado = "Proceso Terminado";
 // The outbound command: opens the eight working tables of `carpeta` exclusively, loads the
 // exchange document `documento`, rebuilds its output block from SOLUC and the tables, closes the
 // tables and saves the result at RutaResultado(documento). Throws puentia::Error on any failure;
-// nothing is saved then. The exchange document itself is never written. A look-up table that
+// nothing is saved then. The exchange document itself is never written. The working folder is
+// put in order first (a replacement a dead run left half done is undone). The document must be
+// the exchange document the tables came from: a result document is refused, and so is one whose
+// teachers list holds fewer than half the employee codes of PROFT (another school's). Every file
+// access goes through `env`. A look-up table that
 // lacks a field fails the run (NoExiste, naming the table and the field) only when a lesson needs
 // that field's value.
-Resumen Importar(const std::filesystem::path& documento, const std::filesystem::path& carpeta);
+Resumen Importar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
+                 Env& env);
 
 // The same for the window, which keeps the document: `al_empezar`, when given, is called first,
 // before any table is opened; once the tables are open the document is loaded into `DocumentoXML`
@@ -124,13 +129,13 @@ Resumen Importar(const std::filesystem::path& documento, const std::filesystem::
 // rows of SOLUC read of its records, then "Profesores" with the teachers written of PROFT's, then
 // "Resultado" while the result document is completed.
 Resumen Importar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                 std::optional<xmldoc::Document>& DocumentoXML,
+                 Env& env, std::optional<xmldoc::Document>& DocumentoXML,
                  const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar = {});
 
 // The window form, noted in the working folder's run log whether it goes through or not (a
 // failure is noted with its message, then thrown on).
 Resumen ImportarAnotado(const std::filesystem::path& documento,
-                        const std::filesystem::path& carpeta,
+                        const std::filesystem::path& carpeta, Env& env,
                         std::optional<xmldoc::Document>& DocumentoXML,
                         const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar);
 

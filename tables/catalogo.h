@@ -14,7 +14,7 @@
 //   SOLUC       the timetable the timetabler writes: one row per lesson, DIA 0 when not placed
 #pragma once
 
-#include "tables/tables.h"
+#include "tables/dbase.h"
 
 namespace puentia::tables {
 

@@ -34,7 +34,7 @@ TEST(Catalogo, TheExampleSchoolsTablesHaveTheCataloguesFields) {
     SCOPED_TRACE(nombre);
     const fs::path nueva = folder / (nombre + ".DBF");
     Table::Create(nueva, tabla.fields).Close();
-    EXPECT_EQ(Descriptores(TableFile(PUENTIA_TABLAS_EJEMPLO, tabla.name)), Descriptores(nueva))
+    EXPECT_EQ(Descriptores(TableFile(puentia::Env::Default(), PUENTIA_TABLAS_EJEMPLO, tabla.name)), Descriptores(nueva))
         << "las tablas de tests/datos/instituto/ no tienen los campos del catálogo: vuelva a "
            "generarlas con "
            "fuzz/semillas.sh";

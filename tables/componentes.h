@@ -15,7 +15,8 @@ namespace puentia::tables {
 // A named table of a folder, opened exclusively. Opening an open component changes nothing.
 class TableComponent {
  public:
-  TableComponent(std::filesystem::path folder, std::string_view table);
+  // Every file access of the component goes through `env`.
+  TableComponent(std::filesystem::path folder, std::string_view table, Env& env);
   void Open();   // throws when the table is missing or held by another
   void Close();  // writes nothing; idempotent
   bool Active() const;
@@ -23,6 +24,7 @@ class TableComponent {
   const std::string& TableName() const { return table_name_; }
 
  private:
+  Env& env_;
   std::filesystem::path folder_;
   std::string table_name_;
   std::unique_ptr<Table> table_;
@@ -31,7 +33,7 @@ class TableComponent {
 // The eight components of the main window, all on one folder, all closed at first. Closes what
 // is open when destroyed, so a failed command never leaves a table held.
 struct FormTables {
-  explicit FormTables(const std::filesystem::path& folder);
+  FormTables(const std::filesystem::path& folder, Env& env);
   TableComponent wwTableNomAsg;    // ASIGNOMT
   TableComponent wwTableProfesor;  // PROFT
   TableComponent wwTableTramos;    // DIASHORAST

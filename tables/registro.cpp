@@ -1,12 +1,16 @@
-// The run log of a working folder: one line per run, the oldest lines dropped past a ceiling.
+// The run log of a working folder: one line per run.
 //
-// The log is rewritten whole into a side file that then takes its place, so that a run killed
-// while writing leaves the old log or the new one, never half a line.
+// Each run adds its line in one write at the end of the file, opened for appending only: the
+// system puts each such write whole at the end, so that runs at the same moment neither lose nor
+// cut each other's lines. Past its ceiling the log becomes its older half in one rename, by the
+// one run that holds it locked; a run still holding the file then adds its line to that half.
+#include "tables/registro.h"
+
 #include <string>
 #include <string_view>
 
 #include "base/env.h"
-#include "tables/tables.h"
+#include "tables/carpeta.h"
 
 namespace puentia::tables {
 
@@ -15,7 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kSeparador = " | ";
-constexpr std::string_view kNuevo = ".puentia-registro";
 
 // One field of a line: its line breaks and separators would split the line.
 std::string Campo(std::string_view texto) {
@@ -24,6 +27,19 @@ std::string Campo(std::string_view texto) {
   for (char c : texto) campo += (c == '\n' || c == '\r' || c == '\t' || c == '|') ? ' ' : c;
   while (!campo.empty() && campo.back() == ' ') campo.pop_back();
   return campo;
+}
+
+std::string TwoDigits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
+}
+
+// The file at `registro` now, when it is past the ceiling: another run may have started a new
+// log since this one opened the old.
+bool PastCeiling(Env& env, const fs::path& registro) {
+  std::unique_ptr<File> file;
+  std::uint64_t size = 0;
+  if (!env.Open(registro, OpenMode::kRead, file).ok() || !file->Size(size).ok()) return false;
+  return size >= kTopeRegistro;
 }
 
 bool Escribir(const fs::path& carpeta, const Anotacion& anotacion, Env& env) {
@@ -38,33 +54,30 @@ bool Escribir(const fs::path& carpeta, const Anotacion& anotacion, Env& env) {
   linea += "\n";
 
   const fs::path registro = ExistingSpelling(env, carpeta, kRegistro);
-  std::string texto;
-  if (env.TypeOf(registro, Links::kFollow) == EntryType::kFile) {
-    std::unique_ptr<File> file;
-    std::uint64_t size = 0;
-    Status s = env.Open(registro, OpenMode::kRead, file);
-    if (s.ok()) s = file->Size(size);
-    // Only the end can stay: the lines before it would be dropped anyway.
-    const std::uint64_t desde = size > kTopeRegistro ? size - kTopeRegistro : 0;
-    if (s.ok()) s = file->ReadAt(desde, static_cast<std::size_t>(size - desde), texto);
-    if (!s.ok()) return false;
+  std::unique_ptr<File> file;
+  if (!env.Open(registro, OpenMode::kAppend, file).ok()) return false;
+  std::uint64_t size = 0;
+  if (file->Size(size).ok() && size + linea.size() > kTopeRegistro &&
+      file->TryLock(true).ok() && PastCeiling(env, registro)) {
+    // This run starts a new log; the old one, whole lines only, is the older half.
+    if (env.Replace(registro, carpeta / PathOfName(kRegistroAnterior)).ok()) {
+      file->Close();
+      file.reset();
+      if (!env.Open(registro, OpenMode::kAppend, file).ok()) return false;
+    }
   }
-  if (!texto.empty() && texto.back() != '\n') texto += '\n';
-  texto += linea;
-  if (texto.size() >= kTopeRegistro) {
-    // The oldest whole lines go, until the log is under its ceiling again.
-    const std::size_t corte = texto.find('\n', texto.size() - kTopeRegistro + 1);
-    texto.erase(0, corte == std::string::npos ? texto.size() - linea.size() : corte + 1);
-  }
-
-  const fs::path nuevo = carpeta / PathOfName(kNuevo);
-  Status s = WriteWholeFile(env, nuevo, OpenMode::kCreate, texto, /*durable=*/true);
-  if (s.ok()) s = env.Replace(nuevo, registro);
-  if (!s.ok()) env.Remove(nuevo);
-  return s.ok();
+  Status s = file->Append(linea);
+  const Status closed = file->Close();
+  return s.ok() && closed.ok();
 }
 
 }  // namespace
+
+std::string DateTimeNow(Env& env) {
+  const Env::DateTime t = env.Now();
+  return std::to_string(t.date.year) + "-" + TwoDigits(t.date.month) + "-" + TwoDigits(t.date.day) +
+         " " + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
 
 bool Anotar(const fs::path& carpeta, const Anotacion& anotacion, Env& env) noexcept {
   try {

@@ -29,10 +29,10 @@ std::vector<std::string> Lines(const fs::path& file) {
 
 TEST(Registro, EachRunAddsOneLineOfItsFields) {
   TempFolder carpeta;
-  EXPECT_TRUE(Anotar(carpeta.path(), {"exportar", "/a/b.xml", true, "PROFT 20, AULAT 8", ""}));
+  EXPECT_TRUE(Anotar(carpeta.path(), {"exportar", "/a/b.xml", true, "PROFT 20, AULAT 8", ""}, puentia::Env::Default()));
   EXPECT_TRUE(
       Anotar(carpeta.path(), {"importar", "/a/b.xml", false, "",
-                              "La tabla \"SOLUC\" está en uso.\nVuelva a intentarlo | ya"}));
+                              "La tabla \"SOLUC\" está en uso.\nVuelva a intentarlo | ya"}, puentia::Env::Default()));
   const std::vector<std::string> lines = Lines(carpeta / "puentia.log");
   ASSERT_EQ(lines.size(), 2u);
   // The date and time, then the fields: line breaks and separators inside a field are blanks.
@@ -53,7 +53,7 @@ TEST(Registro, StaysUnderItsCeilingByDroppingTheOldestLines) {
     old += "línea antigua " + std::to_string(i) + std::string(80, '.') + "\n";
   }
   WriteBytes(carpeta / "puentia.log", old);
-  EXPECT_TRUE(Anotar(carpeta.path(), {"deshacer", {}, true, "", ""}));
+  EXPECT_TRUE(Anotar(carpeta.path(), {"deshacer", {}, true, "", ""}, puentia::Env::Default()));
   const std::string text = ReadBytes(carpeta / "puentia.log");
   EXPECT_LT(text.size(), kTopeRegistro);
   EXPECT_GT(text.size(), kTopeRegistro - 200);
@@ -65,7 +65,7 @@ TEST(Registro, StaysUnderItsCeilingByDroppingTheOldestLines) {
 // A log that cannot be written leaves the one there was, and the run goes on.
 TEST(Registro, ALogThatCannotBeWrittenFailsQuietly) {
   TempFolder carpeta;
-  ASSERT_TRUE(Anotar(carpeta.path(), {"exportar", {}, true, "", ""}));
+  ASSERT_TRUE(Anotar(carpeta.path(), {"exportar", {}, true, "", ""}, puentia::Env::Default()));
   const auto before = Snapshot(carpeta.path());
   for (Call call : {Call::kOpen, Call::kWrite, Call::kReplace}) {
     FaultyEnv env;
@@ -73,7 +73,7 @@ TEST(Registro, ALogThatCannotBeWrittenFailsQuietly) {
     EXPECT_FALSE(Anotar(carpeta.path(), {"importar", {}, true, "", ""}, env));
     EXPECT_EQ(Snapshot(carpeta.path()), before);
   }
-  EXPECT_FALSE(Anotar(carpeta / "no-existe", {"exportar", {}, true, "", ""}));
+  EXPECT_FALSE(Anotar(carpeta / "no-existe", {"exportar", {}, true, "", ""}, puentia::Env::Default()));
   EXPECT_FALSE(fs::exists(carpeta / "no-existe"));
 }
 

@@ -1,18 +1,24 @@
 // All-or-nothing replacement of working tables.
 //
 // New tables are written into a private folder inside the working folder. The commit first
-// checks and holds everything it will touch, writes a journal of what it is about to do, then,
-// table after table, moves the old table (and any stale index) aside into the private folder and
-// the new table into its place. When any step fails it puts every table back; when the machine
-// dies in the middle, the journal left behind tells the next run what to put back.
+// checks and holds everything it will touch, writes a journal of what it is about to do (and,
+// when the run keeps what it replaces, the description of that set), then, table after table,
+// moves the old table (and any stale index) aside into the private folder and the new table into
+// its place. The journal's removal is the point after which the new tables stand. When any step
+// before it fails, every table goes back; when the machine dies before it, the journal left
+// behind tells the next run what to put back.
 //
-// The private folder holds a lock file for as long as its run is alive, so that another run
-// tells a live run's folder from a dead run's leftover.
+// The private folder holds a lock file for as long as its run is alive, made before anything
+// else in the folder, so that another run tells a live run's folder from a dead run's leftover.
+// A folder without one is being made: no recovery touches it.
 //
-// A run that asks for it keeps what it set aside: once its tables stand, its private folder,
-// with a description of what the old tables were, becomes the working folder's one kept set
-// (kCarpetaAnterior), in place of the one before. Undoing commits that set as new tables through
-// the same machinery, then forgets it.
+// A run that keeps what it replaces has, once the journal is gone, a private folder holding the
+// old tables and their description: it becomes the newest kept set. A run that dies before that
+// leaves the folder to the next run's recovery, which finishes the move. An undo takes its kept
+// set into the private folder under the same journal, so that the set is used up exactly when
+// its tables stand.
+#include "tables/staging.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -21,7 +27,9 @@
 #include <vector>
 
 #include "base/env.h"
-#include "tables/tables.h"
+#include "tables/carpeta.h"
+#include "tables/conjunto.h"
+#include "tables/registro.h"
 
 namespace puentia::tables {
 
@@ -29,23 +37,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kFolderPrefix = ".puentia-";
-constexpr std::string_view kAliveFile = ".vivo";
-constexpr std::string_view kJournalFile = "DIARIO";
 constexpr std::string_view kJournalHeader = "puentia-diario 1\n";
-constexpr std::string_view kAsidePrefix = "anterior-";
 constexpr std::size_t kMaxJournalBytes = 1 << 20;
 constexpr std::string_view kNothingChanged = "no se ha cambiado ninguna tabla";
-constexpr std::string_view kDescriptionFile = "DESCRIPCION";
-constexpr std::string_view kDescriptionHeader = "puentia-anterior 1\n";
 constexpr std::size_t kMaxTableBytes = std::size_t{1} << 30;
-
-// A name with no folder in it: a damaged journal or description must not reach outside the two
-// folders.
-bool PlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string_view::npos;
-}
+// A private folder made while another run's recovery was removing it is left, and another made.
+constexpr int kFolderAttempts = 3;
 
 std::string UpperAscii(std::string text) {
   for (char& c : text) {
@@ -54,11 +51,18 @@ std::string UpperAscii(std::string text) {
   return text;
 }
 
-// One file the commit moves: a new table into the working folder (with the old one aside), or a
-// stale index aside.
+// What a working-folder entry is; a failure to look is that failure, never "missing".
+Status Look(Env& env, const fs::path& path, EntryType& type) {
+  type = EntryType::kMissing;
+  return env.TypeOf(path, Links::kKeep, type);
+}
+
+// One thing the commit moves: a new table into the working folder (with the old one aside), a
+// stale index or a dropped table aside, or a kept set an undo uses up.
 struct Move {
-  bool is_index = false;
-  std::string staged;  // the new table's name in the private folder; empty for an index
+  enum class Kind { kTable, kAside, kSet };
+  Kind kind = Kind::kTable;
+  std::string staged;  // the new table's name in the private folder; for kTable only
   std::string target;  // the name in the working folder
   bool had_old = false;
   // The three places, worked out before anything moves: once tables start moving, running out
@@ -66,13 +70,18 @@ struct Move {
   fs::path new_table;  // in the private folder
   fs::path in_place;   // in the working folder
   fs::path aside;      // where the old one waits, in the private folder
+  // What the old table was, for the kept set.
+  std::optional<Staging::Sum> sum;
+  std::optional<std::size_t> records;
 };
 
 void Resolve(std::vector<Move>& moves, const fs::path& working, const fs::path& folder) {
   for (Move& m : moves) {
-    if (!m.is_index) m.new_table = folder / PathOfName(m.staged);
+    if (m.kind == Move::Kind::kTable) m.new_table = folder / PathOfName(m.staged);
     m.in_place = working / PathOfName(m.target);
-    m.aside = folder / PathOfName(std::string(kAsidePrefix) + m.target);
+    const std::string_view prefix =
+        m.kind == Move::Kind::kSet ? kPrefijoConsumido : kPrefijoApartada;
+    m.aside = folder / PathOfName(std::string(prefix) + m.target);
   }
 }
 
@@ -81,10 +90,16 @@ struct JournalCodec {
   static std::string Write(const std::vector<Move>& moves) {
     std::string text(kJournalHeader);
     for (const Move& m : moves) {
-      if (m.is_index) {
-        text += "I\t" + m.target + "\n";
-      } else {
-        text += "T\t" + m.staged + "\t" + m.target + "\t" + (m.had_old ? "1" : "0") + "\n";
+      switch (m.kind) {
+        case Move::Kind::kAside:
+          text += "I\t" + m.target + "\n";
+          break;
+        case Move::Kind::kSet:
+          text += "K\t" + m.target + "\n";
+          break;
+        case Move::Kind::kTable:
+          text += "T\t" + m.staged + "\t" + m.target + "\t" + (m.had_old ? "1" : "0") + "\n";
+          break;
       }
     }
     return text;
@@ -109,8 +124,13 @@ struct JournalCodec {
       fields.emplace_back(line);
       Move m;
       if (fields.size() == 2 && fields[0] == "I") {
-        m.is_index = true;
+        m.kind = Move::Kind::kAside;
         m.target = fields[1];
+        m.had_old = true;
+      } else if (fields.size() == 2 && fields[0] == "K" && conjunto::Numero(fields[1])) {
+        m.kind = Move::Kind::kSet;
+        m.target = fields[1];
+        m.had_old = true;
       } else if (fields.size() == 4 && fields[0] == "T") {
         m.staged = fields[1];
         m.target = fields[2];
@@ -118,7 +138,10 @@ struct JournalCodec {
       } else {
         continue;
       }
-      if (PlainName(m.target) && (m.is_index || PlainName(m.staged))) moves.push_back(std::move(m));
+      if (conjunto::PlainName(m.target) &&
+          (m.kind != Move::Kind::kTable || conjunto::PlainName(m.staged))) {
+        moves.push_back(std::move(m));
+      }
     }
     return moves;
   }
@@ -126,20 +149,34 @@ struct JournalCodec {
 
 // Puts back, from the file system's state alone, whatever `moves` had done: a new table found in
 // the working folder goes back into the private folder, then whatever was set aside returns.
-// Goes on after a failure, so that as much as possible is back; returns the first failure.
+// A look that fails moves nothing. Goes on after a failure, so that as much as possible is back;
+// returns the first failure.
 Status Undo(Env& env, const fs::path& working, const std::vector<Move>& moves) {
   Status first;
   const auto keep = [&first](Status s) {
     if (first.ok() && !s.ok()) first = std::move(s);
+    return s.ok();
   };
   for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
-    if (!m->is_index && env.TypeOf(m->new_table, Links::kKeep) == EntryType::kMissing &&
-        env.TypeOf(m->in_place, Links::kKeep) == EntryType::kFile) {
-      // The new table has left the private folder only for its place in the working folder.
-      keep(env.Replace(m->in_place, m->new_table));
+    EntryType staged = EntryType::kMissing;
+    EntryType in_place = EntryType::kMissing;
+    EntryType aside = EntryType::kMissing;
+    if (!keep(Look(env, m->in_place, in_place)) || !keep(Look(env, m->aside, aside))) continue;
+    if (m->kind == Move::Kind::kTable) {
+      if (!keep(Look(env, m->new_table, staged))) continue;
+      if (staged == EntryType::kMissing && in_place == EntryType::kFile) {
+        // The new table has left the private folder only for its place in the working folder.
+        if (!keep(env.Replace(m->in_place, m->new_table))) continue;
+        in_place = EntryType::kMissing;
+      }
     }
-    if (env.TypeOf(m->aside, Links::kKeep) == EntryType::kFile)
+    if (m->kind == Move::Kind::kSet) {
+      if (aside == EntryType::kFolder && in_place == EntryType::kMissing) {
+        keep(env.Replace(m->aside, m->in_place));
+      }
+    } else if (aside == EntryType::kFile) {
       keep(env.Replace(m->aside, m->in_place));
+    }
   }
   keep(env.FlushFolder(working));
   return first;
@@ -147,76 +184,195 @@ Status Undo(Env& env, const fs::path& working, const std::vector<Move>& moves) {
 
 // Takes the lock file of a private folder: held by a live run when this fails with kInUse.
 Status TakeAliveLock(Env& env, const fs::path& folder, OpenMode mode, std::unique_ptr<File>& out) {
-  if (Status s = env.Open(folder / std::string(kAliveFile), mode, out); !s.ok()) return s;
+  if (Status s = env.Open(folder / std::string(kArchivoVivo), mode, out); !s.ok()) return s;
   return out->TryLock(true);
+}
+
+std::string RecoveryFailed(const fs::path& working) {
+  return "Una ejecución anterior se interrumpió mientras sustituía las tablas de " +
+         PathText(working) +
+         " y no se han podido devolver las tablas a su estado anterior; se intentará de nuevo en "
+         "la próxima ejecución";
+}
+
+Error LookFailed(const fs::path& path, const Status& s) {
+  return ErrorFrom("No se pudo consultar " + PathText(path) +
+                       " al poner en orden la carpeta de trabajo; no se ha cambiado nada",
+                   s);
+}
+
+// What recovery finds in one private folder of the working folder.
+enum class Found { kBeingMade, kLive, kDead };
+
+// Whether the private folder `folder` belongs to a live run; for a dead one, `alive` holds its
+// lock (so that no other run's recovery works on it at the same time).
+Found Owner(Env& env, const fs::path& folder, std::unique_ptr<File>& alive) {
+  const fs::path file = folder / std::string(kArchivoVivo);
+  EntryType type = EntryType::kMissing;
+  if (Status s = Look(env, file, type); !s.ok()) throw LookFailed(file, s);
+  // Made a moment ago by a run that has not taken its lock yet, or left by one that died right
+  // then, before anything else went in: either way there is nothing in it to put back.
+  if (type == EntryType::kMissing) return Found::kBeingMade;
+  const Status s = TakeAliveLock(env, folder, OpenMode::kReadWrite, alive);
+  if (s.cause() == Cause::kInUse) return Found::kLive;
+  if (s.cause() == Cause::kNotFound) return Found::kBeingMade;  // it went meanwhile
+  if (!s.ok()) throw LookFailed(file, s);
+  return Found::kDead;
+}
+
+// Reads the journal of `folder` into `moves`; false when there is none.
+bool ReadJournal(Env& env, const fs::path& working, const fs::path& folder,
+                 std::vector<Move>& moves) {
+  const fs::path journal = folder / std::string(kArchivoDiario);
+  EntryType type = EntryType::kMissing;
+  if (Status s = Look(env, journal, type); !s.ok()) throw LookFailed(journal, s);
+  if (type == EntryType::kMissing) return false;
+  std::string text;
+  if (Status s = ReadWholeFile(env, journal, kMaxJournalBytes, text); !s.ok()) {
+    throw ErrorFrom(RecoveryFailed(working), s);
+  }
+  moves = JournalCodec::Read(text);
+  Resolve(moves, working, folder);
+  return true;
+}
+
+// Removes a file of our own, when it is there; a failure to look or to remove is given back.
+Status RemoveIfThere(Env& env, const fs::path& file) {
+  EntryType type = EntryType::kMissing;
+  if (Status s = Look(env, file, type); !s.ok()) return s;
+  return type == EntryType::kMissing ? Status::Ok() : env.Remove(file);
+}
+
+// The private folders of the working folder, and whether any kept set is left half forgotten.
+struct Entries {
+  std::vector<fs::path> private_folders;
+  std::vector<fs::path> kept_sets;
+};
+
+Entries ListEntries(Env& env, const fs::path& working) {
+  std::vector<std::string> names;
+  if (Status s = env.List(working, names); !s.ok()) {
+    throw ErrorFrom("No se pudo leer la carpeta de trabajo " + PathText(working) +
+                        " para ponerla en orden; no se ha cambiado nada",
+                    s);
+  }
+  Entries entries;
+  for (const std::string& name : names) {
+    if (!name.starts_with(kPrefijoPrivado)) continue;
+    const fs::path path = working / PathOfName(name);
+    EntryType type = EntryType::kMissing;
+    if (Status s = Look(env, path, type); !s.ok()) throw LookFailed(path, s);
+    if (type != EntryType::kFolder) continue;
+    (conjunto::Numero(name) ? entries.kept_sets : entries.private_folders).push_back(path);
+  }
+  return entries;
 }
 
 }  // namespace
 
 void RecoverWorkingFolder(const fs::path& working, Env& env) {
-  std::vector<std::string> names;
-  if (!env.List(working, names).ok()) return;
-  for (const std::string& name : names) {
-    if (!name.starts_with(kFolderPrefix)) continue;
-    const fs::path folder = working / PathOfName(name);
-    if (env.TypeOf(folder, Links::kKeep) != EntryType::kFolder) continue;
-    if (name == kCarpetaAnterior) {
-      // The kept set stays; what is left of one whose forgetting was cut short goes.
-      if (env.TypeOf(folder / std::string(kDescriptionFile), Links::kKeep) == EntryType::kMissing) {
-        env.RemoveFolder(folder);
-      }
-      continue;
-    }
+  const Entries entries = ListEntries(env, working);
+  for (const fs::path& kept : entries.kept_sets) {
+    // What is left of a set whose forgetting was cut short goes; a whole set stays.
+    const fs::path description = kept / std::string(kArchivoDescripcion);
+    EntryType type = EntryType::kMissing;
+    if (Status s = Look(env, description, type); !s.ok()) throw LookFailed(description, s);
+    if (type == EntryType::kMissing) env.RemoveFolder(kept);
+  }
+  for (const fs::path& folder : entries.private_folders) {
     std::unique_ptr<File> alive;
-    if (TakeAliveLock(env, folder, OpenMode::kReadWrite, alive).cause() == Cause::kInUse) {
-      continue;  // a run at work right now
-    }
-    const fs::path journal = folder / std::string(kJournalFile);
-    if (env.TypeOf(journal, Links::kKeep) != EntryType::kMissing) {
-      std::unique_ptr<File> file;
-      std::string text;
-      Status s = env.Open(journal, OpenMode::kRead, file);
-      if (s.ok()) s = file->ReadAll(kMaxJournalBytes, text);
-      if (s.ok()) {
-        std::vector<Move> moves = JournalCodec::Read(text);
-        Resolve(moves, working, folder);
-        s = Undo(env, working, moves);
+    if (Owner(env, folder, alive) != Found::kDead) continue;
+    std::vector<Move> moves;
+    if (ReadJournal(env, working, folder, moves)) {
+      // Cut short before its tables stood: they go back, and the folder is a leftover. The
+      // description goes before the journal, so that what a failure leaves is never taken for
+      // a replacement that stood.
+      Status s = Undo(env, working, moves);
+      if (s.ok()) s = RemoveIfThere(env, folder / std::string(kArchivoDescripcion));
+      if (s.ok()) s = env.Remove(folder / std::string(kArchivoDiario));
+      if (s.ok()) s = env.FlushFolder(folder);
+      if (!s.ok()) throw ErrorFrom(RecoveryFailed(working), s);
+    } else {
+      std::optional<conjunto::Descripcion> description;
+      if (Status s = conjunto::ReadDescription(env, folder, description); !s.ok()) {
+        throw LookFailed(folder / std::string(kArchivoDescripcion), s);
       }
-      if (file) file->Close();
-      if (s.ok()) s = env.Remove(journal);
-      if (!s.ok()) {
-        throw ErrorFrom("Una ejecución anterior se interrumpió mientras sustituía las tablas de " +
-                            PathText(working) +
-                            " y no se han podido devolver las tablas a su estado anterior; "
-                            "se intentará de nuevo en la próxima ejecución",
-                        s);
+      if (description) {
+        // Its tables stood, and the run died before its old tables joined the kept sets. A
+        // failure leaves the folder for the next run.
+        alive->Close();
+        alive.reset();
+        conjunto::Promote(env, working, folder);
+        continue;
       }
     }
-    if (alive) alive->Close();
+    alive->Close();
     alive.reset();
     // A leftover that cannot be removed now is tried again next time; it harms nothing.
     env.RemoveFolder(folder);
   }
 }
 
+std::optional<std::string> InterruptedReplacement(const fs::path& working, Env& env) {
+  const Entries entries = ListEntries(env, working);
+  for (const fs::path& folder : entries.private_folders) {
+    std::unique_ptr<File> alive;
+    const Found found = Owner(env, folder, alive);
+    if (found == Found::kBeingMade) continue;
+    const fs::path journal = folder / std::string(kArchivoDiario);
+    EntryType type = EntryType::kMissing;
+    if (Status s = Look(env, journal, type); !s.ok()) throw LookFailed(journal, s);
+    if (type == EntryType::kMissing) continue;
+    if (found == Found::kLive) {
+      return "Otra ejecución de Puentia está sustituyendo en este momento las tablas de " +
+             PathText(working) + ": vuelva a intentarlo cuando termine.";
+    }
+    return "Una ejecución anterior se interrumpió mientras sustituía las tablas de " +
+           PathText(working) +
+           ", y las tablas de la carpeta están ahora a medio cambiar. La próxima orden que cambie "
+           "la carpeta (exportar, importar o deshacer) las devolverá antes a como estaban.";
+  }
+  return std::nullopt;
+}
+
+Status TableSum(Env& env, const fs::path& file, Staging::Sum& out) {
+  std::unique_ptr<File> opened;
+  if (Status s = env.Open(file, OpenMode::kRead, opened); !s.ok()) return s;
+  std::optional<std::size_t> records;
+  const Status s = conjunto::SumOf(*opened, out, records);
+  opened->Close();
+  return s;
+}
+
 Staging::Staging(const fs::path& working_folder, Env& env) : env_(env), working_(working_folder) {
-  RequireWorkingFolder(working_);
+  RequireWorkingFolder(env_, working_);
   RecoverWorkingFolder(working_, env_);
   // Inside the working folder, so that committing is a rename on one disk.
-  if (Status s = env_.MakePrivateFolder(working_, kFolderPrefix, folder_); !s.ok()) {
-    throw ErrorFrom("No se pudo crear la carpeta provisional dentro de la carpeta de trabajo " +
-                        PathText(working_),
-                    s);
-  }
-  // The destructor does not run for a constructor that throws: the folder goes here.
-  try {
-    if (Status s = TakeAliveLock(env_, folder_, OpenMode::kCreateNew, alive_); !s.ok()) {
-      throw ErrorFrom("No se pudo crear la carpeta provisional " + PathText(folder_), s);
+  for (int attempt = 1;; ++attempt) {
+    if (Status s = env_.MakePrivateFolder(working_, kPrefijoPrivado, folder_); !s.ok()) {
+      throw ErrorFrom("No se pudo crear la carpeta provisional dentro de la carpeta de trabajo " +
+                          PathText(working_),
+                      s);
     }
-  } catch (...) {
-    alive_.reset();
-    env_.RemoveFolder(folder_);
-    throw;
+    // The destructor does not run for a constructor that throws: the folder goes here.
+    try {
+      Status s = TakeAliveLock(env_, folder_, OpenMode::kCreateNew, alive_);
+      // Another run's recovery took it for a dead run's in the moment before the lock: that
+      // run removes it, and this one makes another.
+      EntryType type = EntryType::kMissing;
+      if (s.ok()) s = Look(env_, folder_ / std::string(kArchivoVivo), type);
+      if (s.ok() && type == EntryType::kFile) break;
+      if (attempt == kFolderAttempts || (!s.ok() && s.cause() != Cause::kInUse &&
+                                         s.cause() != Cause::kNotFound)) {
+        throw ErrorFrom("No se pudo crear la carpeta provisional " + PathText(folder_),
+                        s.ok() ? Status(Cause::kNotFound) : s);
+      }
+      alive_.reset();
+    } catch (...) {
+      alive_.reset();
+      env_.RemoveFolder(folder_);
+      throw;
+    }
   }
 }
 
@@ -241,13 +397,27 @@ Table Staging::Recreate(std::string_view table, std::span<const FieldDef> fields
   return Table::Create(folder_ / (name + ".DBF"), fields, Access::Shared, env_);
 }
 
-void Staging::Restore(std::string_view table, const fs::path& file) {
+void Staging::Restore(std::string_view table, const fs::path& file,
+                      const std::optional<Sum>& expected) {
   const std::string name(table);
   const auto refuse = [&](const Status& s) {
-    return ErrorFrom("No se pudo copiar la tabla " + NameText(table) + " de " + PathText(file), s);
+    return ErrorFrom("No se pudo copiar la tabla " + NameText(table) + " de " + PathText(file) +
+                         "; " + std::string(kNothingChanged),
+                     s);
   };
   std::string bytes;
   if (const Status s = ReadWholeFile(env_, file, kMaxTableBytes, bytes); !s.ok()) throw refuse(s);
+  if (expected) {
+    const Sum sum = conjunto::SumOfBytes(bytes);
+    if (sum.size != expected->size || sum.checksum != expected->checksum) {
+      throw Error(ErrorKind::Danada,
+                  "La tabla guardada " + PathText(file) +
+                      " no es la que se guardó (su tamaño o su suma de comprobación no coinciden "
+                      "con los anotados): se ha cambiado o dañado desde entonces, y no se puede "
+                      "devolver; " +
+                      std::string(kNothingChanged));
+    }
+  }
   const Status s = WriteWholeFile(env_, folder_ / PathOfName(name + ".DBF"), OpenMode::kCreate,
                                   bytes, /*durable=*/false);
   if (!s.ok()) throw refuse(s);
@@ -261,6 +431,10 @@ void Staging::Drop(std::string_view table) {
 
 void Staging::KeepReplaced(const fs::path& documento) {
   keep_for_ = documento;
+}
+
+void Staging::Consume(const fs::path& set) {
+  consumed_.push_back(set);
 }
 
 const fs::path& Staging::Folder() const {
@@ -288,17 +462,29 @@ void Staging::Commit() {
   std::vector<Move> moves;
   std::vector<std::unique_ptr<File>> new_tables;
   std::vector<std::unique_ptr<File>> held;
+  const auto aside = [](const std::string& target) {
+    Move m;
+    m.kind = Move::Kind::kAside;
+    m.target = target;
+    m.had_old = true;
+    return m;
+  };
   // The table's index files, stale once it is replaced or removed, go aside.
   const auto move_indexes_aside = [&](const std::string& table) {
     for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
-      moves.push_back({true, {}, index, true, {}, {}, {}});
+      moves.push_back(aside(index));
     }
   };
   // Holds the working table `target` (a name in the working folder) until the end of the
-  // commit, refusing it when another program holds it; false when there is no such table.
-  const auto hold = [&](const std::string& table, const std::string& target_name) {
-    const fs::path target = working_ / PathOfName(target_name);
-    const EntryType type = env_.TypeOf(target, Links::kKeep);
+  // commit, refusing it when another program holds it; false when there is no such table. The
+  // move gets what the old table was, for the kept set.
+  const auto hold = [&](const std::string& table, Move& move) {
+    const fs::path target = working_ / PathOfName(move.target);
+    EntryType type = EntryType::kMissing;
+    if (Status s = Look(env_, target, type); !s.ok()) {
+      throw refuse_status(
+          "No se pudo consultar la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
+    }
     if (type == EntryType::kFolder || type == EntryType::kOther) {
       throw refuse(ErrorKind::Incoherente,
                    PathText(target) + " no es un archivo de tabla y no se puede sustituir");
@@ -316,6 +502,14 @@ void Staging::Commit() {
       }
       throw refuse_status(
           "No se pudo bloquear la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
+    }
+    if (keep_for_) {
+      Sum sum;
+      if (Status s = conjunto::SumOf(*current, sum, move.records); !s.ok()) {
+        throw refuse_status(
+            "No se pudo leer la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
+      }
+      move.sum = sum;
     }
     held.push_back(std::move(current));
     return true;
@@ -335,18 +529,24 @@ void Staging::Commit() {
 
     move_indexes_aside(table);
     const auto existing = MatchesIgnoringCase(names, staged);
-    Move move{false, staged, existing.empty() ? UpperAscii(staged) : existing.front(), false, {},
-              {},    {}};
-    move.had_old = hold(table, move.target);
+    Move move;
+    move.staged = staged;
+    move.target = existing.empty() ? UpperAscii(staged) : existing.front();
+    move.had_old = hold(table, move);
+    replaced_tables_ = replaced_tables_ || move.had_old;
     moves.push_back(std::move(move));
   }
   // Tables to remove go aside like a stale index, once held as a replaced table is.
   for (const std::string& table : drops_) {
     move_indexes_aside(table);
     const auto existing = MatchesIgnoringCase(names, table + ".DBF");
-    if (!existing.empty() && hold(table, existing.front())) {
-      moves.push_back({true, {}, existing.front(), true, {}, {}, {}});
-    }
+    Move move = existing.empty() ? Move{} : aside(existing.front());
+    if (!existing.empty() && hold(table, move)) moves.push_back(std::move(move));
+  }
+  for (const fs::path& set : consumed_) {
+    Move move = aside(NameOfPath(set.filename()));
+    move.kind = Move::Kind::kSet;
+    moves.push_back(std::move(move));
   }
 
   // A new table must be whole on disk before it replaces a working one: after a crash the
@@ -362,14 +562,34 @@ void Staging::Commit() {
 
   Resolve(moves, working_, folder_);
   // The journal is on disk before the first move, so that a crash anywhere below leaves what
-  // the next run needs to put the tables back.
-  const fs::path journal = folder_ / std::string(kJournalFile);
+  // the next run needs to put the tables back; so is the description of what this run keeps,
+  // so that the set stands as soon as the tables do.
+  const fs::path journal = folder_ / std::string(kArchivoDiario);
+  const fs::path description = folder_ / std::string(kArchivoDescripcion);
   {
     Status s = WriteWholeFile(env_, journal, OpenMode::kCreateNew, JournalCodec::Write(moves),
                               /*durable=*/true);
     if (s.ok()) s = env_.FlushFolder(folder_);
+    if (s.ok() && keep_for_) {
+      conjunto::Descripcion set{DateTimeNow(env_), NameOfPath(*keep_for_), {}};
+      for (char& c : set.documento) {
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+      }
+      for (const Move& m : moves) {
+        if (m.kind == Move::Kind::kTable) {
+          set.tablas.push_back({m.target, m.had_old, m.sum, m.records});
+        }
+      }
+      s = WriteWholeFile(env_, description, OpenMode::kCreateNew, set.Write(), /*durable=*/true);
+      if (s.ok()) s = env_.FlushFolder(folder_);
+    }
     if (!s.ok()) {
-      env_.Remove(journal);  // none when it could not even be made: the folder is ours alone
+      // Nothing has moved. Without its journal the folder is a leftover, whatever else it holds.
+      if (env_.Remove(journal).ok()) {
+        env_.Remove(description);
+      } else {
+        undo_pending_ = true;  // the next run finds nothing to put back, and removes the folder
+      }
       throw refuse_status(
           "No se pudo preparar la sustitución de las tablas en " + PathText(working_), s);
     }
@@ -385,11 +605,19 @@ void Staging::Commit() {
     }
     return failure.ok();
   };
+  // Undoes what moved and, when everything is back, forgets the description and then the
+  // journal; true when it all went.
+  const auto undo = [&]() {
+    Status s = Undo(env_, working_, moves);
+    if (s.ok()) s = RemoveIfThere(env_, description);
+    if (s.ok()) s = RemoveIfThere(env_, journal);
+    return s;
+  };
   try {
     for (std::size_t i = 0; i < moves.size(); ++i) {
       const Move& m = moves[i];
       if (m.had_old && !step(i, env_.Replace(m.in_place, m.aside))) break;
-      if (!m.is_index && !step(i, env_.Replace(m.new_table, m.in_place))) break;
+      if (m.kind == Move::Kind::kTable && !step(i, env_.Replace(m.new_table, m.in_place))) break;
     }
     // The moves reach the disk with both folders; only then is the journal's removal the point
     // after which the new tables stand.
@@ -401,10 +629,7 @@ void Staging::Commit() {
     // that fails, the journal stays for the next run.
     bool undone = false;
     try {
-      undone = Undo(env_, working_, moves).ok();
-      if (undone && env_.TypeOf(journal, Links::kKeep) != EntryType::kMissing) {
-        undone = env_.Remove(journal).ok();
-      }
+      undone = undo().ok();
     } catch (...) {
     }
     undo_pending_ = !undone;
@@ -416,17 +641,20 @@ void Staging::Commit() {
     const std::string what =
         failed_step == moves.size()
             ? "No se pudo guardar en el disco el cambio de las tablas de " + PathText(working_)
-            : (moves[failed_step].is_index ? "No se pudo apartar el índice "
-                                           : "No se pudo sustituir la tabla ") +
-                  PathText(moves[failed_step].in_place);
-    const Status undone = Undo(env_, working_, moves);
+        : moves[failed_step].kind == Move::Kind::kTable
+            ? "No se pudo sustituir la tabla " + PathText(moves[failed_step].in_place)
+        : moves[failed_step].kind == Move::Kind::kSet
+            ? "No se pudo apartar el juego de tablas guardado " +
+                  PathText(moves[failed_step].in_place)
+            : "No se pudo apartar " + PathText(moves[failed_step].in_place);
+    const Status undone = undo();
     if (undone.ok()) {
-      if (env_.TypeOf(journal, Links::kKeep) != EntryType::kMissing) env_.Remove(journal);
       throw Error(failure.Kind(), what + ": " + failure.Text() +
                                       "; se han devuelto las tablas a su estado anterior y " +
                                       std::string(kNothingChanged));
     }
-    undo_pending_ = env_.TypeOf(journal, Links::kKeep) != EntryType::kMissing;
+    EntryType left = EntryType::kFile;
+    undo_pending_ = !Look(env_, journal, left).ok() || left != EntryType::kMissing;
     throw Error(
         failure.Kind(),
         what + ": " + failure.Text() +
@@ -438,164 +666,17 @@ void Staging::Commit() {
   committed_ = true;
   alive_->Close();
   alive_.reset();
-  // The new tables stand: nothing after this may turn the run into a failure. A leftover that
-  // cannot be removed now goes with the next run.
+  // The new tables stand, and so does the set of the old ones: nothing after this may turn the
+  // run into a failure. A set that cannot join the others now does with the next run's
+  // recovery; a leftover that cannot be removed now goes with the next run.
   try {
     if (keep_for_) {
-      std::vector<std::pair<std::string, bool>> replaced;
-      for (const Move& m : moves) {
-        if (!m.is_index) replaced.emplace_back(m.target, m.had_old);
-      }
-      Keep(replaced);
+      conjunto::Promote(env_, working_, folder_);
     } else {
       env_.RemoveFolder(folder_);
     }
   } catch (...) {
   }
-}
-
-namespace {
-
-// The description of a kept set: when, from which document, and each table the run wrote with
-// whether there was one before (whose old file waits as kAsidePrefix + its name).
-struct KeptSet {
-  std::string when;
-  std::string document;  // as NameOfPath gives it
-  std::vector<std::pair<std::string, bool>> tables;
-
-  std::string Write() const {
-    std::string text(kDescriptionHeader);
-    text += "fecha\t" + when + "\n";
-    text += "documento\t" + document + "\n";
-    for (const auto& [name, had_old] : tables)
-      text += "T\t" + name + "\t" + (had_old ? "1" : "0") + "\n";
-    return text;
-  }
-
-  // Nothing when the text is not a whole description.
-  static std::optional<KeptSet> Read(std::string_view text) {
-    if (!text.starts_with(kDescriptionHeader) || !text.ends_with('\n')) return std::nullopt;
-    text.remove_prefix(kDescriptionHeader.size());
-    KeptSet set;
-    while (!text.empty()) {
-      const std::size_t end = text.find('\n');
-      std::string_view line = text.substr(0, end);
-      text.remove_prefix(end + 1);
-      const std::size_t tab = line.find('\t');
-      if (tab == std::string_view::npos) return std::nullopt;
-      const std::string_view key = line.substr(0, tab);
-      line.remove_prefix(tab + 1);
-      if (key == "fecha") {
-        set.when = line;
-      } else if (key == "documento") {
-        set.document = line;
-      } else if (key == "T" && line.size() > 2 && line[line.size() - 2] == '\t' &&
-                 (line.back() == '0' || line.back() == '1')) {
-        const std::string name(line.substr(0, line.size() - 2));
-        if (!PlainName(name)) return std::nullopt;
-        set.tables.emplace_back(name, line.back() == '1');
-      } else {
-        return std::nullopt;
-      }
-    }
-    return set;
-  }
-};
-
-std::string TwoDigits(int n) {
-  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
-}
-
-std::string DateTimeText(const Env::DateTime& t) {
-  return std::to_string(t.date.year) + "-" + TwoDigits(t.date.month) + "-" + TwoDigits(t.date.day) +
-         " " + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
-}
-
-// Forgets a kept set: the description goes first, so that what a failure leaves is no set.
-void ForgetKeptSet(Env& env, const fs::path& kept) {
-  if (env.TypeOf(kept, Links::kKeep) != EntryType::kFolder) return;
-  env.Remove(kept / std::string(kDescriptionFile));
-  env.RemoveFolder(kept);
-}
-
-}  // namespace
-
-std::string DateTimeNow(Env& env) {
-  return DateTimeText(env.Now());
-}
-
-// The private folder holds the old tables aside: with their description it takes the place of
-// the set kept before. A crash on the way leaves either the old set, no set, or the new one.
-void Staging::Keep(const std::vector<std::pair<std::string, bool>>& replaced) {
-  KeptSet set{DateTimeNow(env_), NameOfPath(*keep_for_), replaced};
-  for (char& c : set.document) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  const std::string text = set.Write();
-  const fs::path description = folder_ / std::string(kDescriptionFile);
-  const fs::path kept = working_ / PathOfName(kCarpetaAnterior);
-  Status s = WriteWholeFile(env_, description, OpenMode::kCreateNew, text, /*durable=*/true);
-  if (s.ok()) s = env_.Remove(folder_ / std::string(kAliveFile));
-  if (s.ok()) ForgetKeptSet(env_, kept);
-  if (s.ok()) s = env_.Replace(folder_, kept);
-  if (s.ok()) s = env_.FlushFolder(working_);
-  if (!s.ok()) env_.RemoveFolder(folder_);
-}
-
-std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env) {
-  RequireWorkingFolder(carpeta);
-  const fs::path kept = carpeta / PathOfName(kCarpetaAnterior);
-  const fs::path description = kept / std::string(kDescriptionFile);
-  if (env.TypeOf(description, Links::kKeep) != EntryType::kFile) return std::nullopt;
-  std::string text;
-  if (const Status s = ReadWholeFile(env, description, kMaxJournalBytes, text); !s.ok()) {
-    throw ErrorFrom("No se pudo leer la descripción de las tablas guardadas " +
-                        PathText(description) + "; " + std::string(kNothingChanged),
-                    s);
-  }
-  const std::optional<KeptSet> set = KeptSet::Read(text);
-  if (!set) {
-    throw Error(ErrorKind::Danada, "La descripción de las tablas guardadas " +
-                                       PathText(description) + " está dañada; " +
-                                       std::string(kNothingChanged));
-  }
-  Deshecho deshecho;
-  deshecho.fecha = set->when;
-  deshecho.documento = PathOfName(set->document);
-  Staging staging(carpeta, env);
-  for (const auto& [name, had_old] : set->tables) {
-    std::string table = name;
-    if (const std::size_t dot = table.rfind('.'); dot != std::string::npos) table.resize(dot);
-    table = UpperAscii(table);
-    if (had_old) {
-      const fs::path old = kept / PathOfName(std::string(kAsidePrefix) + name);
-      if (env.TypeOf(old, Links::kKeep) != EntryType::kFile) {
-        throw Error(ErrorKind::NoExiste, "Falta la tabla guardada " + PathText(old) + "; " +
-                                             std::string(kNothingChanged));
-      }
-      staging.Restore(table, old);
-      deshecho.repuestas.push_back(table);
-    } else {
-      staging.Drop(table);
-      deshecho.quitadas.push_back(table);
-    }
-  }
-  staging.Commit();
-  // The tables are back: the set is forgotten, so that a second undo finds nothing. A crash
-  // before then leaves it, and undoing once more puts back the same tables.
-  ForgetKeptSet(env, kept);
-  env.FlushFolder(carpeta);
-  return deshecho;
-}
-
-std::string Deshecho::Texto() const {
-  std::string texto =
-      "Se ha deshecho la exportación del " + fecha + " (documento " + PathText(documento) + ").\n";
-  if (!repuestas.empty())
-    texto += "Tablas devueltas a como estaban antes: " + Enumerated(repuestas) + ".\n";
-  if (!quitadas.empty())
-    texto += "Tablas quitadas, que no había antes: " + Enumerated(quitadas) + ".\n";
-  return texto;
 }
 
 }  // namespace puentia::tables

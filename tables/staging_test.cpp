@@ -91,7 +91,7 @@ class StagingTest : public ::testing::Test {
 };
 
 TEST_F(StagingTest, CommitReplacesTablesAndRemovesStaleIndexes) {
-  Staging staging(folder_.path());
+  Staging staging(folder_.path(), puentia::Env::Default());
   Table proft = staging.Recreate("PROFT", kFields);
   Table aulat = staging.Recreate("AULAT", kFields);
   Fill(proft, {"ROS"});
@@ -115,7 +115,7 @@ TEST_F(StagingTest, CommitReplacesTablesAndRemovesStaleIndexes) {
 TEST_F(StagingTest, FailureBeforeCommitLeavesTheFolderByteIdentical) {
   EXPECT_THROW(
       {
-        Staging staging(folder_.path());
+        Staging staging(folder_.path(), puentia::Env::Default());
         Table proft = staging.Recreate("PROFT", kFields);
         Fill(proft, {"NEW"});
         Table aulat = staging.Recreate("AULAT", kFields);
@@ -129,7 +129,7 @@ TEST_F(StagingTest, FailureBeforeCommitLeavesTheFolderByteIdentical) {
 TEST_F(StagingTest, CommitChangesNothingWhenAWorkingTableIsHeld) {
   Table held = Table::Open(folder_ / "SOLUC.DBF", Access::Shared);
   {
-    Staging staging(folder_.path());
+    Staging staging(folder_.path(), puentia::Env::Default());
     Table proft = staging.Recreate("PROFT", kFields);
     Fill(proft, {"NEW"});
     Table soluc = staging.Recreate("SOLUC", kFields);
@@ -150,7 +150,7 @@ TEST_F(StagingTest, CommitChangesNothingWhenAWorkingTableIsHeld) {
 
 TEST_F(StagingTest, CommitRefusesAStagedTableLeftOpen) {
   {
-    Staging staging(folder_.path());
+    Staging staging(folder_.path(), puentia::Env::Default());
     Table proft = staging.Recreate("PROFT", kFields);
     proft.Append();
     proft.Post();
@@ -196,7 +196,7 @@ TEST_F(StagingTest, ACommitFailingAtAnyStepPutsEveryTableBack) {
         EXPECT_NE(message.find("no se ha cambiado ninguna tabla"), std::string::npos) << message;
       } else {
         EXPECT_TRUE(AllNew(folder_.path()));
-        RecoverWorkingFolder(folder_.path());
+        RecoverWorkingFolder(folder_.path(), puentia::Env::Default());
         EXPECT_FALSE(HasStaging(folder_.path()));
       }
     }
@@ -227,11 +227,11 @@ TEST_F(StagingTest, ARunThatDiesInsideTheCommitIsPutRightByTheNext) {
       ::waitpid(child, &status, 0);
       ASSERT_TRUE(WIFEXITED(status));
 
-      RecoverWorkingFolder(folder_.path());
+      RecoverWorkingFolder(folder_.path(), puentia::Env::Default());
       const bool all_old = Snapshot(folder_.path()) == before_;
       EXPECT_TRUE(all_old || (AllNew(folder_.path()) && !HasStaging(folder_.path())));
       {
-        Staging good(folder_.path());
+        Staging good(folder_.path(), puentia::Env::Default());
         StageThree(good);
         good.Commit();
       }
@@ -247,8 +247,8 @@ TEST_F(StagingTest, ARunThatDiesInsideTheCommitIsPutRightByTheNext) {
 TEST_F(StagingTest, LeftoversOfDeadRunsGoAndThoseOfLiveRunsStay) {
   fs::create_directory(folder_ / ".puentia-muerto");
   WriteBytes(folder_ / ".puentia-muerto" / "PROFT.DBF", std::string(1000, 'x'));
-  Staging live(folder_.path());
-  RecoverWorkingFolder(folder_.path());
+  Staging live(folder_.path(), puentia::Env::Default());
+  RecoverWorkingFolder(folder_.path(), puentia::Env::Default());
   EXPECT_FALSE(fs::exists(folder_ / ".puentia-muerto"));
   EXPECT_TRUE(fs::exists(live.Folder()));
 }
@@ -256,7 +256,7 @@ TEST_F(StagingTest, LeftoversOfDeadRunsGoAndThoseOfLiveRunsStay) {
 TEST(Staging, NeedsAnExistingWorkingFolder) {
   TempFolder folder;
   const fs::path missing = folder / "KTEMP";
-  const std::string message = ErrorOf([&] { Staging staging(missing); });
+  const std::string message = ErrorOf([&] { Staging staging(missing, puentia::Env::Default()); });
   EXPECT_NE(message.find("No existe la carpeta de trabajo"), std::string::npos) << message;
   EXPECT_NE(message.find(missing.string()), std::string::npos) << message;
   EXPECT_FALSE(fs::exists(missing));
@@ -278,7 +278,7 @@ class UndoTest : public StagingTest {
   }
 
   void Run(const char* code, const char* documento) {
-    Staging staging(folder_.path());
+    Staging staging(folder_.path(), puentia::Env::Default());
     Table proft = staging.Recreate("PROFT", kFields);
     Fill(proft, {code});
     Table aulat = staging.Recreate("AULAT", kFields);
@@ -322,10 +322,10 @@ class UndoTest : public StagingTest {
 };
 
 TEST_F(UndoTest, PutsBackTheTablesOfBeforeTheLastRunAndThenHasNothingLeft) {
-  RecoverWorkingFolder(folder_.path());  // the kept set is no leftover
+  RecoverWorkingFolder(folder_.path(), puentia::Env::Default());  // the kept set is no leftover
   ASSERT_TRUE(fs::exists(Kept() / "DESCRIPCION"));
 
-  const std::optional<Deshecho> deshecho = Deshacer(folder_.path());
+  const std::optional<Deshecho> deshecho = Deshacer(folder_.path(), puentia::Env::Default());
   ASSERT_TRUE(deshecho.has_value());
   EXPECT_EQ(deshecho->documento, fs::path("b.xml"));
   EXPECT_EQ(deshecho->fecha.size(), std::string("2026-12-13 09:41:07").size());
@@ -334,14 +334,14 @@ TEST_F(UndoTest, PutsBackTheTablesOfBeforeTheLastRunAndThenHasNothingLeft) {
   EXPECT_NE(deshecho->Texto().find("(documento \"b.xml\")"), std::string::npos)
       << deshecho->Texto();
   EXPECT_EQ(Snapshot(folder_.path()), after_a_);  // SOLUC untouched, and no set left
-  EXPECT_FALSE(Deshacer(folder_.path()).has_value());
+  EXPECT_FALSE(Deshacer(folder_.path(), puentia::Env::Default()).has_value());
 }
 
 // Undoing the first run takes away the table it created where there was none.
 TEST_F(UndoTest, RemovesATableTheRunCreated) {
   PutBack(before_);
   Run("A", "a.xml");
-  const std::optional<Deshecho> deshecho = Deshacer(folder_.path());
+  const std::optional<Deshecho> deshecho = Deshacer(folder_.path(), puentia::Env::Default());
   ASSERT_TRUE(deshecho.has_value());
   EXPECT_EQ(deshecho->repuestas, std::vector<std::string>{"PROFT"});
   EXPECT_EQ(deshecho->quitadas, std::vector<std::string>{"AULAT"});
@@ -355,12 +355,12 @@ TEST_F(UndoTest, ATableHeldByAnotherProgramChangesNothing) {
     SCOPED_TRACE(held_name);
     {
       Table held = Table::Open(folder_ / held_name, Access::Shared);
-      std::optional<ErrorKind> kind = puentia::testing::KindOf([&] { Deshacer(folder_.path()); });
+      std::optional<ErrorKind> kind = puentia::testing::KindOf([&] { Deshacer(folder_.path(), puentia::Env::Default()); });
       EXPECT_EQ(kind, ErrorKind::EnUso);
     }
     EXPECT_EQ(Snapshot(folder_.path()), after_b_);
   }
-  ASSERT_TRUE(Deshacer(folder_.path()).has_value());  // free again
+  ASSERT_TRUE(Deshacer(folder_.path(), puentia::Env::Default()).has_value());  // free again
   EXPECT_EQ(Snapshot(folder_.path()), after_a_);
 }
 
@@ -376,7 +376,7 @@ TEST_F(UndoTest, AnUndoFailingAtAnyStepIsAllOrNothing) {
       FaultyEnv env;
       env.FailNth(call, n);
       const std::string message = ErrorOf([&] { Deshacer(folder_.path(), env); });
-      RecoverWorkingFolder(folder_.path());
+      RecoverWorkingFolder(folder_.path(), puentia::Env::Default());
       if (message != "(sin error)") {
         EXPECT_EQ(Snapshot(folder_.path()), after_b_) << message;
       } else {
@@ -407,12 +407,12 @@ TEST_F(UndoTest, AnUndoThatDiesIsFinishedByUndoingAgain) {
       int status = 0;
       ::waitpid(child, &status, 0);
       ASSERT_TRUE(WIFEXITED(status));
-      RecoverWorkingFolder(folder_.path());
+      RecoverWorkingFolder(folder_.path(), puentia::Env::Default());
       const auto tables = Tables();
       std::map<std::string, std::string> b_tables = after_b_;
       std::erase_if(b_tables, [](const auto& e) { return e.first.starts_with(kCarpetaAnterior); });
       EXPECT_TRUE(tables == after_a_ || tables == b_tables);
-      Deshacer(folder_.path());
+      Deshacer(folder_.path(), puentia::Env::Default());
       EXPECT_EQ(Snapshot(folder_.path()), after_a_);
     }
   }

@@ -6,13 +6,14 @@ namespace puentia::tables {
 
 namespace fs = std::filesystem;
 
-TableComponent::TableComponent(fs::path folder, std::string_view table)
-    : folder_(std::move(folder)), table_name_(table) {}
+TableComponent::TableComponent(fs::path folder, std::string_view table, Env& env)
+    : env_(env), folder_(std::move(folder)), table_name_(table) {}
 
 void TableComponent::Open() {
   if (table_) return;
-  RequireWorkingFolder(folder_);
-  table_ = std::make_unique<Table>(Table::Open(TableFile(folder_, table_name_), Access::Exclusive));
+  RequireWorkingFolder(env_, folder_);
+  table_ = std::make_unique<Table>(
+      Table::Open(TableFile(env_, folder_, table_name_), Access::Exclusive, env_));
 }
 
 void TableComponent::Close() {
@@ -28,14 +29,14 @@ Table& TableComponent::table() {
   return *table_;
 }
 
-FormTables::FormTables(const fs::path& folder)
-    : wwTableNomAsg(folder, ASIGNOMT::kTabla.name),
-      wwTableProfesor(folder, PROFT::kTabla.name),
-      wwTableTramos(folder, DIASHORAST::kTabla.name),
-      wwTableAulas(folder, AULAT::kTabla.name),
-      wwTableGrupos(folder, GRUPOST::kTabla.name),
-      wwTableAsig(folder, ASIGT::kTabla.name),
-      wwTableSoluc(folder, SOLUC::kTabla.name),
-      wwTableCursos(folder, CURSOST::kTabla.name) {}
+FormTables::FormTables(const fs::path& folder, Env& env)
+    : wwTableNomAsg(folder, ASIGNOMT::kTabla.name, env),
+      wwTableProfesor(folder, PROFT::kTabla.name, env),
+      wwTableTramos(folder, DIASHORAST::kTabla.name, env),
+      wwTableAulas(folder, AULAT::kTabla.name, env),
+      wwTableGrupos(folder, GRUPOST::kTabla.name, env),
+      wwTableAsig(folder, ASIGT::kTabla.name, env),
+      wwTableSoluc(folder, SOLUC::kTabla.name, env),
+      wwTableCursos(folder, CURSOST::kTabla.name, env) {}
 
 }  // namespace puentia::tables

@@ -1,30 +1,33 @@
 #include <system_error>
 
 #include "base/env.h"
-#include "tables/tables.h"
+#include "tables/carpeta.h"
 
 namespace puentia::tables {
 
 namespace fs = std::filesystem;
 
-fs::path DefaultWorkingFolder() {
+fs::path DefaultWorkingFolder([[maybe_unused]] Env& env) {
 #ifdef _WIN32
   return fs::path("C:\\KTEMP");
 #else
   // The folder a Windows timetabler run under Wine sees as C:\KTEMP. Wine keeps the spelling a
   // program used, so the names may exist in any case.
-  Env& env = Env::Default();
   const fs::path prefix = env.Variable("WINEPREFIX").value_or(env.HomeFolder() / ".wine");
   return ExistingSpelling(env, ExistingSpelling(env, prefix, "drive_c"), "KTEMP");
 #endif
 }
 
-fs::path EntryIgnoringCase(const fs::path& folder, std::string_view name) {
-  return ExistingSpelling(Env::Default(), folder, name);
+fs::path EntryIgnoringCase(Env& env, const fs::path& folder, std::string_view name) {
+  return ExistingSpelling(env, folder, name);
 }
 
-void RequireWorkingFolder(const fs::path& folder) {
-  switch (Env::Default().TypeOf(folder, Links::kFollow)) {
+void RequireWorkingFolder(Env& env, const fs::path& folder) {
+  EntryType type = EntryType::kMissing;
+  if (const Status s = env.TypeOf(folder, Links::kFollow, type); !s.ok()) {
+    throw ErrorFrom("No se pudo consultar la carpeta de trabajo " + PathText(folder), s);
+  }
+  switch (type) {
     case EntryType::kFolder:
       return;
     case EntryType::kMissing:
@@ -35,12 +38,16 @@ void RequireWorkingFolder(const fs::path& folder) {
   }
 }
 
-bool DocumentExists(const fs::path& documento) {
-  return !documento.empty() && Env::Default().TypeOf(documento, Links::kFollow) == EntryType::kFile;
+bool DocumentExists(Env& env, const fs::path& documento) {
+  EntryType type = EntryType::kMissing;
+  // A document that cannot be looked at is not there for the front ends; loading it would say
+  // why.
+  return !documento.empty() && env.TypeOf(documento, Links::kFollow, type).ok() &&
+         type == EntryType::kFile;
 }
 
-fs::path TableFile(const fs::path& folder, std::string_view table) {
-  return ExistingSpelling(Env::Default(), folder, std::string(table) + ".DBF");
+fs::path TableFile(Env& env, const fs::path& folder, std::string_view table) {
+  return ExistingSpelling(env, folder, std::string(table) + ".DBF");
 }
 
 }  // namespace puentia::tables

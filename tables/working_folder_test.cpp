@@ -16,7 +16,7 @@ using puentia::testing::WriteBytes;
 
 #ifdef _WIN32
 TEST(WorkingFolder, IsKtempOnDriveC) {
-  EXPECT_EQ(DefaultWorkingFolder(), fs::path("C:\\KTEMP"));
+  EXPECT_EQ(DefaultWorkingFolder(puentia::Env::Default()), fs::path("C:\\KTEMP"));
 }
 #else
 // Sets an environment variable for the life of the object, then puts back what was there.
@@ -46,10 +46,10 @@ class ScopedEnv {
 TEST(WorkingFolder, FollowsTheWinePrefixIgnoringCase) {
   TempFolder prefix;
   ScopedEnv wine("WINEPREFIX", prefix.path().c_str());
-  EXPECT_EQ(DefaultWorkingFolder(), prefix / "drive_c" / "KTEMP");
+  EXPECT_EQ(DefaultWorkingFolder(puentia::Env::Default()), prefix / "drive_c" / "KTEMP");
 
   fs::create_directories(prefix / "Drive_C" / "ktemp");
-  EXPECT_EQ(DefaultWorkingFolder(), prefix / "Drive_C" / "ktemp");
+  EXPECT_EQ(DefaultWorkingFolder(puentia::Env::Default()), prefix / "Drive_C" / "ktemp");
   EXPECT_FALSE(fs::exists(prefix / "drive_c"));  // never created
 }
 
@@ -57,19 +57,19 @@ TEST(WorkingFolder, FallsBackToTheHomeWinePrefix) {
   TempFolder home;
   ScopedEnv wine("WINEPREFIX", nullptr);
   ScopedEnv home_env("HOME", home.path().c_str());
-  EXPECT_EQ(DefaultWorkingFolder(), home / ".wine" / "drive_c" / "KTEMP");
+  EXPECT_EQ(DefaultWorkingFolder(puentia::Env::Default()), home / ".wine" / "drive_c" / "KTEMP");
 }
 #endif
 
 TEST(WorkingFolder, RequireNeverCreates) {
   TempFolder folder;
-  EXPECT_NO_THROW(RequireWorkingFolder(folder.path()));
+  EXPECT_NO_THROW(RequireWorkingFolder(puentia::Env::Default(), folder.path()));
   const fs::path missing = folder / "KTEMP";
-  const std::string message = ErrorOf([&] { RequireWorkingFolder(missing); });
+  const std::string message = ErrorOf([&] { RequireWorkingFolder(puentia::Env::Default(), missing); });
   EXPECT_EQ(message, "No existe la carpeta de trabajo \"" + missing.string() + "\".");
   EXPECT_FALSE(fs::exists(missing));
   WriteBytes(missing, "no soy una carpeta");
-  EXPECT_NE(ErrorOf([&] { RequireWorkingFolder(missing); }).find("no es una carpeta"),
+  EXPECT_NE(ErrorOf([&] { RequireWorkingFolder(puentia::Env::Default(), missing); }).find("no es una carpeta"),
             std::string::npos);
 }
 
@@ -93,18 +93,18 @@ TEST(WorkingFolder, ADocumentIsARegularFileOrALinkToOne) {
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document.string());
-    EXPECT_EQ(DocumentExists(c.document), c.exists);
+    EXPECT_EQ(DocumentExists(puentia::Env::Default(), c.document), c.exists);
   }
 }
 
 TEST(WorkingFolder, TableFileMatchesIgnoringCase) {
   TempFolder folder;
-  EXPECT_EQ(TableFile(folder.path(), "PROFT"), folder / "PROFT.DBF");
+  EXPECT_EQ(TableFile(puentia::Env::Default(), folder.path(), "PROFT"), folder / "PROFT.DBF");
   WriteBytes(folder / "proft.Dbf", "");
-  EXPECT_EQ(TableFile(folder.path(), "PROFT"), folder / "proft.Dbf");
+  EXPECT_EQ(TableFile(puentia::Env::Default(), folder.path(), "PROFT"), folder / "proft.Dbf");
   WriteBytes(folder / "PROFT.DBF", "");
-  EXPECT_EQ(TableFile(folder.path(), "PROFT"), folder / "PROFT.DBF");  // the exact one first
-  EXPECT_EQ(TableFile(folder / "FALTA", "PROFT"), folder / "FALTA" / "PROFT.DBF");
+  EXPECT_EQ(TableFile(puentia::Env::Default(), folder.path(), "PROFT"), folder / "PROFT.DBF");  // the exact one first
+  EXPECT_EQ(TableFile(puentia::Env::Default(), folder / "FALTA", "PROFT"), folder / "FALTA" / "PROFT.DBF");
 }
 
 }  // namespace

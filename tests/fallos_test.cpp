@@ -222,14 +222,14 @@ class Fallos : public ::testing::Test {
         fs::copy_file(tabla.path(), trabajo_ / tabla.path().filename());
       }
     }
-    outbound::Importar(documento_, trabajo_);
+    outbound::Importar(documento_, trabajo_, puentia::Env::Default());
     // Whoever runs the child without privileges must be able to reach these.
     fs::permissions(carpeta_.path(), fs::perms::all, fs::perm_options::add);
     fs::permissions(documentos_, fs::perms::all, fs::perm_options::add);
   }
 
-  void Exportar() const { inbound::Exportar(documento_, trabajo_); }
-  void Importar() const { outbound::Importar(documento_, trabajo_); }
+  void Exportar() const { inbound::Exportar(documento_, trabajo_, puentia::Env::Default()); }
+  void Importar() const { outbound::Importar(documento_, trabajo_, puentia::Env::Default()); }
   std::vector<std::function<void()>> Ordenes() const {
     return {[this] { Exportar(); }, [this] { Importar(); }};
   }
@@ -331,12 +331,12 @@ TEST_F(Fallos, TableHeldByAnotherProcess) {
     }
     {
       const OtroPrograma timetabler(trabajo_ / "ASIGT.DBF", cerrojo);
-      FallaSinTocarNada(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_); }),
+      FallaSinTocarNada(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_, puentia::Env::Default()); }),
                         ErrorKind::EnUso, "está en uso por otro programa; no se ha cambiado",
                         trabajo, documentos);
     }
   }
-  EXPECT_TRUE(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_); }).correcto);
+  EXPECT_TRUE(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_, puentia::Env::Default()); }).correcto);
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { Importar(); }).correcto);  // free again
 }
 

@@ -61,8 +61,8 @@ TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
   for (const auto& tabla : fs::directory_iterator(kTablasEjemplo)) {
     if (tabla.path().extension() == ".DBF") fs::copy_file(tabla.path(), trabajo / tabla.path().filename());
   }
-  const std::function<void()> ordenes[] = {[&] { inbound::Exportar(documento, trabajo); },
-                                           [&] { outbound::Importar(documento, trabajo); }};
+  const std::function<void()> ordenes[] = {[&] { inbound::Exportar(documento, trabajo, puentia::Env::Default()); },
+                                           [&] { outbound::Importar(documento, trabajo, puentia::Env::Default()); }};
   for (const auto& orden : ordenes) {
     // The state runs leave, so that a whole run changes nothing more: after two, the tables kept
     // for undoing the last run are the same as the new ones.
@@ -83,7 +83,7 @@ TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
         allocations_left = -1;
         // A run that stands may leave its private folder when memory ran out removing it; the
         // next run removes it first.
-        tables::RecoverWorkingFolder(trabajo);
+        tables::RecoverWorkingFolder(trabajo, puentia::Env::Default());
       } catch (const Error& e) {
         allocations_left = -1;
         EXPECT_EQ(e.kind(), ErrorKind::Sistema) << e.what();

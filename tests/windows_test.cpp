@@ -223,7 +223,7 @@ TEST(Windows, ATableHeldByAnotherProgramStopsTheInboundCommandBeforeAnyChange) {
     ASSERT_EQ(retenedor.Linea(), "listo\n");
     std::optional<Error> error;
     try {
-      inbound::Exportar(documento, carpeta);
+      inbound::Exportar(documento, carpeta, puentia::Env::Default());
     } catch (const Error& e) {
       error = e;
     }
@@ -239,7 +239,7 @@ TEST(Windows, ATableHeldByAnotherProgramStopsTheInboundCommandBeforeAnyChange) {
     EXPECT_EQ(Snapshot(carpeta), antes);
   }
   // Once the table is free again, the same run goes through.
-  EXPECT_NO_THROW(inbound::Exportar(documento, carpeta));
+  EXPECT_NO_THROW(inbound::Exportar(documento, carpeta, puentia::Env::Default()));
 }
 
 // Names with characters outside the ANSI code page (ñ is in the Western one, € not in every one,

@@ -401,20 +401,27 @@ Element Document::Root() const {
 
 namespace {
 
-// A temporary file beside the target, removed again unless it was put into place.
+// A temporary file beside the target, removed again unless it was put into place. It is held
+// locked while it is written, so that the next save of the same target can tell the leftovers of
+// a run that died (unlocked) from a save under way, and remove them.
 class TemporaryFile {
  public:
   TemporaryFile(Env& env, const fs::path& target, const std::string& where) : env_(env) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string prefix = "." + NameOfPath(target.filename()) + ".tmp";
+    RemoveLeftovers(folder, prefix);
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     for (int attempt = 0;; ++attempt) {
-      fs::path name(".");
-      name += target.filename();
-      name += ".tmp" + std::to_string(counter++) + "-" + std::to_string(random() % 1000000);
-      path_ = folder / name;
-      const Status s = env_.Open(path_, OpenMode::kCreateNew, file_);
-      if (s.ok()) break;
+      path_ = folder / PathOfName(prefix + std::to_string(counter++) + "-" +
+                                  std::to_string(random() % 1000000));
+      Status s = env_.Open(path_, OpenMode::kCreateNew, file_);
+      if (s.ok()) {
+        s = file_->TryLock(true);
+        if (s.ok()) break;
+        file_.reset();
+        env_.Remove(path_);
+      }
       if (s.cause() != Cause::kExists || attempt == 100) throw ErrorFrom(where, s);
     }
   }
@@ -447,6 +454,22 @@ class TemporaryFile {
   }
 
  private:
+  // The temporary files of saves of the same target that died before they were put in place:
+  // nobody holds them. Those that cannot be looked at or taken stay.
+  void RemoveLeftovers(const fs::path& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    if (!env_.List(folder, names).ok()) return;
+    for (const std::string& name : names) {
+      if (!name.starts_with(prefix)) continue;
+      const fs::path leftover = folder / PathOfName(name);
+      std::unique_ptr<File> held;
+      if (env_.Open(leftover, OpenMode::kReadWrite, held).ok() && held->TryLock(true).ok()) {
+        held->Close();
+        env_.Remove(leftover);
+      }
+    }
+  }
+
   Env& env_;
   fs::path path_;
   std::unique_ptr<File> file_;

@@ -282,8 +282,7 @@ HWND Control(HWND padre, const wchar_t* clase, const wchar_t* texto, DWORD estil
 }
 
 fs::path DefaultDialogFolder() {
-  return puentia::tables::EntryIgnoringCase(puentia::tables::DefaultWorkingFolder(),
-                                            dsp::kCarpetaDialogo);
+  return puentia::tables::EntryIgnoringCase(puentia::Env::Default(), puentia::tables::DefaultWorkingFolder(puentia::Env::Default()), dsp::kCarpetaDialogo);
 }
 
 OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial)

@@ -18,7 +18,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int mostrar) {
   InitCommonControlsEx(&controles);
   try {
     puentia::win32::TMForm MForm(
-        puentia::tables::DefaultWorkingFolder(),
+        puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
         std::make_unique<puentia::win32::DialogosWin32>(puentia::win32::DefaultDialogFolder()));
     ShowWindow(MForm.Handle(), mostrar);
     UpdateWindow(MForm.Handle());

@@ -532,7 +532,7 @@ bool TMForm::PreTranslate(const MSG& mensaje) {
 
 bool TMForm::ElegirArchivo() {
   if (auto elegido = dialogos_->PedirArchivo(ventana_)) ArchivoActual = std::move(*elegido);
-  if (!puentia::tables::DocumentExists(ArchivoActual)) {
+  if (!puentia::tables::DocumentExists(puentia::Env::Default(), ArchivoActual)) {
     dialogos_->Informar(ventana_, Ancho(puentia::tables::kNoExisteArchivo), std::wstring());
     return false;
   }
@@ -655,8 +655,7 @@ void TMForm::BExportarClick() {
   Lanzar(Ancho(puentia::inbound::kProcesoFinalizado),
          [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
                                          const AlAvanzar& al_avanzar) {
-           return puentia::inbound::ExportarAnotado(archivo, carpeta_, DocumentoXML, al_empezar,
-                                                    al_avanzar)
+           return puentia::inbound::ExportarAnotado(archivo, carpeta_, puentia::Env::Default(), DocumentoXML, al_empezar, al_avanzar)
                       .Texto() +
                   std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n";
          });
@@ -667,8 +666,7 @@ void TMForm::BImportarClick() {
   Lanzar(Ancho(puentia::outbound::kProcesoTerminado),
          [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
                                          const AlAvanzar& al_avanzar) {
-           return puentia::outbound::ImportarAnotado(archivo, carpeta_, DocumentoXML, al_empezar,
-                                                     al_avanzar)
+           return puentia::outbound::ImportarAnotado(archivo, carpeta_, puentia::Env::Default(), DocumentoXML, al_empezar, al_avanzar)
                .Texto();
          });
 }

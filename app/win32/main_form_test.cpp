@@ -828,7 +828,7 @@ class ComandosWin32Test : public ::testing::Test {
   void SolucLarga(std::size_t filas) const {
     namespace SOLUC = puentia::tables::SOLUC;
     auto soluc = puentia::tables::Table::Create(
-        puentia::tables::TableFile(KTEMP_, SOLUC::kTabla.name), SOLUC::kTabla.fields);
+        puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, SOLUC::kTabla.name), SOLUC::kTabla.fields);
     for (std::size_t i = 0; i < filas; ++i) {
       soluc.Append();
       soluc.SetString(SOLUC::PROF, "AJEN");
@@ -897,8 +897,8 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
   for (const auto& tabla : tables::kTablasExportadas) {
     SCOPED_TRACE(std::string(tabla.name));
     EXPECT_EQ(
-        tables::Table::Open(tables::TableFile(KTEMP_, tabla.name)).RecordCount(),
-        tables::Table::Open(tables::TableFile(PUENTIA_TABLAS_EJEMPLO, tabla.name)).RecordCount());
+        tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tabla.name)).RecordCount(),
+        tables::Table::Open(tables::TableFile(puentia::Env::Default(), PUENTIA_TABLAS_EJEMPLO, tabla.name)).RecordCount());
   }
   const auto resultado =
       puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml");
@@ -906,15 +906,15 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
   EXPECT_GT(profesores.RowCount(), 0u);
   EXPECT_EQ(
       profesores.RowCount(),
-      tables::Table::Open(tables::TableFile(KTEMP_, tables::PROFT::kTabla.name)).RecordCount());
+      tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tables::PROFT::kTabla.name)).RecordCount());
 
   const fs::path otra = raiz_ / "otra";
   fs::create_directories(otra);
   EXPECT_EQ(dialogos_->mensajes[0].detalles,
-            Ancho(puentia::inbound::Exportar(instituto_, otra).Texto() +
+            Ancho(puentia::inbound::Exportar(instituto_, otra, puentia::Env::Default()).Texto() +
                   std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n"));
   EXPECT_EQ(dialogos_->mensajes[1].detalles,
-            Ancho(puentia::outbound::Importar(instituto_, KTEMP_).Texto()));
+            Ancho(puentia::outbound::Importar(instituto_, KTEMP_, puentia::Env::Default()).Texto()));
 }
 
 // The error's text in an error box over the default pointer, no closing message, and neither the
@@ -950,7 +950,7 @@ TEST_F(ComandosWin32Test, DocumentoQueFalla) {
     SetUp();
     const fs::path elegido = dalmora_ / L"centro ñ€.xml";
     puentia::testing::WriteBytes(elegido, c.documento(puentia::testing::ReadBytes(instituto_)));
-    if (c.sin_soluc) fs::remove(puentia::tables::TableFile(KTEMP_, "SOLUC"));
+    if (c.sin_soluc) fs::remove(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, "SOLUC"));
     // Nothing changes but the working folder's log, which notes the failed run.
     const auto sin_registro = [this] {
       auto todo = puentia::testing::Snapshot(raiz_);
@@ -1099,7 +1099,7 @@ int CapturarEnMarcha(const fs::path& archivo) {
 // `archivo`.
 int CapturarDetalles(const fs::path& archivo) {
   const puentia::testing::TempFolder carpeta;
-  const auto resumen = puentia::inbound::Exportar(PUENTIA_EJEMPLO, carpeta.path());
+  const auto resumen = puentia::inbound::Exportar(PUENTIA_EJEMPLO, carpeta.path(), puentia::Env::Default());
   puentia::win32::DialogosWin32 dialogos(carpeta.path());
   bool guardada = false;
   std::function<void(HWND)> capturar = [&](HWND caja) {

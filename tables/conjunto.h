@@ -1,0 +1,64 @@
+// The kept sets' private parts, shared by the commit that makes one, the recovery that finishes
+// one, and the undo that uses one up: their names, their description, and how one joins the
+// others.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/env.h"
+#include "tables/staging.h"
+
+namespace puentia::tables::conjunto {
+
+// A name with no folder in it: a damaged journal or description must not reach outside the
+// working folder.
+bool PlainName(std::string_view name);
+
+// The number of the kept set a working-folder entry named `name` would be: 0 for the set of an
+// earlier version (kCarpetaAnterior), N for kCarpetaAnterior + "-" + N; nothing for any other
+// name.
+std::optional<std::size_t> Numero(std::string_view name);
+std::string Nombre(std::size_t numero);
+
+// What a kept set holds: when, from which document, and each table the run wrote, with whether
+// there was one before (whose old file waits as kPrefijoApartada + its name), its size and
+// checksum, and its records.
+struct Descripcion {
+  struct Tabla {
+    std::string nombre;
+    bool habia = false;
+    std::optional<Staging::Sum> suma;      // noted from the second version of the description
+    std::optional<std::size_t> registros;  // the same
+  };
+  std::string fecha;
+  std::string documento;  // as NameOfPath gives it
+  std::vector<Tabla> tablas;
+
+  std::string Write() const;
+  // Nothing when the text is not a whole description.
+  static std::optional<Descripcion> Read(std::string_view text);
+};
+
+// Reads the description of the folder `folder`; nothing when there is none or it is not whole.
+// The status is a failure only when it could not be looked at or read.
+Status ReadDescription(Env& env, const std::filesystem::path& folder,
+                       std::optional<Descripcion>& out);
+
+// The size and checksum of `bytes`.
+Staging::Sum SumOfBytes(std::string_view bytes);
+// The size and checksum of an open file, and the records its dBase header declares.
+Status SumOf(File& file, Staging::Sum& sum, std::optional<std::size_t>& records);
+
+// Makes `folder`, a private folder whose replacement stood and whose description is whole, the
+// newest kept set of `working`, then drops the oldest beyond kConjuntosGuardados. A failure of
+// the move itself is given back (the folder then stays, and the next run's recovery tries
+// again); kNotFound means another run moved it first.
+Status Promote(Env& env, const std::filesystem::path& working, const std::filesystem::path& folder);
+
+}  // namespace puentia::tables::conjunto
