@@ -296,8 +296,8 @@ void MemEnv::AddFolder(const fs::path& folder) {
   const std::vector<std::string> parts = PartsOf(folder);
   Node* added = nullptr;
   if (!state_->AddDurableFolder(parts, parts.size(), added)) {
-    throw Error(ErrorKind::Incoherente,
-                "No se puede añadir la carpeta " + PathText(folder) + ": hay un archivo en su ruta.");
+    throw Error(ErrorKind::Incoherente, "No se puede añadir la carpeta " + PathText(folder) +
+                                            ": hay un archivo en su ruta.");
   }
 }
 

@@ -55,12 +55,18 @@ TEST_F(MemEnvTest, OpenFollowsEachModesRules) {
       {"read an existing file", "a", OpenMode::kRead, Cause::kOk, before},
       {"read a missing file", "b", OpenMode::kRead, Cause::kNotFound, before},
       {"read and write a missing file", "b", OpenMode::kReadWrite, Cause::kNotFound, before},
-      {"create a missing file", "b", OpenMode::kCreate, Cause::kOk,
+      {"create a missing file",
+       "b",
+       OpenMode::kCreate,
+       Cause::kOk,
        {{"a", "old"}, {"b", ""}, {"dir", "<dir>"}}},
       {"create keeps an existing file", "a", OpenMode::kCreate, Cause::kOk, before},
       {"create new over a file", "a", OpenMode::kCreateNew, Cause::kExists, before},
       {"create new over a folder", "dir", OpenMode::kCreateNew, Cause::kExists, before},
-      {"append to a missing file", "b", OpenMode::kAppend, Cause::kOk,
+      {"append to a missing file",
+       "b",
+       OpenMode::kAppend,
+       Cause::kOk,
        {{"a", "old"}, {"b", ""}, {"dir", "<dir>"}}},
       {"read a folder", "dir", OpenMode::kRead, Cause::kIsAFolder, before},
       {"create over a folder", "dir", OpenMode::kCreate, Cause::kIsAFolder, before},
@@ -127,17 +133,29 @@ TEST_F(MemEnvTest, ReplaceMovesOneNameOverAnother) {
     Cause cause;
     Tree after;
   };
-  const Tree before = {{"a", "A"},          {"b", "B"},        {"empty", "<dir>"},
-                       {"full", "<dir>"},   {"full/c", "C"}};
+  const Tree before = {
+      {"a", "A"}, {"b", "B"}, {"empty", "<dir>"}, {"full", "<dir>"}, {"full/c", "C"}};
   const Caso casos[] = {
-      {"a file over a file", "a", "b", Cause::kOk,
+      {"a file over a file",
+       "a",
+       "b",
+       Cause::kOk,
        {{"b", "A"}, {"empty", "<dir>"}, {"full", "<dir>"}, {"full/c", "C"}}},
-      {"a file to another folder", "a", "empty/a", Cause::kOk,
+      {"a file to another folder",
+       "a",
+       "empty/a",
+       Cause::kOk,
        {{"b", "B"}, {"empty", "<dir>"}, {"empty/a", "A"}, {"full", "<dir>"}, {"full/c", "C"}}},
       {"a file onto its own name", "a", "a", Cause::kOk, before},
-      {"a folder to a new name", "full", "moved", Cause::kOk,
+      {"a folder to a new name",
+       "full",
+       "moved",
+       Cause::kOk,
        {{"a", "A"}, {"b", "B"}, {"empty", "<dir>"}, {"moved", "<dir>"}, {"moved/c", "C"}}},
-      {"a folder over an empty folder", "full", "empty", Cause::kOk,
+      {"a folder over an empty folder",
+       "full",
+       "empty",
+       Cause::kOk,
        {{"a", "A"}, {"b", "B"}, {"empty", "<dir>"}, {"empty/c", "C"}}},
       {"a missing file", "none", "b", Cause::kNotFound, before},
       {"into a missing folder", "a", "none/a", Cause::kNotFound, before},
@@ -318,6 +336,33 @@ TEST_F(MemEnvTest, CutKeepsFlushedNames) {
   env_.DropUnflushed();
   // The private folder's own entries were never flushed.
   EXPECT_EQ(Files(), (Tree{{NameOfPath(made.filename()), "<dir>"}, {"target", "R"}}));
+}
+
+// A move between folders is as durable in each folder as that folder's last flush.
+TEST_F(MemEnvTest, CutTakesEachFolderOnItsOwn) {
+  struct Caso {
+    const char* name;
+    const char* flushed;
+    Tree after;
+  };
+  const Caso casos[] = {
+      {"neither", nullptr, {{"from", "<dir>"}, {"from/x", "X"}, {"to", "<dir>"}}},
+      {"the destination only",
+       "to",
+       {{"from", "<dir>"}, {"from/x", "X"}, {"to", "<dir>"}, {"to/x", "X"}}},
+      {"the source only", "from", {{"from", "<dir>"}, {"to", "<dir>"}}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.name);
+    MemEnv env(Env::Default(), {kRoot / "from", kRoot / "to"});
+    env.AddFile(At("from/x"), "X");
+    ASSERT_TRUE(env.Replace(At("from/x"), At("to/x")).ok());
+    if (c.flushed != nullptr) {
+      ASSERT_TRUE(env.FlushFolder(At(c.flushed)).ok());
+    }
+    env.DropUnflushed();
+    EXPECT_EQ(Snapshot(env, kRoot), c.after);
+  }
 }
 
 // Writing a new file whole and durably, then flushing its folder, is what makes it survive.
