@@ -13,8 +13,8 @@
 // so a file moved from one folder to another with only the destination flushed is afterwards in
 // both places (the same inode twice), and with only the source flushed, in neither. A folder
 // made since its parent's last FlushFolder is gone; one made before it is there, with the
-// entries of its own last FlushFolder (none when it was never flushed). This is at least as
-// harsh as a real disk, which may keep more but never needs less than the contract promises.
+// entries of its own last FlushFolder (none when it was never flushed). A real disk may keep
+// more than this; what is kept here is only what the Env's contract promises to keep.
 //
 // Folders given to the constructor, AddFolder and AddFile, and the temporary folder, are durable
 // from the start. Paths are taken lexically ("a/./b/" is "a/b", "a/../b" is "b"); there are no
@@ -54,7 +54,7 @@ struct Node {
 
 using NodePtr = std::shared_ptr<Node>;
 
-// The name of `path`'s parts after lexical normalisation: the root's parts ("/", or "C:" and
+// The parts of `path` after lexical normalisation: the root's parts ("/", or "C:" and
 // "\") first, then each name. Empty for an empty path.
 std::vector<std::string> PartsOf(const fs::path& path) {
   std::vector<std::string> parts;
