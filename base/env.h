@@ -167,8 +167,9 @@ class Env {
 
 // An Env whose files and folders live in memory: a dry run works through one and leaves nothing
 // on the disk. Paths are compared as given (no case folding, no links). It starts with the
-// folders of `roots` and nothing else; the facts of the environment (variables, home folder,
-// the date) come from `base`. Locks behave as the system's do between files opened here.
+// folders of `roots` and its own TemporaryFolder(), and nothing else; the facts of the
+// environment (variables, home folder, the date) come from `base`. Locks behave as the system's
+// do between files opened here.
 //
 // It also tells what a power cut would leave: what was written but not flushed (File::Flush),
 // and names made, renamed or removed in a folder not flushed since (FlushFolder), are lost by
@@ -182,7 +183,7 @@ class MemEnv final : public Env {
 
   // Adds an empty folder (and the folders above it) as if it had always been on the disk.
   void AddFolder(const std::filesystem::path& folder);
-  // Adds a file with `bytes` as if it had always been on the disk, in a folder AddFolder made.
+  // Adds a file with `bytes` as if it had always been on the disk (and the folders above it).
   void AddFile(const std::filesystem::path& file, std::string_view bytes);
   // The simulated power cut: every file and folder goes back to what was last made durable;
   // files still open become unusable (their calls fail with kIo) and their locks go.

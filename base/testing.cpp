@@ -48,6 +48,41 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   return entries;
 }
 
+namespace {
+
+void AddEntries(Env& env, const fs::path& folder, const std::string& prefix,
+                std::map<std::string, std::string>& entries) {
+  std::vector<std::string> names;
+  if (const Status s = env.List(folder, names); !s.ok()) {
+    throw std::runtime_error("cannot list " + folder.string() + ": " + s.Text());
+  }
+  for (const std::string& name : names) {
+    const fs::path path = folder / PathOfName(name);
+    EntryType type = EntryType::kMissing;
+    if (const Status s = env.TypeOf(path, Links::kKeep, type); !s.ok()) {
+      throw std::runtime_error("cannot look at " + path.string() + ": " + s.Text());
+    }
+    if (type == EntryType::kFolder) {
+      entries[prefix + name] = "<dir>";
+      AddEntries(env, path, prefix + name + "/", entries);
+    } else {
+      std::string bytes;
+      if (const Status s = ReadWholeFile(env, path, SIZE_MAX, bytes); !s.ok()) {
+        throw std::runtime_error("cannot read " + path.string() + ": " + s.Text());
+      }
+      entries[prefix + name] = bytes;
+    }
+  }
+}
+
+}  // namespace
+
+std::map<std::string, std::string> Snapshot(Env& env, const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  AddEntries(env, folder, "", entries);
+  return entries;
+}
+
 std::optional<ErrorKind> KindOf(const std::function<void()>& action) {
   try {
     action();

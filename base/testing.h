@@ -95,6 +95,9 @@ void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
 
 // Every entry below `folder`, hidden ones included, by relative path: a file's bytes, or "<dir>".
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder);
+// The same, read through `env` (a MemEnv, say), with names joined by "/"; throws
+// std::runtime_error when a listing or a file cannot be read.
+std::map<std::string, std::string> Snapshot(Env& env, const std::filesystem::path& folder);
 
 // The message of the puentia::Error that `action` throws, or "(sin error)" when it throws none.
 std::string ErrorOf(const std::function<void()>& action);
