@@ -24,6 +24,7 @@ namespace puentia::outbound {
 namespace {
 
 namespace fs = std::filesystem;
+using puentia::testing::ErrorOf;
 using puentia::testing::ReadBytes;
 using puentia::testing::TempFolder;
 using puentia::testing::WriteBytes;
@@ -101,10 +102,15 @@ std::map<std::string, Tabla> EscuelaPequena() {
   };
 }
 
+// The exchange document the tables of the tests came from: it lists their teachers.
 constexpr const char* kDocumento =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<SERVICIO><CABECERA/><SALIDAS><listasal seq=\"PROFESORES\"><listasal>"
-    "<salida>E1</salida><salida>x</salida></listasal></listasal></SALIDAS></SERVICIO>\n";
+    "<SERVICIO><CABECERA/><SALIDAS><listasal seq=\"PROFESORES\">"
+    "<listasal><salida>E1</salida><salida>x</salida></listasal>"
+    "<listasal><salida>E2</salida><salida>x</salida></listasal>"
+    "<listasal><salida>E3</salida><salida>x</salida></listasal>"
+    "<listasal><salida>E9</salida><salida>x</salida></listasal>"
+    "</listasal></SALIDAS></SERVICIO>\n";
 
 // The result as one line: an element is its name (a listasal its seq) with its child elements
 // in braces; a salida is its dato, then "=" and its text when it has any.
@@ -688,6 +694,49 @@ TEST_F(ImportarTest, OutputBlockIsReplacedWhereverItStands) {
     Ejecutar();
     EXPECT_EQ(PintarResultado(), c.esperado);
     EXPECT_EQ(ReadBytes(documento_), c.documento);
+  }
+}
+
+// The result goes back under the document's name: it must be the document the tables came from.
+TEST_F(ImportarTest, ADocumentOfAnotherSchoolOrAResultIsRefused) {
+  const auto profesores = [](std::initializer_list<const char*> codigos) {
+    std::string lista;
+    for (const char* c : codigos) {
+      lista += "<listasal><salida>" + std::string(c) + "</salida><salida>x</salida></listasal>";
+    }
+    return "<SERVICIO><SALIDAS><listasal seq=\"PROFESORES\">" + lista +
+           "</listasal></SALIDAS></SERVICIO>";
+  };
+  Preparar(EscuelaPequena());  // PROFT: E1, E2, E3
+  Ejecutar();
+  const std::string resultado = ReadBytes(Resultado());
+  struct Caso {
+    const char* nombre;
+    std::string documento;
+    const char* error;  // nullptr when it goes through
+  };
+  const Caso casos[] = {
+      {"otra escuela", profesores({"F1", "F2", "F3"}), "ninguno está en su lista PROFESORES"},
+      {"pocos en común", profesores({"E1", "F2", "F3", "F4"}), "solo 1 está en su lista"},
+      {"el resultado", resultado, "es un documento de resultado"},
+      {"una exportación más nueva", profesores({"E1", "E2", "F4"}), nullptr},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const fs::path otro = documento_.parent_path() / "otro.xml";
+    const fs::path su_resultado = documento_.parent_path() / "ResultadoQuimbarotro.xml";
+    fs::remove(su_resultado);
+    WriteBytes(otro, c.documento);
+    const std::string mensaje =
+        ErrorOf([&] { Importar(otro, carpeta_, puentia::Env::Default(), DocumentoXML_, {}); });
+    if (c.error == nullptr) {
+      EXPECT_EQ(mensaje, "(sin error)");
+      EXPECT_TRUE(fs::exists(su_resultado));
+    } else {
+      EXPECT_THAT(mensaje, HasSubstr(c.error));
+      EXPECT_THAT(mensaje, HasSubstr("otro.xml"));
+      EXPECT_FALSE(fs::exists(su_resultado));
+    }
   }
 }
 

@@ -1,4 +1,6 @@
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,21 +47,44 @@ TEST(Registro, EachRunAddsOneLineOfItsFields) {
   EXPECT_EQ(Snapshot(carpeta.path()).size(), 1u);  // nothing else is left
 }
 
-// Past its ceiling the log drops its oldest whole lines.
-TEST(Registro, StaysUnderItsCeilingByDroppingTheOldestLines) {
+// Past its ceiling the log becomes its older half, whole, and a new log begins.
+TEST(Registro, PastItsCeilingStartsANewLogKeepingTheOldOneWhole) {
   TempFolder carpeta;
   std::string old;
   for (int i = 0; old.size() < kTopeRegistro; ++i) {
     old += "línea antigua " + std::to_string(i) + std::string(80, '.') + "\n";
   }
   WriteBytes(carpeta / "puentia.log", old);
+  WriteBytes(carpeta / "puentia.log.1", "la mitad de antes\n");
   EXPECT_TRUE(Anotar(carpeta.path(), {"deshacer", {}, true, "", ""}, puentia::Env::Default()));
-  const std::string text = ReadBytes(carpeta / "puentia.log");
-  EXPECT_LT(text.size(), kTopeRegistro);
-  EXPECT_GT(text.size(), kTopeRegistro - 200);
-  EXPECT_TRUE(text.starts_with("línea antigua ")) << text.substr(0, 40);
-  EXPECT_TRUE(old.ends_with(text.substr(0, text.find(" | deshacer") - 19)));
-  EXPECT_TRUE(text.ends_with(" | deshacer | - | correcta |  | \n"));
+  EXPECT_EQ(ReadBytes(carpeta / "puentia.log.1"), old);
+  const std::vector<std::string> lines = Lines(carpeta / "puentia.log");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with(" | deshacer | - | correcta |  | "));
+}
+
+// Runs at the same moment each add their whole line: none is lost or cut.
+TEST(Registro, RunsAtTheSameMomentEachAddTheirWholeLine) {
+  TempFolder carpeta;
+  for (int ronda = 0; ronda < 20; ++ronda) {
+    std::vector<std::thread> runs;
+    for (int run = 0; run < 3; ++run) {
+      runs.emplace_back([&carpeta, ronda, run] {
+        const std::string cuentas = std::to_string(ronda) + "-" + std::to_string(run);
+        Anotar(carpeta.path(), {"exportar", "/a/b.xml", true, cuentas + std::string(300, 'x'), ""},
+               puentia::Env::Default());
+      });
+    }
+    for (std::thread& t : runs) t.join();
+  }
+  const std::vector<std::string> lines = Lines(carpeta / "puentia.log");
+  ASSERT_EQ(lines.size(), 60u);
+  std::set<std::string> seen;
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(line.ends_with(std::string(300, 'x') + " | ")) << line;
+    seen.insert(line.substr(line.find("correcta | ")));
+  }
+  EXPECT_EQ(seen.size(), 60u);
 }
 
 // A log that cannot be written leaves the one there was, and the run goes on.
@@ -67,7 +92,7 @@ TEST(Registro, ALogThatCannotBeWrittenFailsQuietly) {
   TempFolder carpeta;
   ASSERT_TRUE(Anotar(carpeta.path(), {"exportar", {}, true, "", ""}, puentia::Env::Default()));
   const auto before = Snapshot(carpeta.path());
-  for (Call call : {Call::kOpen, Call::kWrite, Call::kReplace}) {
+  for (Call call : {Call::kOpen, Call::kWrite}) {
     FaultyEnv env;
     env.FailNth(call, 1, Cause::kNoSpace);
     EXPECT_FALSE(Anotar(carpeta.path(), {"importar", {}, true, "", ""}, env));
@@ -76,6 +101,18 @@ TEST(Registro, ALogThatCannotBeWrittenFailsQuietly) {
   EXPECT_FALSE(Anotar(carpeta / "no-existe", {"exportar", {}, true, "", ""}, puentia::Env::Default()));
   EXPECT_FALSE(fs::exists(carpeta / "no-existe"));
 }
+
+#ifndef _WIN32
+// A link in the log's place is not followed: what it points to is neither read nor written.
+TEST(Registro, ALinkInTheLogsPlaceIsNotFollowed) {
+  TempFolder carpeta;
+  WriteBytes(carpeta / "secreto", "clave\n");
+  fs::create_symlink(carpeta / "secreto", carpeta / "puentia.log");
+  EXPECT_FALSE(Anotar(carpeta.path(), {"exportar", {}, true, "", ""}, puentia::Env::Default()));
+  EXPECT_EQ(ReadBytes(carpeta / "secreto"), "clave\n");
+  EXPECT_TRUE(fs::is_symlink(carpeta / "puentia.log"));
+}
+#endif
 
 }  // namespace
 }  // namespace puentia::tables

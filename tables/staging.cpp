@@ -281,7 +281,15 @@ void RecoverWorkingFolder(const fs::path& working, Env& env) {
   }
   for (const fs::path& folder : entries.private_folders) {
     std::unique_ptr<File> alive;
-    if (Owner(env, folder, alive) != Found::kDead) continue;
+    const Found found = Owner(env, folder, alive);
+    if (found == Found::kBeingMade) {
+      // An empty one goes: a run that made it a moment ago finds it gone when it makes its
+      // liveness file, and makes another.
+      std::vector<std::string> names;
+      if (env.List(folder, names).ok() && names.empty()) env.RemoveFolder(folder);
+      continue;
+    }
+    if (found == Found::kLive) continue;
     std::vector<Move> moves;
     if (ReadJournal(env, working, folder, moves)) {
       // Cut short before its tables stood: they go back, and the folder is a leftover. The
@@ -584,12 +592,12 @@ void Staging::Commit() {
       if (s.ok()) s = env_.FlushFolder(folder_);
     }
     if (!s.ok()) {
-      // Nothing has moved. Without its journal the folder is a leftover, whatever else it holds.
-      if (env_.Remove(journal).ok()) {
-        env_.Remove(description);
-      } else {
-        undo_pending_ = true;  // the next run finds nothing to put back, and removes the folder
-      }
+      // Nothing has moved. The description goes before the journal: a folder left with a
+      // description and no journal would be taken for a replacement that stood. What cannot be
+      // removed stays for the next run, which finds nothing to put back and removes the folder.
+      Status gone = RemoveIfThere(env_, description);
+      if (gone.ok()) gone = RemoveIfThere(env_, journal);
+      undo_pending_ = !gone.ok();
       throw refuse_status(
           "No se pudo preparar la sustitución de las tablas en " + PathText(working_), s);
     }

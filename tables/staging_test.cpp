@@ -3,6 +3,8 @@
 #include <unistd.h>
 #endif
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "base/testing.h"
@@ -243,13 +245,17 @@ TEST_F(StagingTest, ARunThatDiesInsideTheCommitIsPutRightByTheNext) {
 }
 #endif
 
-// A leftover of a live run is its own business; one of a dead run goes.
+// A leftover of a live run is its own business; one of a dead run goes, and so does an empty
+// folder without a liveness file (made by a run that died at once).
 TEST_F(StagingTest, LeftoversOfDeadRunsGoAndThoseOfLiveRunsStay) {
   fs::create_directory(folder_ / ".puentia-muerto");
+  WriteBytes(folder_ / ".puentia-muerto" / ".vivo", "");
   WriteBytes(folder_ / ".puentia-muerto" / "PROFT.DBF", std::string(1000, 'x'));
+  fs::create_directory(folder_ / ".puentia-nacido");
   Staging live(folder_.path(), puentia::Env::Default());
   RecoverWorkingFolder(folder_.path(), puentia::Env::Default());
   EXPECT_FALSE(fs::exists(folder_ / ".puentia-muerto"));
+  EXPECT_FALSE(fs::exists(folder_ / ".puentia-nacido"));
   EXPECT_TRUE(fs::exists(live.Folder()));
 }
 
@@ -263,7 +269,7 @@ TEST(Staging, NeedsAnExistingWorkingFolder) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Undoing the last commit that kept what it replaced
+// Kept sets and undoing the commits that made them
 
 // Two runs, A then B, each re-creating PROFT and AULAT and keeping what it replaced: PROFT was
 // there before A, AULAT was not.
@@ -277,8 +283,8 @@ class UndoTest : public StagingTest {
     after_b_ = Snapshot(folder_.path());
   }
 
-  void Run(const char* code, const char* documento) {
-    Staging staging(folder_.path(), puentia::Env::Default());
+  void Run(const char* code, const char* documento, Env& env = Env::Default()) {
+    Staging staging(folder_.path(), env);
     Table proft = staging.Recreate("PROFT", kFields);
     Fill(proft, {code});
     Table aulat = staging.Recreate("AULAT", kFields);
@@ -287,21 +293,23 @@ class UndoTest : public StagingTest {
     staging.Commit();
   }
 
-  // How many calls of each kind an undo that goes through makes; none when it does not.
-  std::map<Call, int> CallsOfAnUndo() {
+  // How many calls of each kind `action` makes on a FaultyEnv.
+  static std::map<Call, int> CallsOf(const std::function<void(Env&)>& action) {
     FaultyEnv env;
-    if (!Deshacer(folder_.path(), env)) return {};
+    action(env);
     std::map<Call, int> calls;
     for (Call call : kEveryCall) calls[call] = env.Count(call);
     return calls;
   }
 
-  // The working folder without the kept set.
+  // The working folder without the kept sets.
   std::map<std::string, std::string> Tables() const {
     auto entries = Snapshot(folder_.path());
     std::erase_if(entries, [](const auto& e) { return e.first.starts_with(kCarpetaAnterior); });
     return entries;
   }
+
+  std::size_t Sets() const { return ConjuntosGuardados(folder_.path(), Env::Default()).size(); }
 
   // Puts the folder back to `snapshot`, folders included.
   void PutBack(const std::map<std::string, std::string>& snapshot) {
@@ -315,39 +323,73 @@ class UndoTest : public StagingTest {
     }
   }
 
-  fs::path Kept() const { return folder_ / std::string(kCarpetaAnterior); }
-
   std::map<std::string, std::string> after_a_;
   std::map<std::string, std::string> after_b_;
 };
 
-TEST_F(UndoTest, PutsBackTheTablesOfBeforeTheLastRunAndThenHasNothingLeft) {
-  RecoverWorkingFolder(folder_.path(), puentia::Env::Default());  // the kept set is no leftover
-  ASSERT_TRUE(fs::exists(Kept() / "DESCRIPCION"));
+// Each undo goes one run further back, and says which run it undid.
+TEST_F(UndoTest, GoesBackOneRunAtATime) {
+  const auto sets = ConjuntosGuardados(folder_.path(), Env::Default());
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].documento, fs::path("b.xml"));
+  EXPECT_NE(sets[0].Linea().find("1. "), std::string::npos) << sets[0].Linea();
+  EXPECT_NE(sets[1].Linea().find("\"a.xml\": PROFT 2"), std::string::npos) << sets[1].Linea();
 
-  const std::optional<Deshecho> deshecho = Deshacer(folder_.path(), puentia::Env::Default());
-  ASSERT_TRUE(deshecho.has_value());
-  EXPECT_EQ(deshecho->documento, fs::path("b.xml"));
-  EXPECT_EQ(deshecho->fecha.size(), std::string("2026-12-13 09:41:07").size());
-  EXPECT_EQ(deshecho->repuestas, (std::vector<std::string>{"PROFT", "AULAT"}));
-  EXPECT_TRUE(deshecho->quitadas.empty());
-  EXPECT_NE(deshecho->Texto().find("(documento \"b.xml\")"), std::string::npos)
-      << deshecho->Texto();
-  EXPECT_EQ(Snapshot(folder_.path()), after_a_);  // SOLUC untouched, and no set left
-  EXPECT_FALSE(Deshacer(folder_.path(), puentia::Env::Default()).has_value());
-}
+  const std::optional<Deshecho> b = Deshacer(folder_.path(), Env::Default());
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(b->documento, fs::path("b.xml"));
+  EXPECT_EQ(b->fecha.size(), std::string("2026-12-13 09:41:07").size());
+  EXPECT_EQ(b->repuestas, (std::vector<std::string>{"PROFT", "AULAT"}));
+  EXPECT_TRUE(b->quitadas.empty());
+  EXPECT_EQ(b->quedan, 1u);
+  EXPECT_NE(b->Texto().find("(documento \"b.xml\")"), std::string::npos) << b->Texto();
+  EXPECT_EQ(Tables(), after_a_);  // SOLUC untouched
+  EXPECT_EQ(Sets(), 1u);
 
-// Undoing the first run takes away the table it created where there was none.
-TEST_F(UndoTest, RemovesATableTheRunCreated) {
-  PutBack(before_);
-  Run("A", "a.xml");
-  const std::optional<Deshecho> deshecho = Deshacer(folder_.path(), puentia::Env::Default());
-  ASSERT_TRUE(deshecho.has_value());
-  EXPECT_EQ(deshecho->repuestas, std::vector<std::string>{"PROFT"});
-  EXPECT_EQ(deshecho->quitadas, std::vector<std::string>{"AULAT"});
+  // Undoing the first run takes away the table it created where there was none.
+  const std::optional<Deshecho> a = Deshacer(folder_.path(), Env::Default());
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(a->repuestas, std::vector<std::string>{"PROFT"});
+  EXPECT_EQ(a->quitadas, std::vector<std::string>{"AULAT"});
   EXPECT_EQ(Codes(folder_ / "proft.dbf"), "OLD1;OLD2;");
   EXPECT_FALSE(fs::exists(folder_ / "AULAT.DBF"));
   EXPECT_EQ(Snapshot(folder_.path()).at("SOLUC.DBF"), before_.at("SOLUC.DBF"));
+  EXPECT_FALSE(Deshacer(folder_.path(), Env::Default()).has_value());
+}
+
+// Four runs, then three undos: the first run's tables, byte for byte. Only the newest sets stay.
+TEST_F(UndoTest, KeepsTheNewestSetsAndUndoesThemInTurn) {
+  Run("C", "c.xml");
+  Run("D", "d.xml");
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Deshacer(folder_.path(), Env::Default()).has_value());
+  const auto after_b = Tables();
+  ASSERT_TRUE(Deshacer(folder_.path(), Env::Default()).has_value());
+  EXPECT_EQ(Tables(), after_a_);
+  EXPECT_NE(after_b, after_a_);
+  for (const char* code : {"E", "F", "G", "H", "I", "J"}) Run(code, "x.xml");
+  EXPECT_EQ(Sets(), kConjuntosGuardados);
+}
+
+// A set given back by number leaves the others as they are.
+TEST_F(UndoTest, AnOlderSetCanBeGivenBack) {
+  ASSERT_TRUE(Deshacer(folder_.path(), Env::Default(), 2).has_value());
+  EXPECT_EQ(Codes(folder_ / "proft.dbf"), "OLD1;OLD2;");
+  const auto sets = ConjuntosGuardados(folder_.path(), Env::Default());
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].documento, fs::path("b.xml"));
+  EXPECT_FALSE(Deshacer(folder_.path(), Env::Default(), 2).has_value());
+}
+
+// A kept table changed since it was kept is not given back; nothing changes.
+TEST_F(UndoTest, ASetWhoseTablesChangedIsRefused) {
+  const fs::path kept = ConjuntosGuardados(folder_.path(), Env::Default())[0].carpeta;
+  std::string bytes = ReadBytes(kept / "anterior-proft.dbf");
+  bytes[bytes.size() - 2] = 'Z';
+  WriteBytes(kept / "anterior-proft.dbf", bytes);
+  const auto changed = Snapshot(folder_.path());
+  const std::string message = ErrorOf([&] { Deshacer(folder_.path(), Env::Default()); });
+  EXPECT_NE(message.find("no es la que se guardó"), std::string::npos) << message;
+  EXPECT_EQ(Snapshot(folder_.path()), changed);
 }
 
 TEST_F(UndoTest, ATableHeldByAnotherProgramChangesNothing) {
@@ -355,19 +397,21 @@ TEST_F(UndoTest, ATableHeldByAnotherProgramChangesNothing) {
     SCOPED_TRACE(held_name);
     {
       Table held = Table::Open(folder_ / held_name, Access::Shared);
-      std::optional<ErrorKind> kind = puentia::testing::KindOf([&] { Deshacer(folder_.path(), puentia::Env::Default()); });
+      std::optional<ErrorKind> kind =
+          puentia::testing::KindOf([&] { Deshacer(folder_.path(), Env::Default()); });
       EXPECT_EQ(kind, ErrorKind::EnUso);
     }
     EXPECT_EQ(Snapshot(folder_.path()), after_b_);
   }
-  ASSERT_TRUE(Deshacer(folder_.path(), puentia::Env::Default()).has_value());  // free again
-  EXPECT_EQ(Snapshot(folder_.path()), after_a_);
+  ASSERT_TRUE(Deshacer(folder_.path(), Env::Default()).has_value());  // free again
+  EXPECT_EQ(Tables(), after_a_);
 }
 
-// Whatever step of the undo fails, the folder ends as before it, set included, or undone.
-TEST_F(UndoTest, AnUndoFailingAtAnyStepIsAllOrNothing) {
-  const std::map<Call, int> calls = CallsOfAnUndo();
-  ASSERT_FALSE(calls.empty());
+// Whatever call of an undo fails, the folder ends as before it, sets included, or undone with
+// its set used up: never the tables back with the set still there, nor the set gone without them.
+TEST_F(UndoTest, AnUndoFailingAtAnyCallIsAllOrNothing) {
+  const auto calls = CallsOf([&](Env& env) { Deshacer(folder_.path(), env); });
+  PutBack(after_b_);
   for (const auto& [call, count] : calls) {
     for (int n = 1; n <= count; ++n) {
       SCOPED_TRACE(std::string(CallName(call)) + " " + std::to_string(n) + " de " +
@@ -376,44 +420,107 @@ TEST_F(UndoTest, AnUndoFailingAtAnyStepIsAllOrNothing) {
       FaultyEnv env;
       env.FailNth(call, n);
       const std::string message = ErrorOf([&] { Deshacer(folder_.path(), env); });
-      RecoverWorkingFolder(folder_.path(), puentia::Env::Default());
+      RecoverWorkingFolder(folder_.path(), Env::Default());
       if (message != "(sin error)") {
         EXPECT_EQ(Snapshot(folder_.path()), after_b_) << message;
       } else {
         EXPECT_EQ(Tables(), after_a_);
+        EXPECT_EQ(Sets(), 1u);
       }
     }
   }
 }
 
-#ifndef _WIN32
-// A run killed at any step of an undo leaves the tables of before it or of after it, and undoing
-// once more ends with those of after it.
-TEST_F(UndoTest, AnUndoThatDiesIsFinishedByUndoingAgain) {
-  const std::map<Call, int> calls = CallsOfAnUndo();
-  ASSERT_FALSE(calls.empty());
+// Whatever call of a run that keeps what it replaces fails, the folder ends as before it, with
+// its sets, or with the new tables and one more set: the set stands exactly when the tables do.
+TEST_F(UndoTest, ARunThatKeepsFailingAtAnyCallKeepsExactlyWhenItStands) {
+  const auto calls = CallsOf([&](Env& env) { Run("C", "c.xml", env); });
   for (const auto& [call, count] : calls) {
     for (int n = 1; n <= count; ++n) {
-      SCOPED_TRACE(std::string(CallName(call)) + " " + std::to_string(n));
+      SCOPED_TRACE(std::string(CallName(call)) + " " + std::to_string(n) + " de " +
+                   std::to_string(count));
       PutBack(after_b_);
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        FaultyEnv env;
-        env.DieAt(call, n);
-        Deshacer(folder_.path(), env);
-        ::_exit(0);
+      FaultyEnv env;
+      env.FailNth(call, n);
+      const std::string message = ErrorOf([&] { Run("C", "c.xml", env); });
+      RecoverWorkingFolder(folder_.path(), Env::Default());
+      if (message != "(sin error)") {
+        EXPECT_EQ(Snapshot(folder_.path()), after_b_) << message;
+      } else {
+        EXPECT_EQ(Codes(folder_ / "proft.dbf"), "C;");
+        ASSERT_EQ(Sets(), 3u);
+        ASSERT_TRUE(Deshacer(folder_.path(), Env::Default()).has_value());
+        EXPECT_EQ(Snapshot(folder_.path()), after_b_);
       }
-      int status = 0;
-      ::waitpid(child, &status, 0);
-      ASSERT_TRUE(WIFEXITED(status));
-      RecoverWorkingFolder(folder_.path(), puentia::Env::Default());
-      const auto tables = Tables();
-      std::map<std::string, std::string> b_tables = after_b_;
-      std::erase_if(b_tables, [](const auto& e) { return e.first.starts_with(kCarpetaAnterior); });
-      EXPECT_TRUE(tables == after_a_ || tables == b_tables);
-      Deshacer(folder_.path(), puentia::Env::Default());
-      EXPECT_EQ(Snapshot(folder_.path()), after_a_);
+    }
+  }
+}
+
+// A look at the folder that fails is never taken for "nothing there": recovery stops, and moves
+// and removes nothing, however a dead run left the folder.
+TEST_F(UndoTest, RecoveryActsOnNoFailedLook) {
+  fs::create_directory(folder_ / ".puentia-muerto");
+  WriteBytes(folder_ / ".puentia-muerto" / ".vivo", "");
+  WriteBytes(folder_ / ".puentia-muerto" / "DIARIO", "puentia-diario 1\n");
+  const auto before = Snapshot(folder_.path());
+  const auto calls = CallsOf([&](Env& env) { RecoverWorkingFolder(folder_.path(), env); });
+  for (Call call : {Call::kTypeOf, Call::kList, Call::kOpen}) {
+    for (int n = 1; n <= calls.at(call); ++n) {
+      SCOPED_TRACE(std::string(CallName(call)) + " " + std::to_string(n));
+      PutBack(before);
+      FaultyEnv env;
+      env.FailNth(call, n);
+      const std::string message = ErrorOf([&] { RecoverWorkingFolder(folder_.path(), env); });
+      EXPECT_NE(message, "(sin error)");
+      EXPECT_EQ(Snapshot(folder_.path()), before) << message;
+    }
+  }
+}
+
+#ifndef _WIN32
+// A run killed at any call of an undo, or of a run that keeps, leaves the folder for the next
+// run: before it, or after it with its set made or used up. (Each run is a child made with fork.)
+TEST_F(UndoTest, ARunKilledAtAnyCallIsPutRightByTheNext) {
+  PutBack(after_b_);
+  ASSERT_TRUE(Deshacer(folder_.path(), Env::Default()).has_value());
+  const auto undone = Snapshot(folder_.path());
+  PutBack(after_b_);
+  Run("C", "c.xml");
+  const auto tables_c = Tables();
+  struct Caso {
+    const char* name;
+    std::function<void(Env&)> run;
+  };
+  const Caso casos[] = {
+      {"deshacer", [&](Env& env) { Deshacer(folder_.path(), env); }},
+      {"exportar", [&](Env& env) { Run("C", "c.xml", env); }},
+  };
+  for (const Caso& c : casos) {
+    PutBack(after_b_);
+    const auto calls = CallsOf(c.run);
+    for (const auto& [call, count] : calls) {
+      for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE(std::string(c.name) + " " + CallName(call) + " " + std::to_string(n));
+        PutBack(after_b_);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          FaultyEnv env;
+          env.DieAt(call, n);
+          c.run(env);
+          ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        RecoverWorkingFolder(folder_.path(), Env::Default());
+        const auto now = Snapshot(folder_.path());
+        if (std::string(c.name) == "deshacer") {
+          EXPECT_TRUE(now == after_b_ || now == undone);
+        } else {
+          EXPECT_TRUE(now == after_b_ || (Tables() == tables_c && Sets() == 3u));
+        }
+      }
     }
   }
 }

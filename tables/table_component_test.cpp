@@ -27,7 +27,7 @@ bool Held(const fs::path& file) {
 TEST(TableComponent, OpensExclusivelyOnceAndClosesIdempotently) {
   TempFolder folder;
   MakeTable(folder / "grupost.dbf");
-  TableComponent component(folder.path(), "GRUPOST");
+  TableComponent component(folder.path(), "GRUPOST", Env::Default());
   EXPECT_FALSE(component.Active());
   EXPECT_NE(ErrorOf([&] { component.table(); }).find("\"GRUPOST\" no está abierta"),
             std::string::npos);
@@ -49,9 +49,9 @@ TEST(TableComponent, OpensExclusivelyOnceAndClosesIdempotently) {
 
 TEST(TableComponent, MissingTableOrFolderFails) {
   TempFolder folder;
-  TableComponent table(folder.path(), "SOLUC");
+  TableComponent table(folder.path(), "SOLUC", Env::Default());
   EXPECT_NE(ErrorOf([&] { table.Open(); }).find("No existe la tabla \"SOLUC\""), std::string::npos);
-  TableComponent nowhere(folder / "KTEMP", "SOLUC");
+  TableComponent nowhere(folder / "KTEMP", "SOLUC", Env::Default());
   EXPECT_NE(ErrorOf([&] { nowhere.Open(); }).find("No existe la carpeta de trabajo"),
             std::string::npos);
   EXPECT_FALSE(table.Active());
@@ -62,7 +62,7 @@ TEST(FormTables, ReleasesEverythingItOpenedWhenDestroyed) {
   const std::vector<std::string> present = {"SOLUC", "GRUPOST", "CURSOST", "PROFT"};
   for (const std::string& name : present) MakeTable(folder / (name + ".DBF"));
   {
-    FormTables form(folder.path());
+    FormTables form(folder.path(), Env::Default());
     EXPECT_FALSE(form.wwTableSoluc.Active());
     EXPECT_EQ(form.wwTableNomAsg.TableName(), "ASIGNOMT");
     EXPECT_EQ(form.wwTableTramos.TableName(), "DIASHORAST");
