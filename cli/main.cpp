@@ -261,7 +261,7 @@ int Ejecutar(puentia::Env& env, const Orden& orden) {
   puentia::tables::Anotacion anotacion;
   anotacion.orden = orden.comando;
   anotacion.documento = orden.documento;
-  const bool anotar = orden.comando != "comprobar";
+  const bool anotar = orden.comando != "comprobar" && !orden.lista;  // those change nothing
   std::string json;
   int codigo = kFallo;
   std::string error;

@@ -248,9 +248,11 @@ TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
   // The stale index went with the table it belonged to; the timetabler's own table stays.
   EXPECT_FALSE(std::filesystem::exists(trabajo_ / "ASIGT.MDX"));
   EXPECT_TRUE(std::filesystem::exists(trabajo_ / "SOLUC.DBF"));
-  // No private folder is left behind; only the tables the run replaced are kept, for undoing it.
+  // No private folder is left behind; only the tables each run replaced are kept, for undoing it.
   for (const auto& entrada : std::filesystem::directory_iterator(trabajo_)) {
-    EXPECT_FALSE(entrada.is_directory() && entrada.path().filename() != tables::kCarpetaAnterior)
+    EXPECT_FALSE(entrada.is_directory() &&
+                 !entrada.path().filename().string().starts_with(
+                     std::string(tables::kCarpetaAnterior) + "-"))
         << entrada.path();
   }
 }

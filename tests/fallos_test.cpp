@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -112,13 +113,20 @@ void SinPrivilegios() {
   if (::setgid(65534) != 0 || ::setuid(65534) != 0) throw std::runtime_error("setuid");
 }
 
-// Entries left by a run that must not stay: staging folders and temporary files (the set of
-// tables the last inbound run replaced stays, for undoing it).
+// Whether `nombre` is the folder of a set of tables kept for undoing a run.
+bool EsConjuntoGuardado(const std::string& nombre) {
+  const std::string prefijo = std::string(tables::kCarpetaAnterior) + "-";
+  return nombre.starts_with(prefijo) && nombre.size() == prefijo.size() + 6 &&
+         nombre.find_first_not_of("0123456789", prefijo.size()) == std::string::npos;
+}
+
+// Entries left by a run that must not stay: staging folders and temporary files (the sets of
+// tables the inbound runs replaced stay, for undoing them).
 std::vector<std::string> Restos(const fs::path& carpeta) {
   std::vector<std::string> restos;
   for (const fs::directory_entry& entrada : fs::directory_iterator(carpeta)) {
     const std::string nombre = entrada.path().filename().string();
-    if (nombre.starts_with(".") && nombre != tables::kCarpetaAnterior) restos.push_back(nombre);
+    if (nombre.starts_with(".") && !EsConjuntoGuardado(nombre)) restos.push_back(nombre);
   }
   return restos;
 }
@@ -374,17 +382,29 @@ TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
     ::waitpid(hijo, nullptr, 0);
   }
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { Exportar(); }).correcto);
+  // The tables, and the kept sets of the runs that went through, each whole.
   std::vector<std::string> nombres;
-  for (const auto& [nombre, bytes] : Snapshot(trabajo_)) nombres.push_back(nombre);
-  EXPECT_EQ(
-      nombres,
-      (std::vector<std::string>{
-          ".puentia-anterior", ".puentia-anterior/DESCRIPCION",
-          ".puentia-anterior/anterior-ASIGNOMT.DBF", ".puentia-anterior/anterior-ASIGT.DBF",
-          ".puentia-anterior/anterior-AULAT.DBF", ".puentia-anterior/anterior-CURSOST.DBF",
-          ".puentia-anterior/anterior-DIASHORAST.DBF", ".puentia-anterior/anterior-GRUPOST.DBF",
-          ".puentia-anterior/anterior-PROFT.DBF", "ASIGNOMT.DBF", "ASIGT.DBF", "AULAT.DBF",
-          "CURSOST.DBF", "DIASHORAST.DBF", "GRUPOST.DBF", "PROFT.DBF", "SOLUC.DBF"}));
+  for (const auto& entrada : fs::directory_iterator(trabajo_)) {
+    const std::string nombre = entrada.path().filename().string();
+    if (!EsConjuntoGuardado(nombre)) {
+      nombres.push_back(nombre);
+      continue;
+    }
+    std::vector<std::string> dentro;
+    for (const auto& e : fs::directory_iterator(entrada.path())) {
+      dentro.push_back(e.path().filename().string());
+    }
+    std::sort(dentro.begin(), dentro.end());
+    EXPECT_EQ(dentro, (std::vector<std::string>{"DESCRIPCION", "anterior-ASIGNOMT.DBF",
+                                                "anterior-ASIGT.DBF", "anterior-AULAT.DBF",
+                                                "anterior-CURSOST.DBF", "anterior-DIASHORAST.DBF",
+                                                "anterior-GRUPOST.DBF", "anterior-PROFT.DBF"}))
+        << nombre;
+  }
+  std::sort(nombres.begin(), nombres.end());
+  EXPECT_EQ(nombres, (std::vector<std::string>{"ASIGNOMT.DBF", "ASIGT.DBF", "AULAT.DBF",
+                                               "CURSOST.DBF", "DIASHORAST.DBF", "GRUPOST.DBF",
+                                               "PROFT.DBF", "SOLUC.DBF"}));
 }
 
 // The document was there when it was chosen and is gone when the command reads it: the message

@@ -217,8 +217,10 @@ def main():
         comprobar(r.stderr == "", f"exportar: sin terminal no hay avance, stderr {r.stderr!r}")
         # The seven tables, the set they replaced (none: kept for undoing the run) and the log.
         comprobar(sorted(os.listdir(ktemp)) ==
-                  sorted([t + ".DBF" for t in CAMPOS] + [".puentia-anterior", "puentia.log"]),
+                  sorted([t + ".DBF" for t in CAMPOS] + [".puentia-anterior-000001", "puentia.log"]),
                   f"archivos en la carpeta: {sorted(os.listdir(ktemp))}")
+        comprobar("puentia-cli deshacer" not in r.stdout,
+                  f"exportar a una carpeta vacía no guarda tablas anteriores: {r.stdout!r}")
 
         tablas = esperado(ET.parse(documento).getroot())
         for tabla, campos in CAMPOS.items():
@@ -344,13 +346,22 @@ def main():
             r = ejecutar("deshacer", "--directorio", ktemp)
         comprobar(r.returncode == 1 and "en uso" in r.stderr and contenido(ktemp) == despues_b,
                   f"deshacer con PROFT en uso: código {r.returncode}, stderr {r.stderr!r}")
+        r = ejecutar("deshacer", "--lista", "--directorio", ktemp)
+        comprobar(r.returncode == 0 and "\n  1. " in r.stdout and "\n  2. " in r.stdout
+                  and polaco in r.stdout and "no había tablas" in r.stdout,
+                  f"deshacer --lista: código {r.returncode}, salida {r.stdout!r}")
         r = ejecutar("deshacer", "--directorio", ktemp)
         comprobar(r.returncode == 0 and polaco in r.stdout,
                   f"deshacer: código {r.returncode}, salida {r.stdout!r}, stderr {r.stderr!r}")
-        comprobar(contenido(ktemp) == tablas_a, f"deshacer: {sorted(contenido(ktemp))}")
+        tablas = {t: v for t, v in contenido(ktemp).items() if t.endswith(".DBF") and "/" not in t}
+        comprobar(tablas == tablas_a, f"deshacer: {sorted(contenido(ktemp))}")
+        # Once more: back to before the first run, an empty folder.
+        r = ejecutar("deshacer", "--directorio", ktemp)
+        comprobar(r.returncode == 0 and sorted(os.listdir(ktemp)) == ["puentia.log"],
+                  f"segundo deshacer: código {r.returncode}, {sorted(os.listdir(ktemp))}")
         r = ejecutar("deshacer", "--directorio", ktemp)
         comprobar(r.returncode == 1 and "No hay nada que deshacer" in r.stderr,
-                  f"segundo deshacer: código {r.returncode}, stderr {r.stderr!r}")
+                  f"tercer deshacer: código {r.returncode}, stderr {r.stderr!r}")
 
         # One line per run but the dry runs, failed ones included.
         with open(os.path.join(ktemp, "puentia.log"), encoding="utf-8") as f:
@@ -358,7 +369,8 @@ def main():
         comprobar(ordenes == [["exportar", "correcta"], ["exportar", "fallida"],
                               ["exportar", "fallida"], ["exportar", "correcta"],
                               ["deshacer", "fallida"], ["deshacer", "correcta"],
-                              ["deshacer", "fallida"]], f"registro: {ordenes}")
+                              ["deshacer", "correcta"], ["deshacer", "fallida"]],
+                  f"registro: {ordenes}")
 
     for fallo in fallos:
         print("FALLO:", fallo)

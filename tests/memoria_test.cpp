@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 
@@ -14,6 +15,30 @@
 #include "tables/tables.h"
 
 namespace {
+
+// `snapshot` with each kept set named by its place among them (oldest first), not its number.
+std::map<std::string, std::string> Conjuntos(const std::map<std::string, std::string>& snapshot) {
+  const std::string prefijo = "KTEMP/" + std::string(puentia::tables::kCarpetaAnterior) + "-";
+  std::map<std::string, std::string> lugares;  // a set's folder -> its place
+  for (const auto& [nombre, bytes] : snapshot) {
+    if (nombre.starts_with(prefijo) && nombre.find('/', prefijo.size()) == std::string::npos) {
+      lugares.emplace(nombre, "");
+    }
+  }
+  int lugar = 0;
+  for (auto& [carpeta, nombre] : lugares) nombre = "KTEMP/conjunto-" + std::to_string(++lugar);
+  std::map<std::string, std::string> renombrado;
+  for (const auto& [nombre, bytes] : snapshot) {
+    std::string nuevo = nombre;
+    for (const auto& [carpeta, otro] : lugares) {
+      if (nombre == carpeta || nombre.starts_with(carpeta + "/")) {
+        nuevo = otro + nombre.substr(carpeta.size());
+      }
+    }
+    renombrado[nuevo] = bytes;
+  }
+  return renombrado;
+}
 
 // Allocations left before one fails; negative for none.
 long allocations_left = -1;
@@ -64,11 +89,10 @@ TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
   const std::function<void()> ordenes[] = {[&] { inbound::Exportar(documento, trabajo, puentia::Env::Default()); },
                                            [&] { outbound::Importar(documento, trabajo, puentia::Env::Default()); }};
   for (const auto& orden : ordenes) {
-    // The state runs leave, so that a whole run changes nothing more: after two, the tables kept
-    // for undoing the last run are the same as the new ones.
-    orden();
-    orden();
-    const auto antes = Snapshot(carpeta.path());
+    // The state runs leave, so that a whole run changes nothing more: once the working folder
+    // keeps as many sets as it holds, each the same tables, a run only moves the sets along.
+    for (std::size_t i = 0; i <= tables::kConjuntosGuardados; ++i) orden();
+    const auto antes = Conjuntos(Snapshot(carpeta.path()));
     allocations_made = 0;
     orden();
     const long necesarias = allocations_made;
@@ -89,7 +113,7 @@ TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
         EXPECT_EQ(e.kind(), ErrorKind::Sistema) << e.what();
         EXPECT_NE(std::string(e.what()).find("memoria"), std::string::npos) << e.what();
       }
-      const auto despues = Snapshot(carpeta.path());
+      const auto despues = Conjuntos(Snapshot(carpeta.path()));
       std::string distintos;
       for (const auto& [nombre, bytes] : despues) {
         const auto it = antes.find(nombre);
