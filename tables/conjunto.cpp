@@ -176,6 +176,17 @@ Status SumOf(File& file, Staging::Sum& sum, std::optional<std::size_t>& records)
   return Status::Ok();
 }
 
+void Trim(Env& env, const fs::path& working,
+          std::vector<std::pair<std::size_t, std::string>> sets) {
+  // The newest sets stay. An old set loses its description first, so that what a failure leaves
+  // is no set, which the next recovery removes.
+  std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = kConjuntosGuardados; i < sets.size(); ++i) {
+    const fs::path old = working / PathOfName(sets[i].second);
+    if (env.Remove(old / std::string(kArchivoDescripcion)).ok()) env.RemoveFolder(old);
+  }
+}
+
 Status Promote(Env& env, const fs::path& working, const fs::path& folder) {
   std::vector<std::string> names;
   if (Status s = env.List(working, names); !s.ok()) return s;
@@ -199,17 +210,9 @@ Status Promote(Env& env, const fs::path& working, const fs::path& folder) {
   }
   if (!moved.ok()) return moved;
   if (Status s = env.FlushFolder(working); !s.ok()) return s;
+  // The liveness file comes along, and stays: no run's recovery looks inside a kept set.
   sets.emplace_back(next, made);
-  // The liveness file came along; a kept set needs none.
-  env.Remove(working / made / std::string(kArchivoVivo));
-
-  // The newest sets stay. An old set loses its description first, so that what a failure leaves
-  // is no set, which the next recovery removes.
-  std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (std::size_t i = kConjuntosGuardados; i < sets.size(); ++i) {
-    const fs::path old = working / PathOfName(sets[i].second);
-    if (env.Remove(old / std::string(kArchivoDescripcion)).ok()) env.RemoveFolder(old);
-  }
+  Trim(env, working, sets);
   return Status::Ok();
 }
 

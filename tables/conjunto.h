@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/env.h"
@@ -54,6 +55,11 @@ Status ReadDescription(Env& env, const std::filesystem::path& folder,
 Staging::Sum SumOfBytes(std::string_view bytes);
 // The size and checksum of an open file, and the records its dBase header declares.
 Status SumOf(File& file, Staging::Sum& sum, std::optional<std::size_t>& records);
+
+// Forgets the oldest of the kept sets `sets` (number and folder name, in any order) beyond
+// kConjuntosGuardados. A failure leaves a set, or what is left of one, for the next time.
+void Trim(Env& env, const std::filesystem::path& working,
+          std::vector<std::pair<std::size_t, std::string>> sets);
 
 // Makes `folder`, a private folder whose replacement stood and whose description is whole, the
 // newest kept set of `working`, then drops the oldest beyond kConjuntosGuardados. A failure of

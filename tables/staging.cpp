@@ -272,13 +272,21 @@ Entries ListEntries(Env& env, const fs::path& working) {
 
 void RecoverWorkingFolder(const fs::path& working, Env& env) {
   const Entries entries = ListEntries(env, working);
+  std::vector<std::pair<std::size_t, std::string>> whole;
   for (const fs::path& kept : entries.kept_sets) {
     // What is left of a set whose forgetting was cut short goes; a whole set stays.
     const fs::path description = kept / std::string(kArchivoDescripcion);
     EntryType type = EntryType::kMissing;
     if (Status s = Look(env, description, type); !s.ok()) throw LookFailed(description, s);
-    if (type == EntryType::kMissing) env.RemoveFolder(kept);
+    if (type == EntryType::kMissing) {
+      env.RemoveFolder(kept);
+    } else {
+      const std::string name = NameOfPath(kept.filename());
+      whole.emplace_back(*conjunto::Numero(name), name);
+    }
   }
+  // A run that stood but could not drop the oldest set leaves one too many.
+  conjunto::Trim(env, working, whole);
   for (const fs::path& folder : entries.private_folders) {
     std::unique_ptr<File> alive;
     const Found found = Owner(env, folder, alive);
