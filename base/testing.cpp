@@ -151,8 +151,17 @@ void FaultyEnv::DieAt(Call call, int n) {
   die_ = true;
 }
 
+void FaultyEnv::CutPowerAt(int n) {
+  cut_at_ = total_ + n;
+}
+
 bool FaultyEnv::Pass(Call call) {
   const int count = ++counts_[static_cast<int>(call)];
+  if (++total_ >= cut_at_ && cut_at_ != 0) {
+    failed_ = true;
+    cause_ = Cause::kIo;
+    return false;
+  }
   if (fail_at_ != 0 && call == fail_call_ && count == fail_at_) {
     if (die_) std::_Exit(0);
     failed_ = true;

@@ -38,6 +38,12 @@ class FaultyEnv final : public Env {
   // The n-th call of `call` from now on ends the process at once, before it is made, as a
   // machine that dies there would (for a child process of a test).
   void DieAt(Call call, int n);
+  // From the n-th call of any kind from now on (1 = the next one), every call fails with kIo, as
+  // on a machine that has lost its power: with a MemEnv below and its DropUnflushed afterwards,
+  // what is left is what a power cut at that call would leave.
+  void CutPowerAt(int n);
+  // Calls of every kind made so far.
+  int Total() const { return total_; }
   // Calls of `call` made so far.
   int Count(Call call) const { return counts_[static_cast<int>(call)]; }
   // Whether the planned failure has happened.
@@ -71,6 +77,8 @@ class FaultyEnv final : public Env {
   Cause cause_ = Cause::kIo;
   bool failed_ = false;
   bool die_ = false;
+  int total_ = 0;
+  int cut_at_ = 0;  // the call from which everything fails; 0 for none
 };
 
 // A new empty folder under the system's temporary folder, removed with all it holds.

@@ -636,9 +636,11 @@ void Staging::Commit() {
       if (m.kind == Move::Kind::kTable && !step(i, env_.Replace(m.new_table, m.in_place))) break;
     }
     // The moves reach the disk with both folders; only then is the journal's removal the point
-    // after which the new tables stand.
+    // after which the new tables stand. The private folder goes first: should the machine stop
+    // between the two, the old tables are then on the disk in the private folder whatever the
+    // working folder's entries say, and the journal puts them back.
     const std::size_t durable = moves.size();
-    step(durable, env_.FlushFolder(working_)) && step(durable, env_.FlushFolder(folder_)) &&
+    step(durable, env_.FlushFolder(folder_)) && step(durable, env_.FlushFolder(working_)) &&
         step(durable, env_.Remove(journal)) && step(durable, env_.FlushFolder(folder_));
   } catch (...) {
     // Out of memory in the middle: the tables go back before the failure goes on, or, when even

@@ -3,7 +3,9 @@
 #include <unistd.h>
 #endif
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -40,8 +42,8 @@ void MakeTable(const fs::path& file, std::initializer_list<const char*> codes) {
   Fill(table, codes);
 }
 
-std::string Codes(const fs::path& file) {
-  Table table = Table::Open(file);
+std::string Codes(const fs::path& file, Env& env = Env::Default()) {
+  Table table = Table::Open(file, Access::Shared, env);
   std::string codes;
   for (; !table.Eof(); table.Next()) codes += table.AsString("ABREV") + ";";
   return codes;
@@ -525,6 +527,70 @@ TEST_F(UndoTest, ARunKilledAtAnyCallIsPutRightByTheNext) {
   }
 }
 #endif
+
+// A power cut at any call of a run that keeps what it replaces, with whatever had not reached
+// the disk lost: the next run finds the old tables and their sets, or the new tables with one more
+// set holding the old ones, byte for byte.
+TEST(PowerCut, AtAnyCallOfACommitLeavesOneWholeSetOfTables) {
+  TempFolder real;
+  MakeTable(real / "old.dbf", {"OLD1", "OLD2"});
+  const std::string old_bytes = ReadBytes(real / "old.dbf");
+  const fs::path working = "/KTEMP";
+  const auto run = [&](Env& env) {
+    Staging staging(working, env);
+    Table proft = staging.Recreate("PROFT", kFields);
+    Fill(proft, {"NEW"});
+    Table aulat = staging.Recreate("AULAT", kFields);
+    Fill(aulat, {"NEW"});
+    staging.KeepReplaced("b.xml");
+    staging.Commit();
+  };
+  const auto disk = [&](Env& base) {
+    auto mem = std::make_unique<MemEnv>(base);
+    mem->AddFolder(working);
+    mem->AddFile(working / "PROFT.DBF", old_bytes);
+    mem->AddFile(working / "SOLUC.DBF", old_bytes);
+    return mem;
+  };
+  int total = 0;
+  {
+    auto mem = disk(Env::Default());
+    FaultyEnv counting(*mem);
+    run(counting);
+    total = counting.Total();
+  }
+  for (int n = 1; n <= total; ++n) {
+    SCOPED_TRACE("corte en la llamada " + std::to_string(n) + " de " + std::to_string(total));
+    auto mem = disk(Env::Default());
+    {
+      FaultyEnv env(*mem);
+      env.CutPowerAt(n);
+      ErrorOf([&] { run(env); });
+    }
+    mem->DropUnflushed();
+    RecoverWorkingFolder(working, *mem);
+
+    const auto sets = ConjuntosGuardados(working, *mem);
+    std::string proft;
+    ASSERT_TRUE(ReadWholeFile(*mem, working / "PROFT.DBF", SIZE_MAX, proft).ok());
+    EntryType aulat = EntryType::kMissing;
+    ASSERT_TRUE(mem->TypeOf(working / "AULAT.DBF", Links::kKeep, aulat).ok());
+    if (proft == old_bytes) {
+      EXPECT_EQ(aulat, EntryType::kMissing);
+      EXPECT_TRUE(sets.empty());
+    } else {
+      EXPECT_EQ(Codes(working / "PROFT.DBF", *mem), "NEW;");
+      EXPECT_EQ(Codes(working / "AULAT.DBF", *mem), "NEW;");
+      ASSERT_EQ(sets.size(), 1u);
+      ASSERT_TRUE(Deshacer(working, *mem).has_value());
+      ASSERT_TRUE(ReadWholeFile(*mem, working / "PROFT.DBF", SIZE_MAX, proft).ok());
+      EXPECT_EQ(proft, old_bytes);
+    }
+    std::string soluc;
+    ASSERT_TRUE(ReadWholeFile(*mem, working / "SOLUC.DBF", SIZE_MAX, soluc).ok());
+    EXPECT_EQ(soluc, old_bytes);
+  }
+}
 
 }  // namespace
 }  // namespace puentia::tables
