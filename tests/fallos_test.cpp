@@ -409,6 +409,73 @@ TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
 
 // The document was there when it was chosen and is gone when the command reads it: the message
 // names it, and the outbound command, which has opened the tables by then, lets them go.
+// A run killed inside its commit leaves the tables half replaced. Whatever command comes next
+// puts them back before it does anything else, even one that then refuses its document; the dry
+// run, which changes nothing, says so and fails rather than report the mix. A failed call in that
+// recovery changes nothing, and the recovery after it still puts everything back.
+TEST_F(Fallos, AKilledRunIsPutRightByWhateverCommandComesNext) {
+  const auto inicio = Snapshot(trabajo_);
+  const fs::path otro = documentos_ / "otro.xml";
+  WriteBytes(otro, "<OTRO/>");
+  // Kills a run at its third rename: some tables are new, the others old.
+  const auto matar = [&] {
+    for (const auto& entrada : fs::directory_iterator(trabajo_)) fs::remove_all(entrada.path());
+    for (const auto& [nombre, bytes] : inicio) WriteBytes(trabajo_ / nombre, bytes);
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      testing::FaultyEnv env;
+      env.DieAt(testing::Call::kReplace, 3);
+      inbound::Exportar(documento_, trabajo_, env);
+      ::_exit(1);
+    }
+    int estado = 0;
+    ::waitpid(hijo, &estado, 0);
+    ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+    ASSERT_FALSE(Restos(trabajo_).empty());
+    ASSERT_NE(Snapshot(trabajo_), inicio);
+  };
+  Env& env = Env::Default();
+  const struct {
+    const char* nombre;
+    std::function<void()> orden;
+  } siguientes[] = {
+      {"exportar de un documento rechazado", [&] { inbound::Exportar(otro, trabajo_, env); }},
+      {"importar", [&] { outbound::Importar(documento_, trabajo_, env); }},
+      {"deshacer", [&] { EXPECT_FALSE(tables::Deshacer(trabajo_, env).has_value()); }},
+  };
+  for (const auto& siguiente : siguientes) {
+    SCOPED_TRACE(siguiente.nombre);
+    matar();
+    testing::ErrorOf(siguiente.orden);
+    EXPECT_TRUE(Restos(trabajo_).empty());
+    auto tablas = Snapshot(trabajo_);
+    tablas.erase("puentia.log");
+    EXPECT_EQ(tablas, inicio);
+  }
+
+  matar();
+  const auto mezcla = Snapshot(trabajo_);
+  const std::string mensaje =
+      testing::ErrorOf([&] { inbound::Comprobar(documento_, trabajo_, env); });
+  EXPECT_NE(mensaje.find("se interrumpió"), std::string::npos) << mensaje;
+  EXPECT_EQ(Snapshot(trabajo_), mezcla);
+
+  testing::FaultyEnv contador;
+  tables::RecoverWorkingFolder(trabajo_, contador);
+  for (testing::Call llamada : testing::kEveryCall) {
+    for (int n = 1; n <= contador.Count(llamada); ++n) {
+      SCOPED_TRACE(std::string(testing::CallName(llamada)) + " " + std::to_string(n));
+      matar();
+      testing::FaultyEnv fallo;
+      fallo.FailNth(llamada, n);
+      testing::ErrorOf([&] { tables::RecoverWorkingFolder(trabajo_, fallo); });
+      tables::RecoverWorkingFolder(trabajo_, env);
+      EXPECT_EQ(Snapshot(trabajo_), inicio);
+    }
+  }
+}
+
 TEST_F(Fallos, DocumentVanishesAfterItWasChosen) {
   ASSERT_TRUE(fs::exists(documento_));  // what the front ends test first
   fs::remove(documento_);
