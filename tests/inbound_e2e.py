@@ -315,6 +315,14 @@ def main():
                   f"documento ausente: código {r.returncode}, stderr {r.stderr!r}")
         comprobar(contenido(ktemp) == antes, "documento ausente: la carpeta ha cambiado")
 
+        # A summary that could not be written is known before anything changes: the run fails
+        # whole, and the status says so.
+        r = ejecutar("exportar", polaco, "--directorio", ktemp,
+                     "--resumen-json", os.path.join(tmp, "no-hay", "r.json"))
+        comprobar(r.returncode == 1 and "No se podrá escribir el resumen" in r.stderr
+                  and contenido(ktemp) == antes,
+                  f"resumen JSON sin carpeta: código {r.returncode}, stderr {r.stderr!r}")
+
         r = ejecutar("exportar", documento, "--directorio", os.path.join(tmp, "NOHAY"))
         comprobar(r.returncode == 1 and r.stderr and not os.path.exists(os.path.join(tmp, "NOHAY")),
                   f"carpeta ausente: código {r.returncode}, stderr {r.stderr!r}")
@@ -367,7 +375,8 @@ def main():
         with open(os.path.join(ktemp, "puentia.log"), encoding="utf-8") as f:
             ordenes = [linea.split(" | ")[1:4:2] for linea in f.read().splitlines()]
         comprobar(ordenes == [["exportar", "correcta"], ["exportar", "fallida"],
-                              ["exportar", "fallida"], ["exportar", "correcta"],
+                              ["exportar", "fallida"], ["exportar", "fallida"],
+                              ["exportar", "correcta"],
                               ["deshacer", "fallida"], ["deshacer", "correcta"],
                               ["deshacer", "correcta"], ["deshacer", "fallida"]],
                   f"registro: {ordenes}")
