@@ -108,8 +108,7 @@ std::string Centro(const std::string& minutos) {
 // which the run reads and counts only.
 void EscribirSoluc(const fs::path& carpeta, std::size_t ajenas = 0) {
   namespace SOLUC = puentia::tables::SOLUC;
-  auto soluc = puentia::tables::Table::Create(
-      puentia::tables::TableFile(puentia::Env::Default(), carpeta, SOLUC::kTabla.name), SOLUC::kTabla.fields);
+  auto soluc = puentia::tables::Table::Create(puentia::tables::TableFile(puentia::Env::Default(), carpeta, SOLUC::kTabla.name), SOLUC::kTabla.fields, puentia::tables::Access::Shared, puentia::Env::Default());
   const struct { long long dia, hora; } lecciones[] = {{0, 0}, {1, 1}};
   for (const auto& leccion : lecciones) {
     soluc.Append();
@@ -231,7 +230,7 @@ class MainFormCommandsTest : public QObject {
     for (const auto& tabla : puentia::tables::kTablasExportadas) {
       const fs::path archivo = puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, tabla.name);
       QVERIFY2(fs::exists(archivo), tabla.name.data());
-      QCOMPARE(puentia::tables::Table::Open(archivo).RecordCount(),
+      QCOMPARE(puentia::tables::Table::Open(archivo, puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(),
                tabla.name == puentia::tables::DIASHORAST::kTabla.name ? 7u : 1u);
     }
     QVERIFY(MForm_->Documento().has_value());
@@ -374,8 +373,7 @@ class MainFormCommandsTest : public QObject {
         puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml");
     puentia::xmldoc::ListReader profesores(resultado, "/SERVICIO/SALIDAS/listasal");
     QCOMPARE(profesores.RowCount(),
-             puentia::tables::Table::Open(
-                 puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, puentia::tables::PROFT::kTabla.name))
+             puentia::tables::Table::Open(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, puentia::tables::PROFT::kTabla.name), puentia::tables::Access::Shared, puentia::Env::Default())
                  .RecordCount());
     QVERIFY(profesores.RowCount() > 0);
   }

@@ -187,7 +187,7 @@ double Contar(xmlXPathContext* contexto, const char* expresion) {
 }
 
 std::size_t Registros(const fs::path& carpeta, const puentia::tables::TableDef& tabla) {
-  return puentia::tables::Table::Open(puentia::tables::TableFile(puentia::Env::Default(), carpeta, tabla.name))
+  return puentia::tables::Table::Open(puentia::tables::TableFile(puentia::Env::Default(), carpeta, tabla.name), puentia::tables::Access::Shared, puentia::Env::Default())
       .RecordCount();
 }
 

@@ -52,7 +52,7 @@ class CarpetaDeTrabajo : public ::testing::Test {
     trabajo_ = carpeta_.path() / "KTEMP";
     std::filesystem::create_directory(trabajo_);
     Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_, puentia::Env::Default());
-    tables::Table::Create(trabajo_ / "SOLUC.DBF", {tables::SOLUC::PROF}).Close();
+    tables::Table::Create(trabajo_ / "SOLUC.DBF", {tables::SOLUC::PROF}, puentia::tables::Access::Shared, puentia::Env::Default()).Close();
     WriteBytes(trabajo_ / "ASIGT.MDX", "indice viejo");
   }
 
@@ -84,8 +84,7 @@ TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
     const auto documento = prueba::Escribir(carpeta_.path(), Escuela(caso.datos));
     std::optional<tables::Table> retenida;
     if (caso.grupos_retenidos) {
-      retenida = tables::Table::Open(tables::TableFile(puentia::Env::Default(), trabajo_, tables::GRUPOST::kTabla.name),
-                                     tables::Access::Exclusive);
+      retenida = tables::Table::Open(tables::TableFile(puentia::Env::Default(), trabajo_, tables::GRUPOST::kTabla.name), tables::Access::Exclusive, puentia::Env::Default());
     }
     try {
       Exportar(documento, trabajo_, puentia::Env::Default());

@@ -172,7 +172,7 @@ class ImportarTest : public ::testing::Test {
   // Writes `tablas` into the working folder, replacing what was there.
   void Preparar(const std::map<std::string, Tabla>& tablas) {
     for (const auto& [nombre, tabla] : tablas) {
-      Table t = Table::Create(carpeta_ / (nombre + ".DBF"), tabla.campos);
+      Table t = Table::Create(carpeta_ / (nombre + ".DBF"), tabla.campos, puentia::tables::Access::Shared, puentia::Env::Default());
       for (const auto& fila : tabla.filas) {
         t.Append();
         for (std::size_t i = 0; i < fila.size(); ++i) {
@@ -199,7 +199,7 @@ class ImportarTest : public ::testing::Test {
   void EsperarTablasLibres() const {
     for (const auto& entrada : fs::directory_iterator(carpeta_)) {
       SCOPED_TRACE(entrada.path().string());
-      EXPECT_NO_THROW(Table::Open(entrada.path(), tables::Access::Exclusive));
+      EXPECT_NO_THROW(Table::Open(entrada.path(), tables::Access::Exclusive, puentia::Env::Default()));
     }
   }
 
@@ -649,7 +649,7 @@ TEST_F(ImportarTest, MissingTableFailsBeforeAnythingIsSaved) {
 TEST_F(ImportarTest, TableHeldByAnotherFailsAndSavesNothing) {
   Preparar(EscuelaPequena());
   {
-    Table retenida = Table::Open(carpeta_ / "ASIGT.DBF", tables::Access::Exclusive);
+    Table retenida = Table::Open(carpeta_ / "ASIGT.DBF", tables::Access::Exclusive, puentia::Env::Default());
     EXPECT_THROW(Ejecutar(), Error);
   }
   EXPECT_FALSE(fs::exists(Resultado()));

@@ -52,15 +52,14 @@ class Table {
   // another holder. The cursor stands on the first visible record.
   // Reads no more than the header declares (plus a small margin) and never a table of more than
   // a gigabyte. Every file access goes through `env`.
-  static Table Open(const std::filesystem::path& file, Access access = Access::Shared,
-                    Env& env = Env::Default());
+  static Table Open(const std::filesystem::path& file, Access access, Env& env);
 
   // Creates `file` anew as an empty dBase III table with exactly `fields`, replacing any file of
   // that name, and opens it for appending (and reading).
   static Table Create(const std::filesystem::path& file, std::span<const FieldDef> fields,
-                      Access access = Access::Shared, Env& env = Env::Default());
+                      Access access, Env& env);
   static Table Create(const std::filesystem::path& file, std::initializer_list<FieldDef> fields,
-                      Access access = Access::Shared, Env& env = Env::Default()) {
+                      Access access, Env& env) {
     return Create(file, std::span<const FieldDef>(fields.begin(), fields.size()), access, env);
   }
 

@@ -68,7 +68,7 @@ TEST(ForeignTables, ReadsDbaseSeven) {
     SCOPED_TRACE(version);
     // Field properties follow the terminator; the records start after them.
     WriteBytes(file, HandMadeTable(version, fields, {first, gone, third, blank}, 48));
-    Table table = Table::Open(file);
+    Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
     EXPECT_EQ(table.RecordCount(), 3u);
     ASSERT_FALSE(table.Eof());
     EXPECT_EQ(table.AsString("nombre_del_profesor"),
@@ -111,7 +111,7 @@ TEST(ForeignTables, ReadsDbaseThreeFourAndFoxPro) {
     const std::string kept = " P\xE9rez " + std::string("  12") + "   -1.50" +
                              Little(static_cast<std::uint32_t>(-7), 4) + memo_ref;
     WriteBytes(file, HandMadeTable(version, fields, {gone, kept}, 5));
-    Table table = Table::Open(file);
+    Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
     EXPECT_EQ(table.RecordCount(), 1u);
     ASSERT_FALSE(table.Eof());
     EXPECT_EQ(table.RecordNumber(), 2u);
@@ -130,7 +130,7 @@ TEST(ForeignTables, DeletedFlagHidesARecordWeWrote) {
   TempFolder folder;
   const fs::path file = folder / "AULAT.DBF";
   {
-    Table table = Table::Create(file, {{"ABREV", FieldType::String, 4}});
+    Table table = Table::Create(file, {{"ABREV", FieldType::String, 4}}, puentia::tables::Access::Shared, puentia::Env::Default());
     for (const char* abrev : {"AU1", "AU2", "AU3"}) {
       table.Append();
       table.SetString("ABREV", abrev);
@@ -141,7 +141,7 @@ TEST(ForeignTables, DeletedFlagHidesARecordWeWrote) {
   std::string bytes = ReadBytes(file);
   bytes[32 * 2 + 1 + 5] = '*';  // the second record's flag
   WriteBytes(file, bytes);
-  Table table = Table::Open(file);
+  Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
   EXPECT_EQ(table.RecordCount(), 2u);
   std::string seen;
   for (; !table.Eof(); table.Next()) seen += table.AsString("ABREV") + ";";
@@ -184,7 +184,7 @@ TEST(ForeignTables, TextsReadThroughTheDeclaredCodePage) {
                                       {" " + std::string(c.bytes) + " 1"});
     bytes[dbf::kLanguageDriverOffset] = static_cast<char>(c.driver);
     WriteBytes(file, bytes);
-    Table table = Table::Open(file);
+    Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
     EXPECT_EQ(table.CodePage(), c.code_page);
     EXPECT_EQ(table.AsString("PROF"), c.cp1252);
     EXPECT_EQ(table.UnrepresentableText("PROF"),
@@ -206,7 +206,7 @@ TEST(ForeignTables, AppendsOnlyToWindowsAnsiTables) {
   bytes[dbf::kLanguageDriverOffset] = '\x02';
   WriteBytes(file, bytes);
   {
-    Table table = Table::Open(file);
+    Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
     EXPECT_EQ(puentia::testing::KindOf([&] { table.Append(); }), ErrorKind::Incoherente);
     EXPECT_NE(ErrorOf([&] { table.Append(); }).find("página de códigos 850"), std::string::npos);
     table.Close();
@@ -273,8 +273,8 @@ TEST(DamagedTables, RaiseClearErrors) {
     std::string bytes = Healthy();
     c.damage(bytes);
     WriteBytes(file, bytes);
-    const std::string message = ErrorOf([&] { Table::Open(file); });
-    EXPECT_EQ(puentia::testing::KindOf([&] { Table::Open(file); }), ErrorKind::Danada) << message;
+    const std::string message = ErrorOf([&] { Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()); });
+    EXPECT_EQ(puentia::testing::KindOf([&] { Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()); }), ErrorKind::Danada) << message;
     EXPECT_NE(message.find("La tabla \"DANADA\""), std::string::npos) << message;
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
@@ -290,7 +290,7 @@ TEST(LargeTables, ReadOnlyWhatTheHeaderDeclares) {
   const std::string table = HandMadeTable(0x03, {{"ABREV", 'C', 4}}, {" ROS1"});
   WriteBytes(file, table);
   fs::resize_file(file, std::uintmax_t{3} << 30);  // sparse: costs no disk
-  Table read = Table::Open(file);
+  Table read = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
   EXPECT_EQ(read.AsString("ABREV"), "ROS1");
   EXPECT_EQ(read.RecordCount(), 1u);
   read.Close();  // Windows keeps the name of an open file until it is closed
@@ -300,9 +300,9 @@ TEST(LargeTables, ReadOnlyWhatTheHeaderDeclares) {
   huge.replace(4, 4, Little(30'000'000, 4));
   WriteBytes(file, huge);
   fs::resize_file(file, huge.size() + std::uintmax_t{30'000'000} * 40);
-  const auto kind = puentia::testing::KindOf([&] { Table::Open(file); });
+  const auto kind = puentia::testing::KindOf([&] { Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()); });
   EXPECT_EQ(kind, ErrorKind::DemasiadoGrande);
-  const std::string message = ErrorOf([&] { Table::Open(file); });
+  const std::string message = ErrorOf([&] { Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()); });
   EXPECT_NE(message.find("\"PROFT\""), std::string::npos) << message;
   EXPECT_NE(message.find("MB"), std::string::npos) << message;
 }
@@ -313,7 +313,7 @@ TEST(DamagedTables, UnknownFieldTypeIsNamedByItsCode) {
   std::string bytes = Healthy();
   bytes[32 + 11] = '\xF3';  // the first field's type
   WriteBytes(file, bytes);
-  Table table = Table::Open(file);
+  Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
   const std::string message = ErrorOf([&] { (void)table.AsString("PROF"); });
   EXPECT_NE(message.find("es de tipo 0xF3, que este programa no lee"), std::string::npos)
       << message;
@@ -324,7 +324,7 @@ TEST(DamagedTables, UnknownFieldTypeIsNamedByItsCode) {
 // puentia::Error anywhere, and nothing else may happen.
 void ReadEverything(const fs::path& file) {
   try {
-    Table table = Table::Open(file);
+    Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
     for (; !table.Eof(); table.Next()) {
       for (const char* field : {"PROF", "DIA", "NUM"}) {
         if (!table.HasField(field)) continue;

@@ -38,7 +38,7 @@ void Fill(Table& table, std::initializer_list<const char*> codes) {
 }
 
 void MakeTable(const fs::path& file, std::initializer_list<const char*> codes) {
-  Table table = Table::Create(file, kFields);
+  Table table = Table::Create(file, kFields, puentia::tables::Access::Shared, puentia::Env::Default());
   Fill(table, codes);
 }
 
@@ -131,7 +131,7 @@ TEST_F(StagingTest, FailureBeforeCommitLeavesTheFolderByteIdentical) {
 }
 
 TEST_F(StagingTest, CommitChangesNothingWhenAWorkingTableIsHeld) {
-  Table held = Table::Open(folder_ / "SOLUC.DBF", Access::Shared);
+  Table held = Table::Open(folder_ / "SOLUC.DBF", Access::Shared, puentia::Env::Default());
   {
     Staging staging(folder_.path(), puentia::Env::Default());
     Table proft = staging.Recreate("PROFT", kFields);
@@ -398,7 +398,7 @@ TEST_F(UndoTest, ATableHeldByAnotherProgramChangesNothing) {
   for (const char* held_name : {"proft.dbf", "AULAT.DBF"}) {
     SCOPED_TRACE(held_name);
     {
-      Table held = Table::Open(folder_ / held_name, Access::Shared);
+      Table held = Table::Open(folder_ / held_name, Access::Shared, puentia::Env::Default());
       std::optional<ErrorKind> kind =
           puentia::testing::KindOf([&] { Deshacer(folder_.path(), Env::Default()); });
       EXPECT_EQ(kind, ErrorKind::EnUso);

@@ -12,12 +12,12 @@ using puentia::testing::ErrorOf;
 using puentia::testing::TempFolder;
 
 void MakeTable(const fs::path& file) {
-  Table::Create(file, {{"ABREV", FieldType::String, 4}}).Close();
+  Table::Create(file, {{"ABREV", FieldType::String, 4}}, puentia::tables::Access::Shared, puentia::Env::Default()).Close();
 }
 
 bool Held(const fs::path& file) {
   try {
-    Table::Open(file, Access::Exclusive);
+    Table::Open(file, Access::Exclusive, puentia::Env::Default());
     return false;
   } catch (const Error&) {
     return true;
@@ -38,7 +38,7 @@ TEST(TableComponent, OpensExclusivelyOnceAndClosesIdempotently) {
   EXPECT_EQ(&component.table(), opened);
   EXPECT_TRUE(component.Active());
   EXPECT_EQ(component.table().Name(), "grupost");
-  EXPECT_NE(ErrorOf([&] { Table::Open(folder / "grupost.dbf"); }).find("está en uso"),
+  EXPECT_NE(ErrorOf([&] { Table::Open(folder / "grupost.dbf", puentia::tables::Access::Shared, puentia::Env::Default()); }).find("está en uso"),
             std::string::npos);
 
   component.Close();

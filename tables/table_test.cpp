@@ -39,7 +39,7 @@ struct Row {
 
 fs::path WriteSample(const TempFolder& folder, const std::vector<Row>& rows) {
   const fs::path file = folder / "MUESTRA.DBF";
-  Table table = Table::Create(file, kSampleFields);
+  Table table = Table::Create(file, kSampleFields, puentia::tables::Access::Shared, puentia::Env::Default());
   for (const Row& row : rows) {
     table.Append();
     table.SetString("NOMBRE", row.nombre);
@@ -117,7 +117,7 @@ TEST(TableWrite, ReadsBackAsStored) {
                                              {"", "", std::nullopt, std::nullopt},
                                              {"x", "y", -42, -2.125},
                                              {"z", "w", 0, -0.00001}});
-  Table table = Table::Open(file);
+  Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
   EXPECT_EQ(table.Name(), "MUESTRA");
   EXPECT_EQ(table.RecordCount(), 4u);
 
@@ -165,7 +165,7 @@ TEST(TableWrite, NumbersIgnoreTheLocale) {
   TempFolder folder;
   const fs::path file = WriteSample(folder, {{"a", "b", 1234567, 2.5}});
   const std::string bytes = ReadBytes(file);
-  Table table = Table::Open(file);
+  Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
   const std::string n = table.AsString("N");
   const std::string x = table.AsString("X");
   const double value = table.AsFloat("X");
@@ -181,7 +181,7 @@ TEST(TableWrite, PostedRecordsReadBeforeCloseAndOnlyCloseWrites) {
   TempFolder folder;
   const fs::path file = folder / "CURSOST.DBF";
   {
-    Table table = Table::Create(file, {{"CLAVE", FieldType::String, 3}});
+    Table table = Table::Create(file, {{"CLAVE", FieldType::String, 3}}, puentia::tables::Access::Shared, puentia::Env::Default());
     for (const char* clave : {"C1", "C2", "C3"}) {
       table.Append();
       table.SetString("clave", clave);
@@ -195,22 +195,22 @@ TEST(TableWrite, PostedRecordsReadBeforeCloseAndOnlyCloseWrites) {
     table.Close();
     table.Close();  // idempotent
   }
-  EXPECT_EQ(Table::Open(file).RecordCount(), 3u);
+  EXPECT_EQ(Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(), 3u);
   {
-    Table table = Table::Open(file);
+    Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
     table.Append();
     table.SetString("CLAVE", "C4");
     table.Post();
   }  // destroyed without Close: nothing written
-  EXPECT_EQ(Table::Open(file).RecordCount(), 3u);
+  EXPECT_EQ(Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(), 3u);
   {
-    Table table = Table::Open(file);
+    Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
     table.Append();
     table.SetString("CLAVE", "C4");
     table.Post();
     table.Close();
   }
-  Table table = Table::Open(file);
+  Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
   EXPECT_EQ(table.RecordCount(), 4u);
   for (int i = 0; i < 3; ++i) table.Next();
   EXPECT_EQ(table.AsString("CLAVE"), "C4");
@@ -218,7 +218,7 @@ TEST(TableWrite, PostedRecordsReadBeforeCloseAndOnlyCloseWrites) {
 
 TEST(TableWrite, RefusesNumbersThatDoNotFitAndBadDefinitions) {
   TempFolder folder;
-  Table table = Table::Create(folder / "T.DBF", kSampleFields);
+  Table table = Table::Create(folder / "T.DBF", kSampleFields, puentia::tables::Access::Shared, puentia::Env::Default());
   table.Append();
   EXPECT_NE(ErrorOf([&] { table.SetInteger("N", 123456789012LL); }).find("no cabe"),
             std::string::npos);
@@ -243,7 +243,7 @@ TEST(TableWrite, RefusesNumbersThatDoNotFitAndBadDefinitions) {
   };
   for (std::size_t i = 0; i < bad.size(); ++i) {
     SCOPED_TRACE(i);
-    const auto create = [&] { Table::Create(folder / "MAL.DBF", bad[i]); };
+    const auto create = [&] { Table::Create(folder / "MAL.DBF", bad[i], puentia::tables::Access::Shared, puentia::Env::Default()); };
     EXPECT_EQ(puentia::testing::KindOf(create), ErrorKind::Incoherente);
     EXPECT_NE(ErrorOf(create).find("No se pudo crear"), std::string::npos);
   }
@@ -283,18 +283,18 @@ TEST(TableWrite, SchemaWithinTheSixteenBitLengthsOnly) {
     fs::remove(file);
     const std::string last(c.fields.back().name);
     if (c.refusal.empty()) {
-      Table table = Table::Create(file, c.fields);
+      Table table = Table::Create(file, c.fields, puentia::tables::Access::Shared, puentia::Env::Default());
       table.Append();
       table.SetString(last, "ok");
       table.Post();
       table.Close();
-      Table read = Table::Open(file);
+      Table read = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
       EXPECT_EQ(read.FieldNames().size(), c.fields.size());
       EXPECT_EQ(read.AsString(last), "ok");
       continue;
     }
     try {
-      Table::Create(file, c.fields);
+      Table::Create(file, c.fields, puentia::tables::Access::Shared, puentia::Env::Default());
       ADD_FAILURE() << "created";
     } catch (const Error& error) {
       EXPECT_EQ(error.kind(), ErrorKind::DemasiadoGrande);
@@ -328,7 +328,7 @@ TEST(TableRead, AsIntegerIsStrict) {
   TempFolder folder;
   const fs::path file = folder / "SOLUC.DBF";
   {
-    Table table = Table::Create(file, {{"DIA", FieldType::String, 25}});
+    Table table = Table::Create(file, {{"DIA", FieldType::String, 25}}, puentia::tables::Access::Shared, puentia::Env::Default());
     for (const Case& c : cases) {
       table.Append();
       table.SetString("DIA", c.text);
@@ -336,7 +336,7 @@ TEST(TableRead, AsIntegerIsStrict) {
     }
     table.Close();
   }
-  Table table = Table::Open(file);
+  Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
   for (std::size_t i = 0; i < cases.size(); ++i, table.Next()) {
     SCOPED_TRACE("\"" + cases[i].text + "\"");
     if (cases[i].value) {
@@ -353,7 +353,7 @@ TEST(TableRead, AsIntegerIsStrict) {
 
 TEST(TableRead, FieldNamesIgnoreCase) {
   TempFolder folder;
-  Table table = Table::Open(WriteSample(folder, {{"a", "b", 3, 1.5}}));
+  Table table = Table::Open(WriteSample(folder, {{"a", "b", 3, 1.5}}), puentia::tables::Access::Shared, puentia::Env::Default());
   EXPECT_TRUE(table.HasField("nombre"));
   EXPECT_FALSE(table.HasField("NOMBRES"));
   EXPECT_EQ(table.AsString("Cod"), "b");
@@ -365,7 +365,7 @@ TEST(TableRead, FieldNamesIgnoreCase) {
 
 TEST(TableRead, MissingFileNamesTheTableAndPath) {
   TempFolder folder;
-  const std::string message = ErrorOf([&] { Table::Open(folder / "PROFT.DBF"); });
+  const std::string message = ErrorOf([&] { Table::Open(folder / "PROFT.DBF", puentia::tables::Access::Shared, puentia::Env::Default()); });
   EXPECT_NE(message.find("No existe la tabla \"PROFT\""), std::string::npos) << message;
   EXPECT_NE(message.find((folder / "PROFT.DBF").string()), std::string::npos) << message;
 }
@@ -376,16 +376,16 @@ TEST(TableRead, RefusesWhatIsNotARegularFile) {
   TempFolder folder;
 #ifndef _WIN32
   ASSERT_EQ(::mkfifo((folder / "PROFT.DBF").c_str(), 0600), 0);
-  EXPECT_NE(ErrorOf([&] { Table::Open(folder / "PROFT.DBF"); }).find("no es un archivo normal"),
+  EXPECT_NE(ErrorOf([&] { Table::Open(folder / "PROFT.DBF", puentia::tables::Access::Shared, puentia::Env::Default()); }).find("no es un archivo normal"),
             std::string::npos);
 #endif
   std::filesystem::create_directory(folder / "AULAT.DBF");
   for (const char* name : {"PROFT.DBF", "AULAT.DBF"}) {
-    const std::string message = ErrorOf([&] { Table::Open(folder / name); });
+    const std::string message = ErrorOf([&] { Table::Open(folder / name, puentia::tables::Access::Shared, puentia::Env::Default()); });
     EXPECT_NE(message.find(name), std::string::npos) << message;
   }
   EXPECT_NE(
-      ErrorOf([&] { Table::Open(folder / "AULAT.DBF"); }).find("es una carpeta, no un archivo"),
+      ErrorOf([&] { Table::Open(folder / "AULAT.DBF", puentia::tables::Access::Shared, puentia::Env::Default()); }).find("es una carpeta, no un archivo"),
       std::string::npos);
 }
 
@@ -393,7 +393,7 @@ class Filter : public ::testing::Test {
  protected:
   void SetUp() override {
     Table table =
-        Table::Create(file_, {{"PROF", FieldType::String, 8}, {"DIA", FieldType::Integer, 0}});
+        Table::Create(file_, {{"PROF", FieldType::String, 8}, {"DIA", FieldType::Integer, 0}}, puentia::tables::Access::Shared, puentia::Env::Default());
     int dia = 1;
     for (const char* prof : {"ROS", "O'NEIL", "A*", "AB", "ros", "ROS", "ROSA"}) {
       table.Append();
@@ -424,7 +424,7 @@ TEST_F(Filter, ShowsExactlyTheEqualRecords) {
       {"PROF= 'ROS'", "16"}, {"PROF= 'O''NEIL'", "2"}, {"PROF= 'A*'", "3"},   {"prof='AB'", "4"},
       {"PROF= 'NADIE'", ""}, {"PROF= ''", ""},         {" DIA =  '7' ", "7"},
   };
-  Table table = Table::Open(file_, Access::Exclusive);
+  Table table = Table::Open(file_, Access::Exclusive, puentia::Env::Default());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
     table.Next();
@@ -443,7 +443,7 @@ TEST_F(Filter, ShowsExactlyTheEqualRecords) {
 }
 
 TEST_F(Filter, RefusesMalformedExpressions) {
-  Table table = Table::Open(file_);
+  Table table = Table::Open(file_, puentia::tables::Access::Shared, puentia::Env::Default());
   for (const char* expression :
        {"PROF= ROS", "PROF 'ROS'", "PROF= 'ROS", "PROF= 'RO'S'", "= 'X'", "PROF= 'X' y"}) {
     SCOPED_TRACE(expression);
@@ -457,8 +457,8 @@ TEST_F(Filter, RefusesMalformedExpressions) {
 TEST(TableCursor, EofOnEmptyAndEmptyFilteredTables) {
   TempFolder folder;
   const fs::path file = folder / "VACIA.DBF";
-  Table::Create(file, {{"PROF", FieldType::String, 4}}).Close();
-  Table table = Table::Open(file);
+  Table::Create(file, {{"PROF", FieldType::String, 4}}, puentia::tables::Access::Shared, puentia::Env::Default()).Close();
+  Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
   EXPECT_TRUE(table.Eof());
   EXPECT_EQ(table.RecordCount(), 0u);
   table.SetFilter("PROF= 'X'");
@@ -483,8 +483,8 @@ TEST(TableLock, ConflictingOpensFail) {
   const fs::path file = WriteSample(folder, {{"a", "b", 1, 1.0}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Table first = Table::Open(file, c.first);
-    const std::string message = ErrorOf([&] { Table::Open(file, c.second); });
+    Table first = Table::Open(file, c.first, puentia::Env::Default());
+    const std::string message = ErrorOf([&] { Table::Open(file, c.second, puentia::Env::Default()); });
     if (c.conflict) {
       EXPECT_NE(message.find("La tabla \"MUESTRA\""), std::string::npos) << message;
       EXPECT_NE(message.find("está en uso por otro programa"), std::string::npos) << message;
@@ -493,7 +493,7 @@ TEST(TableLock, ConflictingOpensFail) {
       EXPECT_EQ(message, "(sin error)");
     }
     first.Close();
-    EXPECT_NO_THROW(Table::Open(file, c.second));
+    EXPECT_NO_THROW(Table::Open(file, c.second, puentia::Env::Default()));
   }
 }
 
@@ -501,8 +501,8 @@ TEST(TableLock, CreateLeavesAHeldFileAlone) {
   TempFolder folder;
   const fs::path file = WriteSample(folder, {{"a", "b", 1, 1.0}});
   const std::string before = ReadBytes(file);
-  Table held = Table::Open(file, Access::Shared);
-  EXPECT_NE(ErrorOf([&] { Table::Create(file, kSampleFields); }).find("está en uso"),
+  Table held = Table::Open(file, Access::Shared, puentia::Env::Default());
+  EXPECT_NE(ErrorOf([&] { Table::Create(file, kSampleFields, puentia::tables::Access::Shared, puentia::Env::Default()); }).find("está en uso"),
             std::string::npos);
   EXPECT_EQ(ReadBytes(file), before);
 }
@@ -518,7 +518,7 @@ TEST(TableScale, HundredThousandRecords) {
                                        {"CODGRUPO", FieldType::String, 4},
                                        {"AULA", FieldType::String, 4},
                                        {"DIA", FieldType::Integer, 0},
-                                       {"HORA", FieldType::Integer, 0}});
+                                       {"HORA", FieldType::Integer, 0}}, puentia::tables::Access::Shared, puentia::Env::Default());
     for (int i = 0; i < kRecords; ++i) {
       table.Append();
       table.SetString("PROF", "P" + std::to_string(i % 100));
@@ -535,7 +535,7 @@ TEST(TableScale, HundredThousandRecords) {
     EXPECT_EQ(days, 20'000LL * (1 + 2 + 3 + 4 + 5));
     table.Close();
   }
-  Table table = Table::Open(file, Access::Exclusive);
+  Table table = Table::Open(file, Access::Exclusive, puentia::Env::Default());
   EXPECT_EQ(table.RecordCount(), static_cast<std::size_t>(kRecords));
   long long sum = 0;
   for (; !table.Eof(); table.Next()) sum += table.AsInteger("DIA") + table.AsInteger("hora");

@@ -395,7 +395,7 @@ TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
       dentro.push_back(e.path().filename().string());
     }
     std::sort(dentro.begin(), dentro.end());
-    EXPECT_EQ(dentro, (std::vector<std::string>{"DESCRIPCION", "anterior-ASIGNOMT.DBF",
+    EXPECT_EQ(dentro, (std::vector<std::string>{".vivo", "DESCRIPCION", "anterior-ASIGNOMT.DBF",
                                                 "anterior-ASIGT.DBF", "anterior-AULAT.DBF",
                                                 "anterior-CURSOST.DBF", "anterior-DIASHORAST.DBF",
                                                 "anterior-GRUPOST.DBF", "anterior-PROFT.DBF"}))

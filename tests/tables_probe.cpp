@@ -29,7 +29,7 @@ void Write(const fs::path& folder) {
   Table table = Table::Create(folder / "MUESTRA.DBF", {{"NOMBRE", FieldType::String, 12},
                                                        {"COD", FieldType::String, 4},
                                                        {"DIA", FieldType::Integer, 0},
-                                                       {"PESO", FieldType::Float, 0}});
+                                                       {"PESO", FieldType::Float, 0}}, puentia::tables::Access::Shared, puentia::Env::Default());
   struct Row {
     const char* nombre;  // UTF-8 here; stored as windows-1252
     const char* cod;
@@ -54,7 +54,7 @@ void Write(const fs::path& folder) {
 }
 
 void Dump(const fs::path& file, const std::vector<std::string>& fields, bool as_written) {
-  Table table = Table::Open(file);
+  Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
   for (; !table.Eof(); table.Next()) {
     std::string line;
     for (const std::string& field : fields) {

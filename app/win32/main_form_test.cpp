@@ -827,8 +827,7 @@ class ComandosWin32Test : public ::testing::Test {
   // and counts only: rows enough that the run lasts long enough to be watched.
   void SolucLarga(std::size_t filas) const {
     namespace SOLUC = puentia::tables::SOLUC;
-    auto soluc = puentia::tables::Table::Create(
-        puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, SOLUC::kTabla.name), SOLUC::kTabla.fields);
+    auto soluc = puentia::tables::Table::Create(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, SOLUC::kTabla.name), SOLUC::kTabla.fields, puentia::tables::Access::Shared, puentia::Env::Default());
     for (std::size_t i = 0; i < filas; ++i) {
       soluc.Append();
       soluc.SetString(SOLUC::PROF, "AJEN");
@@ -897,8 +896,8 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
   for (const auto& tabla : tables::kTablasExportadas) {
     SCOPED_TRACE(std::string(tabla.name));
     EXPECT_EQ(
-        tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tabla.name)).RecordCount(),
-        tables::Table::Open(tables::TableFile(puentia::Env::Default(), PUENTIA_TABLAS_EJEMPLO, tabla.name)).RecordCount());
+        tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tabla.name), puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(),
+        tables::Table::Open(tables::TableFile(puentia::Env::Default(), PUENTIA_TABLAS_EJEMPLO, tabla.name), puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount());
   }
   const auto resultado =
       puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml");
@@ -906,7 +905,7 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
   EXPECT_GT(profesores.RowCount(), 0u);
   EXPECT_EQ(
       profesores.RowCount(),
-      tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tables::PROFT::kTabla.name)).RecordCount());
+      tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tables::PROFT::kTabla.name), puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount());
 
   const fs::path otra = raiz_ / "otra";
   fs::create_directories(otra);
