@@ -196,9 +196,9 @@ std::string RecoveryFailed(const fs::path& working) {
 }
 
 Error LookFailed(const fs::path& path, const Status& s) {
-  return ErrorFrom("No se pudo consultar " + PathText(path) +
-                       " al poner en orden la carpeta de trabajo; no se ha cambiado nada",
-                   s);
+  return Error(s.Kind(), "No se pudo consultar " + PathText(path) +
+                             " al poner en orden la carpeta de trabajo: " + s.Text() +
+                             ". No se ha cambiado nada");
 }
 
 // What recovery finds in one private folder of the working folder.
@@ -252,9 +252,8 @@ struct Entries {
 Entries ListEntries(Env& env, const fs::path& working) {
   std::vector<std::string> names;
   if (Status s = env.List(working, names); !s.ok()) {
-    throw ErrorFrom("No se pudo leer la carpeta de trabajo " + PathText(working) +
-                        " para ponerla en orden; no se ha cambiado nada",
-                    s);
+    throw Error(s.Kind(), "No se pudo leer la carpeta de trabajo " + PathText(working) +
+                              " para ponerla en orden: " + s.Text() + ". No se ha cambiado nada");
   }
   Entries entries;
   for (const std::string& name : names) {
