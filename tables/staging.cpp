@@ -290,10 +290,17 @@ void RecoverWorkingFolder(const fs::path& working, Env& env) {
     std::unique_ptr<File> alive;
     const Found found = Owner(env, folder, alive);
     if (found == Found::kBeingMade) {
-      // An empty one goes: a run that made it a moment ago finds it gone when it makes its
-      // liveness file, and makes another.
-      std::vector<std::string> names;
-      if (env.List(folder, names).ok() && names.empty()) env.RemoveFolder(folder);
+      // Without a liveness file there is no run to prove dead: the folder goes only when it holds
+      // neither a journal nor a description, the only things of value a private folder has. It
+      // is then empty (made by a run a moment ago, which finds it gone when it makes its liveness
+      // file, and makes another), or what a removal cut short left.
+      EntryType journal = EntryType::kOther;
+      EntryType description = EntryType::kOther;
+      if (Look(env, folder / std::string(kArchivoDiario), journal).ok() &&
+          Look(env, folder / std::string(kArchivoDescripcion), description).ok() &&
+          journal == EntryType::kMissing && description == EntryType::kMissing) {
+        env.RemoveFolder(folder);
+      }
       continue;
     }
     if (found == Found::kLive) continue;
