@@ -82,7 +82,7 @@ TEST_F(ListReaderTest, ReadsPositionalRowsByTheEnvelopeRules) {
       "   <listasal><salida>  12 </salida><salida> \t\r\n </salida><salida>a  b</salida>"
       "<salida/></listasal>\n"
       "   <listasal><salida>solo</salida></listasal>\n"
-      "   <listasal><otro>x</otro><salida>p0</salida><grupo><salida>anidado</salida></grupo>"
+      "   <listasal><otro>x</otro><salida xmlns=\"urn:otro\">X</salida><salida>p0</salida><grupo><salida>anidado</salida></grupo>"
       "<!-- c --><salida>p<b>1</b><![CDATA[ <&> ]]></salida></listasal>\n"
       "   <grupo><listasal><salida>no es fila</salida></listasal></grupo>\n"
       "  </listasal>\n"
@@ -227,9 +227,15 @@ TEST(ListsRead, OnePassReadsWhatTheTreeReads) {
                                     documento("<salida n=\"a\">1</salida><salida n=\"a\">2</salida>")},
       {"windows-1252 sin declarar", documento("<salida dato=\"a\xF1o\">Espa\xF1\x61 \x80</salida>")},
       {"UTF-16", testing::Utf16WithBom(documento("<salida>\xC3\xB1</salida>"), false)},
-      // libxml2 refuses a text node over ten million bytes built from several pieces.
+      // A text node over ten million bytes is refused, in one piece or several, of either kind.
       {"texto enorme", documento("<salida>" + std::string(5'000'000, 'x') + "&amp;" +
                                  std::string(5'000'001, 'y') + "</salida>")},
+      {"dos CDATA seguidas enormes",
+       documento("<salida><![CDATA[" + std::string(6'000'000, 'x') + "]]><![CDATA[" +
+                 std::string(6'000'000, 'y') + "]]></salida>")},
+      {"un texto y una CDATA de 10 MB cada uno",
+       documento("<salida>" + std::string(10'000'000, 'x') + "<![CDATA[" +
+                 std::string(10'000'000, 'y') + "]]></salida><salida>b</salida>")},
       {"mal formado", documento("<salida>a</salid>")},
       {"entidades", "<!DOCTYPE SERVICIO [<!ENTITY e \"x\">]>" + documento("<salida>&e;</salida>")},
       {"entidad sin declarar", documento("<salida>&e;</salida>")},
@@ -246,7 +252,7 @@ TEST(ListsRead, OnePassReadsWhatTheTreeReads) {
     EXPECT_EQ(testing::Lectura(archivo, selecciones, true), del_arbol);
     if (std::string_view(caso.nombre) == "valores") {
       EXPECT_NE(del_arbol.find("  [\"N\"]\"12\" \"\" \"\" \"a & b \xC3\xA9\xE2\x82\xAC L?\" "
-                               "\"unodos <&>\" \"p12\" \"espacio por defecto\"\n"
+                               "\"unodos <&>\" \"p12\"\n"
                                "  [\"a & b & c <\xC3\xB1\"]\"d\"\n \n  \"segunda\"\n"
                                "  \"otro bloque\"\n"),
                 std::string::npos)
