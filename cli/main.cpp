@@ -64,7 +64,16 @@ struct Orden {
   std::optional<fs::path> resumen_json;
 };
 
-// Parses the arguments; returns nothing (after printing why) on a usage error.
+// A usage error: what is wrong, and where to read how the command is used, in two lines.
+void MalUso(const std::string& que) {
+  Errores(que + "\nPara ver cómo se usa: puentia-cli --help\n");
+}
+
+std::string Citado(std::string_view texto) {
+  return "«" + std::string(texto) + "»";
+}
+
+// Parses the arguments; returns nothing (after saying what is wrong) on a usage error.
 std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
   struct ConRuta {
     std::string_view nombre;  // "--directorio"
@@ -88,34 +97,43 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
       orden.*opcion->destino = fs::path(args[i].ruta.native().substr(opcion->nombre.size() + 1));
     } else if (opcion != nullptr) {
       if (i + 1 >= args.size()) {
-        Errores("Falta " + std::string(opcion->que) + " tras " + std::string(opcion->nombre) +
-                "\n");
+        MalUso("Falta " + std::string(opcion->que) + " tras " + std::string(opcion->nombre) + ".");
         return std::nullopt;
       }
       orden.*opcion->destino = args[++i].ruta;
     } else if (texto.starts_with("-") && texto != "-") {
-      Errores("Opción desconocida: " + args[i].texto + "\n");
+      MalUso("La opción " + Citado(texto) + " no existe.");
       return std::nullopt;
     } else {
       posicionales.push_back(&args[i]);
     }
   }
-  if (posicionales.size() == 1 && posicionales[0]->texto == "deshacer") {
-    if (orden.resumen_json) {
-      Errores("deshacer no tiene resumen que escribir con --resumen-json\n");
-      return std::nullopt;
-    }
-    orden.comando = posicionales[0]->texto;
-    return orden;
-  }
-  if (posicionales.size() != 2 ||
-      (posicionales[0]->texto != "exportar" && posicionales[0]->texto != "importar" &&
-       posicionales[0]->texto != "comprobar")) {
-    Errores("Hay que indicar exportar, importar o comprobar y un documento, o deshacer\n");
+  if (posicionales.empty()) {
+    MalUso("Falta la orden: exportar, importar, comprobar o deshacer.");
     return std::nullopt;
   }
   orden.comando = posicionales[0]->texto;
-  orden.documento = posicionales[1]->ruta;
+  const bool con_documento =
+      orden.comando == "exportar" || orden.comando == "importar" || orden.comando == "comprobar";
+  if (!con_documento && orden.comando != "deshacer") {
+    MalUso("La orden " + Citado(orden.comando) +
+           " no existe: las órdenes son exportar, importar, comprobar y deshacer.");
+    return std::nullopt;
+  }
+  const std::size_t esperados = con_documento ? 2 : 1;
+  if (posicionales.size() > esperados) {
+    MalUso("Sobra el argumento " + Citado(posicionales[esperados]->texto) + ".");
+    return std::nullopt;
+  }
+  if (posicionales.size() < esperados) {
+    MalUso("Falta el documento.");
+    return std::nullopt;
+  }
+  if (!con_documento && orden.resumen_json) {
+    MalUso("--resumen-json no se puede usar con deshacer.");
+    return std::nullopt;
+  }
+  if (con_documento) orden.documento = posicionales[1]->ruta;
   return orden;
 }
 
@@ -160,10 +178,11 @@ int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotaci
     return 0;
   }
   if (!puentia::tables::DocumentExists(orden.documento)) {
-    // The window's own words, as they are.
-    Errores(std::string(puentia::tables::kNoExisteArchivo) + "\n");
-    anotacion.problema = puentia::tables::kNoExisteArchivo;
-    json = JsonDelFallo(orden, puentia::tables::kNoExisteArchivo);
+    // The window shows the path beside its fixed words; a script's user sees only this line.
+    const std::string mensaje = "No existe el documento " + puentia::PathText(orden.documento) + ".";
+    Errores(mensaje + "\n");
+    anotacion.problema = mensaje;
+    json = JsonDelFallo(orden, mensaje);
     return kFallo;
   }
   const fs::path documento = fs::absolute(orden.documento);
@@ -237,10 +256,7 @@ int main(int argc, char** argv) {
     }
   }
   const auto orden = Analizar(args);
-  if (!orden) {
-    Errores(Usage());
-    return kUsoIncorrecto;
-  }
+  if (!orden) return kUsoIncorrecto;
   try {
     return Ejecutar(*orden);
   } catch (const puentia::Error& e) {
