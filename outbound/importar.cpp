@@ -358,6 +358,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta,
   for (auto* componente : componentes) componente->Open();
 
   DocumentoXML.reset();
+  avisador.Paso(kLeyendoElDocumento, 0);
   DocumentoXML.emplace(xmldoc::Document::Load(documento));
 
   Resumen resumen;
@@ -424,9 +425,8 @@ Resumen Importar(const fs::path& documento, const fs::path& carpeta,
   try {
     return ImportarConMemoria(documento, carpeta, DocumentoXML, al_empezar, al_avanzar);
   } catch (const std::bad_alloc&) {
-    throw Error(ErrorKind::Sistema,
-                "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "
-                "a intentarlo. No se ha guardado ningún resultado");
+    throw Error(ErrorKind::Sistema, SinMemoria("terminar la orden", true) +
+                                        ". No se ha guardado ningún resultado");
   }
 }
 

@@ -35,7 +35,6 @@ constexpr std::string_view kJournalFile = "DIARIO";
 constexpr std::string_view kJournalHeader = "puentia-diario 1\n";
 constexpr std::string_view kAsidePrefix = "anterior-";
 constexpr std::size_t kMaxJournalBytes = 1 << 20;
-constexpr std::string_view kNothingChanged = "no se ha cambiado ninguna tabla";
 constexpr std::string_view kDescriptionFile = "DESCRIPCION";
 constexpr std::string_view kDescriptionHeader = "puentia-anterior 1\n";
 constexpr std::size_t kMaxTableBytes = std::size_t{1} << 30;
@@ -270,7 +269,7 @@ const fs::path& Staging::Folder() const {
 void Staging::Commit() {
   if (committed_) return;
   const auto refuse = [](ErrorKind kind, const std::string& what) {
-    return Error(kind, what + "; " + std::string(kNothingChanged));
+    return Error(kind, NingunaTablaCambiada(what));
   };
   const auto refuse_status = [&refuse](const std::string& what, const Status& s) {
     return refuse(s.Kind(), what + ": " + s.Text());
@@ -422,9 +421,9 @@ void Staging::Commit() {
     const Status undone = Undo(env_, working_, moves);
     if (undone.ok()) {
       if (env_.TypeOf(journal, Links::kKeep) != EntryType::kMissing) env_.Remove(journal);
-      throw Error(failure.Kind(), what + ": " + failure.Text() +
-                                      "; se han devuelto las tablas a su estado anterior y " +
-                                      std::string(kNothingChanged));
+      throw Error(failure.Kind(),
+                  NingunaTablaCambiada(what + ": " + failure.Text() +
+                                       "; se han devuelto las tablas a su estado anterior"));
     }
     undo_pending_ = env_.TypeOf(journal, Links::kKeep) != EntryType::kMissing;
     throw Error(
@@ -549,15 +548,15 @@ std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env) {
   if (env.TypeOf(description, Links::kKeep) != EntryType::kFile) return std::nullopt;
   std::string text;
   if (const Status s = ReadWholeFile(env, description, kMaxJournalBytes, text); !s.ok()) {
-    throw ErrorFrom("No se pudo leer la descripción de las tablas guardadas " +
-                        PathText(description) + "; " + std::string(kNothingChanged),
-                    s);
+    const Error error =
+        ErrorFrom("No se pudo leer la descripción de las tablas guardadas " + PathText(description), s);
+    throw Error(error.kind(), NingunaTablaCambiada(error.what()));
   }
   const std::optional<KeptSet> set = KeptSet::Read(text);
   if (!set) {
-    throw Error(ErrorKind::Danada, "La descripción de las tablas guardadas " +
-                                       PathText(description) + " está dañada; " +
-                                       std::string(kNothingChanged));
+    throw Error(ErrorKind::Danada,
+                NingunaTablaCambiada("La descripción de las tablas guardadas " +
+                                     PathText(description) + " está dañada"));
   }
   Deshecho deshecho;
   deshecho.fecha = set->when;
@@ -570,8 +569,8 @@ std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env) {
     if (had_old) {
       const fs::path old = kept / PathOfName(std::string(kAsidePrefix) + name);
       if (env.TypeOf(old, Links::kKeep) != EntryType::kFile) {
-        throw Error(ErrorKind::NoExiste, "Falta la tabla guardada " + PathText(old) + "; " +
-                                             std::string(kNothingChanged));
+        throw Error(ErrorKind::NoExiste,
+                    NingunaTablaCambiada("Falta la tabla guardada " + PathText(old)));
       }
       staging.Restore(table, old);
       deshecho.repuestas.push_back(table);

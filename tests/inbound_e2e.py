@@ -303,9 +303,11 @@ def main():
         os.mkdir(terminal)
         codigo, visto = errores_en_terminal("exportar", documento, "--directorio", terminal)
         pasos = [p.strip() for p in visto.split("\r") if p.strip()]
-        comprobar(codigo == 0 and pasos == ["Materias: 0 de 6", "Profesores: 1 de 6", "Aulas: 2 de 6",
-                                            "Cursos y grupos: 3 de 6", "Asignaciones: 4 de 6",
-                                            "Tramos: 5 de 6"] and visto.endswith("\r")
+        comprobar(codigo == 0 and pasos == ["Leyendo el documento…", "Paso 1 de 6: materias",
+                                            "Paso 2 de 6: profesores", "Paso 3 de 6: aulas",
+                                            "Paso 4 de 6: cursos y grupos",
+                                            "Paso 5 de 6: asignaciones",
+                                            "Paso 6 de 6: intervalos"] and visto.endswith("\r")
                   and "\n" not in visto, f"avance en un terminal: código {codigo}, {visto!r}")
 
         r = ejecutar("exportar", os.path.join(tmp, "no-existe.xml"), "--directorio", ktemp)

@@ -24,8 +24,6 @@ std::string Text(const char* text) {
   return OneLine(text != nullptr ? text : "");
 }
 
-constexpr std::string_view kSinMemoria =
-    "no hay memoria suficiente para leerlo; cierre otros programas y vuelva a intentarlo";
 
 // A character by its Unicode number, as an editor's "go to character" shows it.
 std::string CharacterCode(int code) {
@@ -82,7 +80,7 @@ std::string Cause(const xmlError& error, char before) {
   }
   switch (error.code) {
     case XML_ERR_NO_MEMORY:
-      return std::string(kSinMemoria);
+      return SinMemoria("leerlo");
     case XML_ERR_DOCUMENT_START:
     case XML_ERR_DOCUMENT_EMPTY:
       return "no empieza por un elemento: no es un documento XML; compruebe que ha elegido el "
@@ -304,7 +302,7 @@ void KeepUnbound(void* sink, ReportedError error) {
 }  // namespace
 
 std::string NoMemoryText() {
-  return std::string(kSinMemoria);
+  return SinMemoria("leerlo");
 }
 
 void FirstError::Keep(const xmlError* error, char before) {
@@ -321,7 +319,7 @@ void FirstError::Keep(const xmlError* error, char before) {
     // Called from within libxml2, which no exception may cross: a message that cannot be made
     // for want of memory is that cause.
     try {
-      message_ = out_of_memory_ ? std::string(kSinMemoria) : Cause(*error, before);
+      message_ = out_of_memory_ ? SinMemoria("leerlo") : Cause(*error, before);
     } catch (const std::bad_alloc&) {
       out_of_memory_ = true;
     }
