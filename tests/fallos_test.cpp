@@ -332,7 +332,7 @@ TEST_F(Fallos, TableHeldByAnotherProcess) {
     {
       const OtroPrograma timetabler(trabajo_ / "ASIGT.DBF", cerrojo);
       FallaSinTocarNada(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_); }),
-                        ErrorKind::EnUso, "está en uso por otro programa; no se ha cambiado",
+                        ErrorKind::EnUso, "está en uso por otro programa. No se ha cambiado",
                         trabajo, documentos);
     }
   }
