@@ -43,14 +43,21 @@ void OnParserError(void* parser_context, ReportedError error) {
   state.first.Keep(error, before);
 }
 
-// Stops the parser with our own cause, at the place it has reached; the first refusal is kept.
-void Refuse(void* parser_context, std::string cause) {
+// Stops the parser with our own cause, made by `cause`, at the place it has reached; the first
+// refusal is kept. Called from within libxml2, which no exception may cross: a cause that cannot
+// be made for want of memory is that cause.
+template <typename Cause>
+void Refuse(void* parser_context, Cause&& cause) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(parser_context);
   ParseState& state = StateOf(parser_context);
   if (state.refused.empty()) {
-    state.refused = std::move(cause);
-    state.refused_line = xmlSAX2GetLineNumber(ctxt);
-    state.refused_column = xmlSAX2GetColumnNumber(ctxt);
+    try {
+      state.refused = cause();
+      state.refused_line = xmlSAX2GetLineNumber(ctxt);
+      state.refused_column = xmlSAX2GetColumnNumber(ctxt);
+    } catch (const std::bad_alloc&) {
+      state.out_of_memory = true;
+    }
   }
   xmlStopParser(ctxt);
 }
@@ -59,8 +66,11 @@ void Refuse(void* parser_context, std::string cause) {
 // that references a large internal entity many times would be built in full when read, so a
 // small file could claim gigabytes. Stopping at the declaration keeps every such file cheap.
 void RefuseEntities(void* parser_context) {
-  Refuse(parser_context, "declara entidades en su DOCTYPE, que no se admiten; un documento de "
-                         "intercambio no las usa: borre el DOCTYPE");
+  Refuse(parser_context, [] {
+    return std::string(
+        "declara entidades en su DOCTYPE, que no se admiten; un documento de intercambio no las "
+        "usa: borre el DOCTYPE");
+  });
 }
 
 void OnEntityDecl(void* parser_context, const xmlChar*, int, const xmlChar*, const xmlChar*,
@@ -97,9 +107,11 @@ void LimitedStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
   ParseState& state = StateOf(ctx);
   state.text_run = 0;
   if (static_cast<std::size_t>(static_cast<xmlParserCtxtPtr>(ctx)->nameNr) + 1 > kMaxDepth) {
-    Refuse(ctx, "anida los elementos a más de " + std::to_string(kMaxDepth) +
-                    " niveles, y ningún documento de intercambio llega a tanto; compruebe que "
-                    "cada <etiqueta> tiene su </etiqueta>");
+    Refuse(ctx, [] {
+      return "anida los elementos a más de " + std::to_string(kMaxDepth) +
+             " niveles, y ningún documento de intercambio llega a tanto; compruebe que cada "
+             "<etiqueta> tiene su </etiqueta>";
+    });
     return;
   }
   if (state.next.startElementNs != nullptr) {
@@ -120,7 +132,7 @@ bool TextWithinLimit(void* ctx, int size, bool cdata) {
   state.in_cdata = cdata;
   state.text_run += static_cast<std::size_t>(size);
   if (state.text_run <= kMaxText) return true;
-  Refuse(ctx, TooLong("un texto"));
+  Refuse(ctx, [] { return TooLong("un texto"); });
   return false;
 }
 
@@ -474,7 +486,8 @@ DocPtr Parse(const Input& input, ParseState& state,
                                 nullptr, options));
   }
   state.well_formed = ctxt->wellFormed != 0;
-  state.out_of_memory = state.first.OutOfMemory() || ctxt->errNo == XML_ERR_NO_MEMORY;
+  state.out_of_memory =
+      state.out_of_memory || state.first.OutOfMemory() || ctxt->errNo == XML_ERR_NO_MEMORY;
   return doc;
 }
 
