@@ -179,7 +179,8 @@ int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotaci
   }
   if (!puentia::tables::DocumentExists(orden.documento)) {
     // The window shows the path beside its fixed words; a script's user sees only this line.
-    const std::string mensaje = "No existe el documento " + puentia::PathText(orden.documento) + ".";
+    const std::string mensaje =
+        "No existe el documento " + puentia::PathText(orden.documento) + ".";
     Errores(mensaje + "\n");
     anotacion.problema = mensaje;
     json = JsonDelFallo(orden, mensaje);

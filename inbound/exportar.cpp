@@ -34,10 +34,10 @@ void ComprobarIntercambio(const xmldoc::Lists& DocumentoXML) {
   for (const std::string_view lista : kSeleccionesDeListas) {
     if (xmldoc::ListReader(DocumentoXML, lista).RowCount() > 0) return;
   }
-  throw Error(ErrorKind::DocumentoMalo,
-              NingunaTablaCambiada(otro +
-                                   "no tiene ninguna de las listas MATERIAS, PROFESORES, AULAS, "
-                                   "CURSOS, GRUPOS e INTERVALOS"));
+  throw Error(
+      ErrorKind::DocumentoMalo,
+      NingunaTablaCambiada(otro + "no tiene ninguna de las listas MATERIAS, PROFESORES, AULAS, "
+                                  "CURSOS, GRUPOS e INTERVALOS"));
 }
 
 Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem::path& carpeta,

@@ -29,7 +29,7 @@ void ExportarAulas(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
     }
     lista.Guardado(identificador, tables::AULAT::DEPCENTRO);
     const std::string abrev = codigos.Allocate(origen, /*trim=*/true, /*prefix=*/2,
-                                                {"AULAS", lista.Fila(), "AULAT.ABREV"});
+                                               {"AULAS", lista.Fila(), "AULAT.ABREV"});
     aulat.Append();
     aulat.SetString(tables::AULAT::ABREV, abrev);
     aulat.SetString(tables::AULAT::NOMBRE, nombre);

@@ -425,8 +425,8 @@ Resumen Importar(const fs::path& documento, const fs::path& carpeta,
   try {
     return ImportarConMemoria(documento, carpeta, DocumentoXML, al_empezar, al_avanzar);
   } catch (const std::bad_alloc&) {
-    throw Error(ErrorKind::Sistema, SinMemoria("terminar la orden", true) +
-                                        ". No se ha guardado ningún resultado");
+    throw Error(ErrorKind::Sistema,
+                SinMemoria("terminar la orden", true) + ". No se ha guardado ningún resultado");
   }
 }
 

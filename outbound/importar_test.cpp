@@ -243,8 +243,8 @@ TEST_F(ImportarTest, WritesStatusTeachersAndLessonsInTableOrder) {
   EsperarTablasLibres();
 }
 
-// Progress names the reading of the document and of SOLUC, the teachers and the saving; within a step the units done
-// never pass its total.
+// Progress names the reading of the document and of SOLUC, the teachers and the saving; within a
+// step the units done never pass its total.
 TEST_F(ImportarTest, ProgressNamesItsStepsWithTheirTotals) {
   Preparar(EscuelaPequena());
   std::vector<std::string> pasos;
@@ -471,7 +471,8 @@ TEST_F(ImportarTest, SolucInADosCodePageFindsItsAccentedCodes) {
             "TRAMO_1{X_ACTIVIDAD=100;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-1;"
             "X_MATERIAOMC=C001;X_UNIDAD=G1A}}}}");
   EXPECT_TRUE(r.no_representables.codigos.empty());
-  EXPECT_THAT(r.Texto(), HasSubstr("Todas las sesiones han encontrado sus valores en las tablas.\n"));
+  EXPECT_THAT(r.Texto(),
+              HasSubstr("Todas las sesiones han encontrado sus valores en las tablas.\n"));
 }
 
 // A code of SOLUC with a character windows-1252 lacks reads with the closest letter (or "?") and

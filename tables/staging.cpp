@@ -548,15 +548,14 @@ std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env) {
   if (env.TypeOf(description, Links::kKeep) != EntryType::kFile) return std::nullopt;
   std::string text;
   if (const Status s = ReadWholeFile(env, description, kMaxJournalBytes, text); !s.ok()) {
-    const Error error =
-        ErrorFrom("No se pudo leer la descripción de las tablas guardadas " + PathText(description), s);
+    const Error error = ErrorFrom(
+        "No se pudo leer la descripción de las tablas guardadas " + PathText(description), s);
     throw Error(error.kind(), NingunaTablaCambiada(error.what()));
   }
   const std::optional<KeptSet> set = KeptSet::Read(text);
   if (!set) {
-    throw Error(ErrorKind::Danada,
-                NingunaTablaCambiada("La descripción de las tablas guardadas " +
-                                     PathText(description) + " está dañada"));
+    throw Error(ErrorKind::Danada, NingunaTablaCambiada("La descripción de las tablas guardadas " +
+                                                        PathText(description) + " está dañada"));
   }
   Deshecho deshecho;
   deshecho.fecha = set->when;

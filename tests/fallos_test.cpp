@@ -331,9 +331,8 @@ TEST_F(Fallos, TableHeldByAnotherProcess) {
     }
     {
       const OtroPrograma timetabler(trabajo_ / "ASIGT.DBF", cerrojo);
-      FallaSinTocarNada(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_); }),
-                        ErrorKind::EnUso, "está en uso por otro programa. No se ha cambiado",
-                        trabajo, documentos);
+      FallaSinTocarNada(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_); }), ErrorKind::EnUso,
+                        "está en uso por otro programa. No se ha cambiado", trabajo, documentos);
     }
   }
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_); }).correcto);
@@ -351,7 +350,8 @@ TEST_F(Fallos, ALateTableThatCannotBeReplacedChangesNothing) {
   const auto documentos = Snapshot(documentos_);
   const Desenlace desenlace = EnOtroProceso([] {}, [&] { Exportar(); });
   std::system(("chattr -i '" + tardia.string() + "'").c_str());
-  FallaSinTocarNada(desenlace, ErrorKind::Sistema, "No se ha cambiado ninguna tabla.", trabajo, documentos);
+  FallaSinTocarNada(desenlace, ErrorKind::Sistema, "No se ha cambiado ninguna tabla.", trabajo,
+                    documentos);
   EXPECT_NE(desenlace.mensaje.find("DIASHORAST"), std::string::npos) << desenlace.mensaje;
 }
 

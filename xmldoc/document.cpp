@@ -115,8 +115,8 @@ void LimitedStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     return;
   }
   if (state.next.startElementNs != nullptr) {
-    state.next.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces,
-                              nb_attributes, nb_defaulted, attributes);
+    state.next.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                              nb_defaulted, attributes);
   }
 }
 
@@ -395,7 +395,8 @@ void RefuseOutsizedMarkup(std::string_view text, const std::string& where) {
     } else if (rest.starts_with("<?")) {
       skip_past(2, "?>", {});
     } else if (rest.starts_with("</")) {
-      skip_past(2, ">", {});  // an end tag has no attributes; one with anything but its name is refused
+      skip_past(2, ">",
+                {});  // an end tag has no attributes; one with anything but its name is refused
     } else {
       // A start tag, or a DOCTYPE with its internal subset between brackets: each ends at the
       // first ">" outside quotes (and, for the DOCTYPE, outside brackets).
@@ -496,9 +497,9 @@ DocPtr ParseTree(const Input& input) {
   DocPtr doc = Parse(input, state);
   const std::string& where = input.where;
   if (!state.refused.empty()) {
-    throw Error(ErrorKind::DocumentoMalo,
-                where + " (línea " + std::to_string(state.refused_line) + ", columna " +
-                    std::to_string(state.refused_column) + "): " + state.refused);
+    throw Error(ErrorKind::DocumentoMalo, where + " (línea " + std::to_string(state.refused_line) +
+                                              ", columna " + std::to_string(state.refused_column) +
+                                              "): " + state.refused);
   }
   // libxml2 may hand back the part it read before running out of memory, without saying the
   // document was not well formed: a tree is only whole when nothing at all went wrong.

@@ -274,8 +274,8 @@ struct ListsBuilder {
     return false;
   }
 
-  void Start(const xmlChar* localname, const xmlChar* uri,
-             int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+  void Start(const xmlChar* localname, const xmlChar* uri, int nb_attributes, int nb_defaulted,
+             const xmlChar** attributes) {
     const std::size_t depth = matched.size() + 1;
     const std::string_view name = View(localname);
     if (depth == 1) {
@@ -364,9 +364,9 @@ struct ListsBuilder {
   }
 
   static void Handlers(xmlSAXHandler& sax) {
-    sax.startElementNs = [](void* ctx, const xmlChar* localname, const xmlChar*,
-                            const xmlChar* uri, int, const xmlChar**, int nb_attributes,
-                            int nb_defaulted, const xmlChar** attributes) {
+    sax.startElementNs = [](void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar* uri,
+                            int, const xmlChar**, int nb_attributes, int nb_defaulted,
+                            const xmlChar** attributes) {
       Guarded(ctx, [&](ListsBuilder& b) {
         b.Start(localname, uri, nb_attributes, nb_defaulted, attributes);
       });
@@ -405,8 +405,8 @@ Lists Lists::Read(const fs::path& file, std::span<const std::string_view> select
   state.reader = &builder;
   const DocPtr doc = Parse(input, state, &ListsBuilder::Handlers);
   if (builder.failure) std::rethrow_exception(builder.failure);
-  if (doc && state.well_formed && !state.reported && !state.first.Seen() &&
-      state.refused.empty() && !state.out_of_memory && builder.root_seen && !builder.unusual) {
+  if (doc && state.well_formed && !state.reported && !state.first.Seen() && state.refused.empty() &&
+      !state.out_of_memory && builder.root_seen && !builder.unusual) {
     return std::move(builder.lists);
   }
   // A document out of the ordinary, or one that is refused, is read as Load reads it: whole.

@@ -24,7 +24,6 @@ std::string Text(const char* text) {
   return OneLine(text != nullptr ? text : "");
 }
 
-
 // A character by its Unicode number, as an editor's "go to character" shows it.
 std::string CharacterCode(int code) {
   char text[16];
@@ -274,8 +273,8 @@ std::string Cause(const xmlError& error, char before) {
              "atributos";
     case XML_ERR_TAG_NAME_MISMATCH:
       return "la etiqueta de cierre </" + Text(error.str2) + "> no corresponde a <" +
-             Text(error.str1) + ">, abierta en la línea " + line +
-             "; ciérrela con </" + Text(error.str1) + "> o corrija la otra";
+             Text(error.str1) + ">, abierta en la línea " + line + "; ciérrela con </" +
+             Text(error.str1) + "> o corrija la otra";
     case XML_ERR_TAG_NOT_FINISHED:
       return "el documento acaba sin cerrar <" + Text(error.str1) + ">, abierta en la línea " +
              line + ": puede que esté cortado; pida a Dalmora el documento entero";
@@ -332,8 +331,7 @@ void FirstError::Keep(const xmlError* error, char before) {
 }
 
 std::string FirstError::Describe() const {
-  std::string cause =
-      seen_ && !message_.empty() ? message_ : "no es un documento XML correcto";
+  std::string cause = seen_ && !message_.empty() ? message_ : "no es un documento XML correcto";
   if (line_ > 0) {
     return " (línea " + std::to_string(line_) + ", columna " + std::to_string(column_) +
            "): " + cause;
