@@ -242,6 +242,12 @@ TEST(ListsRead, OnePassReadsWhatTheTreeReads) {
       {"un texto y una CDATA de 10 MB cada uno",
        documento("<salida>" + std::string(10'000'000, 'x') + "<![CDATA[" +
                  std::string(10'000'000, 'y') + "]]></salida><salida>b</salida>")},
+      {"anidado a más de 256 niveles",
+       documento("<salida>" + [] {
+         std::string xml;
+         for (int i = 0; i < 257; ++i) xml = "<a>" + xml + "</a>";
+         return xml;
+       }() + "</salida>")},
       {"mal formado", documento("<salida>a</salid>")},
       {"entidades", "<!DOCTYPE SERVICIO [<!ENTITY e \"x\">]>" + documento("<salida>&e;</salida>")},
       {"entidad sin declarar", documento("<salida>&e;</salida>")},
