@@ -218,7 +218,8 @@ void TMForm::Lanzar(QString cierre, Orden orden) {
     const puentia::AlAvanzar al_avanzar = [this](const puentia::Avance& avance) {
       QMetaObject::invokeMethod(
           this,
-          [this, paso = QString::fromUtf8(avance.paso), hechos = qulonglong{avance.hechos},
+          [this, paso = QString::fromUtf8(puentia::TextoDeAvance(avance)),
+           hechos = qulonglong{avance.hechos},
            total = qulonglong{avance.total}] { MostrarAvance(paso, hechos, total); },
           Qt::QueuedConnection);
     };

@@ -421,13 +421,14 @@ class MainFormCommandsTest : public QObject {
     QVERIFY2(vistos.size() >= 2, qPrintable(QString::number(vistos.size())));
     QStringList pasos;
     for (const Visto& visto : vistos) {
-      if (pasos.isEmpty() || pasos.back() != visto.paso) pasos << visto.paso;
+      const QString nombre = visto.paso.section(QLatin1Char(':'), 0, 0);
+      if (pasos.isEmpty() || pasos.back() != nombre) pasos << nombre;
       QVERIFY(!visto.botones_activos);
       QVERIFY(visto.reloj);
       QVERIFY(visto.visible);
       QVERIFY(visto.pintadas > 0);  // painted while the run went on
     }
-    QCOMPARE(pasos, (QStringList{"Solución", "Profesores", "Resultado"}));
+    QCOMPARE(pasos, (QStringList{"Leyendo el documento…", "Solución", "Profesores", "Resultado"}));
 
     QCOMPARE(dialogos_->mensajes.size(), 2u);
     QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("Proceso Terminado"));

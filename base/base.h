@@ -49,6 +49,15 @@ class Error : public std::runtime_error {
 //   Quoted("abc")         -> a windows-1252 data text between double quotes, as UTF-8.
 std::string PathText(const std::filesystem::path& path);
 std::string NameText(std::string_view name);
+//   NingunaTablaCambiada("X")  -> "X. No se ha cambiado ninguna tabla.", the close of every
+//                                 failure that left the working tables as they were;
+//   SinMemoria("leerlo")       -> "no hay memoria suficiente para leerlo; cierre otros programas
+//                                 y vuelva a intentarlo", the cause when memory runs out, to put
+//                                 after ": "; with `frase`, "No hay …", a sentence of its own;
+std::string NingunaTablaCambiada(std::string_view message);
+std::string SinMemoria(std::string_view para, bool frase = false);
+//   Miles(223321)                -> "223.321", a count as Spanish writes it;
+std::string Miles(std::size_t n);
 //   Counted(2, "fila", "filas")  -> "2 filas"
 //   Enumerated({"a", "b", "c"}) -> "a, b y c"
 std::string Counted(std::size_t n, std::string_view singular, std::string_view plural);
@@ -123,10 +132,18 @@ std::string_view TrimControls(std::string_view text);
 // within it, how many of its units are done out of how many. `paso` is Spanish, UTF-8, and lives
 // as long as the run.
 struct Avance {
-  std::string_view paso;   // "Materias", "Profesores", ...
+  std::string_view paso;   // "materias", "Solución", "Leyendo el documento…"
   std::size_t hechos = 0;  // units of the step done (steps, rows, teachers)
   std::size_t total = 0;   // 0 when the step does not count its units
+  bool de_pasos = false;   // the units are the command's own steps, and `paso` the one under way
 };
+
+// What every front end shows of an Avance: "Paso 2 de 6: profesores" for a command's steps,
+// "Solución: 223.321 de 1.500.000" for the units of a step, the step alone when it counts none.
+std::string TextoDeAvance(const Avance& avance);
+
+// The step every command that reads the exchange document begins with.
+inline constexpr std::string_view kLeyendoElDocumento = "Leyendo el documento…";
 
 // Called by a run, on the run's own thread, to tell how far it has got. It must not throw.
 using AlAvanzar = std::function<void(const Avance&)>;
@@ -142,6 +159,8 @@ class Avisador {
 
   // A new step begins, with `total` units (0: not counted) of which `hechos` are done already.
   void Paso(std::string_view paso, std::size_t total, std::size_t hechos = 0);
+  // Step `numero` (from 0) of the command's `de` steps begins.
+  void PasoDeLaOrden(std::string_view paso, std::size_t numero, std::size_t de);
   // `hechos` units of the current step are done; passed on only once kIntervalo has gone by
   // since the last call that was.
   void Hechos(std::size_t hechos);

@@ -28,6 +28,21 @@ std::string NameText(std::string_view name) {
   return text;
 }
 
+std::string NingunaTablaCambiada(std::string_view message) {
+  return AsSentence(message) + " No se ha cambiado ninguna tabla.";
+}
+
+std::string SinMemoria(std::string_view para, bool frase) {
+  return std::string(frase ? "No" : "no") + " hay memoria suficiente para " + std::string(para) +
+         "; cierre otros programas y vuelva a intentarlo";
+}
+
+std::string Miles(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ".");
+  return digits;
+}
+
 std::string Counted(std::size_t n, std::string_view singular, std::string_view plural) {
   return std::to_string(n) + " " + std::string(n == 1 ? singular : plural);
 }

@@ -28,10 +28,7 @@ LineaDeAvance::~LineaDeAvance() {
 
 // Blanks over the old line rather than a terminal's escape sequence: every console knows "\r".
 void LineaDeAvance::Mostrar(const Avance& avance) {
-  std::string texto(avance.paso);
-  if (avance.total > 0) {
-    texto += ": " + std::to_string(avance.hechos) + " de " + std::to_string(avance.total);
-  }
+  const std::string texto = TextoDeAvance(avance);
   const std::size_t caracteres = Caracteres(texto);
   std::string linea(1, '\r');
   linea += texto;

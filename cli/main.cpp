@@ -71,7 +71,16 @@ struct Orden {
   std::optional<std::size_t> conjunto;  // deshacer --conjunto N
 };
 
-// Parses the arguments; returns nothing (after printing why) on a usage error.
+// A usage error: what is wrong, and where to read how the command is used, in two lines.
+void MalUso(const std::string& que) {
+  Errores(que + "\nPara ver cómo se usa: puentia-cli --help\n");
+}
+
+std::string Citado(std::string_view texto) {
+  return "«" + std::string(texto) + "»";
+}
+
+// Parses the arguments; returns nothing (after saying what is wrong) on a usage error.
 std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
   struct ConRuta {
     std::string_view nombre;  // "--directorio"
@@ -99,7 +108,7 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
       const std::string_view numero = i + 1 < args.size() ? std::string_view(args[i + 1].texto) : "";
       const auto [fin, error] = std::from_chars(numero.data(), numero.data() + numero.size(), n);
       if (numero.empty() || error != std::errc() || fin != numero.data() + numero.size() || n == 0) {
-        Errores("Falta el número del juego de tablas tras --conjunto (1 es el más reciente)\n");
+        MalUso("Falta el número del juego de tablas tras --conjunto (1 es el más reciente).");
         return std::nullopt;
       }
       orden.conjunto = n;
@@ -111,42 +120,51 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
       orden.*opcion->destino = fs::path(args[i].ruta.native().substr(opcion->nombre.size() + 1));
     } else if (opcion != nullptr) {
       if (i + 1 >= args.size()) {
-        Errores("Falta " + std::string(opcion->que) + " tras " + std::string(opcion->nombre) +
-                "\n");
+        MalUso("Falta " + std::string(opcion->que) + " tras " + std::string(opcion->nombre) + ".");
         return std::nullopt;
       }
       orden.*opcion->destino = args[++i].ruta;
     } else if (texto.starts_with("-") && texto != "-") {
-      Errores("Opción desconocida: " + args[i].texto + "\n");
+      MalUso("La opción " + Citado(texto) + " no existe.");
       return std::nullopt;
     } else {
       posicionales.push_back(&args[i]);
     }
   }
-  if (posicionales.size() == 1 && posicionales[0]->texto == "deshacer") {
-    if (orden.resumen_json) {
-      Errores("deshacer no tiene resumen que escribir con --resumen-json\n");
-      return std::nullopt;
-    }
-    if (orden.lista && orden.conjunto) {
-      Errores("--lista y --conjunto no se pueden usar a la vez\n");
-      return std::nullopt;
-    }
-    orden.comando = posicionales[0]->texto;
-    return orden;
-  }
-  if (orden.lista || orden.conjunto) {
-    Errores("--lista y --conjunto solo se pueden usar con deshacer\n");
-    return std::nullopt;
-  }
-  if (posicionales.size() != 2 ||
-      (posicionales[0]->texto != "exportar" && posicionales[0]->texto != "importar" &&
-       posicionales[0]->texto != "comprobar")) {
-    Errores("Hay que indicar exportar, importar o comprobar y un documento, o deshacer\n");
+  if (posicionales.empty()) {
+    MalUso("Falta la orden: exportar, importar, comprobar o deshacer.");
     return std::nullopt;
   }
   orden.comando = posicionales[0]->texto;
-  orden.documento = posicionales[1]->ruta;
+  const bool con_documento =
+      orden.comando == "exportar" || orden.comando == "importar" || orden.comando == "comprobar";
+  if (!con_documento && orden.comando != "deshacer") {
+    MalUso("La orden " + Citado(orden.comando) +
+           " no existe: las órdenes son exportar, importar, comprobar y deshacer.");
+    return std::nullopt;
+  }
+  const std::size_t esperados = con_documento ? 2 : 1;
+  if (posicionales.size() > esperados) {
+    MalUso("Sobra el argumento " + Citado(posicionales[esperados]->texto) + ".");
+    return std::nullopt;
+  }
+  if (posicionales.size() < esperados) {
+    MalUso("Falta el documento.");
+    return std::nullopt;
+  }
+  if (!con_documento && orden.resumen_json) {
+    MalUso("--resumen-json no se puede usar con deshacer.");
+    return std::nullopt;
+  }
+  if (orden.lista && orden.conjunto) {
+    MalUso("--lista y --conjunto no se pueden usar a la vez.");
+    return std::nullopt;
+  }
+  if (con_documento && (orden.lista || orden.conjunto)) {
+    MalUso("--lista y --conjunto solo se pueden usar con deshacer.");
+    return std::nullopt;
+  }
+  if (con_documento) orden.documento = posicionales[1]->ruta;
   return orden;
 }
 
@@ -218,10 +236,12 @@ int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta,
     return 0;
   }
   if (!puentia::tables::DocumentExists(env, orden.documento)) {
-    // The window's own words, as they are.
-    Errores(std::string(puentia::tables::kNoExisteArchivo) + "\n");
-    anotacion.problema = puentia::tables::kNoExisteArchivo;
-    json = JsonDelFallo(orden, puentia::tables::kNoExisteArchivo);
+    // The window shows the path beside its fixed words; a script's user sees only this line.
+    const std::string mensaje =
+        "No existe el documento " + puentia::PathText(orden.documento) + ".";
+    Errores(mensaje + "\n");
+    anotacion.problema = mensaje;
+    json = JsonDelFallo(orden, mensaje);
     return kFallo;
   }
   const fs::path documento = fs::absolute(orden.documento);
@@ -308,10 +328,7 @@ int main(int argc, char** argv) {
     }
   }
   const auto orden = Analizar(args);
-  if (!orden) {
-    Errores(Usage());
-    return kUsoIncorrecto;
-  }
+  if (!orden) return kUsoIncorrecto;
   try {
     return Ejecutar(puentia::Env::Default(), *orden);
   } catch (const puentia::Error& e) {

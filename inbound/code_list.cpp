@@ -27,7 +27,8 @@ std::string StoredKey(std::string_view code) {
 
 }  // namespace
 
-std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t prefix) {
+std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t prefix,
+                               const Donde& donde) {
   std::string_view cut = source.substr(0, kCodeWidth);
   if (trim) cut = TrimControls(cut);
   std::string code(cut);
@@ -38,8 +39,17 @@ std::string CodeList::Allocate(std::string_view source, bool trim, std::size_t p
   for (unsigned long k = next;; ++k) {
     const std::string counter = std::to_string(k);
     if (counter.size() > kCodeWidth) {
-      throw Error(ErrorKind::DemasiadoGrande,
-                  "No queda ningún código libre de cuatro caracteres para " + Quoted(source));
+      throw Error(
+          ErrorKind::DemasiadoGrande,
+          NingunaTablaCambiada(
+              "No queda ningún código libre de cuatro caracteres para " + Quoted(source) +
+              ", de la fila " + Miles(donde.fila) + " de " + std::string(donde.lista) + " (" +
+              std::string(donde.campo) + "): ya se han dado todos los que se forman con " +
+              (base.empty() ? std::string("un número")
+                            : "su principio " + Quoted(base) + " y un número") +
+              ". Cambie en el documento los valores de " + std::string(donde.lista) +
+              " que empiezan así, para que menos de 10.000 compartan ese principio, y vuelva a "
+              "exportar"));
     }
     // A code longer than its field would be stored cut and could equal an earlier one, so
     // the base gives up characters as the counter grows.

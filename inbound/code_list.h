@@ -17,8 +17,14 @@ class CodeList {
   // Gives a code of at most four characters for `source` and adds it to the list: the first
   // four characters of `source` (trimmed of characters below 33 when `trim`), or, when that is
   // taken, the first `prefix` characters followed by 1, 2, 3 ... (fewer characters of the base
-  // once the number grows, so that the code still fits in four).
-  std::string Allocate(std::string_view source, bool trim, std::size_t prefix);
+  // once the number grows, so that the code still fits in four). Throws puentia::Error naming
+  // `donde` when every code the base can make is taken.
+  struct Donde {
+    std::string_view lista;  // "AULAS"
+    std::size_t fila = 0;    // from 1
+    std::string_view campo;  // "AULAT.ABREV"
+  };
+  std::string Allocate(std::string_view source, bool trim, std::size_t prefix, const Donde& donde);
   bool Contains(std::string_view code) const;
 
  private:

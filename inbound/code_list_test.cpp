@@ -63,7 +63,7 @@ TEST(CodeList, GivesTheCodesOfEachCaller) {
     CodeList list;
     std::vector<std::string> codes;
     for (const std::string& source : c.sources)
-      codes.push_back(list.Allocate(source, c.trim, c.prefix));
+      codes.push_back(list.Allocate(source, c.trim, c.prefix, {"AULAS", 1, "AULAT.ABREV"}));
     EXPECT_EQ(codes, c.codes);
   }
 }
@@ -87,7 +87,8 @@ TEST(CodeList, CodesStayWithinFourCharactersAndUnique) {
     std::vector<std::string> codes;
     std::set<std::string> seen;
     for (int i = 0; i < c.count; ++i) {
-      codes.push_back(list.Allocate(c.stem + std::to_string(i), true, c.prefix));
+      codes.push_back(list.Allocate(c.stem + std::to_string(i), true, c.prefix,
+                                    {"GRUPOS", 1, "GRUPOST.ABREV"}));
       EXPECT_LE(codes.back().size(), 4u);
       EXPECT_TRUE(seen.insert(codes.back()).second) << codes.back();
     }
@@ -102,7 +103,8 @@ TEST(CodeList, OneCrowdedBaseRunsOutWithAClearError) {
   std::string error;
   for (int i = 0; i < 20'000 && error.empty(); ++i) {
     try {
-      const std::string code = list.Allocate("1ESO", true, 3);
+      const std::string code = list.Allocate(
+          "1ESO", true, 3, {"GRUPOS", static_cast<std::size_t>(i + 1), "GRUPOST.ABREV"});
       ASSERT_LE(code.size(), 4u);
       ASSERT_TRUE(seen.insert(code).second) << code;
     } catch (const Error& e) {
@@ -110,12 +112,21 @@ TEST(CodeList, OneCrowdedBaseRunsOutWithAClearError) {
     }
   }
   EXPECT_GT(seen.size(), 9'000u);
-  EXPECT_NE(error.find("No queda ning"), std::string::npos) << error;
+  // The message names the list, the row, the value and the way out.
+  EXPECT_NE(error.find("No queda ningún código libre de cuatro caracteres para \"1ESO\", de la "
+                       "fila " +
+                       Miles(seen.size() + 1) +
+                       " de GRUPOS (GRUPOST.ABREV): ya se "
+                       "han dado todos los que se forman con su principio \"1ES\" y un número. "
+                       "Cambie en el documento los valores de GRUPOS que empiezan así"),
+            std::string::npos)
+      << error;
+  EXPECT_NE(error.find("No se ha cambiado ninguna tabla."), std::string::npos) << error;
 }
 
 TEST(CodeList, ContainsIgnoresCase) {
   CodeList list;
-  list.Allocate("Aula", true, 2);
+  list.Allocate("Aula", true, 2, {"AULAS", 1, "AULAT.ABREV"});
   EXPECT_TRUE(list.Contains("AULA"));
   EXPECT_TRUE(list.Contains("aula"));
   EXPECT_FALSE(list.Contains("AUL"));

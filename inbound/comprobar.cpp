@@ -122,7 +122,7 @@ Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& 
 }
 
 std::string Comprobacion::Texto() const {
-  std::string texto = resumen.Texto();
+  std::string texto = resumen.Texto(/*simulado=*/true);
   texto += "Registros por tabla, ahora y después de exportar:\n";
   for (const Tabla& tabla : tablas) {
     std::string linea = "  " + tabla.nombre;

@@ -19,31 +19,30 @@ namespace {
 void ComprobarIntercambio(const xmldoc::Lists& DocumentoXML) {
   const std::string otro =
       "El documento " + PathText(DocumentoXML.File()) + " no es un documento de intercambio: ";
-  const std::string nada = ". No se ha cambiado ninguna tabla";
   if (DocumentoXML.RootName() != "SERVICIO") {
-    throw Error(ErrorKind::DocumentoMalo, otro + "su elemento raíz es <" + DocumentoXML.RootName() +
-                                              "> y debería ser <SERVICIO>" + nada);
+    throw Error(ErrorKind::DocumentoMalo,
+                NingunaTablaCambiada(otro + "su elemento raíz es <" + DocumentoXML.RootName() +
+                                     "> y debería ser <SERVICIO>"));
   }
   if (const std::string& espacio = DocumentoXML.RootNamespace(); !espacio.empty()) {
     throw Error(ErrorKind::DocumentoMalo,
-                otro + "su elemento raíz <SERVICIO> pertenece al espacio de nombres " +
-                    NameText(espacio) + ", y debería no tener ninguno" + nada);
+                NingunaTablaCambiada(otro +
+                                     "su elemento raíz <SERVICIO> pertenece al espacio de "
+                                     "nombres " +
+                                     NameText(espacio) + ", y debería no tener ninguno"));
   }
   for (const std::string_view lista : kSeleccionesDeListas) {
     if (xmldoc::ListReader(DocumentoXML, lista).RowCount() > 0) return;
   }
-  throw Error(ErrorKind::DocumentoMalo,
-              otro +
-                  "no tiene ninguna de las listas MATERIAS, PROFESORES, AULAS, CURSOS, GRUPOS e "
-                  "INTERVALOS" +
-                  nada);
+  throw Error(
+      ErrorKind::DocumentoMalo,
+      NingunaTablaCambiada(otro + "no tiene ninguna de las listas MATERIAS, PROFESORES, AULAS, "
+                                  "CURSOS, GRUPOS e INTERVALOS"));
 }
 
 [[noreturn]] void NoHayMemoria() {
   // The new tables are dropped on the way out, like on any other failure.
-  throw Error(ErrorKind::Sistema,
-              "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "
-              "a intentarlo. No se ha cambiado ninguna tabla");
+  throw Error(ErrorKind::Sistema, NingunaTablaCambiada(SinMemoria("terminar la orden", true)));
 }
 
 // The working folder is put in order before the document is even read, so that a refused
@@ -65,16 +64,16 @@ Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem:
   Resumen resumen;
   using Paso = void (*)(const xmldoc::Lists&, tables::Staging&, Resumen&);
   static constexpr std::pair<std::string_view, Paso> kPasos[] = {
-      {"Materias", &ExportarMaterias},
-      {"Profesores", &ExportarProfesores},
-      {"Aulas", &ExportarAulas},
-      {"Cursos y grupos", &ExportarCursosGrupos},
-      {"Asignaciones", &ExportarAsignaciones},
-      {"Tramos", &ExportarTramos},
+      {"materias", &ExportarMaterias},
+      {"profesores", &ExportarProfesores},
+      {"aulas", &ExportarAulas},
+      {"cursos y grupos", &ExportarCursosGrupos},
+      {"asignaciones", &ExportarAsignaciones},
+      {"intervalos", &ExportarTramos},
   };
   Avisador avisador(al_avanzar);
   for (std::size_t i = 0; i < std::size(kPasos); ++i) {
-    avisador.Paso(kPasos[i].first, std::size(kPasos), i);
+    avisador.PasoDeLaOrden(kPasos[i].first, i, std::size(kPasos));
     kPasos[i].second(DocumentoXML, staging, resumen);
   }
   // What these tables replace stays in the working folder, so that the run can be undone.
@@ -88,6 +87,7 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
                  Env& env, const AlAvanzar& al_avanzar) {
   try {
     PonerEnOrden(carpeta, env);
+    Avisador(al_avanzar).Paso(kLeyendoElDocumento, 0);
     // Only the lists are read, as the document is parsed: no tree of the whole document.
     return ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas), carpeta, env,
                           al_avanzar);
@@ -104,6 +104,7 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
   auto anterior = std::exchange(DocumentoXML, std::nullopt);
   try {
     PonerEnOrden(carpeta, env);
+    Avisador(al_avanzar).Paso(kLeyendoElDocumento, 0);
     DocumentoXML.emplace(xmldoc::Document::Load(documento));
     anterior.reset();
     if (al_empezar) al_empezar();

@@ -93,7 +93,7 @@ void ExportarAsignaciones(const xmldoc::Lists& DocumentoXML, tables::Staging& st
     }
     // Every row takes its code, as in ASIGNOMT, a row without groups too.
     bool nueva = false;
-    const std::string& casig = codigos.Cod(codigo_largo, nueva);
+    const std::string& casig = codigos.Cod(codigo_largo, lista.Fila(), nueva);
     if (clave_curso.empty()) {
       lista.Omitir(Resumen::Motivo::SinClave, {}, std::string(kClaveDeCurso));
       continue;

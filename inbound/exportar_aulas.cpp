@@ -28,7 +28,8 @@ void ExportarAulas(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
       continue;
     }
     lista.Guardado(identificador, tables::AULAT::DEPCENTRO);
-    const std::string abrev = codigos.Allocate(origen, /*trim=*/true, /*prefix=*/2);
+    const std::string abrev = codigos.Allocate(origen, /*trim=*/true, /*prefix=*/2,
+                                               {"AULAS", lista.Fila(), "AULAT.ABREV"});
     aulat.Append();
     aulat.SetString(tables::AULAT::ABREV, abrev);
     aulat.SetString(tables::AULAT::NOMBRE, nombre);

@@ -60,14 +60,14 @@ void ExportarCursosGrupos(const xmldoc::Lists& DocumentoXML, tables::Staging& st
       // course to the other: the document cannot go through as it is.
       if (!nuevo && dado->second.clave != clave) {
         throw Error(ErrorKind::DatoIlegible,
-                    "Las filas " + std::to_string(dado->second.fila) + " y " +
+                    NingunaTablaCambiada(
+                        "Las filas " + std::to_string(dado->second.fila) + " y " +
                         std::to_string(i + 1) + " de CURSOS tienen las claves " +
                         Quoted(dado->second.clave) + " y " + Quoted(clave) +
                         ", que coinciden en sus " + std::to_string(tables::CURSOST::CLAVE.width) +
                         " primeros caracteres, los que guarda la tabla CURSOST: el horario no "
                         "podría distinguir los dos cursos. Acorte las claves en el documento " +
-                        PathText(DocumentoXML.File()) +
-                        " y vuelva a exportar. No se ha cambiado ninguna tabla");
+                        PathText(DocumentoXML.File()) + " y vuelva a exportar"));
       }
     }
     lista.Contar(cursos_escritos);
@@ -100,7 +100,8 @@ void ExportarCursosGrupos(const xmldoc::Lists& DocumentoXML, tables::Staging& st
       }
       const Curso curso = encontrado != cursos.end() ? encontrado->second : Curso{};
       const std::string letra = nombre.empty() ? std::string() : nombre.substr(nombre.size() - 1);
-      const std::string abrev = codigos.Allocate(nombre, /*trim=*/true, /*prefix=*/3);
+      const std::string abrev = codigos.Allocate(nombre, /*trim=*/true, /*prefix=*/3,
+                                                 {"GRUPOS", lista.Fila(), "GRUPOST.ABREV"});
       grupost.Append();
       grupost.SetString(tables::GRUPOST::ABREV, abrev);
       grupost.SetString(tables::GRUPOST::TURNO, "");

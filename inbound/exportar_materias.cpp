@@ -8,13 +8,15 @@
 
 namespace puentia::inbound {
 
-const std::string& CodigosMaterias::Cod(std::string_view codigo_largo, bool& nueva) {
+const std::string& CodigosMaterias::Cod(std::string_view codigo_largo, std::size_t fila,
+                                        bool& nueva) {
   // The folded long code gives the same equality as EqualsIgnoreCase1252, in one look-up.
   std::string plegado = CaseFolded1252(codigo_largo);
   const auto dado = cod_por_codigo_.find(plegado);
   nueva = dado == cod_por_codigo_.end();
   if (!nueva) return dado->second;
-  std::string cod = codigos_.Allocate(codigo_largo, /*trim=*/false, /*prefix=*/3);
+  std::string cod = codigos_.Allocate(codigo_largo, /*trim=*/false, /*prefix=*/3,
+                                      {"MATERIAS", fila, "ASIGNOMT.COD"});
   return cod_por_codigo_.emplace(std::move(plegado), std::move(cod)).first->second;
 }
 
@@ -36,7 +38,7 @@ void ExportarMaterias(const xmldoc::Lists& DocumentoXML, tables::Staging& stagin
       continue;
     }
     bool nueva = false;
-    const std::string& cod = codigos.Cod(codigo_largo, nueva);
+    const std::string& cod = codigos.Cod(codigo_largo, lista.Fila(), nueva);
     if (!nueva) {
       lista.Omitir(Resumen::Motivo::CodigoRepetido, codigo_largo);
       continue;

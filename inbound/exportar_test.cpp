@@ -151,18 +151,18 @@ TEST_F(CarpetaDeTrabajo, TheWindowsFormStartsOnceTheDocumentHasLoaded) {
   }
 }
 
-// Progress names each step as it begins, in the order they run, with the steps done of six.
+// Progress says the document is being read, then names each step as it begins, in the order
+// they run, as one of six.
 TEST_F(CarpetaDeTrabajo, ProgressNamesEachStepAsItBegins) {
   std::vector<std::string> vistos;
-  const AlAvanzar al_avanzar = [&](const Avance& a) {
-    vistos.push_back(std::string(a.paso) + " " + std::to_string(a.hechos) + "/" +
-                     std::to_string(a.total));
-  };
+  const AlAvanzar al_avanzar = [&](const Avance& a) { vistos.push_back(TextoDeAvance(a)); };
   std::optional<xmldoc::Document> DocumentoXML;
-  Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_, puentia::Env::Default(), DocumentoXML, {}, al_avanzar);
-  EXPECT_EQ(vistos,
-            (std::vector<std::string>{"Materias 0/6", "Profesores 1/6", "Aulas 2/6",
-                                      "Cursos y grupos 3/6", "Asignaciones 4/6", "Tramos 5/6"}));
+  Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_, puentia::Env::Default(),
+           DocumentoXML, {}, al_avanzar);
+  EXPECT_EQ(vistos, (std::vector<std::string>{
+                        "Leyendo el documento…", "Paso 1 de 6: materias", "Paso 2 de 6: profesores",
+                        "Paso 3 de 6: aulas", "Paso 4 de 6: cursos y grupos",
+                        "Paso 5 de 6: asignaciones", "Paso 6 de 6: intervalos"}));
 }
 
 // A dry run says what a run would change and changes nothing: not the working folder, which it
@@ -202,6 +202,8 @@ TEST_F(CarpetaDeTrabajo, ComprobarSaysWhatWouldChangeAndChangesNothing) {
   EXPECT_EQ(comprobacion.codigos[0].que, "Profesores (PROFT.ABREV)");
   EXPECT_EQ(comprobacion.codigos[0].desaparecen, std::vector<std::string>{"P3"});
   const std::string texto = comprobacion.Texto();
+  // It says what it would write: it writes nothing.
+  EXPECT_TRUE(texto.starts_with("Registros que se escribirían:\n")) << texto;
   EXPECT_NE(texto.find("  PROFT       3 -> 2\n"), std::string::npos) << texto;
   EXPECT_NE(texto.find("  desaparecerían 1: \"P3\"\n"), std::string::npos) << texto;
   EXPECT_EQ(Snapshot(trabajo_), antes);

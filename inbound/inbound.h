@@ -72,10 +72,11 @@ struct Resumen {
   // the list gives a subject once per course.
   bool HayProblemas() const;
 
-  // Spanish, UTF-8, several lines: records written per table; what is normal for the data; then,
-  // when there is anything to look at, the ledger of every list and each row by number, grouped
-  // by list, table and reason. Shown after the closing message.
-  std::string Texto() const;
+  // Spanish, UTF-8, several lines: records written per table (that would be written, for a dry
+  // run: `simulado`); what is normal for the data; then, when there is anything to look at, the
+  // ledger of every list and each row by number, grouped by list, table and reason. Shown after
+  // the closing message.
+  std::string Texto(bool simulado = false) const;
 
   // The same as a JSON object, for scripts: "registros" (records per table), "cuentas" (the
   // ledger) and "partidas" (each row passed over or to look at, with "lista", "tabla", "fila",
@@ -117,9 +118,9 @@ inline constexpr std::string_view kProcesoFinalizado = "Proceso finalizado";
 // runs the six steps in order into a staging folder of `carpeta`, committed only when all have
 // succeeded; the tables it replaces become the newest kept set as part of the commit. On any
 // failure it throws puentia::Error and the working folder's tables are left byte-identical.
-// `al_avanzar`, when given, is told each step as it begins: its name ("Materias", "Profesores",
-// "Aulas", "Cursos y grupos", "Asignaciones", "Tramos"), with the steps done of the six. Every
-// access to the working folder goes through `env`.
+// `al_avanzar`, when given, is told "Leyendo el documento…" while the document is read, then each
+// step as it begins, as one of the six ("materias", "profesores", "aulas", "cursos y grupos",
+// "asignaciones", "intervalos"). Every access to the working folder goes through `env`.
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
                  Env& env, const AlAvanzar& al_avanzar = {});
 

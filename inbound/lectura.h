@@ -112,9 +112,9 @@ std::optional<int> EnteroEstricto(std::string_view texto);
 // subject ASIGNOMT.COD names.
 class CodigosMaterias {
  public:
-  // The short code of `codigo_largo`: given now when no earlier row had that long code (`nueva`
-  // says so), else the one given then.
-  const std::string& Cod(std::string_view codigo_largo, bool& nueva);
+  // The short code of `codigo_largo`, of row `fila` (from 1) of MATERIAS: given now when no
+  // earlier row had that long code (`nueva` says so), else the one given then.
+  const std::string& Cod(std::string_view codigo_largo, std::size_t fila, bool& nueva);
 
  private:
   CodeList codigos_;

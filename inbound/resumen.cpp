@@ -202,8 +202,8 @@ bool Resumen::HayProblemas() const {
                                         [](const Omision& o) { return !EsNormal(o.motivo); });
 }
 
-std::string Resumen::Texto() const {
-  std::string texto = "Registros escritos:\n";
+std::string Resumen::Texto(bool simulado) const {
+  std::string texto = simulado ? "Registros que se escribirían:\n" : "Registros escritos:\n";
   for (const auto& [tabla, n] : registros) {
     std::string linea = "  " + tabla;
     linea.resize(std::max<std::size_t>(linea.size() + 1, 14), ' ');

@@ -408,6 +408,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
   for (auto* componente : componentes) componente->Open();
 
   DocumentoXML.reset();
+  avisador.Paso(kLeyendoElDocumento, 0);
   DocumentoXML.emplace(xmldoc::Document::Load(documento, env));
 
   Resumen resumen;
@@ -476,8 +477,7 @@ Resumen Importar(const fs::path& documento, const fs::path& carpeta, Env& env,
     return ImportarConMemoria(documento, carpeta, env, DocumentoXML, al_empezar, al_avanzar);
   } catch (const std::bad_alloc&) {
     throw Error(ErrorKind::Sistema,
-                "No hay memoria suficiente para terminar la orden; cierre otros programas y vuelva "
-                "a intentarlo. No se ha guardado ningún resultado");
+                SinMemoria("terminar la orden", true) + ". No se ha guardado ningún resultado");
   }
 }
 

@@ -249,8 +249,8 @@ TEST_F(ImportarTest, WritesStatusTeachersAndLessonsInTableOrder) {
   EsperarTablasLibres();
 }
 
-// Progress names the reading of SOLUC, the teachers and the saving; within a step the units done
-// never pass its total.
+// Progress names the reading of the document and of SOLUC, the teachers and the saving; within a
+// step the units done never pass its total.
 TEST_F(ImportarTest, ProgressNamesItsStepsWithTheirTotals) {
   Preparar(EscuelaPequena());
   std::vector<std::string> pasos;
@@ -260,7 +260,8 @@ TEST_F(ImportarTest, ProgressNamesItsStepsWithTheirTotals) {
     if (a.hechos == 0) pasos.push_back(std::string(a.paso) + " " + std::to_string(a.total));
   };
   Importar(documento_, carpeta_, puentia::Env::Default(), DocumentoXML_, {}, al_avanzar);
-  EXPECT_EQ(pasos, (std::vector<std::string>{"Solución 6", "Profesores 3", "Resultado 0"}));
+  EXPECT_EQ(pasos, (std::vector<std::string>{"Leyendo el documento… 0", "Solución 6",
+                                             "Profesores 3", "Resultado 0"}));
   EXPECT_TRUE(dentro);
 }
 
@@ -476,7 +477,8 @@ TEST_F(ImportarTest, SolucInADosCodePageFindsItsAccentedCodes) {
             "TRAMO_1{X_ACTIVIDAD=100;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-1;"
             "X_MATERIAOMC=C001;X_UNIDAD=G1A}}}}");
   EXPECT_TRUE(r.no_representables.codigos.empty());
-  EXPECT_THAT(r.Texto(), HasSubstr("Todas las sesiones han encontrado sus valores"));
+  EXPECT_THAT(r.Texto(),
+              HasSubstr("Todas las sesiones han encontrado sus valores en las tablas.\n"));
 }
 
 // A code of SOLUC with a character windows-1252 lacks reads with the closest letter (or "?") and

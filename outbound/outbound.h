@@ -125,7 +125,8 @@ Resumen Importar(const std::filesystem::path& documento, const std::filesystem::
 // before any table is opened; once the tables are open the document is loaded into `DocumentoXML`
 // (what that held is released, and it stays empty when the document does not load), which holds
 // the document afterwards (its new output block was written to the result as it was made, and
-// is not kept). `al_avanzar`, when given, is told how far the run has got: "Solución" with the
+// is not kept). `al_avanzar`, when given, is told how far the run has got: "Leyendo el
+// documento…" while the document loads, "Solución" with the
 // rows of SOLUC read of its records, then "Profesores" with the teachers written of PROFT's, then
 // "Resultado" while the result document is completed.
 Resumen Importar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,

@@ -79,7 +79,7 @@ std::string Resumen::Texto() const {
              " sesión.\n";
   }
   if (!HayProblemas()) {
-    texto += "Todas las sesiones han encontrado sus valores en las tablas\n";
+    texto += "Todas las sesiones han encontrado sus valores en las tablas.\n";
     return texto;
   }
   texto += "A revisar:\n";

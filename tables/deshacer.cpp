@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kNothingChanged = "no se ha cambiado ninguna tabla";
-
 std::string UpperAscii(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -112,13 +110,12 @@ std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env, std::size_t 
       const fs::path old = set.carpeta / PathOfName(std::string(kPrefijoApartada) + t.nombre);
       EntryType type = EntryType::kMissing;
       if (Status s = env.TypeOf(old, Links::kKeep, type); !s.ok()) {
-        throw ErrorFrom("No se pudo consultar la tabla guardada " + PathText(old) + "; " +
-                            std::string(kNothingChanged),
-                        s);
+        throw Error(s.Kind(), NingunaTablaCambiada("No se pudo consultar la tabla guardada " +
+                                                   PathText(old) + ": " + s.Text()));
       }
       if (type != EntryType::kFile) {
-        throw Error(ErrorKind::NoExiste, "Falta la tabla guardada " + PathText(old) + "; " +
-                                             std::string(kNothingChanged));
+        throw Error(ErrorKind::NoExiste,
+                    NingunaTablaCambiada("Falta la tabla guardada " + PathText(old)));
       }
       staging.Restore(table, old, t.suma);
       deshecho.repuestas.push_back(table);

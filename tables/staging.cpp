@@ -39,7 +39,6 @@ namespace {
 
 constexpr std::string_view kJournalHeader = "puentia-diario 1\n";
 constexpr std::size_t kMaxJournalBytes = 1 << 20;
-constexpr std::string_view kNothingChanged = "no se ha cambiado ninguna tabla";
 constexpr std::size_t kMaxTableBytes = std::size_t{1} << 30;
 // A private folder made while another run's recovery was removing it is left, and another made.
 constexpr int kFolderAttempts = 3;
@@ -423,9 +422,8 @@ void Staging::Restore(std::string_view table, const fs::path& file,
                       const std::optional<Sum>& expected) {
   const std::string name(table);
   const auto refuse = [&](const Status& s) {
-    return ErrorFrom("No se pudo copiar la tabla " + NameText(table) + " de " + PathText(file) +
-                         "; " + std::string(kNothingChanged),
-                     s);
+    return Error(s.Kind(), NingunaTablaCambiada("No se pudo copiar la tabla " + NameText(table) +
+                                                " de " + PathText(file) + ": " + s.Text()));
   };
   std::string bytes;
   if (const Status s = ReadWholeFile(env_, file, kMaxTableBytes, bytes); !s.ok()) throw refuse(s);
@@ -433,11 +431,11 @@ void Staging::Restore(std::string_view table, const fs::path& file,
     const Sum sum = conjunto::SumOfBytes(bytes);
     if (sum.size != expected->size || sum.checksum != expected->checksum) {
       throw Error(ErrorKind::Danada,
-                  "La tabla guardada " + PathText(file) +
+                  NingunaTablaCambiada(
+                      "La tabla guardada " + PathText(file) +
                       " no es la que se guardó (su tamaño o su suma de comprobación no coinciden "
                       "con los anotados): se ha cambiado o dañado desde entonces, y no se puede "
-                      "devolver; " +
-                      std::string(kNothingChanged));
+                      "devolver"));
     }
   }
   const Status s = WriteWholeFile(env_, folder_ / PathOfName(name + ".DBF"), OpenMode::kCreate,
@@ -466,7 +464,7 @@ const fs::path& Staging::Folder() const {
 void Staging::Commit() {
   if (committed_) return;
   const auto refuse = [](ErrorKind kind, const std::string& what) {
-    return Error(kind, what + "; " + std::string(kNothingChanged));
+    return Error(kind, NingunaTablaCambiada(what));
   };
   const auto refuse_status = [&refuse](const std::string& what, const Status& s) {
     return refuse(s.Kind(), what + ": " + s.Text());
@@ -673,9 +671,9 @@ void Staging::Commit() {
             : "No se pudo apartar " + PathText(moves[failed_step].in_place);
     const Status undone = undo();
     if (undone.ok()) {
-      throw Error(failure.Kind(), what + ": " + failure.Text() +
-                                      "; se han devuelto las tablas a su estado anterior y " +
-                                      std::string(kNothingChanged));
+      throw Error(failure.Kind(),
+                  NingunaTablaCambiada(what + ": " + failure.Text() +
+                                       "; se han devuelto las tablas a su estado anterior"));
     }
     EntryType left = EntryType::kFile;
     undo_pending_ = !Look(env_, journal, left).ok() || left != EntryType::kMissing;

@@ -197,7 +197,7 @@ TEST_F(StagingTest, ACommitFailingAtAnyStepPutsEveryTableBack) {
       EXPECT_TRUE(env.Failed());
       if (message != "(sin error)") {
         EXPECT_EQ(Snapshot(folder_.path()), before_) << message;
-        EXPECT_NE(message.find("no se ha cambiado ninguna tabla"), std::string::npos) << message;
+        EXPECT_NE(message.find("No se ha cambiado ninguna tabla."), std::string::npos) << message;
       } else {
         EXPECT_TRUE(AllNew(folder_.path()));
         RecoverWorkingFolder(folder_.path(), puentia::Env::Default());

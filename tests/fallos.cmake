@@ -14,6 +14,10 @@ if(PUENTIA_PYTHON3)
   add_test(NAME entradas_erroneas
            COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/entradas_erroneas.py
                    $<TARGET_FILE:puentia-cli> ${PROJECT_SOURCE_DIR})
+  # The 197 not-well-formed documents of James Clark's XML test cases, each refused in Spanish.
+  add_test(NAME documentos_mal_formados
+           COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/mal_formados.py
+                   $<TARGET_FILE:puentia-cli> ${PROJECT_SOURCE_DIR})
 endif()
 
 # The commands running out of memory at any allocation of their own.

@@ -329,7 +329,7 @@ TEST_F(Fallos, TableHeldByAnotherProcess) {
     {
       const OtroPrograma timetabler(trabajo_ / "GRUPOST.DBF", cerrojo);
       FallaSinTocarNada(EnOtroProceso([] {}, [&] { Exportar(); }), ErrorKind::EnUso,
-                        "está en uso por otro programa; no se ha cambiado ninguna tabla", trabajo,
+                        "está en uso por otro programa. No se ha cambiado ninguna tabla.", trabajo,
                         documentos);
     }
     {
@@ -339,9 +339,10 @@ TEST_F(Fallos, TableHeldByAnotherProcess) {
     }
     {
       const OtroPrograma timetabler(trabajo_ / "ASIGT.DBF", cerrojo);
-      FallaSinTocarNada(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_, puentia::Env::Default()); }),
-                        ErrorKind::EnUso, "está en uso por otro programa; no se ha cambiado",
-                        trabajo, documentos);
+      FallaSinTocarNada(
+          EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_, puentia::Env::Default()); }),
+          ErrorKind::EnUso, "está en uso por otro programa. No se ha cambiado", trabajo,
+          documentos);
     }
   }
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_, puentia::Env::Default()); }).correcto);
@@ -359,7 +360,8 @@ TEST_F(Fallos, ALateTableThatCannotBeReplacedChangesNothing) {
   const auto documentos = Snapshot(documentos_);
   const Desenlace desenlace = EnOtroProceso([] {}, [&] { Exportar(); });
   std::system(("chattr -i '" + tardia.string() + "'").c_str());
-  FallaSinTocarNada(desenlace, ErrorKind::Sistema, "no se ha cambiado ninguna tabla", trabajo, documentos);
+  FallaSinTocarNada(desenlace, ErrorKind::Sistema, "No se ha cambiado ninguna tabla.", trabajo,
+                    documentos);
   EXPECT_NE(desenlace.mensaje.find("DIASHORAST"), std::string::npos) << desenlace.mensaje;
 }
 

@@ -305,13 +305,16 @@ def main():
         os.mkdir(terminal)
         codigo, visto = errores_en_terminal("exportar", documento, "--directorio", terminal)
         pasos = [p.strip() for p in visto.split("\r") if p.strip()]
-        comprobar(codigo == 0 and pasos == ["Materias: 0 de 6", "Profesores: 1 de 6", "Aulas: 2 de 6",
-                                            "Cursos y grupos: 3 de 6", "Asignaciones: 4 de 6",
-                                            "Tramos: 5 de 6"] and visto.endswith("\r")
+        comprobar(codigo == 0 and pasos == ["Leyendo el documento…", "Paso 1 de 6: materias",
+                                            "Paso 2 de 6: profesores", "Paso 3 de 6: aulas",
+                                            "Paso 4 de 6: cursos y grupos",
+                                            "Paso 5 de 6: asignaciones",
+                                            "Paso 6 de 6: intervalos"] and visto.endswith("\r")
                   and "\n" not in visto, f"avance en un terminal: código {codigo}, {visto!r}")
 
         r = ejecutar("exportar", os.path.join(tmp, "no-existe.xml"), "--directorio", ktemp)
-        comprobar(r.returncode == 1 and r.stderr.strip() == "No existe archivo",
+        ausente = os.path.join(tmp, "no-existe.xml")
+        comprobar(r.returncode == 1 and r.stderr.strip() == f'No existe el documento "{ausente}".',
                   f"documento ausente: código {r.returncode}, stderr {r.stderr!r}")
         comprobar(contenido(ktemp) == antes, "documento ausente: la carpeta ha cambiado")
 
@@ -327,8 +330,17 @@ def main():
         comprobar(r.returncode == 1 and r.stderr and not os.path.exists(os.path.join(tmp, "NOHAY")),
                   f"carpeta ausente: código {r.returncode}, stderr {r.stderr!r}")
 
-        r = ejecutar("exportar")
-        comprobar(r.returncode == 2, f"sin documento: código {r.returncode}")
+        # A usage error says what is wrong and where to look, in two lines.
+        for argumentos, que in ((["exportar"], "Falta el documento."),
+                                (["exportar", "a.xml", "b.xml"], "Sobra el argumento «b.xml»."),
+                                (["deshacer", "--resumen-json", "r.json"],
+                                 "--resumen-json no se puede usar con deshacer."),
+                                (["exportar", "a.xml", "--directorio"], "Falta la carpeta tras --directorio."),
+                                (["exportar", "a.xml", "--nada"], "La opción «--nada» no existe.")):
+            r = ejecutar(*argumentos)
+            comprobar(r.returncode == 2 and r.stdout == "" and
+                      r.stderr == que + "\nPara ver cómo se usa: puentia-cli --help\n",
+                      f"uso {argumentos}: código {r.returncode}, stderr {r.stderr!r}")
 
         # A dry run: 0 for a document that would go through, 1 for one that would be refused,
         # and the working folder, log included, as it was.

@@ -86,6 +86,9 @@ class IdaYVuelta(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
+    def test_timetabler_stand_in_asked_for_help_answers_and_succeeds(self):
+        self.assertIn("Uso: puentia-horario CARPETA", ejecutar(HORARIO, "--help"))
+
     def test_exchange_document_is_untouched(self):
         self.assertEqual(self.documento.read_bytes(), self.original)
         self.assertTrue(self.salida.startswith("Proceso Terminado\n"), self.salida)

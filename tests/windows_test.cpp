@@ -233,7 +233,7 @@ TEST(Windows, ATableHeldByAnotherProgramStopsTheInboundCommandBeforeAnyChange) {
     // Refused before the first table moved, not put back after.
     const std::string mensaje = error->what();
     EXPECT_NE(mensaje.find("\"DIASHORAST\""), std::string::npos) << mensaje;
-    EXPECT_NE(mensaje.find("está en uso por otro programa; no se ha cambiado ninguna tabla"),
+    EXPECT_NE(mensaje.find("está en uso por otro programa. No se ha cambiado ninguna tabla."),
               std::string::npos)
         << mensaje;
     EXPECT_EQ(Snapshot(carpeta), antes);

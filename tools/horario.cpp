@@ -189,10 +189,25 @@ int Ejecutar(const fs::path& carpeta) {
 int main(int argc, char** argv) {
   using puentia::consola::Errores;
   const auto args = puentia::consola::Argumentos(argc, argv);
-  if (args.size() != 1 || args[0].texto.starts_with("-")) {
-    Errores(
-        "Uso: puentia-horario CARPETA\n"
-        "  Escribe en CARPETA un SOLUC.DBF verosímil a partir de las tablas de trabajo.\n");
+  constexpr std::string_view kUso =
+      "Uso: puentia-horario CARPETA\n"
+      "  Escribe en CARPETA un SOLUC.DBF verosímil a partir de las tablas de trabajo.\n";
+  for (const auto& arg : args) {
+    if (arg.texto == "--help" || arg.texto == "-h") {
+      puentia::consola::Salida(kUso);
+      return 0;
+    }
+  }
+  std::string mal;
+  if (args.empty()) {
+    mal = "Falta la carpeta.";
+  } else if (args[0].texto.starts_with("-")) {
+    mal = "La opción «" + args[0].texto + "» no existe.";
+  } else if (args.size() > 1) {
+    mal = "Sobra el argumento «" + args[1].texto + "».";
+  }
+  if (!mal.empty()) {
+    Errores(mal + "\nPara ver cómo se usa: puentia-horario --help\n");
     return 2;
   }
   try {

@@ -1,5 +1,6 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
@@ -33,21 +34,43 @@ namespace fs = std::filesystem;
 void OnParserError(void* parser_context, ReportedError error) {
   ParseState& state = StateOf(parser_context);
   state.reported = true;
-  state.first.Keep(error);
+  // The character before where the parser stopped tells apart reports that share a code.
+  const xmlParserInput* in = static_cast<xmlParserCtxtPtr>(parser_context)->input;
+  const char before =
+      in != nullptr && in->cur != nullptr && in->base != nullptr && in->cur > in->base
+          ? static_cast<char>(in->cur[-1])
+          : 0;
+  state.first.Keep(error, before);
+}
+
+// Stops the parser with our own cause, made by `cause`, at the place it has reached; the first
+// refusal is kept. Called from within libxml2, which no exception may cross: a cause that cannot
+// be made for want of memory is that cause.
+template <typename Cause>
+void Refuse(void* parser_context, Cause&& cause) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(parser_context);
+  ParseState& state = StateOf(parser_context);
+  if (state.refused.empty()) {
+    try {
+      state.refused = cause();
+      state.refused_line = xmlSAX2GetLineNumber(ctxt);
+      state.refused_column = xmlSAX2GetColumnNumber(ctxt);
+    } catch (const std::bad_alloc&) {
+      state.out_of_memory = true;
+    }
+  }
+  xmlStopParser(ctxt);
 }
 
 // Entity declarations are refused outright: even with substitution off, the text of an element
 // that references a large internal entity many times would be built in full when read, so a
 // small file could claim gigabytes. Stopping at the declaration keeps every such file cheap.
 void RefuseEntities(void* parser_context) {
-  auto* ctxt = static_cast<xmlParserCtxtPtr>(parser_context);
-  ParseState& state = StateOf(parser_context);
-  if (!state.declares_entities) {
-    state.declares_entities = true;
-    state.entity_line = xmlSAX2GetLineNumber(ctxt);
-    state.entity_column = xmlSAX2GetColumnNumber(ctxt);
-  }
-  xmlStopParser(ctxt);
+  Refuse(parser_context, [] {
+    return std::string(
+        "declara entidades en su DOCTYPE, que no se admiten; un documento de intercambio no las "
+        "usa: borre el DOCTYPE");
+  });
 }
 
 void OnEntityDecl(void* parser_context, const xmlChar*, int, const xmlChar*, const xmlChar*,
@@ -58,6 +81,106 @@ void OnEntityDecl(void* parser_context, const xmlChar*, int, const xmlChar*, con
 void OnUnparsedEntityDecl(void* parser_context, const xmlChar*, const xmlChar*, const xmlChar*,
                           const xmlChar*) {
   RefuseEntities(parser_context);
+}
+
+// The longest text node: libxml2's own limit on the text it gathers into one node, kept here for
+// every piece of it (libxml2 lets a first piece of any length through) and in both readings, and
+// for comments and attribute values.
+constexpr std::size_t kMaxText = XML_MAX_TEXT_LENGTH;
+
+// The cause for `what` ("un texto") past kMaxText.
+std::string TooLong(std::string_view what) {
+  return std::string(what) +
+         " mide más de 10 MB, y ninguno de un documento de intercambio llega a tanto; el archivo "
+         "está dañado o no es el documento de intercambio";
+}
+
+// The deepest nesting read: an exchange document nests five levels. libxml2 keeps a limit of its
+// own one level further on; ours is the one its message names.
+constexpr std::size_t kMaxDepth = 256;
+// The limits every reading keeps, checked before the handlers (the tree's or the one-pass
+// reading's) see an event. A text node is what the tree makes of adjacent pieces of one kind:
+// text and references to the five predefined entities, or CDATA sections.
+void LimitedStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                  int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
+                  int nb_defaulted, const xmlChar** attributes) {
+  ParseState& state = StateOf(ctx);
+  state.text_run = 0;
+  if (static_cast<std::size_t>(static_cast<xmlParserCtxtPtr>(ctx)->nameNr) + 1 > kMaxDepth) {
+    Refuse(ctx, [] {
+      return "anida los elementos a más de " + std::to_string(kMaxDepth) +
+             " niveles, y ningún documento de intercambio llega a tanto; compruebe que cada "
+             "<etiqueta> tiene su </etiqueta>";
+    });
+    return;
+  }
+  if (state.next.startElementNs != nullptr) {
+    state.next.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                              nb_defaulted, attributes);
+  }
+}
+
+void LimitedEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  ParseState& state = StateOf(ctx);
+  state.text_run = 0;
+  if (state.next.endElementNs != nullptr) state.next.endElementNs(ctx, localname, prefix, uri);
+}
+
+bool TextWithinLimit(void* ctx, int size, bool cdata) {
+  ParseState& state = StateOf(ctx);
+  if (state.in_cdata != cdata) state.text_run = 0;
+  state.in_cdata = cdata;
+  state.text_run += static_cast<std::size_t>(size);
+  if (state.text_run <= kMaxText) return true;
+  Refuse(ctx, [] { return TooLong("un texto"); });
+  return false;
+}
+
+void LimitedCharacters(void* ctx, const xmlChar* text, int size) {
+  if (!TextWithinLimit(ctx, size, false)) return;
+  if (StateOf(ctx).next.characters != nullptr) StateOf(ctx).next.characters(ctx, text, size);
+}
+
+void LimitedBlanks(void* ctx, const xmlChar* text, int size) {
+  if (!TextWithinLimit(ctx, size, false)) return;
+  if (StateOf(ctx).next.ignorableWhitespace != nullptr) {
+    StateOf(ctx).next.ignorableWhitespace(ctx, text, size);
+  }
+}
+
+void LimitedCdata(void* ctx, const xmlChar* text, int size) {
+  if (!TextWithinLimit(ctx, size, true)) return;
+  if (StateOf(ctx).next.cdataBlock != nullptr) StateOf(ctx).next.cdataBlock(ctx, text, size);
+}
+
+void LimitedComment(void* ctx, const xmlChar* text) {
+  StateOf(ctx).text_run = 0;
+  if (StateOf(ctx).next.comment != nullptr) StateOf(ctx).next.comment(ctx, text);
+}
+
+void LimitedInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+  StateOf(ctx).text_run = 0;
+  if (StateOf(ctx).next.processingInstruction != nullptr) {
+    StateOf(ctx).next.processingInstruction(ctx, target, data);
+  }
+}
+
+void LimitedReference(void* ctx, const xmlChar* name) {
+  StateOf(ctx).text_run = 0;
+  if (StateOf(ctx).next.reference != nullptr) StateOf(ctx).next.reference(ctx, name);
+}
+
+// Puts the limits in front of the handlers `sax` has.
+void KeepLimits(xmlSAXHandler& sax, ParseState& state) {
+  state.next = sax;
+  sax.startElementNs = &LimitedStart;
+  sax.endElementNs = &LimitedEnd;
+  sax.characters = &LimitedCharacters;
+  sax.ignorableWhitespace = &LimitedBlanks;
+  sax.cdataBlock = &LimitedCdata;
+  sax.comment = &LimitedComment;
+  sax.processingInstruction = &LimitedInstruction;
+  sax.reference = &LimitedReference;
 }
 
 std::string ReadBytes(const fs::path& file, Env& env) {
@@ -196,6 +319,12 @@ void PlanDecoding(Input& plan) {
     case Wide::kUtf16Be: {
       auto text = Utf8FromUtf16(bytes.substr(mark), WideEncoding(bytes, mark) == Wide::kUtf16Be);
       if (!text) throw refuse(": empieza como UTF-16 pero no es UTF-16 válido");
+      // NUL is no XML character in any encoding; the parser would take it for the text's end.
+      if (const std::size_t nul = text->find('\0'); nul != std::string::npos) {
+        throw refuse(Position(*text, nul) +
+                     ": contiene un carácter nulo; el archivo está dañado o no es un documento de "
+                     "texto");
+      }
       plan.own_utf8 = std::move(*text);
       plan.decoded = true;
       plan.declared = DeclaredEncoding(plan.own_utf8);
@@ -240,38 +369,54 @@ void PlanDecoding(Input& plan) {
 // thousands of them would keep it busy for minutes.
 constexpr std::size_t kMaxAttributes = 256;
 
-// Refuses an element with more than kMaxAttributes attributes, before the parser sees it. Reads
-// 8-bit text: the markup, the quotes and "=" are ASCII in every encoding that reaches here.
-void RefuseCrowdedElements(std::string_view text, const std::string& where) {
+// Refuses, before the parser sees them, an element with more than kMaxAttributes attributes and
+// a comment, CDATA section or attribute value past kMaxText: libxml2 refuses the last three with
+// reports of a missing end, which would send the user looking for a mistake that is not there.
+// Reads 8-bit text: the markup, the quotes and "=" are ASCII in every encoding that reaches here.
+void RefuseOutsizedMarkup(std::string_view text, const std::string& where) {
   std::size_t at = 0;
-  const auto skip_past = [&](std::string_view end) {
-    const std::size_t found = text.find(end, at);
+  const auto too_long = [&](std::size_t start, std::string_view what) {
+    return Error(ErrorKind::DocumentoMalo, where + Position(text, start) + ": " + TooLong(what));
+  };
+  // Skips past `end`; refuses what lies before it when longer than kMaxText.
+  const auto skip_past = [&](std::size_t open, std::string_view end, std::string_view what) {
+    const std::size_t start = at;
+    const std::size_t found = text.find(end, at + open);
     at = found == std::string_view::npos ? text.size() : found + end.size();
+    const std::size_t inside = (found == std::string_view::npos ? text.size() : found) - start;
+    if (!what.empty() && inside > open + kMaxText) throw too_long(start, what);
   };
   while ((at = text.find('<', at)) != std::string_view::npos) {
     const std::string_view rest = text.substr(at);
     if (rest.starts_with("<!--")) {
-      skip_past("-->");
+      skip_past(4, "-->", "un comentario");
     } else if (rest.starts_with("<![CDATA[")) {
-      skip_past("]]>");
+      skip_past(9, "]]>", "un texto");
     } else if (rest.starts_with("<?")) {
-      skip_past("?>");
+      skip_past(2, "?>", {});
     } else if (rest.starts_with("</")) {
-      skip_past(">");  // an end tag has no attributes; one with anything but its name is refused
+      skip_past(2, ">",
+                {});  // an end tag has no attributes; one with anything but its name is refused
     } else {
       // A start tag, or a DOCTYPE with its internal subset between brackets: each ends at the
       // first ">" outside quotes (and, for the DOCTYPE, outside brackets).
       const bool element = !rest.starts_with("<!");
       const std::size_t start = at;
       std::size_t attributes = 0;
+      std::size_t value_start = 0;
       int depth = 0;
       char quote = 0;
       for (++at; at < text.size(); ++at) {
         const char c = text[at];
         if (quote != 0) {
-          if (c == quote) quote = 0;
+          if (c != quote) continue;
+          quote = 0;
+          if (element && at - value_start > kMaxText) {
+            throw too_long(value_start, "un valor de atributo");
+          }
         } else if (c == '"' || c == '\'') {
           quote = c;
+          value_start = at + 1;
         } else if (!element && (c == '[' || c == ']')) {
           depth += c == '[' ? 1 : -1;
         } else if (element && c == '=' && ++attributes > kMaxAttributes) {
@@ -282,6 +427,9 @@ void RefuseCrowdedElements(std::string_view text, const std::string& where) {
         } else if (c == '>' && depth <= 0) {
           break;
         }
+      }
+      if (element && quote != 0 && at - value_start > kMaxText) {
+        throw too_long(value_start, "un valor de atributo");
       }
     }
   }
@@ -305,7 +453,7 @@ Input ReadInput(const fs::path& file, Env& env) {
   xmlInitParser();
   EnsureWindows1252();
   PlanDecoding(input);
-  RefuseCrowdedElements(input.Text(), input.where);
+  RefuseOutsizedMarkup(input.Text(), input.where);
   return input;
 }
 
@@ -324,6 +472,7 @@ DocPtr Parse(const Input& input, ParseState& state,
   ctxt->sax->entityDecl = &OnEntityDecl;
   ctxt->sax->unparsedEntityDecl = &OnUnparsedEntityDecl;
   if (handlers) handlers(*ctxt->sax);
+  KeepLimits(*ctxt->sax, state);
   // No network, no DTD loading, no entity substitution, no recovery: the safe defaults. Short
   // texts (most values of a list, and the blanks between elements) are kept inside their node
   // rather than in a block of their own: the same tree, in far fewer allocations.
@@ -338,7 +487,8 @@ DocPtr Parse(const Input& input, ParseState& state,
                                 nullptr, options));
   }
   state.well_formed = ctxt->wellFormed != 0;
-  state.out_of_memory = state.first.OutOfMemory() || ctxt->errNo == XML_ERR_NO_MEMORY;
+  state.out_of_memory =
+      state.out_of_memory || state.first.OutOfMemory() || ctxt->errNo == XML_ERR_NO_MEMORY;
   return doc;
 }
 
@@ -346,11 +496,10 @@ DocPtr ParseTree(const Input& input) {
   ParseState state;
   DocPtr doc = Parse(input, state);
   const std::string& where = input.where;
-  if (state.declares_entities) {
-    throw Error(ErrorKind::DocumentoMalo,
-                where + " (línea " + std::to_string(state.entity_line) + ", columna " +
-                    std::to_string(state.entity_column) +
-                    "): declara entidades en su DOCTYPE, que no se admiten");
+  if (!state.refused.empty()) {
+    throw Error(ErrorKind::DocumentoMalo, where + " (línea " + std::to_string(state.refused_line) +
+                                              ", columna " + std::to_string(state.refused_column) +
+                                              "): " + state.refused);
   }
   // libxml2 may hand back the part it read before running out of memory, without saying the
   // document was not well formed: a tree is only whole when nothing at all went wrong.

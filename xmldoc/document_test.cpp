@@ -133,20 +133,45 @@ TEST(DocumentLoad, NamesFileLineColumnAndCause) {
        "(UTF-8 si no declara ninguna): bytes 0xE1 0x74"},
       {"unknown encoding", "<?xml version=\"1.0\" encoding=\"KLINGON\"?><a/>",
        "declara la codificación \"KLINGON\", que no se admite"},
-      {"an encoding libxml2 knows only through iconv", "<?xml version=\"1.0\" encoding=\"IBM037\"?><a/>",
+      {"an encoding libxml2 knows only through iconv",
+       "<?xml version=\"1.0\" encoding=\"IBM037\"?><a/>",
        "declara la codificación \"IBM037\", que no se admite"},
-      {"a NUL byte", std::string("<a>\n<b>x\0y</b></a>", 17), "(línea 2, columna 5): contiene un byte nulo"},
+      {"a NUL byte", std::string("<a>\n<b>x\0y</b></a>", 17),
+       "(línea 2, columna 5): contiene un byte nulo"},
       {"UTF-32", std::string("\xFF\xFE\0\0<\0\0\0a\0\0\0/\0\0\0>\0\0\0", 20), ": está en UTF-32"},
       {"a lone surrogate in UTF-16", std::string("\xFF\xFE<\0a\0\x00\xD8/\0>\0", 12),
        "no es UTF-16 válido"},
-      {"nested past 256", std::string(300 * 3, ' '), "anida los elementos a más de 256 niveles"},
+      {"nested past 256", "", "(línea 1, columna 771): anida los elementos a más de 256 niveles"},
       {"257 attributes", "", "un elemento tiene más de 256 atributos"},
-      {"control character", "<a>\x01</a>", "contiene un carácter que XML no admite (código 1)"},
+      {"control character", "<a>\x01</a>", "contiene un carácter que XML no admite (U+0001)"},
       {"repeated attribute", "<a b=\"1\" b=\"2\"/>",
        "repite el atributo \"b\" en un mismo elemento"},
       {"unquoted attribute", "<a b=1/>", "un valor de atributo no va entre comillas"},
-      {"bad element name", "<a><1/></a>", "una etiqueta tiene un nombre no válido"},
-      {"a cause in libxml2's words", "<a><![CDATA[x</a>", "CData section not finished"},
+      {"bad element name", "<a><1/></a>", "tras «<» no viene un nombre de etiqueta válido"},
+      {"unfinished CDATA section", "<a><![CDATA[x</a>",
+       "una sección «<![CDATA[» no se cierra con «]]>»"},
+      // The hand-edits a school's secretary makes most, each with what to do about it.
+      {"a bare ampersand", "<a>Física & Química</a>",
+       "(línea 1, columna 12): hay un «&» suelto: en un texto o en un atributo, el signo & se "
+       "escribe &amp;"},
+      {"an ampersand without semicolon", "<a>I+D&i</a>", "si es parte del texto, escríbalo &amp;"},
+      {"a closing quote missing", "<a>\n<b seq=\"MATERIAS>\n<c/></b></a>",
+       "(línea 3, columna 1): hay un «<» dentro del valor de un atributo: lo más probable es que "
+       "falte la comilla que cierra ese valor"},
+      {"a blank line before the declaration", "\n<?xml version=\"1.0\"?>\n<a/>",
+       "(línea 2, columna 6): una instrucción «<?xml» que no está al principio del archivo"},
+      {"]]> in a text", "<a>x ]]> y</a>", "hay «]]>» en un texto"},
+      {"-- in a comment", "<a><!-- a -- b --></a>", "un comentario lleva «--» dentro"},
+      {"a repeated xml:id", "<a><b xml:id=\"x\"/><c xml:id=\"x\"/></a>",
+       "el identificador \"x\" (un atributo xml:id o de tipo ID) se repite"},
+      {"an xml:id that is no name", "<a xml:id=\"1 2\"/>",
+       "el valor \"1 2\" de un atributo xml:id no es un nombre válido"},
+      {"a NUL in UTF-16", testing::Utf16WithBom(std::string("<a/>\0<b/>", 9), false),
+       "(línea 1, columna 5): contiene un carácter nulo"},
+      {"two adjacent CDATA sections past 10 MB", "", "un texto mide más de 10 MB"},
+      {"one CDATA section past 10 MB", "", "(línea 1, columna 4): un texto mide más de 10 MB"},
+      {"an attribute value past 10 MB", "", "(línea 1, columna 7): un valor de atributo mide más"},
+      {"a comment past 10 MB", "", "(línea 1, columna 4): un comentario mide más de 10 MB"},
       {"empty", "", ": está vacío"},
       {"only blanks", " \r\n\t\n", ": está vacío"},
       {"only a comment", "<!-- nada -->\n", "(línea 2, columna 1): "},
@@ -154,9 +179,19 @@ TEST(DocumentLoad, NamesFileLineColumnAndCause) {
   TempFolder folder;
   for (Case c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string mb6(6'000'000, 'x');
+    const std::string mb11(11'000'000, 'x');
     if (c.name == std::string("nested past 256")) {
       c.bytes.clear();
       for (int i = 0; i < 300; ++i) c.bytes += "<a>";
+    } else if (c.name == std::string("two adjacent CDATA sections past 10 MB")) {
+      c.bytes = "<a><![CDATA[" + mb6 + "]]><![CDATA[" + mb6 + "]]></a>";
+    } else if (c.name == std::string("one CDATA section past 10 MB")) {
+      c.bytes = "<a><![CDATA[" + mb11 + "]]></a>";
+    } else if (c.name == std::string("an attribute value past 10 MB")) {
+      c.bytes = "<a b=\"" + mb11 + "\"/>";
+    } else if (c.name == std::string("a comment past 10 MB")) {
+      c.bytes = "<a><!--" + mb11 + "--></a>";
     } else if (c.name == std::string("257 attributes")) {
       c.bytes = "<a";
       for (int i = 0; i < 257; ++i) c.bytes += " a" + std::to_string(i) + "='1'";
@@ -169,6 +204,27 @@ TEST(DocumentLoad, NamesFileLineColumnAndCause) {
     EXPECT_TRUE(message.starts_with(start)) << message;
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
   }
+}
+
+// The limits are where their messages say: 256 levels are read, 257 are not; a text of exactly
+// 10 MB in pieces of both kinds is read.
+TEST(DocumentLoad, LimitsAreWhereTheirMessagesSayTheyAre) {
+  TempFolder folder;
+  const fs::path file = folder / "limite.xml";
+  const auto nested = [](int levels) {
+    std::string xml;
+    for (int i = 0; i < levels; ++i) xml += "<a>";
+    for (int i = 0; i < levels; ++i) xml += "</a>";
+    return xml;
+  };
+  WriteBytes(file, nested(256));
+  EXPECT_NO_THROW(Document::Load(file));
+  WriteBytes(file, nested(257));
+  EXPECT_NE(LoadError(file).find("más de 256 niveles"), std::string::npos);
+  const std::string half(5'000'000, 'x');
+  WriteBytes(file, "<a><![CDATA[" + half + "]]><![CDATA[" + half + "]]>" + half + "&amp;" +
+                       half.substr(1) + "</a>");
+  EXPECT_NO_THROW(Document::Load(file));
 }
 
 TEST(DocumentLoad, MissingFileIsNamed) {

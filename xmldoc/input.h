@@ -35,17 +35,22 @@ struct Input {
 Input ReadInput(const std::filesystem::path& file, Env& env);
 
 // What went wrong while parsing: the first error, whether anything was reported at all
-// (warnings too), and whether the DOCTYPE declared entities. `reader` is the handlers' own state
-// when Parse is given other handlers.
+// (warnings too), and our own refusal of what libxml2 would read (entity declarations, nesting
+// and texts past our limits), which stops the parser. `reader` is the handlers' own state when
+// Parse is given other handlers; `next` holds the handlers ours pass the events on to.
 struct ParseState {
   FirstError first;
   bool reported = false;
-  bool declares_entities = false;
-  int entity_line = 0;
-  int entity_column = 0;
+  std::string refused;  // the cause, when we stopped the parser
+  int refused_line = 0;
+  int refused_column = 0;
   bool well_formed = false;
   bool out_of_memory = false;
   void* reader = nullptr;
+  xmlSAXHandler next{};
+  // The text node the tree would be building: adjacent pieces of one kind make one node.
+  bool in_cdata = false;
+  std::size_t text_run = 0;
 };
 
 // The state of the parse whose handler is running.

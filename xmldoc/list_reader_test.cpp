@@ -82,7 +82,8 @@ TEST_F(ListReaderTest, ReadsPositionalRowsByTheEnvelopeRules) {
       "   <listasal><salida>  12 </salida><salida> \t\r\n </salida><salida>a  b</salida>"
       "<salida/></listasal>\n"
       "   <listasal><salida>solo</salida></listasal>\n"
-      "   <listasal><otro>x</otro><salida>p0</salida><grupo><salida>anidado</salida></grupo>"
+      "   <listasal><otro>x</otro><salida "
+      "xmlns=\"urn:otro\">X</salida><salida>p0</salida><grupo><salida>anidado</salida></grupo>"
       "<!-- c --><salida>p<b>1</b><![CDATA[ <&> ]]></salida></listasal>\n"
       "   <grupo><listasal><salida>no es fila</salida></listasal></grupo>\n"
       "  </listasal>\n"
@@ -213,23 +214,40 @@ TEST(ListsRead, OnePassReadsWhatTheTreeReads) {
            "</listasal>\n  <listasal seq=\"materias\"><listasal><salida>no</salida>"
            "</listasal></listasal>\n"
            "  <listasal xmlns=\"urn:z\" seq=\"MATERIAS\"><listasal><salida>no</salida>"
-           "</listasal></listasal>\n </SALIDAS>\n <SALIDAS>" + materias +
+           "</listasal></listasal>\n </SALIDAS>\n <SALIDAS>" +
+           materias +
            "<salida>otro bloque</salida></listasal></listasal></SALIDAS>\n</SERVICIO>\n"},
       {"raíz en un espacio de nombres", "<SERVICIO xmlns=\"urn:x\"><SALIDAS>" + materias +
                                             "<salida>a</salida></listasal></listasal></SALIDAS>"
                                             "</SERVICIO>"},
       {"otra raíz", "<p:OTRO xmlns:p=\"urn:p\"/>"},
       {"xml:id", documento("<salida xml:id=\"a\">1</salida><salida xml:id=\"b\">2</salida>")},
-      {"xml:id repetido", documento("<salida xml:id=\"a\">1</salida><salida xml:id=\"a\">2</salida>")},
-      {"atributo declarado", "<!DOCTYPE SERVICIO [<!ATTLIST salida dato CDATA \"D\">]>" +
-                                 documento("<salida>sin dato</salida><salida dato=\"x\">1</salida>")},
-      {"ID declarado repetido", "<!DOCTYPE SERVICIO [<!ATTLIST salida n ID #IMPLIED>]>" +
-                                    documento("<salida n=\"a\">1</salida><salida n=\"a\">2</salida>")},
-      {"windows-1252 sin declarar", documento("<salida dato=\"a\xF1o\">Espa\xF1\x61 \x80</salida>")},
+      {"xml:id repetido",
+       documento("<salida xml:id=\"a\">1</salida><salida xml:id=\"a\">2</salida>")},
+      {"atributo declarado",
+       "<!DOCTYPE SERVICIO [<!ATTLIST salida dato CDATA \"D\">]>" +
+           documento("<salida>sin dato</salida><salida dato=\"x\">1</salida>")},
+      {"ID declarado repetido",
+       "<!DOCTYPE SERVICIO [<!ATTLIST salida n ID #IMPLIED>]>" +
+           documento("<salida n=\"a\">1</salida><salida n=\"a\">2</salida>")},
+      {"windows-1252 sin declarar",
+       documento("<salida dato=\"a\xF1o\">Espa\xF1\x61 \x80</salida>")},
       {"UTF-16", testing::Utf16WithBom(documento("<salida>\xC3\xB1</salida>"), false)},
-      // libxml2 refuses a text node over ten million bytes built from several pieces.
+      // A text node over ten million bytes is refused, in one piece or several, of either kind.
       {"texto enorme", documento("<salida>" + std::string(5'000'000, 'x') + "&amp;" +
                                  std::string(5'000'001, 'y') + "</salida>")},
+      {"dos CDATA seguidas enormes",
+       documento("<salida><![CDATA[" + std::string(6'000'000, 'x') + "]]><![CDATA[" +
+                 std::string(6'000'000, 'y') + "]]></salida>")},
+      {"un texto y una CDATA de 10 MB cada uno",
+       documento("<salida>" + std::string(10'000'000, 'x') + "<![CDATA[" +
+                 std::string(10'000'000, 'y') + "]]></salida><salida>b</salida>")},
+      {"anidado a más de 256 niveles",
+       documento("<salida>" + [] {
+         std::string xml;
+         for (int i = 0; i < 257; ++i) xml = "<a>" + xml + "</a>";
+         return xml;
+       }() + "</salida>")},
       {"mal formado", documento("<salida>a</salid>")},
       {"entidades", "<!DOCTYPE SERVICIO [<!ENTITY e \"x\">]>" + documento("<salida>&e;</salida>")},
       {"entidad sin declarar", documento("<salida>&e;</salida>")},
@@ -246,7 +264,7 @@ TEST(ListsRead, OnePassReadsWhatTheTreeReads) {
     EXPECT_EQ(testing::Lectura(archivo, selecciones, true), del_arbol);
     if (std::string_view(caso.nombre) == "valores") {
       EXPECT_NE(del_arbol.find("  [\"N\"]\"12\" \"\" \"\" \"a & b \xC3\xA9\xE2\x82\xAC L?\" "
-                               "\"unodos <&>\" \"p12\" \"espacio por defecto\"\n"
+                               "\"unodos <&>\" \"p12\"\n"
                                "  [\"a & b & c <\xC3\xB1\"]\"d\"\n \n  \"segunda\"\n"
                                "  \"otro bloque\"\n"),
                 std::string::npos)

@@ -231,10 +231,6 @@ struct ListsBuilder {
 
   // --- In one pass ---
 
-  // A text node this long is one libxml2 refuses to build (XML_MAX_TEXT_LENGTH is ten million
-  // bytes): a document with one is left to the tree, which refuses it as Load does.
-  static constexpr std::size_t kLongText = 8'000'000;
-
   struct Open {
     std::size_t list;
     std::size_t depth;
@@ -246,10 +242,9 @@ struct ListsBuilder {
   std::vector<std::uint64_t> matched;
   std::vector<Open> open_rows;
   std::vector<Open> open_values;
-  std::size_t run = 0;  // bytes of text since the last markup
   bool root_seen = false;
   // Something only the whole tree reads exactly as Load does: IDs the tree registers (and may
-  // refuse), declared attributes, references, very long text. The tree decides.
+  // refuse), declared attributes, references. The tree decides.
   bool unusual = false;
   std::exception_ptr failure;
 
@@ -279,9 +274,8 @@ struct ListsBuilder {
     return false;
   }
 
-  void Start(const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-             int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
-    run = 0;
+  void Start(const xmlChar* localname, const xmlChar* uri, int nb_attributes, int nb_defaulted,
+             const xmlChar** attributes) {
     const std::size_t depth = matched.size() + 1;
     const std::string_view name = View(localname);
     if (depth == 1) {
@@ -316,7 +310,8 @@ struct ListsBuilder {
       }
     }
     matched.push_back(here);
-    if (open_rows.empty() || prefix != nullptr || name != "salida") return;
+    // As in XPath, an unprefixed name is an element in no namespace: a default namespace counts.
+    if (open_rows.empty() || uri != nullptr || name != "salida") return;
     for (const Open& row : open_rows) {
       if (row.depth + 1 != depth) continue;
       Lists::List& list = lists.lists_[row.list];
@@ -342,7 +337,6 @@ struct ListsBuilder {
   }
 
   void End() {
-    run = 0;
     const std::size_t depth = matched.size();
     while (!open_values.empty() && open_values.back().depth == depth) {
       Lists::List& list = lists.lists_[open_values.back().list];
@@ -361,9 +355,7 @@ struct ListsBuilder {
     matched.pop_back();
   }
 
-  void Text(const xmlChar* text, int size, bool cdata) {
-    run = cdata ? 0 : run + static_cast<std::size_t>(size);
-    if (run > kLongText) unusual = true;
+  void Text(const xmlChar* text, int size) {
     for (const Open& value : open_values) {
       Lists::List& list = lists.lists_[value.list];
       list.text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
@@ -372,11 +364,11 @@ struct ListsBuilder {
   }
 
   static void Handlers(xmlSAXHandler& sax) {
-    sax.startElementNs = [](void* ctx, const xmlChar* localname, const xmlChar* prefix,
-                            const xmlChar* uri, int, const xmlChar**, int nb_attributes,
-                            int nb_defaulted, const xmlChar** attributes) {
+    sax.startElementNs = [](void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar* uri,
+                            int, const xmlChar**, int nb_attributes, int nb_defaulted,
+                            const xmlChar** attributes) {
       Guarded(ctx, [&](ListsBuilder& b) {
-        b.Start(localname, prefix, uri, nb_attributes, nb_defaulted, attributes);
+        b.Start(localname, uri, nb_attributes, nb_defaulted, attributes);
       });
     };
     sax.endElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -384,16 +376,10 @@ struct ListsBuilder {
     };
     // Blanks go the same way as any text, as they do when the tree is built with blanks kept.
     sax.characters = sax.ignorableWhitespace = [](void* ctx, const xmlChar* text, int size) {
-      Guarded(ctx, [&](ListsBuilder& b) { b.Text(text, size, false); });
+      Guarded(ctx, [&](ListsBuilder& b) { b.Text(text, size); });
     };
     sax.cdataBlock = [](void* ctx, const xmlChar* text, int size) {
-      Guarded(ctx, [&](ListsBuilder& b) { b.Text(text, size, true); });
-    };
-    sax.comment = [](void* ctx, const xmlChar*) {
-      Guarded(ctx, [](ListsBuilder& b) { b.run = 0; });
-    };
-    sax.processingInstruction = [](void* ctx, const xmlChar*, const xmlChar*) {
-      Guarded(ctx, [](ListsBuilder& b) { b.run = 0; });
+      Guarded(ctx, [&](ListsBuilder& b) { b.Text(text, size); });
     };
     sax.reference = [](void* ctx, const xmlChar*) {
       Guarded(ctx, [](ListsBuilder& b) { b.unusual = true; });
@@ -419,8 +405,8 @@ Lists Lists::Read(const fs::path& file, std::span<const std::string_view> select
   state.reader = &builder;
   const DocPtr doc = Parse(input, state, &ListsBuilder::Handlers);
   if (builder.failure) std::rethrow_exception(builder.failure);
-  if (doc && state.well_formed && !state.reported && !state.first.Seen() &&
-      !state.declares_entities && !state.out_of_memory && builder.root_seen && !builder.unusual) {
+  if (doc && state.well_formed && !state.reported && !state.first.Seen() && state.refused.empty() &&
+      !state.out_of_memory && builder.root_seen && !builder.unusual) {
     return std::move(builder.lists);
   }
   // A document out of the ordinary, or one that is refused, is read as Load reads it: whole.

@@ -23,7 +23,8 @@ std::string NoMemoryText();
 class FirstError {
  public:
   // Takes one report. Warnings and namespace complaints, which never stop a load, are not kept.
-  void Keep(const xmlError* error);
+  // `before` is the character just before where the parser stopped, when known.
+  void Keep(const xmlError* error, char before = 0);
 
   bool Seen() const { return seen_; }
   // Whether any report said memory ran out: the document may be fine.

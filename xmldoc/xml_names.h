@@ -7,10 +7,11 @@
 
 namespace puentia::xmldoc {
 
-// True when `name` (plain ASCII, no prefix) is the node's name exactly as written: a prefixed
-// name such as "x:salida" is a different name.
+// True when the node is named `name` (plain ASCII) in no namespace, as an unprefixed name in an
+// XPath step matches: "x:salida", and "salida" under a default namespace (xmlns="..."), are other
+// names.
 inline bool HasPlainName(const xmlChar* node_name, const xmlNs* ns, std::string_view name) {
-  return (ns == nullptr || ns->prefix == nullptr) && node_name != nullptr &&
+  return ns == nullptr && node_name != nullptr &&
          std::string_view(reinterpret_cast<const char*>(node_name)) == name;
 }
 

@@ -550,7 +550,7 @@ void TMForm::Lanzar(std::wstring cierre, Orden orden) {
     const auto al_empezar = [ventana] { PostMessageW(ventana, kEmpezada, 0, 0); };
     const AlAvanzar al_avanzar = [ventana](const Avance& avance) {
       auto copia = std::make_unique<AvanceMostrado>(
-          AvanceMostrado{Ancho(avance.paso), avance.hechos, avance.total});
+          AvanceMostrado{Ancho(TextoDeAvance(avance)), avance.hechos, avance.total});
       if (PostMessageW(ventana, kAvance, 0, reinterpret_cast<LPARAM>(copia.get()))) {
         copia.release();  // the window takes it over
       }
@@ -597,11 +597,7 @@ void TMForm::Ocupada(bool ocupada) {
 
 void TMForm::MostrarAvance(const std::wstring& paso, std::size_t hechos, std::size_t total) {
   if (!EnMarcha()) return;
-  std::wstring texto = paso;
-  if (total > 0) {
-    texto += L": " + std::to_wstring(hechos) + L" de " + std::to_wstring(total);
-  }
-  SetWindowTextW(paso_, texto.c_str());
+  SetWindowTextW(paso_, paso.c_str());
   SendMessageW(barra_, PBM_SETRANGE32, 0, dsp::EnBarra(total, total));
   SendMessageW(barra_, PBM_SETPOS,
                static_cast<WPARAM>(dsp::EnBarra(std::min(hechos, total), total)), 0);

@@ -1032,7 +1032,8 @@ TEST_F(ComandosWin32Test, OrdenLarga) {
     EXPECT_GT(visto.pintadas, pintadas_antes) << "painted while the run went on";
     pintadas_antes = visto.pintadas;
   }
-  EXPECT_EQ(pasos, (std::vector<std::wstring>{L"Solución", L"Profesores", L"Resultado"}));
+  EXPECT_EQ(pasos, (std::vector<std::wstring>{L"Leyendo el documento…", L"Solución", L"Profesores",
+                                              L"Resultado"}));
 
   ASSERT_EQ(dialogos_->mensajes.size(), 1u);
   EXPECT_EQ(dialogos_->mensajes[0].texto, L"Proceso Terminado");
