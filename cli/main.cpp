@@ -53,7 +53,7 @@ constexpr std::string_view kUso =
 std::string Usage() {
   return std::string(kUso) + puentia::NameOfPath(puentia::tables::DefaultWorkingFolder()) + ")\n" +
          "  --resumen-json ARCHIVO  escribe además el resumen de la orden en ARCHIVO, en JSON\n"
-         "  --help                  muestra esta ayuda\n"
+         "  --help, /?              muestra esta ayuda\n"
          "  --version               muestra la versión\n";
 }
 
@@ -154,9 +154,10 @@ int Correr(const Orden& orden, const fs::path& carpeta, puentia::tables::Anotaci
     }
     Salida(deshecho->Texto());
     anotacion.documento = deshecho->documento;
-    anotacion.cuentas = "exportar del " + deshecho->fecha + " deshecho: " +
-                        std::to_string(deshecho->repuestas.size()) + " tablas devueltas, " +
-                        std::to_string(deshecho->quitadas.size()) + " quitadas";
+    anotacion.cuentas = "exportar del " + deshecho->fecha +
+                        " deshecho: " + std::to_string(deshecho->repuestas.size()) +
+                        " tablas devueltas, " + std::to_string(deshecho->quitadas.size()) +
+                        " quitadas";
     return 0;
   }
   if (!puentia::tables::DocumentExists(orden.documento)) {
@@ -226,9 +227,12 @@ int Ejecutar(const Orden& orden) {
 
 int main(int argc, char** argv) {
   const std::vector<Argumento> args = puentia::consola::Argumentos(argc, argv);
+  // Started from Explorer without arguments, the program shows its help in a box that stays,
+  // rather than in a console that closes at once.
+  if (args.empty() && puentia::consola::VentanaDeAviso(Usage())) return kUsoIncorrecto;
   for (const Argumento& arg : args) {
-    if (arg.texto == "--help" || arg.texto == "-h") {
-      Salida(Usage());
+    if (arg.texto == "--help" || arg.texto == "-h" || arg.texto == "/?") {
+      if (!puentia::consola::VentanaDeAviso(Usage())) Salida(Usage());
       return 0;
     }
     if (arg.texto == "--version") {
