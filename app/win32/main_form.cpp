@@ -54,11 +54,6 @@ COLORREF Rgb(dsp::Color color) {
   return RGB(color.r, color.g, color.b);
 }
 
-// The layout's sizes are for 96 dots per inch; the window multiplies them by its own.
-int Escalar(int medida, UINT ppp) {
-  return MulDiv(medida, static_cast<int>(ppp), USER_DEFAULT_SCREEN_DPI);
-}
-
 // A rectangle of the layout at `ppp`, moved by (x, y): each edge is scaled, so that rectangles
 // that meet at 96 dots per inch still meet.
 RECT Rectangulo(dsp::Rect zona, UINT ppp, int x = 0, int y = 0) {
@@ -72,38 +67,6 @@ HFONT CrearFuente(const dsp::Fuente& descrita, UINT ppp) {
                      descrita.negrita ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      DEFAULT_PITCH | FF_SWISS, familia.c_str());
-}
-
-// A function of user32 that only newer Windows have (10 from 1607 on), or null: the program also
-// runs where Windows scales it as a whole.
-template <typename Funcion>
-Funcion DeUser32(const char* nombre) {
-  return reinterpret_cast<Funcion>(
-      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), nombre)));
-}
-
-// The dots per inch of the monitor the window is on.
-UINT PuntosDe(HWND ventana) {
-  static const auto por_ventana = DeUser32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
-  if (por_ventana != nullptr) {
-    if (const UINT ppp = por_ventana(ventana); ppp != 0) return ppp;
-  }
-  HDC dc = GetDC(nullptr);
-  const int ppp = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return ppp > 0 ? static_cast<UINT>(ppp) : USER_DEFAULT_SCREEN_DPI;
-}
-
-// The window's outer size for a client area of `ancho` x `alto` at `ppp`: the frame and title bar
-// scale with the monitor too.
-SIZE Marco(int ancho, int alto, UINT ppp) {
-  static const auto ajustar =
-      DeUser32<BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
-  RECT marco{0, 0, ancho, alto};
-  if (ajustar == nullptr || !ajustar(&marco, kEstilo, FALSE, 0, ppp)) {
-    AdjustWindowRectEx(&marco, kEstilo, FALSE, 0);
-  }
-  return {marco.right - marco.left, marco.bottom - marco.top};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -288,7 +251,7 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos)
   ppp_ = PuntosDe(ventana_);
   CrearComponentes();
   // Centred on the primary monitor, as the window always opened.
-  const SIZE marco = Marco(Escalar(dsp::kAncho, ppp_), Escalar(dsp::kAlto, ppp_), ppp_);
+  const SIZE marco = Marco(ventana_, Escalar(dsp::kAncho, ppp_), Escalar(dsp::kAlto, ppp_), ppp_);
   SetWindowPos(ventana_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - marco.cx) / 2,
                (GetSystemMetrics(SM_CYSCREEN) - marco.cy) / 2, marco.cx, marco.cy,
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -368,7 +331,7 @@ void TMForm::Mover(HWND control, RECT zona) const {
 void TMForm::CambiarPuntos(UINT ppp, const RECT* propuesto) {
   ppp_ = ppp;
   Disponer();
-  const SIZE marco = Marco(Escalar(dsp::kAncho, ppp_), Escalar(dsp::kAlto, ppp_), ppp_);
+  const SIZE marco = Marco(ventana_, Escalar(dsp::kAncho, ppp_), Escalar(dsp::kAlto, ppp_), ppp_);
   RECT donde;
   if (propuesto != nullptr) {
     donde = *propuesto;
