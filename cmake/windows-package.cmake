@@ -1,7 +1,8 @@
 # What makes the Windows programs look like Windows programs, and the two ways they are handed
 # out: each .exe's icon, version and manifest (windows/), the installer
 # dist/puentia-<version>-x86_64.msi for IT to deploy, and dist/puentia-windows-x86_64.zip to
-# unzip anywhere.   cmake --build --preset windows --target paquete
+# unzip anywhere, with their SHA-256 sums in dist/SHA256SUMS.
+#   cmake --build --preset windows --target paquete
 set(PUENTIA_EDITOR "Equipo de Puentia")
 set(PUENTIA_DERECHOS "2026 Los autores de Puentia")
 
@@ -102,7 +103,9 @@ foreach(program IN LISTS package_programs)
 endforeach()
 
 set(package_msi_commands)
+set(package_sums ${package_zip})
 if(TARGET puentia)
+  list(APPEND package_sums ${package_msi})
   find_program(PUENTIA_WIXL wixl REQUIRED)
   set(package_msi_commands
     COMMAND ${CMAKE_COMMAND} -E rm -f ${package_msi}
@@ -118,16 +121,35 @@ add_custom_target(paquete
   COMMAND ${CMAKE_COMMAND} -E rm -f ${package_zip}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${package_zip} --format=zip ${package_files}
   ${package_msi_commands}
+  # What IT can check the downloads against, the programs not being signed.
+  COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_SOURCE_DIR}/dist
+          ${CMAKE_COMMAND} "-DARCHIVOS=${package_sums}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/sumas-sha256.cmake
   WORKING_DIRECTORY ${package_dir}
   DEPENDS ${package_programs} ${icono} ${PROJECT_SOURCE_DIR}/windows/puentia.wxs
   COMMENT "Empaquetando dist/puentia-windows-x86_64.zip y el instalador"
   VERBATIM)
 
-# Installs, starts and uninstalls the installer under Wine (scripts/windows.sh runs it).
+# Installs, starts, upgrades and uninstalls the installer under Wine (scripts/windows.sh runs it).
+# The upgrade is the same installer made again with a higher version: a new product code, the
+# same upgrade code, as the next release will be.
 if(TARGET puentia)
+  set(version_nueva ${version_numeros})
+  list(GET version_nueva 2 tercera)
+  math(EXPR tercera "${tercera} + 1")
+  list(REMOVE_AT version_nueva 2)
+  list(INSERT version_nueva 2 ${tercera})
+  list(SUBLIST version_nueva 0 3 version_nueva)
+  list(JOIN version_nueva "." version_nueva)
+  set(msi_nuevo ${CMAKE_BINARY_DIR}/puentia-prueba-${version_nueva}-x86_64.msi)
   add_custom_target(prueba_instalador
+    COMMAND ${PUENTIA_WIXL} --arch x64 -o ${msi_nuevo} -D Version=${version_nueva}
+            -D VersionProyecto=${version_nueva} -D Editor=${PUENTIA_EDITOR}
+            ${PROJECT_SOURCE_DIR}/windows/puentia.wxs
     COMMAND bash ${PROJECT_SOURCE_DIR}/windows/prueba-instalador.sh
             ${CMAKE_BINARY_DIR}/wine-instalador ${package_msi} ${PUENTIA_VERSION_MSI}
-            ${PUENTIA_EDITOR}
+            ${PUENTIA_EDITOR} ${msi_nuevo} ${version_nueva}
+    WORKING_DIRECTORY ${package_dir}
     VERBATIM)
+  add_dependencies(prueba_instalador paquete)
 endif()

@@ -2,9 +2,10 @@
 # Tries the installer as IT deploys it, under Wine on a virtual display, in a Wine prefix of its
 # own made anew: a silent install puts the programs and texts in Program Files\Puentia, the
 # Start-menu entry and the entry in the list of installed programs; the installed window starts
-# and closes; a silent uninstall leaves none of it behind. Exits non-zero on the first failure.
+# and closes; a newer installer replaces it in place, leaving one entry of the newer version; a
+# silent uninstall leaves none of it behind. Exits non-zero on the first failure.
 #
-#   prueba-instalador.sh PREFIJO INSTALADOR.msi VERSION EDITOR
+#   prueba-instalador.sh PREFIJO INSTALADOR.msi VERSION EDITOR NUEVO.msi VERSION_NUEVA
 set -euo pipefail
 if [ -z "${PUENTIA_EN_PANTALLA:-}" ]; then
   rm -rf "$1"
@@ -12,7 +13,7 @@ if [ -z "${PUENTIA_EN_PANTALLA:-}" ]; then
   PUENTIA_EN_PANTALLA=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 export WINEPREFIX=$1 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-msi=$2 version=$3 editor=$4
+msi=$2 version=$3 editor=$4 nuevo=$5 version_nueva=$6
 
 falla() {
   echo "instalador: $*" >&2
@@ -28,6 +29,7 @@ accesos=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/
 desinstalar='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 programas() { wine reg query "$desinstalar" /s 2>/dev/null | tr -d '\r'; }
 msi_windows=$(winepath -w "$msi")
+nuevo_windows=$(winepath -w "$nuevo")
 
 wine msiexec /i "$msi_windows" /qn || falla "msiexec /i terminó con $?"
 for archivo in puentia.exe puentia-cli.exe puentia-horario.exe LEEME.txt LICENCIA.txt; do
@@ -54,7 +56,16 @@ done
 [ "$cerrada" = 1 ] || falla "la ventana instalada no llegó a abrirse"
 wait "$ventana" || falla "la ventana instalada terminó con $?"
 
-wine msiexec /x "$msi_windows" /qn || falla "msiexec /x terminó con $?"
+# The newer version over it: one entry, of the newer version.
+wine msiexec /i "$nuevo_windows" /qn || falla "msiexec /i de la versión nueva terminó con $?"
+lista=$(programas)
+[ "$(grep -c "DisplayName.*REG_SZ.*Puentia$" <<<"$lista")" = 1 ] ||
+  falla "tras actualizar, Puentia no está una sola vez en la lista de programas"
+grep -q "DisplayVersion.*REG_SZ.*$version_nueva$" <<<"$lista" ||
+  falla "tras actualizar, la lista de programas no dice la versión $version_nueva"
+[ -f "$carpeta/puentia.exe" ] || falla "tras actualizar, falta puentia.exe"
+
+wine msiexec /x "$nuevo_windows" /qn || falla "msiexec /x terminó con $?"
 if [ -e "$carpeta" ]; then
   quedan=$(find "$carpeta" -type f)
   [ -z "$quedan" ] || falla "la desinstalación dejó: $quedan"
@@ -63,4 +74,4 @@ fi
 ! programas | grep -q "DisplayName.*REG_SZ.*Puentia$" || falla "la desinstalación dejó Puentia en la lista de programas"
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
-echo "Instalador: instala, arranca la ventana y desinstala sin dejar nada"
+echo "Instalador: instala, arranca la ventana, se actualiza y desinstala sin dejar nada"
