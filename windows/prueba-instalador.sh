@@ -32,8 +32,11 @@ msi_windows=$(winepath -w "$msi")
 nuevo_windows=$(winepath -w "$nuevo")
 
 wine msiexec /i "$msi_windows" /qn || falla "msiexec /i terminó con $?"
+# Each file as it was packed (run where the package's files are): the programs whose resources the
+# Windows tests read.
 for archivo in puentia.exe puentia-cli.exe puentia-horario.exe LEEME.txt LICENCIA.txt; do
   [ -f "$carpeta/$archivo" ] || falla "falta $archivo en Program Files\\Puentia"
+  cmp -s "$carpeta/$archivo" "$archivo" || falla "$archivo instalado no es el empaquetado"
 done
 [ -f "${accesos[0]}" ] || [ -f "${accesos[1]}" ] || falla "falta el acceso Puentia del menú Inicio"
 lista=$(programas)
