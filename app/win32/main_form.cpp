@@ -226,7 +226,9 @@ void RegistrarClase(WNDPROC procedimiento) {
   clase.lpfnWndProc = procedimiento;
   clase.hInstance = GetModuleHandleW(nullptr);
   clase.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  clase.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // The program's own icon in the title bar and the taskbar, where the program has one.
+  clase.hIcon = LoadIconW(clase.hInstance, MAKEINTRESOURCEW(1));
+  if (clase.hIcon == nullptr) clase.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   clase.lpszClassName = kClase;
   RegisterClassExW(&clase);
 }

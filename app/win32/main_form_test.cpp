@@ -336,6 +336,10 @@ TEST_F(MainFormWin32Test, Ventana) {
   EXPECT_EQ(estilo & WS_CAPTION, WS_CAPTION);
   EXPECT_TRUE(estilo & WS_SYSMENU);
   EXPECT_FALSE(estilo & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  // The program's own icon in the title bar, not the system's blank one.
+  const auto icono = reinterpret_cast<HICON>(GetClassLongPtrW(Ventana(), GCLP_HICON));
+  EXPECT_NE(icono, nullptr);
+  EXPECT_NE(icono, LoadIconW(nullptr, IDI_APPLICATION));
   RECT marco;
   GetWindowRect(Ventana(), &marco);
   const int dx = (marco.left + marco.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2;
