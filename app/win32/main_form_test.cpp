@@ -1,8 +1,9 @@
 // The Win32 window on a real display: every component where it belongs, with its text and font;
 // the picture (size, gradients, the glyphs); the layout at 96, 144 and 192 dots per inch; the tab
-// order and the keys; the real dialogs, answered by a timer; and the two commands on the example school, with the dialogs answered by a
-// fake: what is shown, where the pointer is when it shows, and what the folders hold afterwards;
-// a long run, during which the window keeps painting its progress; closing the window meanwhile.
+// order and the keys; the real dialogs, answered by a timer; and the two commands on the example
+// school, with the dialogs answered by a fake: what is shown, where the pointer is when it shows,
+// and what the folders hold afterwards; a long run, during which the window keeps painting its
+// progress; closing the window meanwhile.
 //
 //   main_form_win32_test                              runs the tests
 //   main_form_win32_test --captura FILE               draws the window into FILE (PNG) and stops
@@ -345,6 +346,36 @@ TEST_F(MainFormWin32Test, Ventana) {
   const int dx = (marco.left + marco.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2;
   const int dy = (marco.top + marco.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2;
   EXPECT_LE(std::abs(dx) + std::abs(dy), 2) << "off centre by " << dx << ", " << dy;
+}
+
+// Moved to a monitor of 150 % (Windows says so with WM_DPICHANGED and the rectangle it proposes),
+// the window lays itself out there: every control and font at 144 dots per inch, at the proposed
+// place; and back again at 100 %.
+TEST_F(MainFormWin32Test, SigueAlMonitorDeOtraEscala) {
+  const auto mover = [&](UINT ppp, POINT donde) {
+    RECT propuesto{donde.x, donde.y, donde.x + 10, donde.y + 10};  // its size is the window's own
+    SendMessageW(Ventana(), WM_DPICHANGED, MAKEWPARAM(ppp, ppp),
+                 reinterpret_cast<LPARAM>(&propuesto));
+  };
+  for (const UINT ppp : {144u, 96u}) {
+    SCOPED_TRACE(ppp);
+    mover(ppp, {40, 30});
+    EXPECT_EQ(MForm_->PuntosPorPulgada(), ppp);
+    const auto e = [ppp](int medida) { return MulDiv(medida, static_cast<int>(ppp), 96); };
+    // The client area's size is not checked here: the frame stays the one of the monitor the
+    // window is really on (the tests at 144 and 192 dots per inch check it).
+    RECT marco;
+    GetWindowRect(Ventana(), &marco);
+    EXPECT_EQ(marco.left, 40);
+    EXPECT_EQ(marco.top, 30);
+    const RECT boton = ZonaEnPadre(BImportar());
+    const RECT esperado{e(412), e(120), e(501), e(145)};
+    EXPECT_TRUE(EqualRect(&boton, &esperado));
+    LOGFONTW fuente{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(BImportar(), WM_GETFONT, 0, 0)), sizeof(fuente),
+               &fuente);
+    EXPECT_EQ(fuente.lfHeight, -e(11));
+  }
 }
 
 // Every caption and button: where it lies in the client area, its text and its font.
