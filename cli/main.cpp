@@ -64,8 +64,8 @@ struct Orden {
   std::optional<fs::path> resumen_json;
 };
 
-// Parses the arguments; returns nothing (after printing why) on a usage error.
-std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
+// Parses the arguments; on a usage error returns nothing, and `error` says why.
+std::optional<Orden> Analizar(const std::vector<Argumento>& args, std::string& error) {
   struct ConRuta {
     std::string_view nombre;  // "--directorio"
     std::string_view que;     // what follows it, for the message
@@ -88,13 +88,12 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
       orden.*opcion->destino = fs::path(args[i].ruta.native().substr(opcion->nombre.size() + 1));
     } else if (opcion != nullptr) {
       if (i + 1 >= args.size()) {
-        Errores("Falta " + std::string(opcion->que) + " tras " + std::string(opcion->nombre) +
-                "\n");
+        error = "Falta " + std::string(opcion->que) + " tras " + std::string(opcion->nombre) + "\n";
         return std::nullopt;
       }
       orden.*opcion->destino = args[++i].ruta;
     } else if (texto.starts_with("-") && texto != "-") {
-      Errores("Opción desconocida: " + args[i].texto + "\n");
+      error = "Opción desconocida: " + args[i].texto + "\n";
       return std::nullopt;
     } else {
       posicionales.push_back(&args[i]);
@@ -102,7 +101,7 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
   }
   if (posicionales.size() == 1 && posicionales[0]->texto == "deshacer") {
     if (orden.resumen_json) {
-      Errores("deshacer no tiene resumen que escribir con --resumen-json\n");
+      error = "deshacer no tiene resumen que escribir con --resumen-json\n";
       return std::nullopt;
     }
     orden.comando = posicionales[0]->texto;
@@ -111,7 +110,7 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
   if (posicionales.size() != 2 ||
       (posicionales[0]->texto != "exportar" && posicionales[0]->texto != "importar" &&
        posicionales[0]->texto != "comprobar")) {
-    Errores("Hay que indicar exportar, importar o comprobar y un documento, o deshacer\n");
+    error = "Hay que indicar exportar, importar o comprobar y un documento, o deshacer\n";
     return std::nullopt;
   }
   orden.comando = posicionales[0]->texto;
@@ -227,9 +226,6 @@ int Ejecutar(const Orden& orden) {
 
 int main(int argc, char** argv) {
   const std::vector<Argumento> args = puentia::consola::Argumentos(argc, argv);
-  // Started from Explorer without arguments, the program shows its help in a box that stays,
-  // rather than in a console that closes at once.
-  if (args.empty() && puentia::consola::VentanaDeAviso(Usage())) return kUsoIncorrecto;
   for (const Argumento& arg : args) {
     if (arg.texto == "--help" || arg.texto == "-h" || arg.texto == "/?") {
       if (!puentia::consola::VentanaDeAviso(Usage())) Salida(Usage());
@@ -240,9 +236,12 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  const auto orden = Analizar(args);
+  std::string error;
+  const auto orden = Analizar(args, error);
   if (!orden) {
-    Errores(Usage());
+    // Started from Explorer (double-clicked, or a file dropped on it), the program says why in a
+    // box that stays, rather than in a console that closes at once.
+    if (!puentia::consola::VentanaDeAviso(error + Usage())) Errores(error + Usage());
     return kUsoIncorrecto;
   }
   try {
