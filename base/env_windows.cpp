@@ -364,12 +364,16 @@ class WindowsEnv final : public Env {
 
   Status Replace(const fs::path& from, const fs::path& to) override {
     // MoveFileExW replaces in one step; the C library's rename refuses an existing target.
-    return Retrying(
+    const bool onto_folder = TypeOrOther(to, Links::kKeep) == EntryType::kFolder;
+    const Status s = Retrying(
         [&] {
           return ::MoveFileExW(from.c_str(), to.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
         },
-        TypeOrOther(to, Links::kKeep) != EntryType::kFolder);
+        !onto_folder);
+    // A folder in the way is refused as "access denied": say what it really is.
+    if (onto_folder && s.cause() == Cause::kDenied) return Cause::kIsAFolder;
+    return s;
   }
 
   Status Remove(const fs::path& file) override {
@@ -395,6 +399,9 @@ class WindowsEnv final : public Env {
       }
       const fs::path folder = parent / PathOfName(name);
       if (::CreateDirectoryW(folder.c_str(), nullptr)) {
+        // Hidden, as a leading dot hides nothing here: the working folder's user sees only the
+        // tables. The attribute goes along when the folder is renamed (the kept set).
+        ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN);
         out = folder;
         return Status::Ok();
       }

@@ -25,10 +25,16 @@ struct Argumento {
 // Windows' own wide command line is read instead.
 std::vector<Argumento> Argumentos(int argc, char** argv);
 
-// Writes UTF-8 text to standard output or standard error: to a Windows console as UTF-16, and to
-// a pipe or a file as UTF-8 (with Windows' "\r\n" line ends there).
+// Writes UTF-8 text to standard output or standard error. POSIX: as it is. Windows: to a console
+// as UTF-16; to a pipe or a file in the console's code page (the system's OEM page without a
+// console), with "\r\n" line ends, a character the page lacks written as "?".
 void Salida(std::string_view texto);
 void Errores(std::string_view texto);
+
+// Windows: when the program was started with a console of its own that closes with it (from
+// Explorer), shows `texto` in a message box instead, and returns true once it is closed.
+// Otherwise, and on POSIX, shows nothing and returns false.
+bool VentanaDeAviso(std::string_view texto);
 
 // True when standard error is a terminal (a console on Windows), not a pipe or a file.
 bool ErroresEnTerminal();

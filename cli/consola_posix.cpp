@@ -20,6 +20,10 @@ void Errores(std::string_view texto) {
   std::cerr << texto << std::flush;
 }
 
+bool VentanaDeAviso(std::string_view) {
+  return false;
+}
+
 bool ErroresEnTerminal() {
   return ::isatty(STDERR_FILENO) == 1;
 }

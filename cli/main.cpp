@@ -58,7 +58,7 @@ std::string Usage() {
          puentia::NameOfPath(puentia::tables::DefaultWorkingFolder(puentia::Env::Default())) +
          ")\n" +
          "  --resumen-json ARCHIVO  escribe además el resumen de la orden en ARCHIVO, en JSON\n"
-         "  --help                  muestra esta ayuda\n"
+         "  --help, /?              muestra esta ayuda\n"
          "  --version               muestra la versión\n";
 }
 
@@ -73,7 +73,11 @@ struct Orden {
 
 // A usage error: what is wrong, and where to read how the command is used, in two lines.
 void MalUso(const std::string& que) {
-  Errores(que + "\nPara ver cómo se usa: puentia-cli --help\n");
+  // Started from Explorer (double-clicked, or a file dropped on it), the program says why in a
+  // box that stays, with how it is used, rather than in a console that closes at once.
+  if (!puentia::consola::VentanaDeAviso(que + "\n\n" + Usage())) {
+    Errores(que + "\nPara ver cómo se usa: puentia-cli --help\n");
+  }
 }
 
 std::string Citado(std::string_view texto) {
@@ -230,9 +234,10 @@ int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta,
     }
     Salida(deshecho->Texto());
     anotacion.documento = deshecho->documento;
-    anotacion.cuentas = "exportar del " + deshecho->fecha + " deshecho: " +
-                        std::to_string(deshecho->repuestas.size()) + " tablas devueltas, " +
-                        std::to_string(deshecho->quitadas.size()) + " quitadas";
+    anotacion.cuentas = "exportar del " + deshecho->fecha +
+                        " deshecho: " + std::to_string(deshecho->repuestas.size()) +
+                        " tablas devueltas, " + std::to_string(deshecho->quitadas.size()) +
+                        " quitadas";
     return 0;
   }
   if (!puentia::tables::DocumentExists(env, orden.documento)) {
@@ -318,8 +323,8 @@ int Ejecutar(puentia::Env& env, const Orden& orden) {
 int main(int argc, char** argv) {
   const std::vector<Argumento> args = puentia::consola::Argumentos(argc, argv);
   for (const Argumento& arg : args) {
-    if (arg.texto == "--help" || arg.texto == "-h") {
-      Salida(Usage());
+    if (arg.texto == "--help" || arg.texto == "-h" || arg.texto == "/?") {
+      if (!puentia::consola::VentanaDeAviso(Usage())) Salida(Usage());
       return 0;
     }
     if (arg.texto == "--version") {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds Puentia for 64-bit Windows on a Debian machine, runs its Windows tests under Wine
-# and packs dist/puentia-windows-x86_64.zip.
+# Cross-builds Puentia for 64-bit Windows on a Debian machine, runs its Windows tests under Wine,
+# packs dist/puentia-windows-x86_64.zip and builds the installer dist/puentia-<version>-x86_64.msi
+# (with their sums in dist/SHA256SUMS), which it then installs, starts, upgrades and uninstalls
+# under Wine.
 #
 # From a fresh machine: installs the Debian packages it needs, then builds libxml2 (from Debian's
 # own source package of the installed version) and GoogleTest for MinGW-w64 once, into
@@ -121,4 +123,7 @@ echo "== Pruebas para Windows con Wine"
 ctest --preset windows -j "$jobs"
 
 cmake --build --preset windows --target paquete >/dev/null
-echo "Paquete: $root/dist/puentia-windows-x86_64.zip ($SECONDS s en total)"
+echo "== El instalador con Wine"
+cmake --build --preset windows --target prueba_instalador
+echo "Paquete e instalador en $root/dist ($SECONDS s en total)"
+ls "$root/dist"

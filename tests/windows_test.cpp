@@ -1,16 +1,21 @@
 // The Windows build on Windows' own ground (under Wine in scripts/windows.sh): the batch command
 // on the example school writes the bytes the Linux build writes, a table another Windows program
 // holds stops the inbound command before anything changes, paths with characters outside the ANSI
-// code page pass through the command line and back, and C:\KTEMP is the working folder.
+// code page pass through the command line and back, redirected output is in the console's code
+// page, C:\KTEMP is the working folder, and the programs and texts handed out carry what Windows
+// and its users look for.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -85,7 +90,8 @@ struct Fin {
   std::string errores;
 };
 
-// A program of the build run as a child, with its standard input, output and error on pipes.
+// A program of the build run as a child, with its standard input, output and error on pipes and
+// no console window: a console of its own in the system's OEM code page, or none (Wine).
 class Hijo {
  public:
   Hijo(const fs::path& programa, const std::vector<std::wstring>& argumentos) {
@@ -168,6 +174,17 @@ Fin Cli(const std::vector<std::wstring>& argumentos) {
   return Ejecutar(L"puentia-cli.exe", argumentos);
 }
 
+// A path as a child writes it to a pipe: in the OEM code page, "?" for what the page lacks.
+std::string EnPaginaOem(const fs::path& ruta) {
+  const std::wstring& ancho = ruta.native();
+  const int n = ::WideCharToMultiByte(CP_OEMCP, 0, ancho.data(), static_cast<int>(ancho.size()),
+                                      nullptr, 0, nullptr, nullptr);
+  std::string texto(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_OEMCP, 0, ancho.data(), static_cast<int>(ancho.size()), texto.data(), n,
+                        nullptr, nullptr);
+  return texto;
+}
+
 // A table's bytes without the day its header says it was written (bytes 1 to 3).
 std::string SinFecha(std::string tabla) {
   if (tabla.size() >= 4) tabla.replace(1, 3, "AMD");
@@ -197,10 +214,106 @@ TEST(Windows, TheBatchCommandWritesWhatLinuxWrites) {
                 SinFecha(ReadBytes(kEjemplo / Archivo(tabla))));
   }
 
+  // The tables it replaced are kept in a folder that is hidden: its leading dot hides nothing here.
+  const DWORD atributos =
+      ::GetFileAttributesW((carpeta / (std::string(tables::kCarpetaAnterior) + "-000001")).c_str());
+  ASSERT_NE(atributos, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(atributos & FILE_ATTRIBUTE_HIDDEN, 0u);
+
   fs::copy_file(kEjemplo / "SOLUC.DBF", carpeta / "SOLUC.DBF");
   fin = Cli({L"importar", documento, L"--directorio", carpeta});
   ASSERT_EQ(fin.codigo, 0u) << fin.errores;
   EXPECT_TRUE(ReadBytes(raiz / kResultado) == ReadBytes(kEjemplo / kResultado));
+}
+
+// Each program carries what Explorer, the list of installed programs and inventory tools read:
+// the icon at the sizes Windows asks for, a version resource with the build's version, and a
+// manifest that makes it DPI-aware per monitor, long-path aware and a user of common controls 6.
+TEST(Windows, TheProgramsCarryIconVersionAndManifest) {
+  const std::string version = PUENTIA_VERSION;  // "1.03": 1.3.0.0 for Windows
+  const WORD mayor = static_cast<WORD>(std::stoi(version));
+  const WORD menor = static_cast<WORD>(std::stoi(version.substr(version.find('.') + 1)));
+  for (const wchar_t* nombre : {L"puentia.exe", L"puentia-cli.exe", L"puentia-horario.exe"}) {
+    SCOPED_TRACE(Utf8(nombre));
+    const fs::path programa = Programa(nombre);
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&::FreeLibrary)> modulo(
+        ::LoadLibraryExW(programa.c_str(), nullptr,
+                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE),
+        &::FreeLibrary);
+    ASSERT_NE(modulo, nullptr);
+    // A resource's bytes, empty when there is none.
+    const auto recurso = [&](LPCWSTR tipo) {
+      const HRSRC r = ::FindResourceW(modulo.get(), MAKEINTRESOURCEW(1), tipo);
+      if (r == nullptr) return std::string();
+      const auto* bytes = static_cast<const char*>(::LockResource(::LoadResource(modulo.get(), r)));
+      return std::string(bytes, ::SizeofResource(modulo.get(), r));
+    };
+
+    // The icon group: a 6-byte head with the count, then 14 bytes an image, width first (0: 256).
+    const std::string grupo = recurso(MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_GE(grupo.size(), 6u);
+    std::vector<int> lados;
+    for (std::size_t i = 6; i + 14 <= grupo.size(); i += 14) {
+      const auto ancho = static_cast<unsigned char>(grupo[i]);
+      lados.push_back(ancho == 0 ? 256 : ancho);
+    }
+    for (const int lado : {16, 24, 32, 48, 256}) {
+      EXPECT_NE(std::find(lados.begin(), lados.end(), lado), lados.end()) << lado;
+    }
+
+    const DWORD tamano = ::GetFileVersionInfoSizeW(programa.c_str(), nullptr);
+    ASSERT_GT(tamano, 0u);
+    std::vector<char> info(tamano);
+    ASSERT_TRUE(::GetFileVersionInfoW(programa.c_str(), 0, tamano, info.data()));
+    VS_FIXEDFILEINFO* fija = nullptr;
+    UINT largo = 0;
+    ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fija), &largo));
+    EXPECT_EQ(fija->dwFileVersionMS, static_cast<DWORD>(MAKELONG(menor, mayor)));
+    EXPECT_EQ(fija->dwProductVersionMS, static_cast<DWORD>(MAKELONG(menor, mayor)));
+    const auto texto = [&](std::wstring_view campo) {
+      wchar_t* valor = nullptr;
+      const std::wstring ruta = L"\\StringFileInfo\\0C0A04B0\\" + std::wstring(campo);
+      if (!::VerQueryValueW(info.data(), ruta.c_str(), reinterpret_cast<void**>(&valor), &largo)) {
+        return std::string();
+      }
+      return Utf8(std::wstring(valor));
+    };
+    EXPECT_EQ(texto(L"ProductName"), "Puentia");
+    EXPECT_EQ(texto(L"ProductVersion"), version);
+    EXPECT_EQ(texto(L"FileVersion"), version);
+    EXPECT_EQ(texto(L"OriginalFilename"), Utf8(nombre));
+    EXPECT_TRUE(texto(L"FileDescription").starts_with("Puentia: ")) << texto(L"FileDescription");
+
+    const std::string manifiesto = recurso(MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    for (const std::string_view parte :
+         {std::string_view(">PerMonitorV2, PerMonitor</dpiAwareness>"),
+          std::string_view(">true/pm</dpiAware>"), std::string_view(">true</longPathAware>"),
+          std::string_view("\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+          std::string_view("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>")}) {
+      EXPECT_NE(manifiesto.find(parte), std::string::npos) << parte;
+    }
+  }
+}
+
+// The texts handed out with the programs have Windows line ends on every line, for every Notepad,
+// and the UTF-8 mark, so that the accents show.
+TEST(Windows, TheTextsOfThePackageHaveWindowsLineEnds) {
+  for (const char* nombre : {"LEEME.txt", "LICENCIA.txt"}) {
+    SCOPED_TRACE(nombre);
+    const std::string texto = ReadBytes(fs::path(PUENTIA_PAQUETE) / nombre);
+    ASSERT_FALSE(texto.empty());
+    EXPECT_TRUE(texto.ends_with("\r\n"));
+    std::size_t lineas = 0;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+      if (texto[i] == '\n') {
+        ++lineas;
+        EXPECT_TRUE(i > 0 && texto[i - 1] == '\r') << "línea " << lineas;
+      } else if (texto[i] == '\r') {
+        EXPECT_TRUE(i + 1 < texto.size() && texto[i + 1] == '\n') << "línea " << lineas + 1;
+      }
+    }
+  }
+  EXPECT_TRUE(ReadBytes(fs::path(PUENTIA_PAQUETE) / "LEEME.txt").starts_with("\xEF\xBB\xBF"));
 }
 
 // A table another Windows program holds open, whatever it lets others do with it, stops the
@@ -243,8 +356,8 @@ TEST(Windows, ATableHeldByAnotherProgramStopsTheInboundCommandBeforeAnyChange) {
 }
 
 // Names with characters outside the ANSI code page (ñ is in the Western one, € not in every one,
-// ω in none of the Western ones) reach the core whole from the command line, and come back whole
-// in the output, as UTF-8 with Windows line ends on a pipe.
+// ω in none of the Western ones) reach the core whole from the command line, and come back in the
+// output on a pipe in the console's code page, with Windows line ends.
 TEST(Windows, PathsOutsideTheAnsiCodePagePassThroughTheCommands) {
   TempFolder raiz;
   const fs::path anyo = raiz.path() / L"Año 2026";
@@ -260,20 +373,59 @@ TEST(Windows, PathsOutsideTheAnsiCodePagePassThroughTheCommands) {
   }
   fin = Ejecutar(L"puentia-horario.exe", {carpeta});
   ASSERT_EQ(fin.codigo, 0u) << fin.errores;
-  EXPECT_TRUE(fin.salida.starts_with(Utf8(carpeta / "SOLUC.DBF") + ": ")) << fin.salida;
+  EXPECT_TRUE(fin.salida.starts_with(EnPaginaOem(carpeta / "SOLUC.DBF") + ": ")) << fin.salida;
 
   fin = Cli({L"importar", documento, L"--directorio=" + carpeta.native()});
   ASSERT_EQ(fin.codigo, 0u) << fin.errores;
   const fs::path resultado = anyo / L"ResultadoQuimbarHorario Señor €.xml";
   EXPECT_TRUE(fs::is_regular_file(resultado));
-  EXPECT_NE(fin.salida.find("Documento de resultado: \"" + Utf8(resultado) + "\"\r\n"),
+  EXPECT_NE(fin.salida.find("Documento de resultado: \"" + EnPaginaOem(resultado) + "\"\r\n"),
             std::string::npos)
       << fin.salida;
 
   const fs::path falta = anyo / L"Ñandú €";
   fin = Cli({L"exportar", documento, L"--directorio", falta});
   EXPECT_EQ(fin.codigo, 1u);
-  EXPECT_EQ(fin.errores, "No existe la carpeta de trabajo \"" + Utf8(falta) + "\".\r\n");
+  EXPECT_EQ(fin.errores, "No existe la carpeta de trabajo \"" + EnPaginaOem(falta) + "\".\r\n");
+}
+
+// Output sent to a file or a pipe is in the console's code page, as `type` and `more` read it: in
+// the pages of Western Europe's consoles (850, and 437 which Wine gives) "Opción" and "código"
+// come as their bytes there, and a character the page lacks as "?"; "/?" is "--help".
+TEST(Windows, RedirectedOutputIsInTheConsolesCodePage) {
+  if (::GetOEMCP() != 850 && ::GetOEMCP() != 437) GTEST_SKIP() << "página " << ::GetOEMCP();
+  Fin fin = Cli({L"--zzz"});
+  EXPECT_EQ(fin.codigo, 2u);
+  EXPECT_TRUE(
+      fin.errores.starts_with("Opci\xA2"
+                              "n desconocida: --zzz\r\n"))
+      << fin.errores;
+
+  TempFolder raiz;
+  const fs::path documento = raiz.path() / L"Señor ω.xml";
+  fs::copy_file(kEjemplo / "intercambio.xml", documento);
+  fin = Cli({L"comprobar", documento, L"--directorio", raiz.path()});
+  ASSERT_EQ(fin.codigo, 0u) << fin.errores;
+  EXPECT_EQ(fin.salida.find("\xC3"), std::string::npos) << "UTF-8 en la salida";
+  EXPECT_NE(fin.salida.find("todav\xA1"
+                            "a"),
+            std::string::npos)
+      << fin.salida;
+
+  fin = Cli({L"exportar", documento, L"--directorio", raiz.path() / L"Ñandú ω"});
+  EXPECT_EQ(fin.codigo, 1u);
+  EXPECT_TRUE(
+      fin.errores.ends_with("\xA5"
+                            "and\xA3 ?\".\r\n"))
+      << fin.errores;
+
+  const Fin ayuda = Cli({L"/?"});
+  EXPECT_EQ(ayuda.codigo, 0u);
+  EXPECT_EQ(ayuda.salida, Cli({L"--help"}).salida);
+  EXPECT_NE(ayuda.salida.find("qu\x82 har\xA1"
+                              "a exportar"),
+            std::string::npos)
+      << ayuda.salida;
 }
 
 // Without --directorio the command works on C:\KTEMP, which it never creates. A C:\KTEMP that is

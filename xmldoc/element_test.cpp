@@ -290,8 +290,14 @@ TEST(DocumentSave, ReplacesAnEarlierResultWholeAndLeavesNoTemporary) {
 
   document.Save(target);
   EXPECT_EQ(ReadBytes(target), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>nuevo</r>\n");
-  // A save that cannot be put in place (here a folder holds the name) leaves it as it was.
-  EXPECT_THROW(document.Save(kept), Error);
+  // A save that cannot be put in place (here a folder holds the name) says so, on every system,
+  // and leaves the folder as it was.
+  try {
+    document.Save(kept);
+    ADD_FAILURE() << "saved";
+  } catch (const Error& e) {
+    EXPECT_TRUE(Contains(e.what(), "otra\": es una carpeta, no un archivo")) << e.what();
+  }
   EXPECT_EQ(ReadBytes(kept / "dentro.txt"), "no se toca");
 
   auto entries = Entries(folder.path());

@@ -4,19 +4,29 @@
 # display, so the program gets a Wine prefix of its own too; the server is stopped afterwards, so
 # that nothing it leaves keeps the caller's output open.
 #
-#   con_pantalla.sh PREFIJO PROGRAMA.exe [ARGUMENTOS...]
+#   [PUENTIA_PPP=144] con_pantalla.sh PREFIJO PROGRAMA.exe [ARGUMENTOS...]
+#
+# PUENTIA_PPP sets the display's dots per inch (96 unless given), as a user's scale setting does
+# (150 % is 144), and the screen grows with it: 1024 x 768 at 96.
 set -euo pipefail
 prefijo=$1
 shift
 mkdir -p "$prefijo"
-export WINEPREFIX=$prefijo WINEDEBUG=${WINEDEBUG:--all}
+export WINEPREFIX=$prefijo WINEDEBUG=${WINEDEBUG:--all} PUENTIA_PPP=${PUENTIA_PPP:-96}
 # No offer to install Mono or Gecko on the first run, which would wait for an answer.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+pantalla="$((1024 * PUENTIA_PPP / 96))x$((768 * PUENTIA_PPP / 96))x24"
+exec xvfb-run -a -s "-screen 0 $pantalla" bash -c '
   # Xvfb has no window manager: Wine would wait two seconds for one each time a window closes.
   if [ ! -e "$WINEPREFIX/.sin-gestor-de-ventanas" ]; then
     wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null
     touch "$WINEPREFIX/.sin-gestor-de-ventanas"
+  fi
+  # The dots per inch the prefix was left at last time are kept in a file, to spare a call.
+  if [ "$(cat "$WINEPREFIX/.ppp" 2>/dev/null)" != "$PUENTIA_PPP" ]; then
+    wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d "$PUENTIA_PPP" /f \
+      >/dev/null
+    echo "$PUENTIA_PPP" >"$WINEPREFIX/.ppp"
   fi
   estado=0
   wine "$@" || estado=$?

@@ -53,21 +53,35 @@ constexpr int kAnchoTextoMaximo = 420;
 constexpr int kAnchoResumenMinimo = 540;
 constexpr int kLineasResumen = 20;
 
+// The texts the box's buttons can show.
+constexpr const wchar_t* kTextosBotones[] = {L"Aceptar", L"Detalles", L"Ocultar detalles"};
+
 struct Caja {
   const std::wstring& texto;
   std::wstring resumen;  // with the line ends an edit box shows
   Fuente fuente;         // the system's message font
   Fuente fija;           // fixed width, for the summary
   SIZE medida_texto{}, medida_resumen{};
+  SIZE boton{};          // each button, wide and tall enough for its longest text
   int ancho_titulo = 0;  // the title bar's least width for the whole title, in client pixels
+  UINT ppp = USER_DEFAULT_SCREEN_DPI;  // the dots per inch of the box's monitor
   bool desplegada = false;
+
+  // A size of the layout, given for 96 dots per inch, at the box's.
+  int E(int medida) const { return Escalar(medida, ppp); }
 };
 
-// The system's fonts for message boxes and title bars, among others.
-NONCLIENTMETRICSW MetricasNoCliente() {
+// The system's fonts for message boxes and title bars, among others, at `ppp` where Windows can
+// say (10 from 1607 on), else at the system's.
+NONCLIENTMETRICSW MetricasNoCliente(UINT ppp) {
+  static const auto por_ppp =
+      DeUser32<BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT)>("SystemParametersInfoForDpi");
   NONCLIENTMETRICSW metricas{};
   metricas.cbSize = sizeof(metricas);
-  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metricas), &metricas, 0);
+  if (por_ppp == nullptr ||
+      !por_ppp(SPI_GETNONCLIENTMETRICS, sizeof(metricas), &metricas, 0, ppp)) {
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metricas), &metricas, 0);
+  }
   return metricas;
 }
 
@@ -103,9 +117,17 @@ RECT AreaDeTrabajo(HWND ventana) {
 void Medir(HWND caja, Caja& estado, const LOGFONTW& letra_titulo) {
   HDC dc = GetDC(caja);
   const HGDIOBJ antes = SelectObject(dc, estado.fuente.get());
-  RECT texto{0, 0, kAnchoTextoMaximo, 0};
+  RECT texto{0, 0, estado.E(kAnchoTextoMaximo), 0};
   DrawTextW(dc, estado.texto.c_str(), -1, &texto, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   estado.medida_texto = {texto.right, texto.bottom};
+  // A button's text with room for the system's edges and the focus rectangle round it.
+  estado.boton = {estado.E(kAnchoBoton), estado.E(kAltoBoton)};
+  for (const wchar_t* en_boton : kTextosBotones) {
+    RECT medida{0, 0, 0, 0};
+    DrawTextW(dc, en_boton, -1, &medida, DT_CALCRECT | DT_SINGLELINE);
+    estado.boton.cx = std::max<LONG>(estado.boton.cx, medida.right + 2 * estado.E(kMargen));
+    estado.boton.cy = std::max<LONG>(estado.boton.cy, medida.bottom + estado.E(kMargen));
+  }
   SelectObject(dc, estado.fija.get());
   RECT resumen{0, 0, 0, 0};
   DrawTextW(dc, estado.resumen.c_str(), -1, &resumen, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
@@ -118,17 +140,19 @@ void Medir(HWND caja, Caja& estado, const LOGFONTW& letra_titulo) {
   SelectObject(dc, antes);
   ReleaseDC(caja, dc);
   // The title, the window's icon and the close button, with room to spare.
-  estado.ancho_titulo =
-      titulo.right + GetSystemMetrics(SM_CXSMICON) + 3 * GetSystemMetrics(SM_CXSIZE) + 4 * kMargen;
+  estado.ancho_titulo = titulo.right + Metrica(SM_CXSMICON, estado.ppp) +
+                        3 * Metrica(SM_CXSIZE, estado.ppp) + 4 * estado.E(kMargen);
 
   if (estado.resumen.empty()) return;
   const RECT area = AreaDeTrabajo(caja);
   // Two edges each side, the edit box's own margins, and a line to spare.
-  const int bordes = 4 * GetSystemMetrics(SM_CXEDGE) + 8;
+  const int bordes = 4 * Metrica(SM_CXEDGE, estado.ppp) + estado.E(8);
+  const int minimo =
+      std::min<int>(estado.E(kAnchoResumenMinimo), area.right - area.left - 4 * estado.E(kMargen));
   estado.medida_resumen = {
-      std::clamp<int>(resumen.right + bordes + GetSystemMetrics(SM_CXVSCROLL), kAnchoResumenMinimo,
-                      std::max<int>(kAnchoResumenMinimo, area.right - area.left - 4 * kMargen)),
-      std::min<int>(kLineasResumen * fija.tmHeight + bordes + GetSystemMetrics(SM_CYHSCROLL),
+      std::clamp<int>(resumen.right + bordes + Metrica(SM_CXVSCROLL, estado.ppp), minimo,
+                      std::max<int>(minimo, area.right - area.left - 4 * estado.E(kMargen))),
+      std::min<int>(kLineasResumen * fija.tmHeight + bordes + Metrica(SM_CYHSCROLL, estado.ppp),
                     (area.bottom - area.top) / 2)};
 }
 
@@ -136,31 +160,30 @@ void Medir(HWND caja, Caja& estado, const LOGFONTW& letra_titulo) {
 // summary below them; the box keeps its top left corner but stays on the screen.
 void Disponer(HWND caja, const Caja& estado) {
   const bool con_detalles = !estado.resumen.empty();
-  const int botones = con_detalles ? 2 * kAnchoBoton + kEntreBotones : kAnchoBoton;
+  const int margen = estado.E(kMargen);
+  const SIZE boton = estado.boton;
+  const int botones = con_detalles ? 2 * boton.cx + estado.E(kEntreBotones) : boton.cx;
   int ancho = std::max<int>({estado.medida_texto.cx, botones, estado.medida_resumen.cx});
-  ancho = std::max<int>(ancho + 2 * kMargen, estado.ancho_titulo);
+  ancho = std::max<int>(ancho + 2 * margen, estado.ancho_titulo);
   const RECT area = AreaDeTrabajo(caja);
-  ancho = std::min<int>(ancho, area.right - area.left - 2 * kMargen);
-  const int fila = kMargen + estado.medida_texto.cy + kMargen;
-  int alto = fila + kAltoBoton + kMargen;
-  MoveWindow(GetDlgItem(caja, kIdTexto), kMargen, kMargen, estado.medida_texto.cx,
+  ancho = std::min<int>(ancho, area.right - area.left - 2 * margen);
+  const int fila = margen + estado.medida_texto.cy + margen;
+  int alto = fila + boton.cy + margen;
+  MoveWindow(GetDlgItem(caja, kIdTexto), margen, margen, estado.medida_texto.cx,
              estado.medida_texto.cy, TRUE);
-  MoveWindow(GetDlgItem(caja, IDOK), ancho - kMargen - kAnchoBoton, fila, kAnchoBoton, kAltoBoton,
+  MoveWindow(GetDlgItem(caja, IDOK), ancho - margen - boton.cx, fila, boton.cx, boton.cy, TRUE);
+  MoveWindow(GetDlgItem(caja, kIdDetalles), ancho - margen - botones, fila, boton.cx, boton.cy,
              TRUE);
-  MoveWindow(GetDlgItem(caja, kIdDetalles), ancho - kMargen - botones, fila, kAnchoBoton,
-             kAltoBoton, TRUE);
   HWND resumen = GetDlgItem(caja, kIdResumen);
-  MoveWindow(resumen, kMargen, alto, ancho - 2 * kMargen, estado.medida_resumen.cy, TRUE);
-  if (estado.desplegada) alto += estado.medida_resumen.cy + kMargen;
+  MoveWindow(resumen, margen, alto, ancho - 2 * margen, estado.medida_resumen.cy, TRUE);
+  if (estado.desplegada) alto += estado.medida_resumen.cy + margen;
   ShowWindow(resumen, estado.desplegada ? SW_SHOW : SW_HIDE);
   SetDlgItemTextW(caja, kIdDetalles, estado.desplegada ? L"Ocultar detalles" : L"Detalles");
   ShowWindow(GetDlgItem(caja, kIdDetalles), con_detalles ? SW_SHOW : SW_HIDE);
 
-  RECT marco{0, 0, ancho, alto};
-  AdjustWindowRectEx(&marco, static_cast<DWORD>(GetWindowLongPtrW(caja, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(caja, GWL_EXSTYLE)));
-  const int ancho_marco = marco.right - marco.left;
-  const int alto_marco = marco.bottom - marco.top;
+  const SIZE marco = Marco(caja, ancho, alto, estado.ppp);
+  const int ancho_marco = marco.cx;
+  const int alto_marco = marco.cy;
   RECT donde;
   GetWindowRect(caja, &donde);
   const int x = std::max<int>(area.left, std::min<int>(donde.left, area.right - ancho_marco));
@@ -189,7 +212,8 @@ LRESULT CALLBACK IntroAcepta(HWND boton, UINT mensaje, WPARAM w, LPARAM l, UINT_
 // Creates the controls and opens the box folded, centred over its owner (or the screen).
 void Componer(HWND caja, Caja& estado) {
   SetWindowTextW(caja, kTituloCajas);
-  const NONCLIENTMETRICSW metricas = MetricasNoCliente();
+  estado.ppp = PuntosDe(caja);
+  const NONCLIENTMETRICSW metricas = MetricasNoCliente(estado.ppp);
   estado.fuente = Fuente(CreateFontIndirectW(&metricas.lfMessageFont));
   estado.fija = FuenteFija(estado.fuente.get());
   Control(caja, L"STATIC", estado.texto.c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kIdTexto,
@@ -225,9 +249,32 @@ void Desplegar(HWND caja, Caja& estado) {
   Disponer(caja, estado);
 }
 
+// Moved to a monitor of other dots per inch: measured and laid out again there.
+void CambiarPuntos(HWND caja, Caja& estado, UINT ppp, const RECT& propuesto) {
+  estado.ppp = ppp;
+  const NONCLIENTMETRICSW metricas = MetricasNoCliente(ppp);
+  estado.fuente = Fuente(CreateFontIndirectW(&metricas.lfMessageFont));
+  estado.fija = FuenteFija(estado.fuente.get());
+  for (HWND hija = GetWindow(caja, GW_CHILD); hija != nullptr;
+       hija = GetWindow(hija, GW_HWNDNEXT)) {
+    const HFONT fuente = GetDlgCtrlID(hija) == kIdResumen ? estado.fija.get() : estado.fuente.get();
+    SendMessageW(hija, WM_SETFONT, reinterpret_cast<WPARAM>(fuente), TRUE);
+  }
+  SetWindowPos(caja, nullptr, propuesto.left, propuesto.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Medir(caja, estado, metricas.lfCaptionFont);
+  Disponer(caja, estado);
+}
+
 INT_PTR CALLBACK ProcedimientoCaja(HWND caja, UINT mensaje, WPARAM w, LPARAM l) {
   auto* estado = reinterpret_cast<Caja*>(GetWindowLongPtrW(caja, DWLP_USER));
   switch (mensaje) {
+    case WM_DPICHANGED:
+      if (estado != nullptr) {
+        CambiarPuntos(caja, *estado, HIWORD(w), *reinterpret_cast<const RECT*>(l));
+        return TRUE;
+      }
+      break;
     case WM_INITDIALOG:
       SetWindowLongPtrW(caja, DWLP_USER, l);
       Componer(caja, *reinterpret_cast<Caja*>(l));
@@ -256,7 +303,7 @@ struct alignas(DWORD) PlantillaVacia {
 void MostrarCajaConDetalles(HWND ventana, const std::wstring& texto, const std::wstring& detalles) {
   PlantillaVacia plantilla{};
   plantilla.dialogo.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  Caja estado{texto, ConFinesDeLineaDeWindows(detalles), {}, {}, {}, {}, false};
+  Caja estado{texto, ConFinesDeLineaDeWindows(detalles), {}, {}};
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &plantilla.dialogo, ventana, ProcedimientoCaja,
                           reinterpret_cast<LPARAM>(&estado));
 }
@@ -265,6 +312,38 @@ void MostrarCajaConDetalles(HWND ventana, const std::wstring& texto, const std::
 
 std::wstring Ancho(std::string_view utf8) {
   return Convertir(CP_UTF8, utf8);
+}
+
+int Escalar(int medida, UINT ppp) {
+  return MulDiv(medida, static_cast<int>(ppp), USER_DEFAULT_SCREEN_DPI);
+}
+
+UINT PuntosDe(HWND ventana) {
+  static const auto por_ventana = DeUser32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+  if (por_ventana != nullptr && ventana != nullptr) {
+    if (const UINT ppp = por_ventana(ventana); ppp != 0) return ppp;
+  }
+  HDC dc = GetDC(nullptr);
+  const int ppp = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return ppp > 0 ? static_cast<UINT>(ppp) : USER_DEFAULT_SCREEN_DPI;
+}
+
+int Metrica(int cual, UINT ppp) {
+  static const auto por_ppp = DeUser32<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+  return por_ppp != nullptr ? por_ppp(cual, ppp) : GetSystemMetrics(cual);
+}
+
+SIZE Marco(HWND ventana, int ancho, int alto, UINT ppp) {
+  static const auto ajustar =
+      DeUser32<BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+  const auto estilo = static_cast<DWORD>(GetWindowLongPtrW(ventana, GWL_STYLE));
+  const auto extendido = static_cast<DWORD>(GetWindowLongPtrW(ventana, GWL_EXSTYLE));
+  RECT marco{0, 0, ancho, alto};
+  if (ajustar == nullptr || !ajustar(&marco, estilo, FALSE, extendido, ppp)) {
+    AdjustWindowRectEx(&marco, estilo, FALSE, extendido);
+  }
+  return {marco.right - marco.left, marco.bottom - marco.top};
 }
 
 std::wstring AnchoAnsi(std::string_view texto) {

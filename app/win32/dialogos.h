@@ -29,6 +29,24 @@ struct BorrarObjeto {
 };
 using Fuente = std::unique_ptr<std::remove_pointer_t<HFONT>, BorrarObjeto>;
 
+// A function of user32 that only newer Windows have (10 from 1607 on, for the DPI calls), looked
+// up when the program runs; null where there is none, so that the program still starts there.
+template <typename Funcion>
+Funcion DeUser32(const char* nombre) {
+  return reinterpret_cast<Funcion>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), nombre)));
+}
+
+// A size given for 96 dots per inch, at `ppp`.
+int Escalar(int medida, UINT ppp);
+// The dots per inch of the monitor `ventana` is on (the system's where Windows cannot say per
+// window).
+UINT PuntosDe(HWND ventana);
+// GetSystemMetrics(cual) at `ppp` where Windows can say, else at the system's dots per inch.
+int Metrica(int cual, UINT ppp);
+// The outer size of `ventana`, with its styles, for a client area of `ancho` x `alto` at `ppp`.
+SIZE Marco(HWND ventana, int ancho, int alto, UINT ppp);
+
 // Creates a child control of `padre` of window class `clase`, with `texto`, the styles `estilo`
 // (WS_CHILD added) and `estilo_extendido`, the identifier `id`, at `zona` in `padre`'s client
 // pixels, and in `fuente` when one is given.

@@ -54,15 +54,19 @@ COLORREF Rgb(dsp::Color color) {
   return RGB(color.r, color.g, color.b);
 }
 
-RECT Rectangulo(dsp::Rect zona, int x = 0, int y = 0) {
-  return {x + zona.x, y + zona.y, x + zona.x + zona.ancho, y + zona.y + zona.alto};
+// A rectangle of the layout at `ppp`, moved by (x, y): each edge is scaled, so that rectangles
+// that meet at 96 dots per inch still meet.
+RECT Rectangulo(dsp::Rect zona, UINT ppp, int x = 0, int y = 0) {
+  return {Escalar(x + zona.x, ppp), Escalar(y + zona.y, ppp), Escalar(x + zona.x + zona.ancho, ppp),
+          Escalar(y + zona.y + zona.alto, ppp)};
 }
 
-HFONT CrearFuente(const dsp::Fuente& descrita) {
+HFONT CrearFuente(const dsp::Fuente& descrita, UINT ppp) {
   const std::wstring familia = Ancho(descrita.familia);
-  return CreateFontW(-descrita.pixeles, 0, 0, 0, descrita.negrita ? FW_BOLD : FW_NORMAL, FALSE,
-                     FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, familia.c_str());
+  return CreateFontW(-Escalar(descrita.pixeles, ppp), 0, 0, 0,
+                     descrita.negrita ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_SWISS, familia.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -72,31 +76,32 @@ HFONT CrearFuente(const dsp::Fuente& descrita) {
 // button's face is.
 
 constexpr int kMuestreo = 8;
-constexpr int kLadoMuestras = dsp::kLadoGlifo * kMuestreo;
 
 struct Capa {
   dsp::Color color;
   std::function<void(HDC)> forma;  // in white on black, at kMuestreo times the size
 };
 
-POINT Muestra(dsp::Punto punto) {
-  return {std::lround(punto.x * kMuestreo), std::lround(punto.y * kMuestreo)};
+// A point of the glyph's square in samples, `escala` samples to the unit.
+POINT Muestra(dsp::Punto punto, double escala) {
+  return {std::lround(punto.x * escala), std::lround(punto.y * escala)};
 }
 
 template <std::size_t N>
-std::array<POINT, N> Muestras(const std::array<dsp::Punto, N>& puntos) {
+std::array<POINT, N> Muestras(const std::array<dsp::Punto, N>& puntos, double escala) {
   std::array<POINT, N> muestras;
-  std::transform(puntos.begin(), puntos.end(), muestras.begin(), Muestra);
+  std::transform(puntos.begin(), puntos.end(), muestras.begin(),
+                 [escala](dsp::Punto punto) { return Muestra(punto, escala); });
   return muestras;
 }
 
 // A stroke along `puntos`, closed or not; round ends and joins, or square ends and bevelled joins.
-void Trazar(HDC dc, const POINT* puntos, int cuantos, double grosor, bool redondo, bool cerrado) {
+void Trazar(HDC dc, const POINT* puntos, int cuantos, double grosor, bool redondo, bool cerrado,
+            double escala) {
   const LOGBRUSH blanco{BS_SOLID, RGB(255, 255, 255), 0};
   const DWORD forma = redondo ? PS_ENDCAP_ROUND | PS_JOIN_ROUND : PS_ENDCAP_SQUARE | PS_JOIN_BEVEL;
-  HPEN pluma =
-      ExtCreatePen(PS_GEOMETRIC | PS_SOLID | forma,
-                   static_cast<DWORD>(std::lround(grosor * kMuestreo)), &blanco, 0, nullptr);
+  HPEN pluma = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | forma,
+                            static_cast<DWORD>(std::lround(grosor * escala)), &blanco, 0, nullptr);
   const HGDIOBJ pluma_antes = SelectObject(dc, pluma);
   const HGDIOBJ brocha_antes = SelectObject(dc, GetStockObject(NULL_BRUSH));
   if (cerrado) {
@@ -117,12 +122,12 @@ void Rellenar(HDC dc, const POINT* puntos, int cuantos) {
   SelectObject(dc, pluma_antes);
 }
 
-std::vector<Capa> CapasDe(dsp::Glifo glifo) {
+std::vector<Capa> CapasDe(dsp::Glifo glifo, double e) {
   if (glifo == dsp::Glifo::Aceptar) {
     const dsp::Marca& m = dsp::kMarca;
-    return {{m.color, [&m](HDC dc) {
-               const auto trazo = Muestras(m.trazo);
-               Trazar(dc, trazo.data(), static_cast<int>(trazo.size()), m.grosor, true, false);
+    return {{m.color, [&m, e](HDC dc) {
+               const auto trazo = Muestras(m.trazo, e);
+               Trazar(dc, trazo.data(), static_cast<int>(trazo.size()), m.grosor, true, false, e);
              }}};
   }
   const dsp::Puerta& p = dsp::kPuerta;
@@ -130,19 +135,20 @@ std::vector<Capa> CapasDe(dsp::Glifo glifo) {
       std::array<dsp::Punto, 4>{{p.hueco_desde,
                                  {p.hueco_desde.x + p.hueco_ancho, p.hueco_desde.y},
                                  {p.hueco_desde.x + p.hueco_ancho, p.hueco_desde.y + p.hueco_alto},
-                                 {p.hueco_desde.x, p.hueco_desde.y + p.hueco_alto}}});
-  const auto hoja = Muestras(p.hoja_esquinas);
+                                 {p.hueco_desde.x, p.hueco_desde.y + p.hueco_alto}}},
+      e);
+  const auto hoja = Muestras(p.hoja_esquinas, e);
   const int cuantas = static_cast<int>(hoja.size());
   return {
       {p.hueco, [hueco](HDC dc) { Rellenar(dc, hueco.data(), 4); }},
-      {p.linea, [hueco, &p](HDC dc) { Trazar(dc, hueco.data(), 4, p.grosor, false, true); }},
+      {p.linea, [hueco, &p, e](HDC dc) { Trazar(dc, hueco.data(), 4, p.grosor, false, true, e); }},
       {p.hoja, [hoja, cuantas](HDC dc) { Rellenar(dc, hoja.data(), cuantas); }},
-      {p.linea,
-       [hoja, cuantas, &p](HDC dc) { Trazar(dc, hoja.data(), cuantas, p.grosor, false, true); }},
+      {p.linea, [hoja, cuantas, &p,
+                 e](HDC dc) { Trazar(dc, hoja.data(), cuantas, p.grosor, false, true, e); }},
       {p.pomo,
-       [&p](HDC dc) {
-         const POINT centro = Muestra(p.pomo_centro);
-         const int radio = static_cast<int>(std::lround(p.pomo_radio * kMuestreo));
+       [&p, e](HDC dc) {
+         const POINT centro = Muestra(p.pomo_centro, e);
+         const int radio = static_cast<int>(std::lround(p.pomo_radio * e));
          const HGDIOBJ pluma_antes = SelectObject(dc, GetStockObject(NULL_PEN));
          const HGDIOBJ brocha_antes = SelectObject(dc, GetStockObject(WHITE_BRUSH));
          Ellipse(dc, centro.x - radio, centro.y - radio, centro.x + radio + 1,
@@ -165,30 +171,34 @@ HBITMAP CrearMapa(int lado, void** bits) {
   return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
-HBITMAP PintarGlifo(dsp::Glifo glifo) {
-  constexpr int kPixeles = dsp::kLadoGlifo * dsp::kLadoGlifo;
+// The glyph drawn afresh `lado` pixels square, not an enlarged picture: it stays sharp at any
+// scale.
+HBITMAP PintarGlifo(dsp::Glifo glifo, int lado) {
+  const int kLadoMuestras = lado * kMuestreo;
+  const double escala = static_cast<double>(kLadoMuestras) / dsp::kLadoGlifo;
   // Premultiplied blue, green, red and alpha of each pixel, from 0 to 1.
-  std::vector<std::array<double, 4>> glifo_bgra(kPixeles, {0, 0, 0, 0});
+  std::vector<std::array<double, 4>> glifo_bgra(static_cast<std::size_t>(lado * lado),
+                                                {0, 0, 0, 0});
 
   void* bits_muestras = nullptr;
   HBITMAP muestras = CrearMapa(kLadoMuestras, &bits_muestras);
   HDC dc = CreateCompatibleDC(nullptr);
   const HGDIOBJ antes = SelectObject(dc, muestras);
-  for (const Capa& capa : CapasDe(glifo)) {
+  for (const Capa& capa : CapasDe(glifo, escala)) {
     PatBlt(dc, 0, 0, kLadoMuestras, kLadoMuestras, BLACKNESS);
     capa.forma(dc);
     GdiFlush();
     const auto* blanco = static_cast<const std::uint32_t*>(bits_muestras);
     const double color[3] = {capa.color.b / 255.0, capa.color.g / 255.0, capa.color.r / 255.0};
-    for (int y = 0; y < dsp::kLadoGlifo; ++y) {
-      for (int x = 0; x < dsp::kLadoGlifo; ++x) {
+    for (int y = 0; y < lado; ++y) {
+      for (int x = 0; x < lado; ++x) {
         int suma = 0;
         for (int j = 0; j < kMuestreo; ++j) {
           const std::uint32_t* fila = blanco + (y * kMuestreo + j) * kLadoMuestras + x * kMuestreo;
           for (int i = 0; i < kMuestreo; ++i) suma += static_cast<int>(fila[i] & 0xFF);
         }
         const double cubierto = suma / (255.0 * kMuestreo * kMuestreo);
-        auto& pixel = glifo_bgra[static_cast<std::size_t>(y * dsp::kLadoGlifo + x)];
+        auto& pixel = glifo_bgra[static_cast<std::size_t>(y * lado + x)];
         for (int c = 0; c < 3; ++c) pixel[c] = color[c] * cubierto + pixel[c] * (1 - cubierto);
         pixel[3] = cubierto + pixel[3] * (1 - cubierto);
       }
@@ -199,7 +209,7 @@ HBITMAP PintarGlifo(dsp::Glifo glifo) {
   DeleteObject(muestras);
 
   void* bits = nullptr;
-  HBITMAP mapa = CrearMapa(dsp::kLadoGlifo, &bits);
+  HBITMAP mapa = CrearMapa(lado, &bits);
   auto* destino = static_cast<BYTE*>(bits);
   for (const auto& pixel : glifo_bgra) {
     for (double canal : pixel) *destino++ = static_cast<BYTE>(std::lround(canal * 255));
@@ -216,7 +226,9 @@ void RegistrarClase(WNDPROC procedimiento) {
   clase.lpfnWndProc = procedimiento;
   clase.hInstance = GetModuleHandleW(nullptr);
   clase.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  clase.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // The program's own icon in the title bar and the taskbar, where the program has one.
+  clase.hIcon = LoadIconW(clase.hInstance, MAKEINTRESOURCEW(1));
+  if (clase.hIcon == nullptr) clase.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   clase.lpszClassName = kClase;
   RegisterClassExW(&clase);
 }
@@ -228,22 +240,24 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos)
   RegistrarClase(&TMForm::Procedimiento);
   const INITCOMMONCONTROLSEX barras{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&barras);
-  RECT marco{0, 0, dsp::kAncho, dsp::kAlto};
-  AdjustWindowRectEx(&marco, kEstilo, FALSE, 0);
-  const int ancho = marco.right - marco.left;
-  const int alto = marco.bottom - marco.top;
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - ancho) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - alto) / 2;
   const std::wstring titulo = Ancho(dsp::kTitulo);
   // The window procedure takes over from WM_NCCREATE on; until then this object is the creation
-  // parameter.
-  ventana_ = CreateWindowExW(0, kClase, titulo.c_str(), kEstilo, x, y, ancho, alto, nullptr,
-                             nullptr, GetModuleHandleW(nullptr), this);
+  // parameter. Its size and place wait for its monitor's dots per inch.
+  ventana_ =
+      CreateWindowExW(0, kClase, titulo.c_str(), kEstilo, CW_USEDEFAULT, CW_USEDEFAULT, dsp::kAncho,
+                      dsp::kAlto, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (ventana_ == nullptr) {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                             "CreateWindowExW");
   }
+  ppp_ = PuntosDe(ventana_);
   CrearComponentes();
+  // Centred on the primary monitor, as the window always opened.
+  const SIZE marco = Marco(ventana_, Escalar(dsp::kAncho, ppp_), Escalar(dsp::kAlto, ppp_), ppp_);
+  SetWindowPos(ventana_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - marco.cx) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - marco.cy) / 2, marco.cx, marco.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  if (PuntosDe(ventana_) != ppp_) CambiarPuntos(PuntosDe(ventana_), nullptr);
 }
 
 TMForm::~TMForm() {
@@ -253,40 +267,81 @@ TMForm::~TMForm() {
 }
 
 void TMForm::CrearComponentes() {
-  fuente_.reset(CrearFuente(dsp::kFuente));
-  marca_.reset(PintarGlifo(dsp::Glifo::Aceptar));
-  puerta_.reset(PintarGlifo(dsp::Glifo::Salir));
-
   for (std::size_t i = 0; i < dsp::kPaneles.size(); ++i) {
-    const dsp::Panel& panel = *dsp::kPaneles[i];
-    const dsp::Etiqueta& etiqueta = panel.etiqueta;
-    fuentes_etiquetas_[i].reset(CrearFuente(etiqueta.fuente));
+    const dsp::Etiqueta& etiqueta = dsp::kPaneles[i]->etiqueta;
     // No background of its own: WM_CTLCOLORSTATIC lets the panel's gradient show through.
-    etiquetas_[i] =
-        Control(ventana_, L"STATIC", Ancho(etiqueta.texto).c_str(),
-                WS_VISIBLE | SS_NOPREFIX | (etiqueta.ajustar ? SS_LEFT : SS_LEFTNOWORDWRAP), 0,
-                fuentes_etiquetas_[i].get(), Rectangulo(etiqueta.zona, panel.zona.x, panel.zona.y));
+    etiquetas_[i] = Control(
+        ventana_, L"STATIC", Ancho(etiqueta.texto).c_str(),
+        WS_VISIBLE | SS_NOPREFIX | (etiqueta.ajustar ? SS_LEFT : SS_LEFTNOWORDWRAP), 0, nullptr);
   }
 
   // Created in the tab order: it is also their order for GetNextDlgTabItem and the like.
   for (std::size_t i = 0; i < dsp::kOrdenTabulacion.size(); ++i) {
     const dsp::Boton& boton = *dsp::kOrdenTabulacion[i];
-    const dsp::Panel& panel =
-        **std::find_if(dsp::kPaneles.begin(), dsp::kPaneles.end(),
-                       [&](const dsp::Panel* p) { return &p->boton == &boton; });
     Control(ventana_, L"BUTTON", Ancho(boton.texto).c_str(), WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
-            kPrimerBoton + static_cast<int>(i), fuente_.get(),
-            Rectangulo(boton.zona, panel.zona.x, panel.zona.y));
+            kPrimerBoton + static_cast<int>(i), nullptr);
   }
   foco_ = Boton(*dsp::kOrdenTabulacion.front());
 
   // The step and the progress bar of a command that works, hidden while the window is idle.
+  paso_ = Control(ventana_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, nullptr);
+  barra_ = Control(ventana_, PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, nullptr);
+  Disponer();
+}
+
+// Fonts, glyphs and every control's place at the window's dots per inch.
+void TMForm::Disponer() {
+  Fuente fuente(CrearFuente(dsp::kFuente, ppp_));
+  std::array<Fuente, dsp::kPaneles.size()> fuentes_etiquetas;
+  for (std::size_t i = 0; i < dsp::kPaneles.size(); ++i) {
+    const dsp::Panel& panel = *dsp::kPaneles[i];
+    fuentes_etiquetas[i].reset(CrearFuente(panel.etiqueta.fuente, ppp_));
+    SendMessageW(etiquetas_[i], WM_SETFONT, reinterpret_cast<WPARAM>(fuentes_etiquetas[i].get()),
+                 FALSE);
+    Mover(etiquetas_[i], Rectangulo(panel.etiqueta.zona, ppp_, panel.zona.x, panel.zona.y));
+  }
+  for (std::size_t i = 0; i < dsp::kOrdenTabulacion.size(); ++i) {
+    const dsp::Boton& boton = *dsp::kOrdenTabulacion[i];
+    const dsp::Panel& panel =
+        **std::find_if(dsp::kPaneles.begin(), dsp::kPaneles.end(),
+                       [&](const dsp::Panel* p) { return &p->boton == &boton; });
+    HWND control = Boton(boton);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente.get()), FALSE);
+    Mover(control, Rectangulo(boton.zona, ppp_, panel.zona.x, panel.zona.y));
+  }
   const dsp::Avance& a = dsp::kAvance;
   const dsp::Rect& abajo = dsp::kDraw3D1.zona;
-  paso_ = Control(ventana_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, fuente_.get(),
-                  Rectangulo(a.paso, abajo.x, abajo.y));
-  barra_ = Control(ventana_, PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, nullptr,
-                   Rectangulo(a.barra, abajo.x, abajo.y));
+  SendMessageW(paso_, WM_SETFONT, reinterpret_cast<WPARAM>(fuente.get()), FALSE);
+  Mover(paso_, Rectangulo(a.paso, ppp_, abajo.x, abajo.y));
+  Mover(barra_, Rectangulo(a.barra, ppp_, abajo.x, abajo.y));
+  // The old fonts go once no control uses them.
+  fuente_ = std::move(fuente);
+  fuentes_etiquetas_ = std::move(fuentes_etiquetas);
+  const int lado = Escalar(dsp::kLadoGlifo, ppp_);
+  marca_.reset(PintarGlifo(dsp::Glifo::Aceptar, lado));
+  puerta_.reset(PintarGlifo(dsp::Glifo::Salir, lado));
+  InvalidateRect(ventana_, nullptr, TRUE);
+}
+
+void TMForm::Mover(HWND control, RECT zona) const {
+  SetWindowPos(control, nullptr, zona.left, zona.top, zona.right - zona.left,
+               zona.bottom - zona.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Moved to a monitor of other dots per inch (or its scale changed): everything is laid out again
+// at the new one, in the rectangle Windows proposes, when it proposes one.
+void TMForm::CambiarPuntos(UINT ppp, const RECT* propuesto) {
+  ppp_ = ppp;
+  Disponer();
+  const SIZE marco = Marco(ventana_, Escalar(dsp::kAncho, ppp_), Escalar(dsp::kAlto, ppp_), ppp_);
+  RECT donde;
+  if (propuesto != nullptr) {
+    donde = *propuesto;
+  } else {
+    GetWindowRect(ventana_, &donde);
+  }
+  SetWindowPos(ventana_, nullptr, donde.left, donde.top, marco.cx, marco.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HWND TMForm::Boton(const dsp::Boton& boton) const {
@@ -394,6 +449,9 @@ LRESULT TMForm::Atender(UINT mensaje, WPARAM w, LPARAM l) {
     case WM_CLOSE:
       Cerrar();
       return 0;
+    case WM_DPICHANGED:
+      CambiarPuntos(HIWORD(w), reinterpret_cast<const RECT*>(l));
+      return 0;
   }
   return DefWindowProcW(ventana_, mensaje, w, l);
 }
@@ -413,8 +471,8 @@ void TMForm::Pintar(HDC dc) const {
                      0};
   };
   for (const dsp::Panel* panel : dsp::kPaneles) {
-    const RECT zona = Rectangulo(panel->zona);
-    const LONG medio = zona.top + panel->zona.alto / 2;
+    const RECT zona = Rectangulo(panel->zona, ppp_);
+    const LONG medio = zona.top + (zona.bottom - zona.top) / 2;
     TRIVERTEX vertices[] = {
         vertice(zona.left, zona.top, panel->arriba), vertice(zona.right, medio, panel->medio),
         vertice(zona.left, medio, panel->medio), vertice(zona.right, zona.bottom, panel->abajo)};
@@ -440,10 +498,12 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
   const HGDIOBJ fuente_antes = SelectObject(dc, fuente_.get());
   RECT medida{0, 0, 0, 0};
   DrawTextW(dc, texto.c_str(), -1, &medida, DT_CALCRECT | DT_SINGLELINE);
-  const int desplazado = pulsado ? 1 : 0;
-  const int ancho = dsp::kLadoGlifo + dsp::kSeparacionGlifo + medida.right;
+  const int desplazado = pulsado ? Escalar(1, ppp_) : 0;
+  const int lado = Escalar(dsp::kLadoGlifo, ppp_);
+  const int separacion = Escalar(dsp::kSeparacionGlifo, ppp_);
+  const int ancho = lado + separacion + medida.right;
   const int x = cara.left + (cara.right - cara.left - ancho) / 2 + desplazado;
-  const int y = cara.top + (cara.bottom - cara.top - dsp::kLadoGlifo) / 2 + desplazado;
+  const int y = cara.top + (cara.bottom - cara.top - lado) / 2 + desplazado;
 
   HDC dc_glifo = CreateCompatibleDC(dc);
   const HGDIOBJ mapa_antes =
@@ -451,12 +511,11 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
   // A disabled button's glyph shows faded, as its text is grey.
   constexpr BYTE kOpaco = 255, kDesvaido = 96;
   const BLENDFUNCTION mezcla{AC_SRC_OVER, 0, inactivo ? kDesvaido : kOpaco, AC_SRC_ALPHA};
-  AlphaBlend(dc, x, y, dsp::kLadoGlifo, dsp::kLadoGlifo, dc_glifo, 0, 0, dsp::kLadoGlifo,
-             dsp::kLadoGlifo, mezcla);
+  AlphaBlend(dc, x, y, lado, lado, dc_glifo, 0, 0, lado, lado, mezcla);
   SelectObject(dc_glifo, mapa_antes);
   DeleteDC(dc_glifo);
 
-  RECT zona_texto{x + dsp::kLadoGlifo + dsp::kSeparacionGlifo, cara.top + desplazado, x + ancho,
+  RECT zona_texto{x + lado + separacion, cara.top + desplazado, x + ancho,
                   cara.bottom + desplazado};
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(inactivo ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
@@ -465,7 +524,7 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
 
   if (dibujo.itemState & ODS_FOCUS) {
     RECT foco = cara;
-    InflateRect(&foco, -4, -4);
+    InflateRect(&foco, -Escalar(4, ppp_), -Escalar(4, ppp_));
     DrawFocusRect(dc, &foco);
   }
 }

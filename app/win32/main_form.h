@@ -62,6 +62,9 @@ class TMForm {
   // The step under way (a static control) and the progress bar, in the bottom panel.
   HWND Paso() const { return paso_; }
   HWND Barra() const { return barra_; }
+  // The dots per inch the window is laid out for: its monitor's. Every size of the layout is
+  // multiplied by it over 96.
+  UINT PuntosPorPulgada() const { return ppp_; }
 
   // Inbound command: choose the file, load it, write the seven working tables, "Proceso
   // finalizado" with the run's summary as details.
@@ -76,6 +79,9 @@ class TMForm {
   static LRESULT CALLBACK Procedimiento(HWND ventana, UINT mensaje, WPARAM w, LPARAM l);
   LRESULT Atender(UINT mensaje, WPARAM w, LPARAM l);
   void CrearComponentes();
+  void Disponer();
+  void Mover(HWND control, RECT zona) const;
+  void CambiarPuntos(UINT ppp, const RECT* propuesto);
   void Pintar(HDC dc) const;
   void DibujarBoton(const DRAWITEMSTRUCT& boton) const;
   // Does what the button with identifier `id` is for.
@@ -102,9 +108,10 @@ class TMForm {
   std::optional<puentia::xmldoc::Document> DocumentoXML;
 
   HWND ventana_ = nullptr;
-  HWND foco_ = nullptr;  // the button to focus again when the window is activated
+  UINT ppp_ = USER_DEFAULT_SCREEN_DPI;
+  HWND foco_ = nullptr;           // the button to focus again when the window is activated
   HWND devolver_foco_ = nullptr;  // the command button that had the focus when a command began
-  Fuente fuente_;        // the window's, which the buttons use
+  Fuente fuente_;                 // the window's, which the buttons use
   std::array<Fuente, disposicion::kPaneles.size()> fuentes_etiquetas_;
   std::array<HWND, disposicion::kPaneles.size()> etiquetas_{};
   Mapa marca_, puerta_;  // the glyphs, premultiplied for AlphaBlend

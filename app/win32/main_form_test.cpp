@@ -1,8 +1,9 @@
 // The Win32 window on a real display: every component where it belongs, with its text and font;
-// the picture (size, gradients, the glyphs); the tab order and the keys; the real dialogs,
-// answered by a timer; and the two commands on the example school, with the dialogs answered by a
-// fake: what is shown, where the pointer is when it shows, and what the folders hold afterwards;
-// a long run, during which the window keeps painting its progress; closing the window meanwhile.
+// the picture (size, gradients, the glyphs); the layout at 96, 144 and 192 dots per inch; the tab
+// order and the keys; the real dialogs, answered by a timer; and the two commands on the example
+// school, with the dialogs answered by a fake: what is shown, where the pointer is when it shows,
+// and what the folders hold afterwards; a long run, during which the window keeps painting its
+// progress; closing the window meanwhile.
 //
 //   main_form_win32_test                              runs the tests
 //   main_form_win32_test --captura FILE               draws the window into FILE (PNG) and stops
@@ -34,6 +35,7 @@
 
 #include "app/win32/dialogos.h"
 #include "app/win32/main_form.h"
+#include "base/base.h"
 #include "base/testing.h"
 #include "inbound/inbound.h"
 #include "outbound/outbound.h"
@@ -335,11 +337,45 @@ TEST_F(MainFormWin32Test, Ventana) {
   EXPECT_EQ(estilo & WS_CAPTION, WS_CAPTION);
   EXPECT_TRUE(estilo & WS_SYSMENU);
   EXPECT_FALSE(estilo & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  // The program's own icon in the title bar, not the system's blank one.
+  const auto icono = reinterpret_cast<HICON>(GetClassLongPtrW(Ventana(), GCLP_HICON));
+  EXPECT_NE(icono, nullptr);
+  EXPECT_NE(icono, LoadIconW(nullptr, IDI_APPLICATION));
   RECT marco;
   GetWindowRect(Ventana(), &marco);
   const int dx = (marco.left + marco.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2;
   const int dy = (marco.top + marco.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2;
   EXPECT_LE(std::abs(dx) + std::abs(dy), 2) << "off centre by " << dx << ", " << dy;
+}
+
+// Moved to a monitor of 150 % (Windows says so with WM_DPICHANGED and the rectangle it proposes),
+// the window lays itself out there: every control and font at 144 dots per inch, at the proposed
+// place; and back again at 100 %.
+TEST_F(MainFormWin32Test, SigueAlMonitorDeOtraEscala) {
+  const auto mover = [&](UINT ppp, POINT donde) {
+    RECT propuesto{donde.x, donde.y, donde.x + 10, donde.y + 10};  // its size is the window's own
+    SendMessageW(Ventana(), WM_DPICHANGED, MAKEWPARAM(ppp, ppp),
+                 reinterpret_cast<LPARAM>(&propuesto));
+  };
+  for (const UINT ppp : {144u, 96u}) {
+    SCOPED_TRACE(ppp);
+    mover(ppp, {40, 30});
+    EXPECT_EQ(MForm_->PuntosPorPulgada(), ppp);
+    const auto e = [ppp](int medida) { return MulDiv(medida, static_cast<int>(ppp), 96); };
+    // The client area's size is not checked here: the frame stays the one of the monitor the
+    // window is really on (the tests at 144 and 192 dots per inch check it).
+    RECT marco;
+    GetWindowRect(Ventana(), &marco);
+    EXPECT_EQ(marco.left, 40);
+    EXPECT_EQ(marco.top, 30);
+    const RECT boton = ZonaEnPadre(BImportar());
+    const RECT esperado{e(412), e(120), e(501), e(145)};
+    EXPECT_TRUE(EqualRect(&boton, &esperado));
+    LOGFONTW fuente{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(BImportar(), WM_GETFONT, 0, 0)), sizeof(fuente),
+               &fuente);
+    EXPECT_EQ(fuente.lfHeight, -e(11));
+  }
 }
 
 // Every caption and button: where it lies in the client area, its text and its font.
@@ -789,6 +825,145 @@ TEST(DialogosWin32, OpenDialogXML) {
   };
   Responder(cancelar);
   EXPECT_FALSE(dialogos.PedirArchivo(nullptr).has_value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The layout at the display's scale: this program runs again at 144 and 192 dots per inch
+// (PUENTIA_PPP, set by con_pantalla.sh), with only these tests.
+
+UINT PuntosDeLaPantalla() {
+  const char* ppp = std::getenv("PUENTIA_PPP");
+  return ppp != nullptr ? static_cast<UINT>(std::atoi(ppp)) : USER_DEFAULT_SCREEN_DPI;
+}
+
+bool Dentro(const RECT& dentro, const RECT& fuera) {
+  return dentro.left >= fuera.left && dentro.top >= fuera.top && dentro.right <= fuera.right &&
+         dentro.bottom <= fuera.bottom;
+}
+
+std::string Texto(const RECT& r) {
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") - (" +
+         std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
+}
+
+RECT AreaDeTrabajo(HWND ventana) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(ventana, MONITOR_DEFAULTTONEAREST), &monitor);
+  return monitor.rcWork;
+}
+
+// What `control`'s text takes in its own font: on one line, or broken between words within the
+// control's width.
+SIZE MedidaDelTexto(HWND control, bool ajustar) {
+  const RECT zona = ZonaEnPadre(control);
+  RECT medida{0, 0, zona.right - zona.left, 0};
+  HDC dc = GetDC(control);
+  const HGDIOBJ antes =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  const std::wstring texto = TextoDe(control);
+  DrawTextW(dc, texto.c_str(), -1, &medida,
+            DT_CALCRECT | (ajustar ? DT_WORDBREAK : DT_SINGLELINE) |
+                (ClaseDe(control) == L"Static" ? DT_NOPREFIX : 0));
+  SelectObject(dc, antes);
+  ReleaseDC(control, dc);
+  return {medida.right, medida.bottom};
+}
+
+// The window at the display's dots per inch: the layout's size at that scale, whole on the screen;
+// every caption and button inside its panel (as the window shows it), every caption's text within
+// its caption, every button's glyph and text within its button.
+TEST(Disposicion, LaVentanaCabeACadaEscala) {
+  namespace dsp = puentia::disposicion;
+  const UINT ppp = PuntosDeLaPantalla();
+  SCOPED_TRACE(std::to_string(ppp) + " ppp");
+  TMForm MForm(fs::temp_directory_path(), std::make_unique<DialogosFalsos>());
+  ASSERT_TRUE(Mostrar(MForm));
+  ASSERT_EQ(MForm.PuntosPorPulgada(), ppp);
+  const auto e = [ppp](int medida) { return MulDiv(medida, static_cast<int>(ppp), 96); };
+  RECT cliente;
+  GetClientRect(MForm.Handle(), &cliente);
+  EXPECT_EQ(cliente.right, e(dsp::kAncho));
+  EXPECT_EQ(cliente.bottom, e(dsp::kAlto));
+  RECT marco;
+  GetWindowRect(MForm.Handle(), &marco);
+  EXPECT_TRUE(Dentro(marco, AreaDeTrabajo(MForm.Handle())))
+      << Texto(marco) << " off " << Texto(AreaDeTrabajo(MForm.Handle()));
+
+  for (const dsp::Panel* panel : dsp::kPaneles) {
+    SCOPED_TRACE(panel->nombre);
+    RECT zona{e(panel->zona.x), e(panel->zona.y), e(panel->zona.x + panel->zona.ancho),
+              e(panel->zona.y + panel->zona.alto)};
+    IntersectRect(&zona, &zona, &cliente);
+    HWND etiqueta = nullptr;
+    for (HWND hija : Hijas(MForm.Handle())) {
+      if (ClaseDe(hija) == L"Static" && TextoDe(hija) == Ancho(panel->etiqueta.texto)) {
+        etiqueta = hija;
+      }
+    }
+    ASSERT_NE(etiqueta, nullptr);
+    HWND boton = MForm.Boton(panel->boton);
+    for (HWND control : {etiqueta, boton}) {
+      EXPECT_TRUE(Dentro(ZonaEnPadre(control), zona))
+          << Texto(ZonaEnPadre(control)) << " outside " << Texto(zona);
+    }
+    const RECT en_etiqueta = ZonaEnPadre(etiqueta);
+    const SIZE texto = MedidaDelTexto(etiqueta, panel->etiqueta.ajustar);
+    EXPECT_LE(texto.cx, en_etiqueta.right - en_etiqueta.left) << panel->etiqueta.nombre;
+    EXPECT_LE(texto.cy, en_etiqueta.bottom - en_etiqueta.top) << panel->etiqueta.nombre;
+    const RECT en_boton = ZonaEnPadre(boton);
+    const SIZE rotulo = MedidaDelTexto(boton, false);
+    EXPECT_LE(e(dsp::kLadoGlifo) + e(dsp::kSeparacionGlifo) + rotulo.cx,
+              en_boton.right - en_boton.left - 2 * GetSystemMetrics(SM_CXEDGE))
+        << panel->boton.nombre;
+    EXPECT_LE(std::max<int>(e(dsp::kLadoGlifo), rotulo.cy),
+              en_boton.bottom - en_boton.top - 2 * GetSystemMetrics(SM_CYEDGE))
+        << panel->boton.nombre;
+  }
+  RECT abajo{e(dsp::kDraw3D1.zona.x), e(dsp::kDraw3D1.zona.y),
+             e(dsp::kDraw3D1.zona.x + dsp::kDraw3D1.zona.ancho),
+             e(dsp::kDraw3D1.zona.y + dsp::kDraw3D1.zona.alto)};
+  IntersectRect(&abajo, &abajo, &cliente);
+  EXPECT_TRUE(Dentro(ZonaEnPadre(MForm.Paso()), abajo));
+  EXPECT_TRUE(Dentro(ZonaEnPadre(MForm.Barra()), abajo));
+}
+
+// The closing message with its details open, at the display's dots per inch: whole on the screen,
+// every control inside it, and every text within its control, the buttons' included.
+TEST(Disposicion, ElMensajeDeCierreCabeACadaEscala) {
+  const UINT ppp = PuntosDeLaPantalla();
+  SCOPED_TRACE(std::to_string(ppp) + " ppp");
+  const puentia::testing::TempFolder carpeta;
+  const auto resumen = puentia::inbound::Exportar(PUENTIA_EJEMPLO, carpeta.path(), puentia::Env::Default());
+  puentia::win32::DialogosWin32 dialogos(carpeta.path());
+  bool visto = false;
+  std::function<void(HWND)> medir = [&](HWND caja) {
+    visto = true;
+    if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
+      SendMessageW(detalles, BM_CLICK, 0, 0);
+    }
+    RECT marco, cliente;
+    GetWindowRect(caja, &marco);
+    GetClientRect(caja, &cliente);
+    EXPECT_TRUE(Dentro(marco, AreaDeTrabajo(caja)))
+        << Texto(marco) << " off " << Texto(AreaDeTrabajo(caja));
+    for (HWND hija : Hijas(caja)) {
+      if (!IsWindowVisible(hija)) continue;
+      SCOPED_TRACE(puentia::Utf8FromWide(TextoDe(hija)).substr(0, 20));
+      const RECT zona = ZonaEnPadre(hija);
+      EXPECT_TRUE(Dentro(zona, cliente)) << Texto(zona) << " outside " << Texto(cliente);
+      if (ClaseDe(hija) == L"Edit") continue;  // it scrolls
+      const bool boton = ClaseDe(hija) == L"Button";
+      const SIZE texto = MedidaDelTexto(hija, !boton);
+      const int bordes = boton ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
+      EXPECT_LE(texto.cx + bordes, zona.right - zona.left);
+      EXPECT_LE(texto.cy + bordes, zona.bottom - zona.top);
+    }
+    SendMessageW(caja, WM_COMMAND, IDOK, 0);
+  };
+  Responder(medir);
+  dialogos.Informar(nullptr, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen.Texto()));
+  EXPECT_TRUE(visto);
 }
 
 // ---------------------------------------------------------------------------------------------
