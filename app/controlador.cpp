@@ -256,6 +256,14 @@ fs::path Controlador::CarpetaDelDialogo() const {
   return EsCarpeta(documentos) ? documentos : casa;
 }
 
+std::string Controlador::AcercaDe(std::string_view version) const {
+  return "Puentia " + std::string(version) +
+         "\nLleva los datos del centro de Dalmora a las tablas de Vexlora, y el horario de vuelta."
+         "\n\nLicencia: propietaria; todos los derechos reservados por los autores de Puentia."
+         "\n\nCarpeta de trabajo: " +
+         PathText(carpeta_) + (EsCarpeta(carpeta_) ? "" : " (no existe)");
+}
+
 void Controlador::Proponer(const fs::path& documento) {
   if (!EnMarcha()) ArchivoActual = documento;
 }

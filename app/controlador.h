@@ -204,6 +204,9 @@ class Controlador {
   // exists, else the folder last used, else the user's documents.
   std::filesystem::path CarpetaDelDialogo() const;
 
+  // The about box's text: the program and `version`, its licence, the working folder.
+  std::string AcercaDe(std::string_view version) const;
+
   // The closing message of a run that gave `resultado`.
   static Cierre CierreDe(Orden orden, const Resultado& resultado, const std::filesystem::path& registro);
 

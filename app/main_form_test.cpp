@@ -40,15 +40,23 @@ namespace fs = std::filesystem;
 // The look needs no dialog; any call is a failure of the test.
 class SinDialogos : public Dialogos {
  public:
-  std::optional<QString> PedirArchivo(QWidget*) override {
+  std::optional<QString> PedirArchivo(QWidget*, const QString&, const QString&) override {
     ++llamadas;
     return std::nullopt;
   }
-  void Informar(QWidget*, const QString&, const QString&) override { ++llamadas; }
+  void Informar(QWidget*, const QString&, const QString&, bool) override { ++llamadas; }
   void MostrarError(QWidget*, const QString&) override { ++llamadas; }
   bool Preguntar(QWidget*, const QString&) override {
     ++llamadas;
     return true;
+  }
+  std::optional<QString> PedirCarpeta(QWidget*, const QString&, const QStringList&) override {
+    ++llamadas;
+    return std::nullopt;
+  }
+  std::optional<int> Elegir(QWidget*, const QString&, const QStringList&) override {
+    ++llamadas;
+    return std::nullopt;
   }
   int llamadas = 0;
 };
@@ -292,7 +300,7 @@ class MainFormTest : public QObject {
   // twenty lines high, and the box does not widen; Enter presses "Aceptar" even with the focus on
   // "Mostrar los detalles…".
   void cajaConDetalles() {
-    DialogosQt dialogos{fs::path()};
+    DialogosQt dialogos;
     QStringList lineas;
     for (int i = 1; i <= 40; ++i) {
       lineas << QStringLiteral("ASIGT, fila %1: la clave del curso no está en GRUPOST (\"600%1\")")
@@ -380,7 +388,8 @@ class MainFormTest : public QObject {
   void dialogosReales() {
     const puentia::testing::TempFolder temporal;
     const fs::path& carpeta = temporal.path();
-    DialogosQt dialogos(carpeta);
+    DialogosQt dialogos;
+    const QString en_carpeta = QString::fromStdString(carpeta.string());
 
     QTimer::singleShot(0, [] {
       auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -389,12 +398,12 @@ class MainFormTest : public QObject {
       dialogo->selectFile(QStringLiteral("centro"));
       static_cast<QDialog*>(dialogo)->accept();  // as the Open button does
     });
-    const auto elegido = dialogos.PedirArchivo(MForm_.get());
+    const auto elegido = dialogos.PedirArchivo(MForm_.get(), QString(), en_carpeta);
     QVERIFY(elegido.has_value());
     QCOMPARE(fs::path(elegido->toStdString()), carpeta / "centro.xml");
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    QVERIFY(!dialogos.PedirArchivo(MForm_.get()).has_value());
+    QVERIFY(!dialogos.PedirArchivo(MForm_.get(), QString(), en_carpeta).has_value());
 
     QString texto, detalles;
     QMessageBox::Icon icono = QMessageBox::NoIcon;
@@ -430,10 +439,13 @@ class MainFormTest : public QObject {
 class DialogosDeCaptura : public Dialogos {
  public:
   DialogosDeCaptura(QString documento, QString captura)
-      : documento_(std::move(documento)), captura_(std::move(captura)), reales_(fs::path()) {}
+      : documento_(std::move(documento)), captura_(std::move(captura)) {}
 
-  std::optional<QString> PedirArchivo(QWidget*) override { return documento_; }
-  void Informar(QWidget* ventana, const QString& texto, const QString& detalles) override {
+  std::optional<QString> PedirArchivo(QWidget*, const QString&, const QString&) override {
+    return documento_;
+  }
+  void Informar(QWidget* ventana, const QString& texto, const QString& detalles,
+                bool aviso) override {
     if (captura_.isEmpty()) return;
     QTimer::singleShot(0, [this] {
       auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -445,10 +457,16 @@ class DialogosDeCaptura : public Dialogos {
       guardada = caja->grab().save(captura_, "PNG");
       caja->accept();
     });
-    reales_.Informar(ventana, texto, detalles);
+    reales_.Informar(ventana, texto, detalles, aviso);
   }
   void MostrarError(QWidget*, const QString& texto) override { qWarning() << texto; }
   bool Preguntar(QWidget*, const QString&) override { return true; }
+  std::optional<QString> PedirCarpeta(QWidget*, const QString&, const QStringList&) override {
+    return std::nullopt;
+  }
+  std::optional<int> Elegir(QWidget*, const QString&, const QStringList&) override {
+    return std::nullopt;
+  }
 
   bool guardada = false;
 
