@@ -29,6 +29,9 @@
 #include "bench/escuela.h"
 #include "bench/medida.h"
 #include "bench/suelo.h"
+#ifdef PUENTIA_BENCH_VENTANA
+#include "bench/ventana.h"
+#endif
 #include "inbound/inbound.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
@@ -292,6 +295,19 @@ void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opcione
                        }));
   }
   MedirEnHijo("la comprobación del resultado", [&] { Comprobar(trabajo, resultado, d); });
+#ifdef PUENTIA_BENCH_VENTANA
+  // The window reads the document as the batch command does: its peak stays within 1.5 times.
+  const fs::path de_la_ventana = carpeta / "ventana";
+  fs::create_directories(de_la_ventana);
+  const Medida ventana = MedirEnHijo("la exportación de la ventana", [&] {
+    puentia::bench::ExportarComoLaVentana(documento, de_la_ventana);
+  });
+  std::cout << "S=" << Texto(escala) << ", exportar desde la ventana: pico "
+            << Texto(ventana.pico_kib / 1024.0, "%.1f") << " MiB frente a "
+            << Texto(entrada->pico_kib / 1024.0, "%.1f") << " MiB de la orden por lotes ("
+            << Texto(double(ventana.pico_kib) / double(entrada->pico_kib), "%.2f")
+            << " veces; objetivo: 1,5 como mucho)\n";
+#endif
 
   double tablas_mib = 0;  // what the outbound transfer reads: the working tables and SOLUC
   for (const auto& tabla : puentia::tables::kTablasDeTrabajo) {
