@@ -20,7 +20,9 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -444,9 +446,23 @@ class DialogosDeCaptura : public Dialogos {
   std::optional<QString> PedirArchivo(QWidget*, const QString&, const QString&) override {
     return documento_;
   }
+  // Draws the next closing message into `captura` (nothing: none).
+  void Capturar(QString captura) {
+    captura_ = std::move(captura);
+    guardada = false;
+  }
+
   void Informar(QWidget* ventana, const QString& texto, const QString& detalles,
                 bool aviso) override {
     if (captura_.isEmpty()) return;
+    Mostrar(ventana, texto, detalles, aviso);
+    if (solo_el_primero) {
+      solo_el_primero = false;
+      captura_.clear();
+    }
+  }
+
+  void Mostrar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso) {
     QTimer::singleShot(0, [this] {
       auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (caja == nullptr) return;
@@ -469,6 +485,7 @@ class DialogosDeCaptura : public Dialogos {
   }
 
   bool guardada = false;
+  bool solo_el_primero = false;  // only the next message is drawn
 
  private:
   QString documento_, captura_;
@@ -499,6 +516,48 @@ int Capturar(const QString& en_marcha, const QString& detalles) {
   return guardada && (detalles.isEmpty() || capturas->guardada) ? 0 : 1;
 }
 
+// The window with its menu open, drawn into `archivo`: the menu is a window of its own, laid over
+// the window's picture where it opens.
+int CapturarMenu(const QString& archivo) {
+  TMForm MForm(fs::temp_directory_path(), std::make_unique<SinDialogos>());
+  MForm.show();
+  if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
+  QMenu menu;
+  menu.addActions(MForm.actions());
+  const QPoint donde(340, 24);
+  menu.popup(MForm.mapToGlobal(donde));
+  if (!QTest::qWaitForWindowExposed(&menu)) return 1;
+  QPixmap imagen = MForm.grab();
+  QPainter pintor(&imagen);
+  pintor.drawPixmap(donde, menu.grab());
+  pintor.end();
+  return imagen.save(archivo, "PNG") ? 0 : 1;
+}
+
+// From the menu, in a working folder of its own: "Comprobar un documento…" on the example school
+// (its closing message, details open, into `comprobar`), the export it offers, a second export and
+// "Deshacer la última exportación…" (its message into `deshacer`).
+int CapturarComprobarYDeshacer(const QString& comprobar, const QString& deshacer) {
+  const puentia::testing::TempFolder carpeta;
+  const fs::path KTEMP = carpeta.path() / "KTEMP";
+  fs::create_directories(KTEMP);
+  auto dialogos = std::make_unique<DialogosDeCaptura>(QStringLiteral(PUENTIA_EJEMPLO), comprobar);
+  DialogosDeCaptura* capturas = dialogos.get();
+  TMForm MForm(KTEMP, std::move(dialogos));
+  MForm.show();
+  if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
+  QSignalSpy fin(&MForm, &TMForm::terminada);
+  capturas->solo_el_primero = true;
+  MForm.Hacer(puentia::disposicion::Accion::Comprobar);
+  if (!fin.wait(60'000)) return 1;
+  capturas->Capturar(QString());
+  MForm.BExportarClick();
+  if (!fin.wait(60'000)) return 1;
+  capturas->Capturar(deshacer);
+  MForm.Hacer(puentia::disposicion::Accion::Deshacer);
+  return capturas->guardada ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   QApplication aplicacion(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Puentia"));
@@ -511,6 +570,15 @@ int main(int argc, char** argv) {
     const bool en_marcha = std::string_view(opcion) == "--captura-en-marcha";
     return Capturar(en_marcha ? argumentos[i + 1] : QString(),
                     en_marcha ? QString() : argumentos[i + 1]);
+  }
+  if (const qsizetype i = argumentos.indexOf(QStringLiteral("--captura-menu")); i >= 0) {
+    return i + 1 < argumentos.size() ? CapturarMenu(argumentos[i + 1]) : 2;
+  }
+  if (const qsizetype i = argumentos.indexOf(QStringLiteral("--captura-comprobar-y-deshacer"));
+      i >= 0) {
+    return i + 2 < argumentos.size()
+               ? CapturarComprobarYDeshacer(argumentos[i + 1], argumentos[i + 2])
+               : 2;
   }
   const qsizetype captura = argumentos.indexOf(QStringLiteral("--captura"));
   if (captura >= 0) {
