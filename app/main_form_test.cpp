@@ -298,6 +298,40 @@ class MainFormTest : public QObject {
     }
   }
 
+  // A closing message whose summary runs long and wide, its details unfolded, stays within the
+  // screen's work area, whatever the screen (run on a 1280 by 800 screen and a 144-dpi one too).
+  void cajaCabeEnLaPantalla() {
+    DialogosQt dialogos;
+    QStringList lineas;
+    for (int i = 1; i <= 400; ++i) {
+      lineas << QStringLiteral("ASIGT, fila %1: la clave del curso no está en GRUPOST (\"600%1\") ")
+                        .arg(i)
+                        .repeated(i == 7 ? 12 : 1);
+    }
+    QRect vista, area;
+    QTimer::singleShot(0, [&] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(caja != nullptr);
+      for (auto* boton : caja->buttons()) {
+        if (caja->buttonRole(boton) == QMessageBox::ActionRole) boton->click();
+      }
+      QApplication::processEvents();
+      caja->adjustSize();
+      vista = caja->frameGeometry();
+      area = caja->screen()->availableGeometry();
+      caja->accept();
+    });
+    dialogos.Informar(MForm_.get(), QStringLiteral("Proceso Terminado\nHay 400 avisos: vea los detalles"),
+                      lineas.join('\n'), true);
+    QVERIFY(!area.isEmpty());
+    QVERIFY2(vista.width() <= area.width() && vista.height() <= area.height(),
+             qPrintable(QStringLiteral("%1x%2 en %3x%4")
+                            .arg(vista.width())
+                            .arg(vista.height())
+                            .arg(area.width())
+                            .arg(area.height())));
+  }
+
   // A box with details: wide enough for its title; the details unfold below the message, about
   // twenty lines high, and the box does not widen; Enter presses "Aceptar" even with the focus on
   // "Mostrar los detalles…".
