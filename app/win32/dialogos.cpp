@@ -64,6 +64,7 @@ struct Caja {
   int ancho_titulo = 0;  // the title bar's least width for the whole title, in client pixels
   bool desplegada = false;
   bool aviso = false;  // the summary has something to look at: the warning icon and sound
+  int ancho_boton = kAnchoBoton;  // as wide as the longer caption needs, in the message font
 };
 
 // The system's fonts for message boxes and title bars, among others.
@@ -109,6 +110,12 @@ void Medir(HWND caja, Caja& estado, const LOGFONTW& letra_titulo) {
   RECT texto{0, 0, kAnchoTextoMaximo, 0};
   DrawTextW(dc, estado.texto.c_str(), -1, &texto, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   estado.medida_texto = {texto.right, texto.bottom};
+  // A larger system font or DPI must not cut "Ocultar detalles".
+  for (const wchar_t* leyenda : {L"Aceptar", L"Ocultar detalles", L"Detalles"}) {
+    RECT boton{0, 0, 0, 0};
+    DrawTextW(dc, leyenda, -1, &boton, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    estado.ancho_boton = std::max<int>(estado.ancho_boton, boton.right + 2 * kMargen);
+  }
   SelectObject(dc, estado.fija.get());
   RECT resumen{0, 0, 0, 0};
   DrawTextW(dc, estado.resumen.c_str(), -1, &resumen, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
@@ -139,7 +146,8 @@ void Medir(HWND caja, Caja& estado, const LOGFONTW& letra_titulo) {
 // summary below them; the box keeps its top left corner but stays on the screen.
 void Disponer(HWND caja, const Caja& estado) {
   const bool con_detalles = !estado.resumen.empty();
-  const int botones = con_detalles ? 2 * kAnchoBoton + kEntreBotones : kAnchoBoton;
+  const int ancho_boton = estado.ancho_boton;
+  const int botones = con_detalles ? 2 * ancho_boton + kEntreBotones : ancho_boton;
   int ancho = std::max<int>({estado.medida_texto.cx, botones, estado.medida_resumen.cx});
   ancho = std::max<int>(ancho + 2 * kMargen, estado.ancho_titulo);
   const RECT area = AreaDeTrabajo(caja);
@@ -148,9 +156,9 @@ void Disponer(HWND caja, const Caja& estado) {
   int alto = fila + kAltoBoton + kMargen;
   MoveWindow(GetDlgItem(caja, kIdTexto), kMargen, kMargen, estado.medida_texto.cx,
              estado.medida_texto.cy, TRUE);
-  MoveWindow(GetDlgItem(caja, IDOK), ancho - kMargen - kAnchoBoton, fila, kAnchoBoton, kAltoBoton,
+  MoveWindow(GetDlgItem(caja, IDOK), ancho - kMargen - ancho_boton, fila, ancho_boton, kAltoBoton,
              TRUE);
-  MoveWindow(GetDlgItem(caja, kIdDetalles), ancho - kMargen - botones, fila, kAnchoBoton,
+  MoveWindow(GetDlgItem(caja, kIdDetalles), ancho - kMargen - botones, fila, ancho_boton,
              kAltoBoton, TRUE);
   HWND resumen = GetDlgItem(caja, kIdResumen);
   MoveWindow(resumen, kMargen, alto, ancho - 2 * kMargen, estado.medida_resumen.cy, TRUE);
