@@ -389,10 +389,12 @@ TEST_F(MainFormWin32Test, Componentes) {
       {"BClose", L"Button", {256, 200, 345, 225}, L"&Salir", L"MS Sans Serif", 11, false},
   };
   const std::vector<HWND> hijas = Hijas(Ventana());
-  // And the step and the progress bar, hidden while the window is idle.
-  EXPECT_EQ(hijas.size(), std::size(casos) + 2);
+  // And the step and the progress bar, hidden while the window is idle, and the note, hidden
+  // while the working folder exists.
+  EXPECT_EQ(hijas.size(), std::size(casos) + 3);
   EXPECT_FALSE(IsWindowVisible(MForm_->Paso()));
   EXPECT_FALSE(IsWindowVisible(MForm_->Barra()));
+  EXPECT_FALSE(IsWindowVisible(MForm_->Nota()));
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     HWND encontrada = nullptr;
@@ -507,8 +509,8 @@ TEST_F(MainFormWin32Test, OrdenDeTabulacion) {
       *MForm_, [&] { return GetActiveWindow() == Ventana() && GetFocus() == BExportar(); }));
 }
 
-// Enter and Space press the focused button: each command asks for its file (the fake cancels and
-// nothing was chosen before, so "No existe archivo").
+// Enter and Space press the focused button: each command asks for its file (the fake cancels, so
+// nothing more happens).
 TEST_F(MainFormWin32Test, EnterYEspacioPulsanElBotonConFoco) {
   ASSERT_TRUE(Mostrar(*MForm_));
   const struct {
@@ -527,8 +529,7 @@ TEST_F(MainFormWin32Test, EnterYEspacioPulsanElBotonConFoco) {
     Teclas({c.tecla});
     ++pedidos;
     EXPECT_TRUE(EsperarA(*MForm_, [&] { return dialogos_->pedidos == pedidos; }));
-    ASSERT_EQ(dialogos_->mensajes.size(), static_cast<std::size_t>(pedidos));
-    EXPECT_EQ(dialogos_->mensajes.back().texto, L"No existe archivo");
+    EXPECT_TRUE(dialogos_->mensajes.empty());
   }
 }
 
@@ -1057,7 +1058,7 @@ TEST_F(ComandosWin32Test, OrdenLarga) {
 
   ASSERT_EQ(dialogos_->mensajes.size(), 1u);
   // The million rows of a teacher PROFT does not know are warned of.
-  EXPECT_EQ(dialogos_->mensajes[0].texto.substr(0, 23), L"Proceso Terminado\nHay ");
+  EXPECT_EQ(dialogos_->mensajes[0].texto.substr(0, 22), L"Proceso Terminado\nHay ");
   EXPECT_TRUE(dialogos_->mensajes[0].puntero_normal);
   EXPECT_TRUE(IsWindowEnabled(BExportar()) && IsWindowEnabled(BImportar()));
   EXPECT_FALSE(IsWindowVisible(paso) || IsWindowVisible(barra));
