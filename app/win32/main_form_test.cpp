@@ -1194,6 +1194,50 @@ int CapturarDetalles(const fs::path& archivo) {
   return guardada ? 0 : 1;
 }
 
+// From the window's menu, in a working folder of its own: "Comprobar un documento…" on the
+// example school (its message, details open, into `comprobar`), the export it offers, a second
+// export and "Deshacer la última exportación…" (its message into `deshacer`).
+int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshacer) {
+  const puentia::testing::TempFolder carpeta;
+  const fs::path KTEMP = carpeta.path() / "KTEMP";
+  fs::create_directories(KTEMP);
+  auto dialogos = std::make_unique<DialogosFalsos>();
+  DialogosFalsos& falsos = *dialogos;
+  TMForm MForm(KTEMP, std::move(dialogos));
+  if (!Mostrar(MForm)) return 1;
+  int guardadas = 0;
+  const auto capturar_en = [&](const fs::path& archivo) {
+    return std::function<void(HWND)>([&guardadas, archivo](HWND caja) {
+      if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
+        SendMessageW(detalles, BM_CLICK, 0, 0);
+      }
+      RedrawWindow(caja, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      if (GuardarPng(Capturar(caja), archivo)) ++guardadas;
+      SendMessageW(caja, WM_COMMAND, IDOK, 0);
+    });
+  };
+  falsos.reales = std::make_unique<puentia::win32::DialogosWin32>();
+  auto primera = capturar_en(comprobar);
+  Responder(primera);
+  falsos.respuestas.push_back(PUENTIA_EJEMPLO);
+  MForm.Hacer(puentia::disposicion::Accion::Comprobar);  // then exports, as offered
+  auto sin_reales = std::move(falsos.reales);
+  if (!EsperarA(MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
+    return 1;
+  }
+  falsos.respuestas.push_back(PUENTIA_EJEMPLO);
+  MForm.BExportarClick();
+  if (!EsperarA(MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
+    return 1;
+  }
+  falsos.reales = std::move(sin_reales);
+  auto segunda = capturar_en(deshacer);
+  Responder(segunda);
+  MForm.Hacer(puentia::disposicion::Accion::Deshacer);
+  return guardadas == 2 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1205,6 +1249,10 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return 2;
     return opcion == "--captura-en-marcha" ? CapturarEnMarcha(fs::path(argv[i + 1]))
                                            : CapturarDetalles(fs::path(argv[i + 1]));
+  }
+  for (int i = 1; i + 2 < argc; ++i) {
+    if (std::string_view(argv[i]) != "--captura-comprobar-y-deshacer") continue;
+    return CapturarComprobarYDeshacer(fs::path(argv[i + 1]), fs::path(argv[i + 2]));
   }
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) != "--captura") continue;
