@@ -29,11 +29,11 @@ std::size_t AvisosDe(const inbound::Resumen& resumen) {
 
 std::size_t AvisosDe(const outbound::Resumen& resumen) {
   if (!resumen.HayProblemas()) return 0;
-  return std::max<std::size_t>(
-      1, resumen.sin_profesor + resumen.profesores_repetidos.size() +
-             resumen.dia_en_blanco.size() + resumen.hora_en_blanco.size() +
-             resumen.no_representables.filas + resumen.sin_asignacion.total +
-             resumen.sin_tramo.total + resumen.sin_aula.total + resumen.sin_grupo.total);
+  return std::max<std::size_t>(1, resumen.sin_profesor + resumen.profesores_repetidos.size() +
+                                      resumen.dia_en_blanco.size() + resumen.hora_en_blanco.size() +
+                                      resumen.no_representables.filas +
+                                      resumen.sin_asignacion.total + resumen.sin_tramo.total +
+                                      resumen.sin_aula.total + resumen.sin_grupo.total);
 }
 
 // Whether `carpeta` holds any of the tables an export writes: only then does it keep a set of
@@ -89,9 +89,11 @@ class NucleoReal final : public Nucleo {
     try {
       const auto deshecho = tables::Deshacer(carpeta);
       if (!deshecho) return std::nullopt;
-      tables::Anotar(carpeta, {"deshacer", deshecho->documento, true,
-                               "exportar del " + deshecho->fecha + " deshecho: " +
-                                   std::to_string(deshecho->repuestas.size()) +
+      tables::Anotar(carpeta, {"deshacer",
+                               deshecho->documento,
+                               true,
+                               "exportar del " + deshecho->fecha +
+                                   " deshecho: " + std::to_string(deshecho->repuestas.size()) +
                                    " tablas devueltas, " +
                                    std::to_string(deshecho->quitadas.size()) + " quitadas",
                                {}});
@@ -295,10 +297,10 @@ void Controlador::Lanzar(Orden orden) {
   hilo_ = std::thread([this, orden, documento = ArchivoActual, carpeta = carpeta_] {
     const auto al_empezar = [this] { vista_.Despachar([this] { vista_.Reloj(); }); };
     const AlAvanzar al_avanzar = [this](const Avance& avance) {
-      vista_.Despachar([this, paso = std::string(avance.paso), hechos = avance.hechos,
-                        total = avance.total] {
-        if (EnMarcha()) vista_.MostrarAvance(paso, hechos, total);
-      });
+      vista_.Despachar(
+          [this, paso = std::string(avance.paso), hechos = avance.hechos, total = avance.total] {
+            if (EnMarcha()) vista_.MostrarAvance(paso, hechos, total);
+          });
     };
     // Nothing may leave the thread by an exception: a failure is kept to be shown once the
     // command has ended.

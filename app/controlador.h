@@ -32,16 +32,16 @@ struct Cierre {
   // "Proceso finalizado" or "Proceso Terminado", then, when the summary has anything to look at,
   // a line such as "Hay 3 avisos: vea los detalles".
   std::string texto;
-  bool aviso = false;     // shown with the warning icon
-  std::string detalles;   // the summary, cut when too long (its last line says where the whole is)
+  bool aviso = false;    // shown with the warning icon
+  std::string detalles;  // the summary, cut when too long (its last line says where the whole is)
 };
 
 // What a command's core call gave the window.
 struct Resultado {
-  std::string resumen;                // the summary's text
-  std::size_t avisos = 0;             // things in it to look at; 0 for a clean run
-  bool tablas_guardadas = false;      // an earlier set of tables was kept for undoing
-  std::filesystem::path resultado;    // the result document (outbound command)
+  std::string resumen;              // the summary's text
+  std::size_t avisos = 0;           // things in it to look at; 0 for a clean run
+  bool tablas_guardadas = false;    // an earlier set of tables was kept for undoing
+  std::filesystem::path resultado;  // the result document (outbound command)
 };
 
 // Every call the window makes into the core, in one place. Each throws puentia::Error as the
@@ -144,7 +144,8 @@ inline constexpr std::string_view kTablasGuardadasEnVentana =
     "Las tablas anteriores se han guardado en la carpeta de trabajo; para volver a ellas, elija "
     "\"Deshacer la última exportación\" en el menú de la ventana.";
 inline constexpr std::string_view kSinCarpeta =
-    "No existe la carpeta de trabajo: elija una en el menú de la ventana (\"Carpeta de trabajo…\").";
+    "No existe la carpeta de trabajo: elija una en el menú de la ventana (\"Carpeta de "
+    "trabajo…\").";
 inline constexpr std::string_view kExportarAhora = "¿Desea exportar ahora este documento?";
 inline constexpr std::string_view kNadaGuardado =
     "No hay nada que deshacer: no se ha guardado ningún juego de tablas anterior en esta carpeta "
@@ -208,7 +209,8 @@ class Controlador {
   std::string AcercaDe(std::string_view version) const;
 
   // The closing message of a run that gave `resultado`.
-  static Cierre CierreDe(Orden orden, const Resultado& resultado, const std::filesystem::path& registro);
+  static Cierre CierreDe(Orden orden, const Resultado& resultado,
+                         const std::filesystem::path& registro);
 
  private:
   void Lanzar(Orden orden);

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 // call in order, as one line each.
 class VistaFalsa : public Vista {
  public:
-  std::optional<fs::path> PedirArchivo(const fs::path& propuesto, const fs::path& carpeta) override {
+  std::optional<fs::path> PedirArchivo(const fs::path& propuesto,
+                                       const fs::path& carpeta) override {
     propuestos.push_back(propuesto);
     carpetas_del_dialogo.push_back(carpeta);
     llamadas.push_back("PedirArchivo");
@@ -167,8 +168,8 @@ TEST_F(ControladorTest, FocusGoesBackToTheButtonThatStartedTheRunBeforeTheOutcom
         orden == Orden::Exportar ? "Enfocar BExportar" : "Enfocar BImportar";
     // Importar fails here (no SOLUC): the focus comes back all the same.
     const std::string desenlace = orden == Orden::Exportar ? "Informar" : "MostrarError";
-    const std::vector<std::string> esperado{"PedirArchivo", "Ocupada", "Reloj", "Libre", enfocar,
-                                            desenlace};
+    const std::vector<std::string> esperado{"PedirArchivo", "Ocupada", "Reloj",
+                                            "Libre",        enfocar,   desenlace};
     EXPECT_EQ(vista_.llamadas, esperado);
   }
 }
@@ -282,8 +283,12 @@ TEST(CierreDe, SaysWhatMattersFirst) {
        "Proceso Terminado\nHay 3 avisos: vea los detalles",
        true,
        false},
-      {"one problem", Orden::Exportar, {"R\n", 1, true, {}},
-       "Proceso finalizado\nHay 1 aviso: vea los detalles", true, true},
+      {"one problem",
+       Orden::Exportar,
+       {"R\n", 1, true, {}},
+       "Proceso finalizado\nHay 1 aviso: vea los detalles",
+       true,
+       true},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);

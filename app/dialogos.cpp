@@ -14,6 +14,8 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -26,8 +28,6 @@
 #include <QTextEdit>
 #include <QTranslator>
 #include <QTreeView>
-#include <QHeaderView>
-#include <QInputDialog>
 #include <QUrl>
 
 #include "app/disposicion.h"
@@ -137,8 +137,8 @@ void Ensanchar(QMessageBox& caja) {
     // must fit the work area.
     const int alto_pantalla =
         pantalla ? pantalla->availableGeometry().height() - 2 * kMargenPantalla : 600;
-    const int lineas = std::clamp((alto_pantalla - kAltoSinDetalles) / letra.lineSpacing(), 3,
-                                  kLineasDeDetalles);
+    const int lineas =
+        std::clamp((alto_pantalla - kAltoSinDetalles) / letra.lineSpacing(), 3, kLineasDeDetalles);
     cuadro->setFixedHeight(letra.lineSpacing() * lineas + marco + barra);
     ancho = std::max(
         ancho, linea + marco + barra + 2 * caja.style()->pixelMetric(QStyle::PM_LayoutLeftMargin));

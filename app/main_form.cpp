@@ -14,18 +14,18 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFont>
-#include <QMimeData>
-#include <QShortcut>
-#include <QUrl>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShortcut>
+#include <QUrl>
 
 #include "app/draw3d.h"
 
@@ -160,8 +160,9 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path ca
                           Qt::MSWindowsFixedSizeDialogHint),
       dialogos_(std::move(dialogos)),
       controlador_(std::make_unique<puentia::ventana::Controlador>(
-          static_cast<puentia::ventana::Vista&>(*this), std::move(carpeta), std::move(carpeta_dialogo),
-          puentia::ventana::NucleoDePuentia(), std::move(preferencias))) {
+          static_cast<puentia::ventana::Vista&>(*this), std::move(carpeta),
+          std::move(carpeta_dialogo), puentia::ventana::NucleoDePuentia(),
+          std::move(preferencias))) {
   setObjectName(QString::fromUtf8(dsp::kNombre));
   setWindowTitle(QString::fromUtf8(dsp::kTitulo));
   setFixedSize(dsp::kAncho, dsp::kAlto);
@@ -251,8 +252,8 @@ void TMForm::Hacer(dsp::Accion accion) {
       break;
     case dsp::Accion::Registro:
       if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Ruta(controlador_->Registro())))) {
-        MostrarError("No se puede abrir el registro " + puentia::PathText(controlador_->Registro()) +
-                     ".");
+        MostrarError("No se puede abrir el registro " +
+                     puentia::PathText(controlador_->Registro()) + ".");
       }
       break;
     case dsp::Accion::Resultado:

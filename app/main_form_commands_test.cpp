@@ -16,12 +16,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QTimer>
-#include <QUrl>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include "app/dialogos.h"
@@ -494,7 +494,8 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(fin.wait(120'000));
     QTRY_COMPARE(MForm_->isVisible(), !esperar);
     QCOMPARE(dialogos_->mensajes.size(), 2u);
-    QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("Proceso Terminado\nHay 1000000 avisos: vea los detalles"));
+    QCOMPARE(dialogos_->mensajes[1].texto,
+             QStringLiteral("Proceso Terminado\nHay 1000000 avisos: vea los detalles"));
     QVERIFY(fs::exists(dalmora_ / "ResultadoQuimbarcentro.xml"));
   }
 
@@ -595,7 +596,8 @@ class MainFormCommandsTest : public QObject {
     puentia::testing::WriteBytes(centro_, Centro("120"));
     dialogos_->respuestas.push_back(DialogosFalsos::kIntro);
     Pulsar("BExportar");
-    QVERIFY(dialogos_->mensajes[1].detalles.contains(QStringLiteral("Deshacer la última exportación")));
+    QVERIFY(
+        dialogos_->mensajes[1].detalles.contains(QStringLiteral("Deshacer la última exportación")));
     MForm_->show();
     QApplication::setActiveWindow(MForm_.get());
     QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
@@ -604,7 +606,8 @@ class MainFormCommandsTest : public QObject {
     QCOMPARE(dialogos_->mensajes[2].texto, QStringLiteral("Exportación deshecha."));
     auto ahora = puentia::testing::Snapshot(KTEMP_);
     const auto sin_registro = [](auto todo) {
-      std::erase_if(todo, [](const auto& e) { return e.first.find("puentia") != std::string::npos; });
+      std::erase_if(todo,
+                    [](const auto& e) { return e.first.find("puentia") != std::string::npos; });
       return todo;
     };
     QVERIFY(sin_registro(ahora) == sin_registro(primeras));

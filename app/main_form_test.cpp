@@ -305,8 +305,8 @@ class MainFormTest : public QObject {
     QStringList lineas;
     for (int i = 1; i <= 400; ++i) {
       lineas << QStringLiteral("ASIGT, fila %1: la clave del curso no está en GRUPOST (\"600%1\") ")
-                        .arg(i)
-                        .repeated(i == 7 ? 12 : 1);
+                    .arg(i)
+                    .repeated(i == 7 ? 12 : 1);
     }
     QRect vista, area;
     QTimer::singleShot(0, [&] {
@@ -321,7 +321,8 @@ class MainFormTest : public QObject {
       area = caja->screen()->availableGeometry();
       caja->accept();
     });
-    dialogos.Informar(MForm_.get(), QStringLiteral("Proceso Terminado\nHay 400 avisos: vea los detalles"),
+    dialogos.Informar(MForm_.get(),
+                      QStringLiteral("Proceso Terminado\nHay 400 avisos: vea los detalles"),
                       lineas.join('\n'), true);
     QVERIFY(!area.isEmpty());
     QVERIFY2(vista.width() <= area.width() && vista.height() <= area.height(),

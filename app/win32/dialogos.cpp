@@ -376,7 +376,8 @@ std::optional<fs::path> DialogosWin32::PedirCarpeta(HWND ventana, const fs::path
   std::optional<fs::path> elegida;
   if (PIDLIST_ABSOLUTE lista = SHBrowseForFolderW(&datos)) {
     std::vector<wchar_t> ruta(kLargoRuta, L'\0');
-    if (SHGetPathFromIDListEx(lista, ruta.data(), static_cast<DWORD>(ruta.size()), GPFIDL_DEFAULT)) {
+    if (SHGetPathFromIDListEx(lista, ruta.data(), static_cast<DWORD>(ruta.size()),
+                              GPFIDL_DEFAULT)) {
       elegida = fs::path(std::wstring(ruta.data()));
     }
     CoTaskMemFree(lista);

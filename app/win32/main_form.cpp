@@ -666,8 +666,7 @@ std::optional<fs::path> TMForm::PedirArchivo(const fs::path& propuesto, const fs
   return dialogos_->PedirArchivo(ventana_, propuesto, carpeta);
 }
 
-std::optional<fs::path> TMForm::PedirCarpeta(const fs::path& actual,
-                                             const std::vector<fs::path>&) {
+std::optional<fs::path> TMForm::PedirCarpeta(const fs::path& actual, const std::vector<fs::path>&) {
   return dialogos_->PedirCarpeta(ventana_, actual);
 }
 

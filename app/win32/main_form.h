@@ -14,8 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 #include <type_traits>
+#include <vector>
 
 #include "app/controlador.h"
 #include "app/disposicion.h"
@@ -119,8 +119,8 @@ class TMForm : private ventana::Vista {
 
   HWND ventana_ = nullptr;
   HWND para_despachar_ = nullptr;  // ventana_, read by the command's thread
-  HWND foco_ = nullptr;  // the button to focus again when the window is activated
-  Fuente fuente_;        // the window's, which the buttons use
+  HWND foco_ = nullptr;            // the button to focus again when the window is activated
+  Fuente fuente_;                  // the window's, which the buttons use
   std::array<Fuente, disposicion::kPaneles.size()> fuentes_etiquetas_;
   std::array<HWND, disposicion::kPaneles.size()> etiquetas_{};
   Mapa marca_, puerta_;  // the glyphs, premultiplied for AlphaBlend

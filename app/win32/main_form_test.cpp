@@ -59,8 +59,7 @@ class DialogosFalsos : public Dialogos {
     bool puntero_normal = false;
   };
 
-  std::optional<fs::path> PedirArchivo(HWND, const fs::path& propuesto,
-                                       const fs::path&) override {
+  std::optional<fs::path> PedirArchivo(HWND, const fs::path& propuesto, const fs::path&) override {
     ++pedidos;
     puntero_normal_al_pedir = puntero_normal_al_pedir && PunteroNormal();
     if (respuestas.empty()) return std::nullopt;
@@ -93,7 +92,7 @@ class DialogosFalsos : public Dialogos {
 
   // The answer that takes the file the dialog proposes, as Enter does.
   inline static const fs::path kIntro = "<Intro>";
-  std::deque<fs::path> respuestas;  // one per dialog; none left cancels
+  std::deque<fs::path> respuestas;                        // one per dialog; none left cancels
   std::unique_ptr<puentia::win32::DialogosWin32> reales;  // when set, the real closing message
   std::vector<Mensaje> mensajes;
   std::vector<std::wstring> preguntas;
@@ -1110,9 +1109,8 @@ TEST_F(ComandosWin32Test, FocoTrasElMensajeReal) {
   SetFocus(BExportar());
   Teclas({VK_RETURN});
   EXPECT_TRUE(EsperarA(
-      *MForm_,
-      [&] { return visto && !MForm_->EnMarcha() && GetActiveWindow() == Ventana(); }, nullptr,
-      kPlazo));
+      *MForm_, [&] { return visto && !MForm_->EnMarcha() && GetActiveWindow() == Ventana(); },
+      nullptr, kPlazo));
   EXPECT_TRUE(EsperarA(*MForm_, [&] { return GetFocus() == BExportar(); }));
   Teclas({VK_RETURN});
   EXPECT_TRUE(EsperarA(*MForm_, [&] { return dialogos_->pedidos == 2; }));
@@ -1130,9 +1128,9 @@ TEST_F(ComandosWin32Test, MenuDeLaVentana) {
   }
   for (const auto& entrada : puentia::disposicion::kMenu) {
     const std::wstring texto = Ancho(entrada.texto);
-    EXPECT_TRUE(std::any_of(textos.begin(), textos.end(),
-                            [&](const std::wstring& t) { return t.starts_with(texto); }))
-        << std::string(entrada.texto);
+    EXPECT_TRUE(std::any_of(textos.begin(), textos.end(), [&](const std::wstring& t) {
+      return t.starts_with(texto);
+    })) << std::string(entrada.texto);
   }
   const auto sin_registro = [this] {
     auto todo = puentia::testing::Snapshot(KTEMP_);
@@ -1223,12 +1221,14 @@ int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshac
   falsos.respuestas.push_back(PUENTIA_EJEMPLO);
   MForm.Hacer(puentia::disposicion::Accion::Comprobar);  // then exports, as offered
   auto sin_reales = std::move(falsos.reales);
-  if (!EsperarA(MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
+  if (!EsperarA(
+          MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
     return 1;
   }
   falsos.respuestas.push_back(PUENTIA_EJEMPLO);
   MForm.BExportarClick();
-  if (!EsperarA(MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
+  if (!EsperarA(
+          MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
     return 1;
   }
   falsos.reales = std::move(sin_reales);
