@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <exception>
@@ -20,6 +21,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int mostrar) {
   // uses.
   const INITCOMMONCONTROLSEX controles{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controles);
+  // COM for the shell's folder dialog.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   try {
     puentia::win32::TMForm MForm(
         puentia::tables::DefaultWorkingFolder(), std::make_unique<puentia::win32::DialogosWin32>(),

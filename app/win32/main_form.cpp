@@ -282,7 +282,7 @@ void TMForm::CrearMenu() {
   }
 }
 
-// Each button's tooltip, which also names the command for those who cannot see the panels.
+// Each button's tooltip, which says what its command does.
 void TMForm::CrearAyudas() {
   ayudas_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -324,7 +324,13 @@ void TMForm::CrearComponentes() {
     const dsp::Panel& panel =
         **std::find_if(dsp::kPaneles.begin(), dsp::kPaneles.end(),
                        [&](const dsp::Panel* p) { return &p->boton == &boton; });
-    Control(ventana_, L"BUTTON", Ancho(boton.texto).c_str(), WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
+    // A button's face is drawn from its description; its window text is what a screen reader
+    // says, so the command buttons, whose caption is "Aceptar", carry their command's name.
+    std::string_view nombre = boton.texto;
+    for (const dsp::Accesible& a : dsp::kAccesibles) {
+      if (a.boton == &boton && boton.texto.find('&') == std::string_view::npos) nombre = a.nombre;
+    }
+    Control(ventana_, L"BUTTON", Ancho(nombre).c_str(), WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
             kPrimerBoton + static_cast<int>(i), fuente_.get(),
             Rectangulo(boton.zona, panel.zona.x, panel.zona.y));
   }

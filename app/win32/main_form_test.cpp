@@ -15,6 +15,7 @@
 #include <commctrl.h>
 #include <dlgs.h>
 #include <objbase.h>
+#include <oleacc.h>
 #include <wincodec.h>
 
 #include <algorithm>
@@ -375,7 +376,15 @@ TEST_F(MainFormWin32Test, Componentes) {
        L"Arial",
        16,
        true},
-      {"BExportar", L"Button", {97, 120, 186, 145}, L"Aceptar", L"MS Sans Serif", 11, false},
+      // The command buttons' window text is what a screen reader says; their face, drawn, reads
+      // "Aceptar".
+      {"BExportar",
+       L"Button",
+       {97, 120, 186, 145},
+       L"Exportar a Vexlora",
+       L"MS Sans Serif",
+       11,
+       false},
       {"Label4",
        L"Static",
        {324, 24, 629, 81},
@@ -383,7 +392,13 @@ TEST_F(MainFormWin32Test, Componentes) {
        L"Arial",
        16,
        true},
-      {"BImportar", L"Button", {412, 120, 501, 145}, L"Aceptar", L"MS Sans Serif", 11, false},
+      {"BImportar",
+       L"Button",
+       {412, 120, 501, 145},
+       L"Importar desde Vexlora",
+       L"MS Sans Serif",
+       11,
+       false},
       {"Label1", L"Static", {8, 240, 170, 253}, L"Puentia V-1.03", L"MS Sans Serif", 11, true},
       {"BClose", L"Button", {256, 200, 345, 225}, L"&Salir", L"MS Sans Serif", 11, false},
   };
@@ -506,6 +521,25 @@ TEST_F(MainFormWin32Test, OrdenDeTabulacion) {
   SetForegroundWindow(Ventana());
   EXPECT_TRUE(EsperarA(
       *MForm_, [&] { return GetActiveWindow() == Ventana() && GetFocus() == BExportar(); }));
+}
+
+// A screen reader names the buttons by their command, not by their caption "Aceptar".
+TEST_F(MainFormWin32Test, NombresAccesibles) {
+  for (const auto& a : puentia::disposicion::kAccesibles) {
+    SCOPED_TRACE(std::string(a.nombre));
+    IAccessible* objeto = nullptr;
+    ASSERT_TRUE(SUCCEEDED(
+        AccessibleObjectFromWindow(MForm_->Boton(*a.boton), static_cast<DWORD>(OBJID_CLIENT),
+                                   __uuidof(IAccessible), reinterpret_cast<void**>(&objeto))));
+    VARIANT yo{};
+    yo.vt = VT_I4;
+    yo.lVal = CHILDID_SELF;
+    BSTR nombre = nullptr;
+    objeto->get_accName(yo, &nombre);
+    EXPECT_EQ(std::wstring(nombre != nullptr ? nombre : L""), Ancho(a.nombre));
+    SysFreeString(nombre);
+    objeto->Release();
+  }
 }
 
 // Enter and Space press the focused button: each command asks for its file (the fake cancels, so
@@ -1243,6 +1277,8 @@ int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshac
 int main(int argc, char** argv) {
   const INITCOMMONCONTROLSEX controles{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controles);
+  // As the program does: COM for the folder dialog.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   for (int i = 1; i < argc; ++i) {
     const std::string_view opcion = argv[i];
     if (opcion != "--captura-en-marcha" && opcion != "--captura-detalles") continue;
