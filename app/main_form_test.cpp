@@ -296,6 +296,8 @@ class MainFormTest : public QObject {
       QVERIFY2(textos.contains(QString::fromUtf8(texto)),
                qPrintable(textos.join(QStringLiteral(" | "))));
     }
+    // The kind of a folder in the list, which Qt's own Spanish catalogue leaves in English.
+    QCOMPARE(QCoreApplication::translate("QFileSystemModel", "Folder"), QStringLiteral("Carpeta"));
   }
 
   // A closing message whose summary runs long and wide, its details unfolded, stays within the
