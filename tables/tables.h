@@ -250,7 +250,7 @@ void RecoverWorkingFolder(const std::filesystem::path& folder, Env& env = Env::D
 // The hidden folder of the working folder that holds the tables the last inbound run replaced.
 inline constexpr std::string_view kCarpetaAnterior = ".puentia-anterior";
 
-// What the window and the batch command add to an inbound run's summary, as its last line.
+// What the batch command adds to an inbound run's summary, as its last line.
 inline constexpr std::string_view kTablasAnterioresGuardadas =
     "Las tablas anteriores se han guardado en la carpeta de trabajo;\n"
     "para volver a ellas, ejecute \"puentia-cli deshacer\".";
