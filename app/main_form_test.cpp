@@ -571,6 +571,27 @@ int CapturarMenu(const QString& archivo) {
   return imagen.save(archivo, "PNG") ? 0 : 1;
 }
 
+// The window opened on a working folder that does not exist, its note in the bottom panel, drawn
+// into `sin_carpeta`; then the dialog of "Carpeta de trabajo…", drawn into `dialogo`.
+int CapturarCarpeta(const QString& sin_carpeta, const QString& dialogo) {
+  const puentia::testing::TempFolder carpeta;
+  TMForm MForm(carpeta.path() / "KTEMP", std::make_unique<SinDialogos>());
+  MForm.show();
+  if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
+  if (!MForm.grab().save(sin_carpeta, "PNG")) return 1;
+  bool guardado = false;
+  QTimer::singleShot(0, [&] {
+    auto* ventana = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (ventana == nullptr) return;
+    QTest::qWait(200);  // the folder's listing comes from a thread of the model
+    guardado = ventana->grab().save(dialogo, "PNG");
+    ventana->reject();
+  });
+  DialogosQt().PedirCarpeta(&MForm, QString::fromStdString(carpeta.path().string()),
+                            {QString::fromStdString(carpeta.path().string())});
+  return guardado ? 0 : 1;
+}
+
 // From the menu, in a working folder of its own: "Comprobar un documento…" on the example school
 // (its closing message, details open, into `comprobar`), the export it offers, a second export and
 // "Deshacer la última exportación…" (its message into `deshacer`).
@@ -607,6 +628,9 @@ int main(int argc, char** argv) {
     const bool en_marcha = std::string_view(opcion) == "--captura-en-marcha";
     return Capturar(en_marcha ? argumentos[i + 1] : QString(),
                     en_marcha ? QString() : argumentos[i + 1]);
+  }
+  if (const qsizetype i = argumentos.indexOf(QStringLiteral("--captura-carpeta")); i >= 0) {
+    return i + 2 < argumentos.size() ? CapturarCarpeta(argumentos[i + 1], argumentos[i + 2]) : 2;
   }
   if (const qsizetype i = argumentos.indexOf(QStringLiteral("--captura-menu")); i >= 0) {
     return i + 1 < argumentos.size() ? CapturarMenu(argumentos[i + 1]) : 2;
