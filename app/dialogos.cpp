@@ -14,6 +14,8 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -25,13 +27,46 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QTranslator>
+#include <QTreeView>
+#include <QUrl>
 
 #include "app/disposicion.h"
 #include "tables/tables.h"
 
+namespace {
+
+// The texts of Qt's widgets that its own Spanish catalogue leaves in English.
+class TextosQueFaltan : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* contexto, const char* texto, const char*, int) const override {
+    static const struct {
+      const char* contexto;
+      const char* texto;
+      const char* espanol;
+    } kTextos[] = {
+        {"QFileSystemModel", "Folder", "Carpeta"},
+        {"QFileSystemModel", "File Folder", "Carpeta"},
+        {"QFileSystemModel", "Alias", "Enlace"},
+        {"QFileSystemModel", "Shortcut", "Acceso directo"},
+    };
+    for (const auto& t : kTextos) {
+      if (qstrcmp(contexto, t.contexto) == 0 && qstrcmp(texto, t.texto) == 0) {
+        return QString::fromUtf8(t.espanol);
+      }
+    }
+    return QString();
+  }
+};
+
+}  // namespace
+
 bool TraducirAlEspanol(QCoreApplication& aplicacion) {
   const QLocale espanol(QLocale::Spanish, QLocale::Spain);
   QLocale::setDefault(espanol);
+  // Installed first, asked last: Qt's catalogue answers what it knows.
+  QCoreApplication::installTranslator(new TextosQueFaltan(&aplicacion));
   auto* traduccion = new QTranslator(&aplicacion);
   if (!traduccion->load(espanol, QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -73,6 +108,8 @@ constexpr int kAnchoMinimoCaja = 320;
 constexpr int kMargenPantalla = 24;  // kept free on each side of the screen
 constexpr int kAnchoSinPantalla = 1024;
 constexpr int kLineasDeDetalles = 20;
+// What a box with its details unfolded takes besides them: title bar, text, buttons, margins.
+constexpr int kAltoSinDetalles = 220;
 
 // A box's width is what its layout needs at the least (Qt sizes it so, just before showing it): a
 // blank row as wide as the title needs, or as the details' longest line needs, keeps it from
@@ -96,7 +133,13 @@ void Ensanchar(QMessageBox& caja) {
     for (const QString& texto : caja.detailedText().split(QLatin1Char('\n'))) {
       linea = std::max(linea, letra.horizontalAdvance(texto));
     }
-    cuadro->setFixedHeight(letra.lineSpacing() * kLineasDeDetalles + marco + barra);
+    // At most twenty lines, and fewer on a short screen: the box, text and buttons included,
+    // must fit the work area.
+    const int alto_pantalla =
+        pantalla ? pantalla->availableGeometry().height() - 2 * kMargenPantalla : 600;
+    const int lineas =
+        std::clamp((alto_pantalla - kAltoSinDetalles) / letra.lineSpacing(), 3, kLineasDeDetalles);
+    cuadro->setFixedHeight(letra.lineSpacing() * lineas + marco + barra);
     ancho = std::max(
         ancho, linea + marco + barra + 2 * caja.style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
     cuadro->setMinimumWidth(0);
@@ -122,7 +165,8 @@ std::filesystem::path DefaultDialogFolder() {
 }
 
 std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
-                                                const std::filesystem::path& carpeta_inicial) {
+                                                const std::filesystem::path& carpeta_inicial,
+                                                const std::filesystem::path& propuesto) {
   namespace dsp = puentia::disposicion;
   auto dialogo = std::make_unique<QFileDialog>(ventana, QString::fromUtf8(dsp::kTituloDialogo));
   dialogo->setObjectName(QStringLiteral("OpenDialogXML"));
@@ -137,26 +181,36 @@ std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
                          QString::fromUtf8(dsp::kFiltroDialogo) + QStringLiteral(")"));
   dialogo->setDefaultSuffix(QString::fromUtf8(dsp::kExtensionDialogo));
   std::error_code error;
-  if (!carpeta_inicial.empty() && std::filesystem::is_directory(carpeta_inicial, error)) {
+  if (!propuesto.empty() && std::filesystem::is_regular_file(propuesto, error)) {
+    // The document used last, selected: Enter takes it again.
+    dialogo->setDirectory(QFile::decodeName(propuesto.parent_path().native().c_str()));
+    dialogo->selectFile(QFile::decodeName(propuesto.native().c_str()));
+  } else if (!carpeta_inicial.empty() && std::filesystem::is_directory(carpeta_inicial, error)) {
     dialogo->setDirectory(QFile::decodeName(carpeta_inicial.native().c_str()));
+  }
+  // The columns as wide as their contents, the name's taking what is left.
+  if (auto* lista = dialogo->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    lista->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lista->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   }
   return dialogo;
 }
 
-DialogosQt::DialogosQt(std::filesystem::path carpeta_inicial)
-    : carpeta_inicial_(std::move(carpeta_inicial)) {}
-
-std::optional<QString> DialogosQt::PedirArchivo(QWidget* ventana) {
-  const auto OpenDialogXML = CrearOpenDialogXML(ventana, carpeta_inicial_);
+std::optional<QString> DialogosQt::PedirArchivo(QWidget* ventana, const QString& propuesto,
+                                                const QString& carpeta) {
+  const auto OpenDialogXML =
+      CrearOpenDialogXML(ventana, std::filesystem::path(QFile::encodeName(carpeta).toStdString()),
+                         std::filesystem::path(QFile::encodeName(propuesto).toStdString()));
   if (OpenDialogXML->exec() != QDialog::Accepted) return std::nullopt;
   const QStringList elegidos = OpenDialogXML->selectedFiles();
   if (elegidos.isEmpty()) return std::nullopt;
   return elegidos.first();
 }
 
-void DialogosQt::Informar(QWidget* ventana, const QString& texto, const QString& detalles) {
-  QMessageBox caja(QMessageBox::NoIcon, QApplication::applicationName(), texto, QMessageBox::Ok,
-                   ventana);
+void DialogosQt::Informar(QWidget* ventana, const QString& texto, const QString& detalles,
+                          bool aviso) {
+  QMessageBox caja(aviso ? QMessageBox::Warning : QMessageBox::NoIcon,
+                   QApplication::applicationName(), texto, QMessageBox::Ok, ventana);
   if (!detalles.isEmpty()) caja.setDetailedText(detalles);
   caja.setDefaultButton(QMessageBox::Ok);
   Mostrar(caja);
@@ -174,4 +228,30 @@ bool DialogosQt::Preguntar(QWidget* ventana, const QString& texto) {
                    QMessageBox::Yes | QMessageBox::No, ventana);
   caja.setDefaultButton(QMessageBox::Yes);
   return Mostrar(caja) == QMessageBox::Yes;
+}
+
+std::optional<QString> DialogosQt::PedirCarpeta(QWidget* ventana, const QString& actual,
+                                                const QStringList& propuestas) {
+  QFileDialog dialogo(ventana, QStringLiteral("Carpeta de trabajo"));
+  dialogo.setOption(QFileDialog::DontUseNativeDialog);
+  dialogo.setFileMode(QFileDialog::Directory);
+  dialogo.setOption(QFileDialog::ShowDirsOnly);
+  dialogo.setDirectory(actual);
+  // The working folders of the Wine prefixes found, one click away.
+  QList<QUrl> atajos = dialogo.sidebarUrls();
+  for (const QString& propuesta : propuestas) atajos.prepend(QUrl::fromLocalFile(propuesta));
+  dialogo.setSidebarUrls(atajos);
+  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return dialogo.selectedFiles().first();
+}
+
+std::optional<int> DialogosQt::Elegir(QWidget* ventana, const QString& texto,
+                                      const QStringList& opciones) {
+  bool aceptado = false;
+  const QString elegida = QInputDialog::getItem(ventana, QApplication::applicationName(), texto,
+                                                opciones, 0, false, &aceptado);
+  if (!aceptado) return std::nullopt;
+  return static_cast<int>(opciones.indexOf(elegida));
 }

@@ -143,6 +143,11 @@ inline constexpr Avance kAvance{
     .formato = "%v de %m",
 };
 
+// A note in the bottom panel while the window is idle, right of the close button: a missing
+// working folder, and how to choose one.
+inline constexpr std::string_view kNombreNota = "LabelNota";
+inline constexpr Rect kNota{368, 8, 256, 60};
+
 // `n` units of `total` as the bar counts them: a bar holds an int, so large counts are shown in
 // proportion.
 constexpr int EnBarra(unsigned long long n, unsigned long long total) {
@@ -163,6 +168,59 @@ inline constexpr std::string_view kTituloDialogo = "Archivo XML";
 inline constexpr std::string_view kFiltroDialogo = "*.xml";
 inline constexpr std::string_view kExtensionDialogo = "xml";
 inline constexpr std::string_view kCarpetaDialogo = "dalmora";
+
+// What a screen reader says of each button, the letter that presses it with Alt (not underlined
+// on the commands: their captions stay "Aceptar") and the tooltip.
+struct Accesible {
+  const Boton* boton;
+  std::string_view nombre;
+  char tecla;
+  std::string_view ayuda;
+};
+inline constexpr std::array<Accesible, 3> kAccesibles{{
+    {&kDraw3D2.boton, "Exportar a Vexlora", 'E',
+     "Exportar a Vexlora (Alt+E): elige un documento de Dalmora y rehace con él las tablas de "
+     "Vexlora. También puede soltar aquí un archivo .xml."},
+    {&kDraw3D3.boton, "Importar desde Vexlora", 'I',
+     "Importar desde Vexlora (Alt+I): elige el documento de Dalmora y escribe junto a él el "
+     "horario de Vexlora. También puede soltar aquí un archivo .xml."},
+    {&kDraw3D1.boton, "Salir", 'S', "Cierra la ventana (Alt+S)"},
+}};
+
+// The window's menu (the context menu on Linux, the system menu on Windows), in order; each entry
+// with its key: Ctrl and a letter, or a function key.
+enum class Accion { Comprobar, Deshacer, Carpeta, Registro, Resultado, Ayuda, AcercaDe };
+struct EntradaMenu {
+  Accion accion;
+  std::string_view texto;
+  char control = 0;  // Ctrl+this letter
+  int funcion = 0;   // or this function key (F1)
+  bool separador_antes = false;
+};
+inline constexpr std::array<EntradaMenu, 7> kMenu{{
+    {Accion::Comprobar, "Comprobar un documento…", 'K'},
+    {Accion::Deshacer, "Deshacer la última exportación…", 'Z'},
+    {Accion::Carpeta, "Carpeta de trabajo…", 'T', 0, true},
+    {Accion::Registro, "Abrir el registro", 'L'},
+    {Accion::Resultado, "Abrir la carpeta del resultado", 'R'},
+    {Accion::Ayuda, "Ayuda", 0, 1, true},
+    {Accion::AcercaDe, "Acerca de Puentia", 0},
+}};
+
+inline constexpr std::string_view kTextoAyuda =
+    "Exportar a Vexlora (botón de la izquierda, Alt+E): elija el documento que ha dado Dalmora; "
+    "con él se rehacen las siete tablas de Vexlora en la carpeta de trabajo. Las tablas que "
+    "había se guardan, y \"Deshacer la última exportación\" vuelve a ellas.\n\n"
+    "Importar desde Vexlora (botón de la derecha, Alt+I): cuando Vexlora haya hecho el horario, "
+    "elija el mismo documento; junto a él se escribe el resultado para Dalmora, "
+    "\"ResultadoQuimbar\" seguido de su nombre.\n\n"
+    "También puede soltar un archivo .xml sobre el lado de la orden que quiera, o darlo al "
+    "abrir el programa. \"Comprobar un documento\" dice qué cambiaría una exportación sin "
+    "tocar nada.\n\n"
+    "El menú de la ventana (botón derecho o Mayús+F10 en Linux; el menú del icono de la barra "
+    "de título o Alt+Espacio en Windows) reúne estas órdenes: Comprobar (Ctrl+K), Deshacer "
+    "(Ctrl+Z), Carpeta de trabajo (Ctrl+T), Abrir el registro (Ctrl+L), Abrir la carpeta del "
+    "resultado (Ctrl+R), Ayuda (F1).";
 
 // ---------------------------------------------------------------------------------------------
 // The glyphs, drawn rather than taken from a font (not every font has a check mark), in a square

@@ -1,8 +1,14 @@
-// Puentia: the window. No command line; the working folder and the dialog's folder are fixed.
+// Puentia: the window. `puentia [DOCUMENTO]`: a document given is the one the file dialog
+// proposes first. The working folder is Vexlora's, unless the user chose another one in the
+// window's menu, which is remembered.
+#include <filesystem>
 #include <memory>
 
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
 
+#include "app/controlador.h"
 #include "app/dialogos.h"
 #include "app/main_form.h"
 #include "tables/tables.h"
@@ -11,13 +17,21 @@ int main(int argc, char** argv) {
   QApplication aplicacion(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Puentia"));
   QApplication::setApplicationVersion(QStringLiteral(PUENTIA_VERSION));
+  // The icon the package installs in the desktop's theme.
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("puentia")));
 
   // Every text of the program is Spanish; Qt's own dialogs and buttons follow, whatever the
   // desktop's language.
   TraducirAlEspanol(aplicacion);
 
   TMForm MForm(puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
-               std::make_unique<DialogosQt>(DefaultDialogFolder()));
+               std::make_unique<DialogosQt>(), DefaultDialogFolder(),
+               puentia::ventana::Preferencias(puentia::ventana::ArchivoDePreferencias()));
+  const QStringList argumentos = QApplication::arguments();
+  if (argumentos.size() > 1) {
+    MForm.Proponer(std::filesystem::absolute(
+        std::filesystem::path(QFile::encodeName(argumentos.at(1)).toStdString())));
+  }
   MForm.show();
   return aplicacion.exec();
 }

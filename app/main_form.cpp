@@ -9,23 +9,25 @@
 #include <string_view>
 #include <utility>
 
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShortcut>
+#include <QUrl>
 
 #include "app/draw3d.h"
-#include "base/base.h"
-#include "inbound/inbound.h"
-#include "outbound/outbound.h"
-#include "tables/tables.h"
 
 namespace {
 
@@ -128,16 +130,39 @@ void CrearAvance(QWidget* panel) {
   barra->setFormat(QString::fromUtf8(a.formato));
   barra->setGeometry(Zona(a.barra));
   barra->hide();
+  auto* nota = new QLabel(panel);
+  nota->setObjectName(QString::fromUtf8(dsp::kNombreNota));
+  nota->setTextFormat(Qt::PlainText);
+  nota->setWordWrap(true);
+  nota->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  nota->setGeometry(Zona(dsp::kNota));
+  nota->hide();
+}
+
+QString Texto(std::string_view utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+fs::path Ruta(const QString& ruta) {
+  return fs::path(QFile::encodeName(ruta).toStdString());
+}
+
+QString Ruta(const fs::path& ruta) {
+  return QFile::decodeName(ruta.native().c_str());
 }
 
 }  // namespace
 
-TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, QWidget* parent)
+TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path carpeta_dialogo,
+               puentia::ventana::Preferencias preferencias, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      carpeta_(std::move(carpeta)),
-      dialogos_(std::move(dialogos)) {
+      dialogos_(std::move(dialogos)),
+      controlador_(std::make_unique<puentia::ventana::Controlador>(
+          static_cast<puentia::ventana::Vista&>(*this), std::move(carpeta),
+          std::move(carpeta_dialogo), puentia::ventana::NucleoDePuentia(),
+          std::move(preferencias))) {
   setObjectName(QString::fromUtf8(dsp::kNombre));
   setWindowTitle(QString::fromUtf8(dsp::kTitulo));
   setFixedSize(dsp::kAncho, dsp::kAlto);
@@ -146,7 +171,9 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, QWidget* pa
   paleta.setColor(QPalette::Window, paleta.color(QPalette::Button));
   setPalette(paleta);
   setAutoFillBackground(true);
+  setAcceptDrops(true);
   CrearComponentes();
+  CrearMenu();
   CentrarEnPantalla();
 }
 
@@ -172,10 +199,75 @@ void TMForm::CrearComponentes() {
   for (const dsp::Panel* descrito : dsp::kPaneles) {
     findChild<TDraw3D*>(QString::fromUtf8(descrito->nombre))->raise();
   }
+  // What a screen reader says, the tooltip, and Alt with a letter, which the captions do not
+  // show ("&Salir" shows its own).
+  for (const dsp::Accesible& a : dsp::kAccesibles) {
+    QPushButton* boton = Boton(*a.boton);
+    boton->setAccessibleName(Texto(a.nombre));
+    boton->setToolTip(Texto(a.ayuda));
+    if (a.boton->texto.find('&') == std::string_view::npos) {
+      auto* atajo = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(a.tecla)), this);
+      connect(atajo, &QShortcut::activated, boton, &QPushButton::click);
+    }
+  }
 
   connect(Boton(dsp::kDraw3D2.boton), &QPushButton::clicked, this, &TMForm::BExportarClick);
   connect(Boton(dsp::kDraw3D3.boton), &QPushButton::clicked, this, &TMForm::BImportarClick);
   connect(Boton(dsp::kDraw3D1.boton), &QPushButton::clicked, this, &QWidget::close);
+}
+
+// The menu is the window's context menu: the right button, Shift+F10 and the Menu key open it.
+void TMForm::CrearMenu() {
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (const dsp::EntradaMenu& entrada : dsp::kMenu) {
+    if (entrada.separador_antes) {
+      auto* separador = new QAction(this);
+      separador->setSeparator(true);
+      addAction(separador);
+    }
+    auto* accion = new QAction(Texto(entrada.texto), this);
+    if (entrada.control != 0) {
+      accion->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(entrada.control)));
+    } else if (entrada.funcion != 0) {
+      accion->setShortcut(QKeySequence(Qt::Key(Qt::Key_F1 + entrada.funcion - 1)));
+    }
+    accion->setShortcutContext(Qt::WindowShortcut);
+    accion->setShortcutVisibleInContextMenu(true);
+    connect(accion, &QAction::triggered, this, [this, a = entrada.accion] { Hacer(a); });
+    addAction(accion);
+  }
+}
+
+void TMForm::Hacer(dsp::Accion accion) {
+  if (EnMarcha() && accion != dsp::Accion::Ayuda && accion != dsp::Accion::AcercaDe) return;
+  switch (accion) {
+    case dsp::Accion::Comprobar:
+      controlador_->Comprobar();
+      break;
+    case dsp::Accion::Deshacer:
+      controlador_->Deshacer();
+      break;
+    case dsp::Accion::Carpeta:
+      controlador_->ElegirCarpeta();
+      break;
+    case dsp::Accion::Registro:
+      if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Ruta(controlador_->Registro())))) {
+        MostrarError("No se puede abrir el registro " +
+                     puentia::PathText(controlador_->Registro()) + ".");
+      }
+      break;
+    case dsp::Accion::Resultado:
+      QDesktopServices::openUrl(QUrl::fromLocalFile(Ruta(controlador_->CarpetaDelResultado())));
+      break;
+    case dsp::Accion::Ayuda:
+      dialogos_->Informar(this, Texto(dsp::kTextoAyuda), QString());
+      break;
+    case dsp::Accion::AcercaDe:
+      dialogos_->Informar(
+          this, Texto(controlador_->AcercaDe(QApplication::applicationVersion().toStdString())),
+          QString());
+      break;
+  }
 }
 
 void TMForm::CentrarEnPantalla() {
@@ -185,83 +277,138 @@ void TMForm::CentrarEnPantalla() {
   move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
-bool TMForm::ElegirArchivo() {
-  if (const auto elegido = dialogos_->PedirArchivo(this)) {
-    ArchivoActual = fs::path(QFile::encodeName(*elegido).toStdString());
-  }
-  if (!puentia::tables::DocumentExists(puentia::Env::Default(), ArchivoActual)) {
-    dialogos_->Informar(this, QString::fromUtf8(puentia::tables::kNoExisteArchivo), QString());
-    return false;
-  }
-  return true;
-}
-
 TMForm::~TMForm() {
-  if (hilo_ == nullptr) return;
-  hilo_->wait();
-  delete hilo_;
+  // The controller waits for its command's thread, which may still dispatch to this window.
+  controlador_.reset();
 }
 
-// The core's progress reaches the window as queued calls, which Qt drops if the window has gone.
-void TMForm::Lanzar(QString cierre, Orden orden) {
-  cierre_ = std::move(cierre);
-  resumen_.clear();
-  error_.reset();
-  Ocupada(true);
-  hilo_ = QThread::create([this, orden = std::move(orden)] {
-    // The hourglass shows once the command says it starts, which the inbound command does when
-    // the document has loaded: a file that does not load is refused at once.
-    const auto al_empezar = [this] {
-      QMetaObject::invokeMethod(
-          this, [this] { setCursor(Qt::WaitCursor); }, Qt::QueuedConnection);
-    };
-    const puentia::AlAvanzar al_avanzar = [this](const puentia::Avance& avance) {
-      QMetaObject::invokeMethod(
-          this,
-          [this, paso = QString::fromUtf8(puentia::TextoDeAvance(avance)),
-           hechos = qulonglong{avance.hechos},
-           total = qulonglong{avance.total}] { MostrarAvance(paso, hechos, total); },
-          Qt::QueuedConnection);
-    };
-    // Qt cannot carry an exception out of a thread: a failure is kept to be shown once the
-    // command has ended.
-    try {
-      resumen_ = orden(al_empezar, al_avanzar);
-    } catch (const puentia::Error& e) {
-      error_ = QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
-      error_ = QStringLiteral("Error inesperado: ") + QString::fromLocal8Bit(e.what());
-    }
-  });
-  connect(hilo_, &QThread::finished, this, &TMForm::Terminar);
-  hilo_->start();
-}
-
-// A command button that had the focus gets it back once the command has ended, so that Enter
-// does not fall on Salir meanwhile.
-void TMForm::Ocupada(bool ocupada) {
-  QPushButton* const ordenes[] = {Boton(dsp::kDraw3D2.boton), Boton(dsp::kDraw3D3.boton)};
-  if (ocupada) {
-    devolver_foco_ = nullptr;
-    for (QPushButton* boton : ordenes) {
-      if (boton->hasFocus()) devolver_foco_ = boton;
-    }
+void TMForm::showEvent(QShowEvent* evento) {
+  QWidget::showEvent(evento);
+  if (!empezado_) {
+    empezado_ = true;
+    controlador_->Empezar();
   }
-  for (QPushButton* boton : ordenes) boton->setEnabled(!ocupada);
-  if (!ocupada && devolver_foco_ != nullptr) devolver_foco_->setFocus();
+}
+
+void TMForm::BExportarClick() {
+  controlador_->Pulsar(puentia::ventana::Orden::Exportar);
+}
+
+void TMForm::BImportarClick() {
+  controlador_->Pulsar(puentia::ventana::Orden::Importar);
+}
+
+void TMForm::closeEvent(QCloseEvent* evento) {
+  if (cerrando_ || controlador_->PedirCierre()) {
+    QWidget::closeEvent(evento);
+  } else {
+    evento->ignore();
+  }
+}
+
+std::optional<puentia::ventana::Orden> TMForm::OrdenEn(int x, int y) {
+  const auto dentro = [x, y](const dsp::Rect& r) {
+    return x >= r.x && x < r.x + r.ancho && y >= r.y && y < r.y + r.alto;
+  };
+  if (dentro(dsp::kDraw3D1.zona)) return std::nullopt;  // the bottom panel runs nothing
+  if (dentro(dsp::kDraw3D2.zona)) return puentia::ventana::Orden::Exportar;
+  if (dentro(dsp::kDraw3D3.zona)) return puentia::ventana::Orden::Importar;
+  return std::nullopt;
+}
+
+void TMForm::dragEnterEvent(QDragEnterEvent* evento) {
+  const auto urls = evento->mimeData()->urls();
+  if (!EnMarcha() && urls.size() == 1 && urls.first().isLocalFile()) {
+    evento->acceptProposedAction();
+  }
+}
+
+void TMForm::dropEvent(QDropEvent* evento) {
+  const auto urls = evento->mimeData()->urls();
+  const QPoint donde = evento->position().toPoint();
+  const auto orden = OrdenEn(donde.x(), donde.y());
+  if (urls.size() != 1 || !urls.first().isLocalFile() || !orden) return;
+  evento->acceptProposedAction();
+  // Once the drop has been answered: the drag source waits for it.
+  QMetaObject::invokeMethod(
+      this,
+      [this, orden, archivo = Ruta(urls.first().toLocalFile())] {
+        controlador_->Abrir(*orden, archivo);
+      },
+      Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The controller's view
+
+std::optional<fs::path> TMForm::PedirArchivo(const fs::path& propuesto, const fs::path& carpeta) {
+  const auto elegido = dialogos_->PedirArchivo(this, Ruta(propuesto), Ruta(carpeta));
+  if (!elegido) return std::nullopt;
+  return Ruta(*elegido);
+}
+
+std::optional<fs::path> TMForm::PedirCarpeta(const fs::path& actual,
+                                             const std::vector<fs::path>& propuestas) {
+  QStringList lista;
+  for (const fs::path& p : propuestas) lista << Ruta(p);
+  const auto elegida = dialogos_->PedirCarpeta(this, Ruta(actual), lista);
+  if (!elegida) return std::nullopt;
+  return Ruta(*elegida);
+}
+
+std::optional<std::size_t> TMForm::Elegir(const std::string& texto,
+                                          const std::vector<std::string>& opciones) {
+  QStringList lista;
+  for (const std::string& o : opciones) lista << Texto(o);
+  const auto elegida = dialogos_->Elegir(this, Texto(texto), lista);
+  if (!elegida || *elegida < 0) return std::nullopt;
+  return static_cast<std::size_t>(*elegida);
+}
+
+void TMForm::Informar(const puentia::ventana::Cierre& cierre) {
+  dialogos_->Informar(this, Texto(cierre.texto), Texto(cierre.detalles), cierre.aviso);
+  Terminada();
+}
+
+void TMForm::MostrarError(const std::string& texto) {
+  dialogos_->MostrarError(this, Texto(texto));
+  Terminada();
+}
+
+void TMForm::Terminada() {
+  if (!fin_pendiente_) return;
+  fin_pendiente_ = false;
+  emit terminada();
+}
+
+bool TMForm::Preguntar(const std::string& texto) {
+  return dialogos_->Preguntar(this, Texto(texto));
+}
+
+void TMForm::Ocupada(bool ocupada) {
+  for (const dsp::Boton* boton : {&dsp::kDraw3D2.boton, &dsp::kDraw3D3.boton}) {
+    Boton(*boton)->setEnabled(!ocupada);
+  }
   auto* paso = findChild<QLabel*>(QString::fromUtf8(dsp::kAvance.nombre_paso));
   auto* barra = findChild<QProgressBar*>(QString::fromUtf8(dsp::kAvance.nombre_barra));
+  auto* nota = findChild<QLabel*>(QString::fromUtf8(dsp::kNombreNota));
   paso->clear();
   barra->setRange(0, 0);  // busy until the command counts
   paso->setVisible(ocupada);
   barra->setVisible(ocupada);
+  nota->setVisible(!ocupada && !nota->text().isEmpty());
   if (!ocupada) unsetCursor();
+  fin_pendiente_ = !ocupada;
 }
 
-void TMForm::MostrarAvance(const QString& paso, qulonglong hechos, qulonglong total) {
-  if (hilo_ == nullptr) return;
+void TMForm::Reloj() {
+  if (EnMarcha()) setCursor(Qt::WaitCursor);
+}
+
+void TMForm::MostrarAvance(const std::string& texto, std::size_t hechos, std::size_t total) {
   auto* etiqueta = findChild<QLabel*>(QString::fromUtf8(dsp::kAvance.nombre_paso));
   auto* barra = findChild<QProgressBar*>(QString::fromUtf8(dsp::kAvance.nombre_barra));
+  const QString paso = Texto(texto);
   etiqueta->setText(paso);
   barra->setRange(0, dsp::EnBarra(total, total));
   barra->setValue(dsp::EnBarra(std::min(hechos, total), total));
@@ -271,64 +418,25 @@ void TMForm::MostrarAvance(const QString& paso, qulonglong hechos, qulonglong to
   emit avanzado(paso, hechos, total);
 }
 
-void TMForm::Terminar() {
-  if (preguntando_) {
-    terminar_pendiente_ = true;  // once the question is answered
-    return;
-  }
-  hilo_->wait();
-  delete hilo_;
-  hilo_ = nullptr;
-  Ocupada(false);
-  if (cerrar_al_terminar_) {
-    close();
-    emit terminada();
-    return;
-  }
-  if (error_) {
-    dialogos_->MostrarError(this, *error_);
-  } else {
-    dialogos_->Informar(this, cierre_, QString::fromStdString(resumen_));
-  }
-  emit terminada();
+void TMForm::MostrarNota(const std::string& texto) {
+  auto* nota = findChild<QLabel*>(QString::fromUtf8(dsp::kNombreNota));
+  nota->setText(Texto(texto));
+  nota->setVisible(!texto.empty() && !EnMarcha());
 }
 
-void TMForm::closeEvent(QCloseEvent* evento) {
-  if (hilo_ == nullptr) {
-    QWidget::closeEvent(evento);
-    return;
-  }
-  // The tables are replaced all at once at the command's end, but only a command that ends says
-  // what it did: the window waits for it.
-  evento->ignore();
-  if (preguntando_ || cerrar_al_terminar_) return;
-  preguntando_ = true;
-  cerrar_al_terminar_ = dialogos_->Preguntar(this, QString::fromUtf8(dsp::kPreguntaEsperar));
-  preguntando_ = false;
-  if (terminar_pendiente_) {
-    // Once this close has been refused: a window closes only once at a time.
-    terminar_pendiente_ = false;
-    QMetaObject::invokeMethod(this, &TMForm::Terminar, Qt::QueuedConnection);
-  }
+// Set also while another window (the closing message) is active: Qt gives the focus back to it
+// once this window is active again.
+void TMForm::Enfocar(puentia::ventana::Orden orden) {
+  Boton(orden == puentia::ventana::Orden::Exportar ? dsp::kDraw3D2.boton : dsp::kDraw3D3.boton)
+      ->setFocus(Qt::OtherFocusReason);
 }
 
-void TMForm::BExportarClick() {
-  if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(QString::fromUtf8(puentia::inbound::kProcesoFinalizado),
-         [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
-                                         const puentia::AlAvanzar& al_avanzar) {
-           return puentia::inbound::ExportarAnotado(archivo, carpeta_, puentia::Env::Default(), DocumentoXML, al_empezar, al_avanzar)
-                      .Texto() +
-                  std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n";
-         });
+void TMForm::Cerrar() {
+  cerrando_ = true;
+  close();
 }
 
-void TMForm::BImportarClick() {
-  if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(QString::fromUtf8(puentia::outbound::kProcesoTerminado),
-         [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
-                                         const puentia::AlAvanzar& al_avanzar) {
-           return puentia::outbound::ImportarAnotado(archivo, carpeta_, puentia::Env::Default(), DocumentoXML, al_empezar, al_avanzar)
-               .Texto();
-         });
+// Queued calls are dropped by Qt if the window has gone.
+void TMForm::Despachar(std::function<void()> tarea) {
+  QMetaObject::invokeMethod(this, std::move(tarea), Qt::QueuedConnection);
 }

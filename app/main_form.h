@@ -7,42 +7,48 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QPushButton>
 #include <QString>
-#include <QThread>
 #include <QWidget>
 
+#include "app/controlador.h"
 #include "app/dialogos.h"
 #include "app/disposicion.h"
-#include "base/base.h"
-#include "xmldoc/xmldoc.h"
 
-// The main window MForm, laid out as app/disposicion.h describes. A click chooses the file, then
-// the command works on a thread of its own, on the tables of the working folder given at
-// construction, while the window keeps painting: the hourglass over it, the step under way and a
-// progress bar in the bottom panel, and both command buttons disabled until the command ends with
-// its closing message. Any failure is shown in an error box and leaves the window idle. Closing
-// the window meanwhile asks whether to wait for the command; it never stops one half way.
-class TMForm : public QWidget {
+// The main window MForm, laid out as app/disposicion.h describes: a thin view of the controller
+// (app/controlador.h), which decides what a click, a drop, the menu and closing do. While a
+// command works the window keeps painting: the hourglass over it, the step under way and a
+// progress bar in the bottom panel, both command buttons disabled. The window's menu is its
+// context menu (right button, Shift+F10, the Menu key), each entry with its own key as well.
+class TMForm : public QWidget, private puentia::ventana::Vista {
   Q_OBJECT
 
  public:
-  // A window working on `carpeta` (Vexlora's working folder), asking and telling through
-  // `dialogos`. Centred on the screen, not shown yet.
+  // A window working on `carpeta` (Vexlora's working folder, unless the user chose another one
+  // that `preferencias` remembers), asking and telling through `dialogos`, with its file dialog
+  // starting in `carpeta_dialogo` when that exists. Centred on the screen, not shown yet.
   TMForm(std::filesystem::path carpeta, std::unique_ptr<Dialogos> dialogos,
+         std::filesystem::path carpeta_dialogo = {},
+         puentia::ventana::Preferencias preferencias = puentia::ventana::Preferencias(),
          QWidget* parent = nullptr);
 
-  // The exchange document chosen last (empty until the file dialog is first confirmed).
-  const std::filesystem::path& Archivo() const { return ArchivoActual; }
-  // The document of the latest opening of the exchange document, if it loaded. Not to be read
-  // while a command works.
-  const std::optional<puentia::xmldoc::Document>& Documento() const { return DocumentoXML; }
+  // The exchange document used last (empty until one is chosen).
+  const std::filesystem::path& Archivo() const { return controlador_->Archivo(); }
+  // The working folder the commands use.
+  const std::filesystem::path& Carpeta() const { return controlador_->Carpeta(); }
   // True from a command's start until its closing message has been answered.
-  bool EnMarcha() const { return hilo_ != nullptr; }
+  bool EnMarcha() const { return controlador_->EnMarcha(); }
+  // Proposes `documento` in the next file dialog (a document named on the command line).
+  void Proponer(const std::filesystem::path& documento) { controlador_->Proponer(documento); }
+  // Runs the menu's entry `accion`.
+  void Hacer(puentia::disposicion::Accion accion);
 
-  // Waits for a command that still works: its thread uses the window's state.
+  // Waits for a command that still works.
   ~TMForm() override;
 
  signals:
@@ -52,8 +58,8 @@ class TMForm : public QWidget {
   void terminada();
 
  public slots:
-  // Inbound command: choose the file, load it, write the seven working tables, "Proceso
-  // finalizado" with the run's summary as details.
+  // Inbound command: choose the file, then write the seven working tables, "Proceso finalizado"
+  // with the run's summary as details.
   void BExportarClick();
   // Outbound command: choose the file, write the result document beside it from SOLUC and the
   // working tables, "Proceso Terminado" with the run's summary as details.
@@ -61,39 +67,42 @@ class TMForm : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* evento) override;
+  void showEvent(QShowEvent* evento) override;
+  void dragEnterEvent(QDragEnterEvent* evento) override;
+  void dropEvent(QDropEvent* evento) override;
 
  private:
-  // A command's body, run on its thread: the core call with its two hooks, giving the summary.
-  using Orden = std::function<std::string(const std::function<void()>& al_empezar,
-                                          const puentia::AlAvanzar& al_avanzar)>;
+  // puentia::ventana::Vista
+  std::optional<std::filesystem::path> PedirArchivo(const std::filesystem::path& propuesto,
+                                                    const std::filesystem::path& carpeta) override;
+  std::optional<std::filesystem::path> PedirCarpeta(
+      const std::filesystem::path& actual,
+      const std::vector<std::filesystem::path>& propuestas) override;
+  std::optional<std::size_t> Elegir(const std::string& texto,
+                                    const std::vector<std::string>& opciones) override;
+  void Informar(const puentia::ventana::Cierre& cierre) override;
+  void MostrarError(const std::string& texto) override;
+  bool Preguntar(const std::string& texto) override;
+  void Ocupada(bool ocupada) override;
+  void Reloj() override;
+  void MostrarAvance(const std::string& paso, std::size_t hechos, std::size_t total) override;
+  void MostrarNota(const std::string& nota) override;
+  void Enfocar(puentia::ventana::Orden orden) override;
+  void Cerrar() override;
+  void Despachar(std::function<void()> tarea) override;
 
+  // Emits terminada once a command's outcome has been answered.
+  void Terminada();
   void CrearComponentes();
+  void CrearMenu();
   QPushButton* Boton(const puentia::disposicion::Boton& boton) const;
   void CentrarEnPantalla();
-  // The file dialog and the existence test shared by both commands; false (after "No existe
-  // archivo") when there is no file to work on.
-  bool ElegirArchivo();
-  // Starts `orden` on a thread of its own; `cierre` is its closing message.
-  void Lanzar(QString cierre, Orden orden);
-  void MostrarAvance(const QString& paso, qulonglong hechos, qulonglong total);
-  // On the window's thread once the command's thread has ended.
-  void Terminar();
-  void Ocupada(bool ocupada);
+  // The command a file dropped at `x` (window pixels) runs: the panel's under it.
+  static std::optional<puentia::ventana::Orden> OrdenEn(int x, int y);
 
-  std::filesystem::path carpeta_;
   std::unique_ptr<Dialogos> dialogos_;
-
-  std::filesystem::path ArchivoActual;
-  std::optional<puentia::xmldoc::Document> DocumentoXML;
-
-  // The command under way. Its thread writes the outcome; the window reads it once the thread
-  // has ended.
-  QThread* hilo_ = nullptr;
-  QPushButton* devolver_foco_ = nullptr;  // the command button that had the focus
-  QString cierre_;
-  std::string resumen_;
-  std::optional<QString> error_;
-  bool preguntando_ = false;         // the question whether to wait is shown
-  bool terminar_pendiente_ = false;  // the command ended while it was
-  bool cerrar_al_terminar_ = false;
+  std::unique_ptr<puentia::ventana::Controlador> controlador_;
+  bool empezado_ = false;
+  bool cerrando_ = false;       // the controller said the window goes
+  bool fin_pendiente_ = false;  // a command has ended; its outcome is still to be answered
 };

@@ -1,7 +1,9 @@
 // The two commands of the main window, clicked as a user would, with the file dialog and the
 // message boxes answered by a fake: what is shown, where the pointer is when it shows, and what
 // the working folder and the document folder hold afterwards; a long run, during which the window
-// keeps painting its progress; the keys that press a button; closing the window during a run.
+// keeps painting its progress; the keys that press a button; closing the window during a run;
+// the focus after a real closing message; a dropped file; the menu. What a command decides is
+// tested on its controller (app/controlador_test.cpp); here, that the Qt window carries it out.
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -12,10 +14,14 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include "app/dialogos.h"
@@ -46,15 +52,23 @@ class DialogosFalsos : public Dialogos {
     return QApplication::overrideCursor() == nullptr && ventana->cursor().shape() != Qt::WaitCursor;
   }
 
-  std::optional<QString> PedirArchivo(QWidget* ventana) override {
+  std::optional<QString> PedirArchivo(QWidget* ventana, const QString& propuesto,
+                                      const QString&) override {
     ++preguntas_de_archivo;
+    propuestos.push_back(propuesto);
     puntero_normal_al_pedir = puntero_normal_al_pedir && PunteroNormal(ventana);
     if (respuestas.empty()) return std::nullopt;
     const QString respuesta = respuestas.front();
     respuestas.pop_front();
-    return std::make_optional(respuesta);
+    // Enter on the file the dialog proposes.
+    return std::make_optional(respuesta == kIntro ? propuesto : respuesta);
   }
-  void Informar(QWidget* ventana, const QString& texto, const QString& detalles) override {
+  void Informar(QWidget* ventana, const QString& texto, const QString& detalles,
+                bool aviso) override {
+    if (reales) {
+      reales->Informar(ventana, texto, detalles, aviso);
+      return;
+    }
     mensajes.push_back({false, texto, detalles, PunteroNormal(ventana)});
   }
   void MostrarError(QWidget* ventana, const QString& texto) override {
@@ -64,8 +78,17 @@ class DialogosFalsos : public Dialogos {
     preguntas.push_back(texto);
     return esperar;
   }
+  std::optional<QString> PedirCarpeta(QWidget*, const QString&, const QStringList&) override {
+    return carpeta;
+  }
+  std::optional<int> Elegir(QWidget*, const QString&, const QStringList&) override { return 0; }
 
+  // The answer that takes the file the dialog proposes, as Enter does.
+  inline static const QString kIntro = QStringLiteral("<Intro>");
   std::deque<QString> respuestas;  // one per dialog; none left cancels
+  std::vector<QString> propuestos;
+  std::optional<QString> carpeta;
+  std::unique_ptr<DialogosQt> reales;  // when set, the real closing message
   std::vector<Mensaje> mensajes;
   std::vector<QString> preguntas;
   bool esperar = true;  // the answer to every question
@@ -182,27 +205,32 @@ class MainFormCommandsTest : public QObject {
     carpeta_.reset();
   }
 
-  void primerComandoCancelado_data() {
+  void comandoCancelado_data() {
     QTest::addColumn<QString>("boton");
     QTest::newRow("BExportar") << "BExportar";
     QTest::newRow("BImportar") << "BImportar";
   }
 
-  // Nothing chosen yet and the dialog cancelled: "No existe archivo", and nothing else happens.
-  void primerComandoCancelado() {
+  // The dialog cancelled, before any run and after one: nothing happens, nothing is said.
+  void comandoCancelado() {
     QFETCH(QString, boton);
     EscribirSoluc(KTEMP_);
     const auto antes = puentia::testing::Snapshot(raiz_);
     Pulsar(boton);
-    QCOMPARE(dialogos_->mensajes.size(), 1u);
-    QVERIFY(!dialogos_->mensajes[0].error);
-    QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("No existe archivo"));
-    QVERIFY(dialogos_->mensajes[0].puntero_normal);
+    QCOMPARE(dialogos_->preguntas_de_archivo, 1);
+    QVERIFY(dialogos_->mensajes.empty());
     QVERIFY(dialogos_->puntero_normal_al_pedir);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(MForm_->Archivo().empty());
-    QVERIFY(!MForm_->Documento().has_value());
     QVERIFY(puentia::testing::Snapshot(raiz_) == antes);
+
+    dialogos_->respuestas.push_back(Ruta(centro_));
+    Pulsar("BExportar");
+    const auto tras_la_orden = puentia::testing::Snapshot(raiz_);
+    Pulsar(boton);
+    QCOMPARE(dialogos_->propuestos.back(), Ruta(centro_));
+    QCOMPARE(dialogos_->mensajes.size(), 1u);
+    QVERIFY(puentia::testing::Snapshot(raiz_) == tras_la_orden);
   }
 
   // A chosen name with no file behind it is refused the same way.
@@ -233,18 +261,14 @@ class MainFormCommandsTest : public QObject {
       QCOMPARE(puentia::tables::Table::Open(archivo, puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(),
                tabla.name == puentia::tables::DIASHORAST::kTabla.name ? 7u : 1u);
     }
-    QVERIFY(MForm_->Documento().has_value());
-    QCOMPARE(MForm_->Documento()->File(), centro_);
 
-    // The details are the summary the same run gives on its own, and how to undo the run.
+    // The details are the summary the same run gives on its own: into an empty folder, no
+    // earlier tables were kept.
     const fs::path otra = raiz_ / "otra";
     fs::create_directories(otra);
     const auto resumen = puentia::inbound::Exportar(centro_, otra, puentia::Env::Default());
     QVERIFY(!resumen.Texto().empty());
-    QCOMPARE(
-        mensaje.detalles,
-        QString::fromStdString(resumen.Texto() +
-                               std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n"));
+    QCOMPARE(mensaje.detalles, QString::fromStdString(resumen.Texto()));
   }
 
   void documentoQueFalla_data() {
@@ -302,18 +326,16 @@ class MainFormCommandsTest : public QObject {
     QVERIFY2(registro.find(" | fallida |") != std::string::npos, registro.c_str());
   }
 
-  // A cancelled dialog works on the file chosen before, in either command; the outbound command
+  // Enter in the dialog takes the file chosen before, in either command; the outbound command
   // writes the result document beside it from SOLUC and the tables the inbound command wrote.
   void mismoArchivoEnAmbosComandos() {
     dialogos_->respuestas.push_back(Ruta(centro_));
     Pulsar("BExportar");
-    puentia::testing::WriteBytes(centro_, Centro("120"));  // changed since it was chosen
-    Pulsar("BExportar");  // cancelled: the same file again, loaded anew
-    const auto materia =
-        Valores(*MForm_->Documento(), R"(/SERVICIO/SALIDAS/listasal[@seq="MATERIAS"]/listasal)");
-    QCOMPARE(materia.at(4), std::string("120"));
+    dialogos_->respuestas.push_back(DialogosFalsos::kIntro);
+    Pulsar("BExportar");  // the same file again
     EscribirSoluc(KTEMP_);
-    Pulsar("BImportar");  // cancelled too
+    dialogos_->respuestas.push_back(DialogosFalsos::kIntro);
+    Pulsar("BImportar");
     QCOMPARE(dialogos_->mensajes.size(), 3u);
     QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("Proceso finalizado"));
     QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("Proceso finalizado"));
@@ -326,7 +348,6 @@ class MainFormCommandsTest : public QObject {
 
     const fs::path resultado = dalmora_ / "ResultadoQuimbarcentro.xml";
     QVERIFY(fs::exists(resultado));
-    QCOMPARE(MForm_->Documento()->File(), centro_);
     const auto documento = puentia::xmldoc::Document::Load(resultado);
     QCOMPARE(Valores(documento, "/SERVICIO/SALIDAS/ERROR"),
              (std::vector<std::string>{"0", "Servicio finalizado Correctamente", "1"}));
@@ -347,6 +368,7 @@ class MainFormCommandsTest : public QObject {
     EscribirSoluc(KTEMP_);
     fs::remove(centro_);
     const auto antes = puentia::testing::Snapshot(raiz_);
+    dialogos_->respuestas.push_back(DialogosFalsos::kIntro);
     Pulsar("BImportar");
     QCOMPARE(dialogos_->mensajes.size(), 2u);
     QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("No existe archivo"));
@@ -365,6 +387,7 @@ class MainFormCommandsTest : public QObject {
     horario.start(QStringLiteral(PUENTIA_HORARIO), {Ruta(KTEMP_)});
     QVERIFY(horario.waitForFinished());
     QCOMPARE(horario.exitCode(), 0);
+    dialogos_->respuestas.push_back(DialogosFalsos::kIntro);
     Pulsar("BImportar");
     QCOMPARE(dialogos_->mensajes.size(), 2u);
     QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("Proceso finalizado"));
@@ -407,6 +430,7 @@ class MainFormCommandsTest : public QObject {
                         barra->isVisible() && paso->isVisible() && paso->text() == nombre});
     });
     QSignalSpy fin(MForm_.get(), &TMForm::terminada);
+    dialogos_->respuestas.push_back(DialogosFalsos::kIntro);
     // From the keyboard: the focused button and Enter.
     QApplication::setActiveWindow(MForm_.get());
     QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
@@ -431,7 +455,8 @@ class MainFormCommandsTest : public QObject {
     QCOMPARE(pasos, (QStringList{"Leyendo el documento…", "Solución", "Profesores", "Resultado"}));
 
     QCOMPARE(dialogos_->mensajes.size(), 2u);
-    QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("Proceso Terminado"));
+    // The million rows of a teacher PROFT does not know are warned of.
+    QVERIFY(dialogos_->mensajes[1].texto.startsWith(QStringLiteral("Proceso Terminado\nHay ")));
     QVERIFY(dialogos_->mensajes[1].puntero_normal);
     QVERIFY(!MForm_->EnMarcha());
     QVERIFY(Activos());
@@ -448,7 +473,7 @@ class MainFormCommandsTest : public QObject {
   }
 
   // Closing the window while a run works asks whether to wait; the window never closes before
-  // the run has ended, and closes then only when told to wait.
+  // the run has ended and its outcome has been shown, and closes then only when told to wait.
   void cerrarDuranteLaOrden() {
     QFETCH(bool, esperar);
     dialogos_->respuestas.push_back(Ruta(centro_));
@@ -458,6 +483,7 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(MForm_.get()));
     dialogos_->esperar = esperar;
     QSignalSpy fin(MForm_.get(), &TMForm::terminada);
+    dialogos_->respuestas.push_back(DialogosFalsos::kIntro);
     QTest::mouseClick(Boton("BImportar"), Qt::LeftButton);
     QVERIFY(!MForm_->close());
     QCOMPARE(dialogos_->preguntas.size(), 1u);
@@ -465,8 +491,10 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(MForm_->isVisible());
     QVERIFY(MForm_->EnMarcha());
     QVERIFY(fin.wait(120'000));
-    QCOMPARE(MForm_->isVisible(), !esperar);
-    QCOMPARE(dialogos_->mensajes.size(), esperar ? 1u : 2u);
+    QTRY_COMPARE(MForm_->isVisible(), !esperar);
+    QCOMPARE(dialogos_->mensajes.size(), 2u);
+    QCOMPARE(dialogos_->mensajes[1].texto,
+             QStringLiteral("Proceso Terminado\nHay 1000000 avisos: vea los detalles"));
     QVERIFY(fs::exists(dalmora_ / "ResultadoQuimbarcentro.xml"));
   }
 
@@ -480,7 +508,8 @@ class MainFormCommandsTest : public QObject {
     }
   }
 
-  // Enter, Return and Space press the focused button: a command asks for its file, Salir closes.
+  // Enter, Return and Space press the focused button: a command asks for its file (cancelled
+  // here: nothing more), Salir closes.
   void teclas() {
     QFETCH(QString, boton);
     QFETCH(int, tecla);
@@ -495,9 +524,92 @@ class MainFormCommandsTest : public QObject {
       QCOMPARE(dialogos_->preguntas_de_archivo, 0);
     } else {
       QTRY_COMPARE(dialogos_->preguntas_de_archivo, 1);
-      QCOMPARE(dialogos_->mensajes.size(), 1u);
-      QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("No existe archivo"));
+      QVERIFY(dialogos_->mensajes.empty());
     }
+  }
+
+  // With the real closing message, which takes the window's activation away: Enter answers it,
+  // and the next Enter falls on the button that started the run, which asks for a file again.
+  void focoTrasElMensajeReal() {
+    dialogos_->reales = std::make_unique<DialogosQt>();
+    MForm_->show();
+    QApplication::setActiveWindow(MForm_.get());
+    QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
+    Boton("BExportar")->setFocus();
+    dialogos_->respuestas.push_back(Ruta(centro_));
+    QSignalSpy fin(MForm_.get(), &TMForm::terminada);
+    bool visto = false;
+    // The message box is modal: answered from the event loop once it shows.
+    QTimer::singleShot(0, this, [&] { Contestar(visto); });
+    QTest::keyClick(Boton("BExportar"), Qt::Key_Return);
+    QVERIFY(fin.wait(60'000));
+    QVERIFY(visto);
+    // Where the focus goes once the window is active again (the offscreen platform leaves
+    // activating it to the test).
+    QTRY_COMPARE(MForm_->focusWidget(), Boton("BExportar"));
+    QApplication::setActiveWindow(MForm_.get());
+    QTRY_COMPARE(QApplication::focusWidget(), Boton("BExportar"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(dialogos_->preguntas_de_archivo, 2);
+  }
+
+  // A file dropped on a panel runs that panel's command on it, without a dialog; the bottom
+  // panel runs nothing.
+  void archivoSoltado() {
+    MForm_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MForm_.get()));
+    QMimeData datos;
+    datos.setUrls({QUrl::fromLocalFile(Ruta(centro_))});
+    const struct {
+      QPoint donde;
+      int mensajes;
+    } casos[] = {{{300, 230}, 0}, {{100, 60}, 1}};
+    for (const auto& caso : casos) {
+      // As a drag does: it enters the window, then drops.
+      QDragEnterEvent entrar(caso.donde, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(MForm_.get(), &entrar);
+      QVERIFY(entrar.isAccepted());
+      QDropEvent soltar(caso.donde, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(MForm_.get(), &soltar);
+      QCoreApplication::processEvents();
+      QTRY_COMPARE(static_cast<int>(dialogos_->mensajes.size()), caso.mensajes);
+      QVERIFY(!MForm_->EnMarcha());
+    }
+    QCOMPARE(dialogos_->preguntas_de_archivo, 0);
+    QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("Proceso finalizado"));
+    QVERIFY(fs::exists(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, "PROFT")));
+  }
+
+  // The menu is the window's context menu, with the same entries as the Windows window's, each
+  // reachable by its key; undo from it puts the tables of the run before back.
+  void menu() {
+    QStringList textos;
+    for (QAction* accion : MForm_->actions()) {
+      if (!accion->isSeparator()) textos << accion->text();
+    }
+    QCOMPARE(textos.size(), 7);
+    QCOMPARE(MForm_->contextMenuPolicy(), Qt::ActionsContextMenu);
+    dialogos_->respuestas.push_back(Ruta(centro_));
+    Pulsar("BExportar");
+    const auto primeras = puentia::testing::Snapshot(KTEMP_);
+    puentia::testing::WriteBytes(centro_, Centro("120"));
+    dialogos_->respuestas.push_back(DialogosFalsos::kIntro);
+    Pulsar("BExportar");
+    QVERIFY(
+        dialogos_->mensajes[1].detalles.contains(QStringLiteral("Deshacer la última exportación")));
+    MForm_->show();
+    QApplication::setActiveWindow(MForm_.get());
+    QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
+    QTest::keyClick(MForm_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(dialogos_->mensajes.size(), 3u);
+    QCOMPARE(dialogos_->mensajes[2].texto, QStringLiteral("Exportación deshecha."));
+    auto ahora = puentia::testing::Snapshot(KTEMP_);
+    const auto sin_registro = [](auto todo) {
+      std::erase_if(todo,
+                    [](const auto& e) { return e.first.find("puentia") != std::string::npos; });
+      return todo;
+    };
+    QVERIFY(sin_registro(ahora) == sin_registro(primeras));
   }
 
  private:
@@ -506,6 +618,17 @@ class MainFormCommandsTest : public QObject {
   }
   bool Activos() const {
     return Boton("BExportar")->isEnabled() && Boton("BImportar")->isEnabled();
+  }
+
+  // Answers the closing message (a real box) with Enter once it shows.
+  void Contestar(bool& visto) {
+    auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (caja == nullptr) {
+      QTimer::singleShot(50, this, [this, &visto] { Contestar(visto); });
+      return;
+    }
+    visto = true;
+    QTest::keyClick(caja, Qt::Key_Return);
   }
 
   // Clicks `boton` and waits for the command it starts to end.

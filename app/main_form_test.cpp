@@ -20,7 +20,9 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -40,15 +42,23 @@ namespace fs = std::filesystem;
 // The look needs no dialog; any call is a failure of the test.
 class SinDialogos : public Dialogos {
  public:
-  std::optional<QString> PedirArchivo(QWidget*) override {
+  std::optional<QString> PedirArchivo(QWidget*, const QString&, const QString&) override {
     ++llamadas;
     return std::nullopt;
   }
-  void Informar(QWidget*, const QString&, const QString&) override { ++llamadas; }
+  void Informar(QWidget*, const QString&, const QString&, bool) override { ++llamadas; }
   void MostrarError(QWidget*, const QString&) override { ++llamadas; }
   bool Preguntar(QWidget*, const QString&) override {
     ++llamadas;
     return true;
+  }
+  std::optional<QString> PedirCarpeta(QWidget*, const QString&, const QStringList&) override {
+    ++llamadas;
+    return std::nullopt;
+  }
+  std::optional<int> Elegir(QWidget*, const QString&, const QStringList&) override {
+    ++llamadas;
+    return std::nullopt;
   }
   int llamadas = 0;
 };
@@ -286,13 +296,50 @@ class MainFormTest : public QObject {
       QVERIFY2(textos.contains(QString::fromUtf8(texto)),
                qPrintable(textos.join(QStringLiteral(" | "))));
     }
+    // The kind of a folder in the list, which Qt's own Spanish catalogue leaves in English.
+    QCOMPARE(QCoreApplication::translate("QFileSystemModel", "Folder"), QStringLiteral("Carpeta"));
+  }
+
+  // A closing message whose summary runs long and wide, its details unfolded, stays within the
+  // screen's work area, whatever the screen (run on a 1280 by 800 screen and a 144-dpi one too).
+  void cajaCabeEnLaPantalla() {
+    DialogosQt dialogos;
+    QStringList lineas;
+    for (int i = 1; i <= 400; ++i) {
+      lineas << QStringLiteral("ASIGT, fila %1: la clave del curso no está en GRUPOST (\"600%1\") ")
+                    .arg(i)
+                    .repeated(i == 7 ? 12 : 1);
+    }
+    QRect vista, area;
+    QTimer::singleShot(0, [&] {
+      auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(caja != nullptr);
+      for (auto* boton : caja->buttons()) {
+        if (caja->buttonRole(boton) == QMessageBox::ActionRole) boton->click();
+      }
+      QApplication::processEvents();
+      caja->adjustSize();
+      vista = caja->frameGeometry();
+      area = caja->screen()->availableGeometry();
+      caja->accept();
+    });
+    dialogos.Informar(MForm_.get(),
+                      QStringLiteral("Proceso Terminado\nHay 400 avisos: vea los detalles"),
+                      lineas.join('\n'), true);
+    QVERIFY(!area.isEmpty());
+    QVERIFY2(vista.width() <= area.width() && vista.height() <= area.height(),
+             qPrintable(QStringLiteral("%1x%2 en %3x%4")
+                            .arg(vista.width())
+                            .arg(vista.height())
+                            .arg(area.width())
+                            .arg(area.height())));
   }
 
   // A box with details: wide enough for its title; the details unfold below the message, about
   // twenty lines high, and the box does not widen; Enter presses "Aceptar" even with the focus on
   // "Mostrar los detalles…".
   void cajaConDetalles() {
-    DialogosQt dialogos{fs::path()};
+    DialogosQt dialogos;
     QStringList lineas;
     for (int i = 1; i <= 40; ++i) {
       lineas << QStringLiteral("ASIGT, fila %1: la clave del curso no está en GRUPOST (\"600%1\")")
@@ -380,7 +427,8 @@ class MainFormTest : public QObject {
   void dialogosReales() {
     const puentia::testing::TempFolder temporal;
     const fs::path& carpeta = temporal.path();
-    DialogosQt dialogos(carpeta);
+    DialogosQt dialogos;
+    const QString en_carpeta = QString::fromStdString(carpeta.string());
 
     QTimer::singleShot(0, [] {
       auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -389,12 +437,12 @@ class MainFormTest : public QObject {
       dialogo->selectFile(QStringLiteral("centro"));
       static_cast<QDialog*>(dialogo)->accept();  // as the Open button does
     });
-    const auto elegido = dialogos.PedirArchivo(MForm_.get());
+    const auto elegido = dialogos.PedirArchivo(MForm_.get(), QString(), en_carpeta);
     QVERIFY(elegido.has_value());
     QCOMPARE(fs::path(elegido->toStdString()), carpeta / "centro.xml");
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    QVERIFY(!dialogos.PedirArchivo(MForm_.get()).has_value());
+    QVERIFY(!dialogos.PedirArchivo(MForm_.get(), QString(), en_carpeta).has_value());
 
     QString texto, detalles;
     QMessageBox::Icon icono = QMessageBox::NoIcon;
@@ -430,11 +478,28 @@ class MainFormTest : public QObject {
 class DialogosDeCaptura : public Dialogos {
  public:
   DialogosDeCaptura(QString documento, QString captura)
-      : documento_(std::move(documento)), captura_(std::move(captura)), reales_(fs::path()) {}
+      : documento_(std::move(documento)), captura_(std::move(captura)) {}
 
-  std::optional<QString> PedirArchivo(QWidget*) override { return documento_; }
-  void Informar(QWidget* ventana, const QString& texto, const QString& detalles) override {
+  std::optional<QString> PedirArchivo(QWidget*, const QString&, const QString&) override {
+    return documento_;
+  }
+  // Draws the next closing message into `captura` (nothing: none).
+  void Capturar(QString captura) {
+    captura_ = std::move(captura);
+    guardada = false;
+  }
+
+  void Informar(QWidget* ventana, const QString& texto, const QString& detalles,
+                bool aviso) override {
     if (captura_.isEmpty()) return;
+    Mostrar(ventana, texto, detalles, aviso);
+    if (solo_el_primero) {
+      solo_el_primero = false;
+      captura_.clear();
+    }
+  }
+
+  void Mostrar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso) {
     QTimer::singleShot(0, [this] {
       auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (caja == nullptr) return;
@@ -445,12 +510,19 @@ class DialogosDeCaptura : public Dialogos {
       guardada = caja->grab().save(captura_, "PNG");
       caja->accept();
     });
-    reales_.Informar(ventana, texto, detalles);
+    reales_.Informar(ventana, texto, detalles, aviso);
   }
   void MostrarError(QWidget*, const QString& texto) override { qWarning() << texto; }
   bool Preguntar(QWidget*, const QString&) override { return true; }
+  std::optional<QString> PedirCarpeta(QWidget*, const QString&, const QStringList&) override {
+    return std::nullopt;
+  }
+  std::optional<int> Elegir(QWidget*, const QString&, const QStringList&) override {
+    return std::nullopt;
+  }
 
   bool guardada = false;
+  bool solo_el_primero = false;  // only the next message is drawn
 
  private:
   QString documento_, captura_;
@@ -481,6 +553,69 @@ int Capturar(const QString& en_marcha, const QString& detalles) {
   return guardada && (detalles.isEmpty() || capturas->guardada) ? 0 : 1;
 }
 
+// The window with its menu open, drawn into `archivo`: the menu is a window of its own, laid over
+// the window's picture where it opens.
+int CapturarMenu(const QString& archivo) {
+  TMForm MForm(fs::temp_directory_path(), std::make_unique<SinDialogos>());
+  MForm.show();
+  if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
+  QMenu menu;
+  menu.addActions(MForm.actions());
+  const QPoint donde(340, 24);
+  menu.popup(MForm.mapToGlobal(donde));
+  if (!QTest::qWaitForWindowExposed(&menu)) return 1;
+  QPixmap imagen = MForm.grab();
+  QPainter pintor(&imagen);
+  pintor.drawPixmap(donde, menu.grab());
+  pintor.end();
+  return imagen.save(archivo, "PNG") ? 0 : 1;
+}
+
+// The window opened on a working folder that does not exist, its note in the bottom panel, drawn
+// into `sin_carpeta`; then the dialog of "Carpeta de trabajo…", drawn into `dialogo`.
+int CapturarCarpeta(const QString& sin_carpeta, const QString& dialogo) {
+  const puentia::testing::TempFolder carpeta;
+  TMForm MForm(carpeta.path() / "KTEMP", std::make_unique<SinDialogos>());
+  MForm.show();
+  if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
+  if (!MForm.grab().save(sin_carpeta, "PNG")) return 1;
+  bool guardado = false;
+  QTimer::singleShot(0, [&] {
+    auto* ventana = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (ventana == nullptr) return;
+    QTest::qWait(200);  // the folder's listing comes from a thread of the model
+    guardado = ventana->grab().save(dialogo, "PNG");
+    ventana->reject();
+  });
+  DialogosQt().PedirCarpeta(&MForm, QString::fromStdString(carpeta.path().string()),
+                            {QString::fromStdString(carpeta.path().string())});
+  return guardado ? 0 : 1;
+}
+
+// From the menu, in a working folder of its own: "Comprobar un documento…" on the example school
+// (its closing message, details open, into `comprobar`), the export it offers, a second export and
+// "Deshacer la última exportación…" (its message into `deshacer`).
+int CapturarComprobarYDeshacer(const QString& comprobar, const QString& deshacer) {
+  const puentia::testing::TempFolder carpeta;
+  const fs::path KTEMP = carpeta.path() / "KTEMP";
+  fs::create_directories(KTEMP);
+  auto dialogos = std::make_unique<DialogosDeCaptura>(QStringLiteral(PUENTIA_EJEMPLO), comprobar);
+  DialogosDeCaptura* capturas = dialogos.get();
+  TMForm MForm(KTEMP, std::move(dialogos));
+  MForm.show();
+  if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
+  QSignalSpy fin(&MForm, &TMForm::terminada);
+  capturas->solo_el_primero = true;
+  MForm.Hacer(puentia::disposicion::Accion::Comprobar);
+  if (!fin.wait(60'000)) return 1;
+  capturas->Capturar(QString());
+  MForm.BExportarClick();
+  if (!fin.wait(60'000)) return 1;
+  capturas->Capturar(deshacer);
+  MForm.Hacer(puentia::disposicion::Accion::Deshacer);
+  return capturas->guardada ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   QApplication aplicacion(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Puentia"));
@@ -493,6 +628,18 @@ int main(int argc, char** argv) {
     const bool en_marcha = std::string_view(opcion) == "--captura-en-marcha";
     return Capturar(en_marcha ? argumentos[i + 1] : QString(),
                     en_marcha ? QString() : argumentos[i + 1]);
+  }
+  if (const qsizetype i = argumentos.indexOf(QStringLiteral("--captura-carpeta")); i >= 0) {
+    return i + 2 < argumentos.size() ? CapturarCarpeta(argumentos[i + 1], argumentos[i + 2]) : 2;
+  }
+  if (const qsizetype i = argumentos.indexOf(QStringLiteral("--captura-menu")); i >= 0) {
+    return i + 1 < argumentos.size() ? CapturarMenu(argumentos[i + 1]) : 2;
+  }
+  if (const qsizetype i = argumentos.indexOf(QStringLiteral("--captura-comprobar-y-deshacer"));
+      i >= 0) {
+    return i + 2 < argumentos.size()
+               ? CapturarComprobarYDeshacer(argumentos[i + 1], argumentos[i + 2])
+               : 2;
   }
   const qsizetype captura = argumentos.indexOf(QStringLiteral("--captura"));
   if (captura >= 0) {

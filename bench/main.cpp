@@ -29,6 +29,9 @@
 #include "bench/escuela.h"
 #include "bench/medida.h"
 #include "bench/suelo.h"
+#ifdef PUENTIA_BENCH_VENTANA
+#include "bench/ventana.h"
+#endif
 #include "inbound/inbound.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
@@ -65,6 +68,8 @@ constexpr std::string_view kUso =
     "  --filas-soluc N   mide además la salida con un SOLUC de N lecciones sobre el centro de la\n"
     "                    escala menor (por ejemplo 1000000)\n"
     "  --conservar       no borra la carpeta temporal con los archivos generados\n"
+    "  --ventana         solo la memoria de exportar desde la ventana frente a la orden por\n"
+    "                    lotes, en el documento de cada escala (300: unos 40 MB)\n"
     "  --help            muestra esta ayuda\n";
 
 struct Opciones {
@@ -72,6 +77,7 @@ struct Opciones {
   int repeticiones = 3;
   std::size_t filas_soluc = 0;  // 0: no SOLUC of its own size
   bool conservar = false;
+  bool ventana = false;  // only the window's export against the batch command's
 };
 
 std::optional<double> Numero(std::string_view texto) {
@@ -95,6 +101,8 @@ std::optional<Opciones> Analizar(const std::vector<std::string_view>& args) {
     };
     if (arg == "--conservar") {
       opciones.conservar = true;
+    } else if (arg == "--ventana") {
+      opciones.ventana = true;
     } else if (arg.starts_with("--escala")) {
       const auto texto = valor("--escala");
       const auto escala = texto ? Numero(*texto) : std::nullopt;
@@ -241,6 +249,35 @@ struct Fila {
   std::optional<Medida> xmllint;
   double entrada_mib = 0;  // what the transfer reads: the document, and the tables for "salida"
 };
+
+// The inbound command on the school at `escala`, run as the batch command runs it and as the
+// window runs it (through its controller): their peaks, which the window keeps within 1.5 times.
+void MedirVentana(double escala, const fs::path& raiz) {
+#ifdef PUENTIA_BENCH_VENTANA
+  const Dimensiones d = puentia::bench::DimensionesPara(escala);
+  const fs::path carpeta = raiz / ("ventana-" + Texto(escala));
+  const fs::path documento = carpeta / "dalmora" / "escuela.xml";
+  fs::create_directories(carpeta / "lotes");
+  fs::create_directories(carpeta / "ventana");
+  MedirEnHijo("la generación del documento",
+              [&] { puentia::bench::EscribirDocumento(documento, d); });
+  const Medida lotes = MedirEnHijo("la orden por lotes", [&] {
+    puentia::inbound::Exportar(documento, carpeta / "lotes", puentia::Env::Default());
+  });
+  const Medida ventana = MedirEnHijo("la exportación de la ventana", [&] {
+    puentia::bench::ExportarComoLaVentana(documento, carpeta / "ventana");
+  });
+  std::cout << "S=" << Texto(escala) << ", documento " << Texto(MiBDe(documento), "%.1f")
+            << " MiB: exportar desde la ventana, pico " << Texto(ventana.pico_kib / 1024.0, "%.1f")
+            << " MiB; la orden por lotes, " << Texto(lotes.pico_kib / 1024.0, "%.1f") << " MiB ("
+            << Texto(double(ventana.pico_kib) / double(lotes.pico_kib), "%.2f")
+            << " veces; objetivo: 1,5 como mucho)\n";
+#else
+  (void)escala;
+  (void)raiz;
+  std::cout << "Esta compilación no tiene la ventana (PUENTIA_BUILD_APP).\n";
+#endif
+}
 
 // Generates the school at `escala` (with a SOLUC of `filas_soluc` rows when not 0), measures both
 // transfers, xmllint on their files and their floors, and checks the result. Adds one row per
@@ -438,6 +475,10 @@ int main(int argc, char** argv) {
     } else {
       std::cout << "Aviso: no se encuentra xmllint (paquete libxml2-utils); no se comparan las "
                    "transferencias con el análisis de libxml2.\n";
+    }
+    if (opciones->ventana) {
+      for (double escala : opciones->escalas) MedirVentana(escala, raiz.Ruta());
+      return 0;
     }
     std::vector<Fila> filas;
     for (double escala : opciones->escalas) {

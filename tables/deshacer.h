@@ -36,7 +36,7 @@ struct Conjunto {
 // cannot be read.
 std::vector<Conjunto> ConjuntosGuardados(const std::filesystem::path& carpeta, Env& env);
 
-// What the window and the batch command add to an inbound run's summary, as its last line, when
+// What the batch command adds to an inbound run's summary, as its last line, when
 // the run kept the tables it replaced.
 inline constexpr std::string_view kTablasAnterioresGuardadas =
     "Las tablas anteriores se han guardado en la carpeta de trabajo;\n"

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <memory>
@@ -66,6 +68,7 @@ struct Caja {
   int ancho_titulo = 0;  // the title bar's least width for the whole title, in client pixels
   UINT ppp = USER_DEFAULT_SCREEN_DPI;  // the dots per inch of the box's monitor
   bool desplegada = false;
+  bool aviso = false;  // the summary has something to look at: the warning icon and sound
 
   // A size of the layout, given for 96 dots per inch, at the box's.
   int E(int medida) const { return Escalar(medida, ppp); }
@@ -278,6 +281,11 @@ INT_PTR CALLBACK ProcedimientoCaja(HWND caja, UINT mensaje, WPARAM w, LPARAM l) 
     case WM_INITDIALOG:
       SetWindowLongPtrW(caja, DWLP_USER, l);
       Componer(caja, *reinterpret_cast<Caja*>(l));
+      if (reinterpret_cast<Caja*>(l)->aviso) {
+        SendMessageW(caja, WM_SETICON, ICON_SMALL,
+                     reinterpret_cast<LPARAM>(LoadIconW(nullptr, IDI_WARNING)));
+        MessageBeep(MB_ICONWARNING);
+      }
       return FALSE;  // the focus is set: on "Aceptar"
     case WM_COMMAND:
       switch (LOWORD(w)) {
@@ -300,10 +308,12 @@ struct alignas(DWORD) PlantillaVacia {
   WORD menu = 0, clase = 0, titulo = 0;
 };
 
-void MostrarCajaConDetalles(HWND ventana, const std::wstring& texto, const std::wstring& detalles) {
+void MostrarCajaConDetalles(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
+                            bool aviso) {
   PlantillaVacia plantilla{};
   plantilla.dialogo.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   Caja estado{texto, ConFinesDeLineaDeWindows(detalles), {}, {}};
+  estado.aviso = aviso;
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &plantilla.dialogo, ventana, ProcedimientoCaja,
                           reinterpret_cast<LPARAM>(&estado));
 }
@@ -364,7 +374,8 @@ fs::path DefaultDialogFolder() {
   return puentia::tables::EntryIgnoringCase(puentia::Env::Default(), puentia::tables::DefaultWorkingFolder(puentia::Env::Default()), dsp::kCarpetaDialogo);
 }
 
-OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial)
+OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial,
+                             const fs::path& propuesto)
     : titulo_(Ancho(dsp::kTituloDialogo)),
       extension_(Ancho(dsp::kExtensionDialogo)),
       archivo_(kLargoRuta, L'\0') {
@@ -372,7 +383,12 @@ OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial)
   const std::wstring patron = Ancho(dsp::kFiltroDialogo);
   filtro_ = patron + L'\0' + patron + L'\0';
   std::error_code error;
-  if (!carpeta_inicial.empty() && fs::is_directory(carpeta_inicial, error)) {
+  if (!propuesto.empty() && fs::is_regular_file(propuesto, error) &&
+      propuesto.native().size() < kLargoRuta) {
+    // The document used last, selected: Enter takes it again.
+    propuesto_ = propuesto.wstring();
+    carpeta_ = propuesto.parent_path().wstring();
+  } else if (!carpeta_inicial.empty() && fs::is_directory(carpeta_inicial, error)) {
     carpeta_ = carpeta_inicial.wstring();
   }
   parametros_.lStructSize = sizeof(parametros_);
@@ -392,6 +408,7 @@ OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial)
 
 std::optional<fs::path> OpenDialogXML::Execute() {
   archivo_.assign(archivo_.size(), L'\0');
+  std::copy(propuesto_.begin(), propuesto_.end(), archivo_.begin());
   if (!GetOpenFileNameW(&parametros_)) return std::nullopt;
   return fs::path(std::wstring(archivo_.data()));
 }
@@ -399,16 +416,56 @@ std::optional<fs::path> OpenDialogXML::Execute() {
 DialogosWin32::DialogosWin32(fs::path carpeta_inicial)
     : carpeta_inicial_(std::move(carpeta_inicial)) {}
 
-std::optional<fs::path> DialogosWin32::PedirArchivo(HWND ventana) {
-  OpenDialogXML dialogo(ventana, carpeta_inicial_);
+std::optional<fs::path> DialogosWin32::PedirArchivo(HWND ventana, const fs::path& propuesto,
+                                                    const fs::path& carpeta) {
+  OpenDialogXML dialogo(ventana, carpeta.empty() ? carpeta_inicial_ : carpeta, propuesto);
   return dialogo.Execute();
 }
 
-void DialogosWin32::Informar(HWND ventana, const std::wstring& texto,
-                             const std::wstring& detalles) {
+void DialogosWin32::Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
+                             bool aviso) {
   // A box of our own also without details: the system's fits its text, and a short text would
   // cut the title.
-  MostrarCajaConDetalles(ventana, texto, detalles);
+  MostrarCajaConDetalles(ventana, texto, detalles, aviso);
+}
+
+std::optional<fs::path> DialogosWin32::PedirCarpeta(HWND ventana, const fs::path& actual) {
+  // The folder dialog is a shell object: it needs COM on this thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const std::wstring titulo = L"Carpeta de trabajo (la de Vexlora, C:\\KTEMP de ordinario)";
+  const std::wstring inicial = actual.wstring();
+  BROWSEINFOW datos{};
+  datos.hwndOwner = ventana;
+  datos.lpszTitle = titulo.c_str();
+  datos.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  // Opens on the current folder.
+  datos.lpfn = [](HWND dialogo, UINT mensaje, LPARAM, LPARAM dato) -> int {
+    if (mensaje == BFFM_INITIALIZED) SendMessageW(dialogo, BFFM_SETSELECTIONW, TRUE, dato);
+    return 0;
+  };
+  datos.lParam = reinterpret_cast<LPARAM>(inicial.c_str());
+  std::optional<fs::path> elegida;
+  if (PIDLIST_ABSOLUTE lista = SHBrowseForFolderW(&datos)) {
+    std::vector<wchar_t> ruta(kLargoRuta, L'\0');
+    if (SHGetPathFromIDListEx(lista, ruta.data(), static_cast<DWORD>(ruta.size()),
+                              GPFIDL_DEFAULT)) {
+      elegida = fs::path(std::wstring(ruta.data()));
+    }
+    CoTaskMemFree(lista);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return elegida;
+}
+
+// The kept sets in a question per set, newest first: the first one answered "Sí" is chosen.
+std::optional<int> DialogosWin32::Elegir(HWND ventana, const std::wstring& texto,
+                                         const std::vector<std::wstring>& opciones) {
+  for (std::size_t i = 0; i < opciones.size(); ++i) {
+    if (Preguntar(ventana, texto + L"\n\n" + opciones[i] + L"\n\n¿Esta?")) {
+      return static_cast<int>(i);
+    }
+  }
+  return std::nullopt;
 }
 
 void DialogosWin32::MostrarError(HWND ventana, const std::wstring& texto) {

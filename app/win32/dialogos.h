@@ -58,19 +58,31 @@ class Dialogos {
  public:
   virtual ~Dialogos() = default;
 
-  // Asks for the exchange document over `ventana`. The full path the user confirmed, or nothing
-  // when the dialog was cancelled.
-  virtual std::optional<std::filesystem::path> PedirArchivo(HWND ventana) = 0;
+  // Asks for the exchange document over `ventana`, with `propuesto` selected when it is not
+  // empty (so that Enter takes it), else opening in `carpeta`. The full path the user confirmed,
+  // or nothing when the dialog was cancelled.
+  virtual std::optional<std::filesystem::path> PedirArchivo(
+      HWND ventana, const std::filesystem::path& propuesto,
+      const std::filesystem::path& carpeta) = 0;
 
-  // An information box with `texto` and an "Aceptar" button; when `detalles` is not empty, a
-  // "Detalles" button shows them under it.
-  virtual void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles) = 0;
+  // An information box with `texto` and an "Aceptar" button, with the warning icon and sound
+  // when `aviso`; when `detalles` is not empty, a "Detalles" button shows them under it.
+  virtual void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
+                        bool aviso = false) = 0;
 
   // An error box with `texto` and one button.
   virtual void MostrarError(HWND ventana, const std::wstring& texto) = 0;
 
   // A question with the buttons "Sí" and "No"; true for "Sí".
   virtual bool Preguntar(HWND ventana, const std::wstring& texto) = 0;
+
+  // A folder dialog starting at `actual`: the folder chosen, or nothing.
+  virtual std::optional<std::filesystem::path> PedirCarpeta(
+      HWND ventana, const std::filesystem::path& actual) = 0;
+
+  // A choice of one of `opciones` under `texto`: its place, or nothing when cancelled.
+  virtual std::optional<int> Elegir(HWND ventana, const std::wstring& texto,
+                                    const std::vector<std::wstring>& opciones) = 0;
 };
 
 // The folder the file dialog starts in: the working folder's "dalmora" subfolder, matched
@@ -78,11 +90,13 @@ class Dialogos {
 std::filesystem::path DefaultDialogFolder();
 
 // The file dialog OpenDialogXML over `ventana`, set up but not shown: title "Archivo XML", the one
-// filter "*.xml", default extension "xml", opening in `carpeta_inicial` when that folder exists
-// (else where Windows would). Any file name may be typed; the caller tests that it exists.
+// filter "*.xml", default extension "xml", opening on `propuesto` selected when that file exists,
+// else in `carpeta_inicial` when that folder exists (else where Windows would). Any file name may
+// be typed; the caller tests that it exists.
 class OpenDialogXML {
  public:
-  OpenDialogXML(HWND ventana, const std::filesystem::path& carpeta_inicial);
+  OpenDialogXML(HWND ventana, const std::filesystem::path& carpeta_inicial,
+                const std::filesystem::path& propuesto = {});
   OpenDialogXML(const OpenDialogXML&) = delete;
   OpenDialogXML& operator=(const OpenDialogXML&) = delete;
 
@@ -97,6 +111,7 @@ class OpenDialogXML {
   std::wstring filtro_;  // pairs of description and pattern, each ended by a NUL, then a NUL
   std::wstring extension_;
   std::wstring carpeta_;
+  std::wstring propuesto_;
   std::vector<wchar_t> archivo_;
   OPENFILENAMEW parametros_{};
 };
@@ -105,13 +120,20 @@ class OpenDialogXML {
 // own), and error boxes, all titled "Puentia".
 class DialogosWin32 : public Dialogos {
  public:
-  // The file dialog opens in `carpeta_inicial` whenever that folder exists at the time of asking.
-  explicit DialogosWin32(std::filesystem::path carpeta_inicial);
+  // The file dialog opens in `carpeta_inicial` when it is asked for no folder of its own.
+  explicit DialogosWin32(std::filesystem::path carpeta_inicial = {});
 
-  std::optional<std::filesystem::path> PedirArchivo(HWND ventana) override;
-  void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles) override;
+  std::optional<std::filesystem::path> PedirArchivo(HWND ventana,
+                                                    const std::filesystem::path& propuesto,
+                                                    const std::filesystem::path& carpeta) override;
+  void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
+                bool aviso = false) override;
   void MostrarError(HWND ventana, const std::wstring& texto) override;
   bool Preguntar(HWND ventana, const std::wstring& texto) override;
+  std::optional<std::filesystem::path> PedirCarpeta(HWND ventana,
+                                                    const std::filesystem::path& actual) override;
+  std::optional<int> Elegir(HWND ventana, const std::wstring& texto,
+                            const std::vector<std::wstring>& opciones) override;
 
  private:
   std::filesystem::path carpeta_inicial_;

@@ -1,12 +1,17 @@
-// Puentia on Windows: the window. No command line; the working folder (C:\KTEMP) and the file
-// dialog's folder are fixed.
+// Puentia on Windows: the window. `puentia.exe [DOCUMENTO]`: a document given is the one the file
+// dialog proposes first. The working folder is C:\KTEMP, unless the user chose another one in the
+// window's menu, which is remembered.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
 
 #include <exception>
+#include <filesystem>
 #include <memory>
 
+#include "app/controlador.h"
 #include "app/win32/dialogos.h"
 #include "app/win32/main_form.h"
 #include "tables/tables.h"
@@ -16,10 +21,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int mostrar) {
   // uses.
   const INITCOMMONCONTROLSEX controles{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controles);
+  // COM for the shell's folder dialog.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   try {
     puentia::win32::TMForm MForm(
         puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
-        std::make_unique<puentia::win32::DialogosWin32>(puentia::win32::DefaultDialogFolder()));
+        std::make_unique<puentia::win32::DialogosWin32>(), puentia::win32::DefaultDialogFolder(),
+        puentia::ventana::Preferencias(puentia::ventana::ArchivoDePreferencias()));
+    int cuantos = 0;
+    if (LPWSTR* argumentos = CommandLineToArgvW(GetCommandLineW(), &cuantos)) {
+      if (cuantos > 1) MForm.Proponer(std::filesystem::absolute(argumentos[1]));
+      LocalFree(argumentos);
+    }
     ShowWindow(MForm.Handle(), mostrar);
     UpdateWindow(MForm.Handle());
     return puentia::win32::BucleDeMensajes(MForm);

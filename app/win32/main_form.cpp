@@ -1,6 +1,8 @@
 #include "app/win32/main_form.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,16 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/win32/recursos.h"
 #include "base/base.h"
-#include "inbound/inbound.h"
-#include "outbound/outbound.h"
-#include "tables/tables.h"
 
 namespace puentia::win32 {
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace dsp = puentia::disposicion;
 
 constexpr wchar_t kClase[] = L"TMForm";
@@ -32,16 +31,18 @@ constexpr wchar_t kClase[] = L"TMForm";
 constexpr int kPrimerBoton = 100;
 constexpr DWORD kEstilo = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 
-// What the command's thread posts to the window: its start (the hourglass), its progress (lParam:
-// an Avance to take over) and its end.
-constexpr UINT kEmpezada = WM_APP + 1;
-constexpr UINT kAvance = WM_APP + 2;
-constexpr UINT kTerminada = WM_APP + 3;
+// What the controller has the window's thread do (lParam: a std::function<void()> to take over).
+constexpr UINT kTarea = WM_APP + 1;
+using Tarea = std::function<void()>;
+// The menu's entries in the system menu: kPrimeraAccion + 16 * their place in disposicion::kMenu
+// (the system keeps the low four bits of a command for itself).
+constexpr UINT kPrimeraAccion = 0x1000;
 
-struct AvanceMostrado {
-  std::wstring paso;
-  std::size_t hechos = 0, total = 0;
-};
+namespace fs = std::filesystem;
+
+fs::path Ruta(const std::wstring& ancho) {
+  return fs::path(ancho);
+}
 
 // The button with identifier `id`, as described; null for any other identifier.
 const dsp::Boton* Descrito(int id) {
@@ -226,8 +227,8 @@ void RegistrarClase(WNDPROC procedimiento) {
   clase.lpfnWndProc = procedimiento;
   clase.hInstance = GetModuleHandleW(nullptr);
   clase.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  // The program's own icon in the title bar and the taskbar, where the program has one.
-  clase.hIcon = LoadIconW(clase.hInstance, MAKEINTRESOURCEW(1));
+  // The program's own icon when it carries one, else Windows' default.
+  clase.hIcon = LoadIconW(clase.hInstance, MAKEINTRESOURCEW(PUENTIA_ICONO));
   if (clase.hIcon == nullptr) clase.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   clase.lpszClassName = kClase;
   RegisterClassExW(&clase);
@@ -235,8 +236,12 @@ void RegistrarClase(WNDPROC procedimiento) {
 
 }  // namespace
 
-TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos)
-    : carpeta_(std::move(carpeta)), dialogos_(std::move(dialogos)) {
+TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path carpeta_dialogo,
+               ventana::Preferencias preferencias)
+    : dialogos_(std::move(dialogos)),
+      controlador_(std::make_unique<ventana::Controlador>(
+          static_cast<ventana::Vista&>(*this), std::move(carpeta), std::move(carpeta_dialogo),
+          ventana::NucleoDePuentia(), std::move(preferencias))) {
   RegistrarClase(&TMForm::Procedimiento);
   const INITCOMMONCONTROLSEX barras{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&barras);
@@ -251,19 +256,62 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos)
                             "CreateWindowExW");
   }
   ppp_ = PuntosDe(ventana_);
+  para_despachar_ = ventana_;
   CrearComponentes();
+  CrearMenu();
+  CrearAyudas();
+  DragAcceptFiles(ventana_, TRUE);
   // Centred on the primary monitor, as the window always opened.
   const SIZE marco = Marco(ventana_, Escalar(dsp::kAncho, ppp_), Escalar(dsp::kAlto, ppp_), ppp_);
   SetWindowPos(ventana_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - marco.cx) / 2,
                (GetSystemMetrics(SM_CYSCREEN) - marco.cy) / 2, marco.cx, marco.cy,
                SWP_NOZORDER | SWP_NOACTIVATE);
   if (PuntosDe(ventana_) != ppp_) CambiarPuntos(PuntosDe(ventana_), nullptr);
+  controlador_->Empezar();
 }
 
 TMForm::~TMForm() {
-  // The command's thread uses the window and its state.
-  if (hilo_.joinable()) hilo_.join();
+  // The command's thread posts to the window: it ends first.
+  controlador_.reset();
   if (ventana_ != nullptr) DestroyWindow(ventana_);
+}
+
+// The window's menu is its system menu, below the system's own entries.
+void TMForm::CrearMenu() {
+  HMENU menu = GetSystemMenu(ventana_, FALSE);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  for (std::size_t i = 0; i < dsp::kMenu.size(); ++i) {
+    const dsp::EntradaMenu& entrada = dsp::kMenu[i];
+    if (entrada.separador_antes) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    std::wstring texto = Ancho(entrada.texto);
+    if (entrada.control != 0) {
+      texto += L"\tCtrl+";
+      texto += static_cast<wchar_t>(entrada.control);
+    } else if (entrada.funcion != 0) {
+      texto += L"\tF" + std::to_wstring(entrada.funcion);
+    }
+    AppendMenuW(menu, MF_STRING, kPrimeraAccion + 16 * static_cast<UINT>(i), texto.c_str());
+  }
+}
+
+// Each button's tooltip, which says what its command does.
+void TMForm::CrearAyudas() {
+  ayudas_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                            WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, ventana_, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  if (ayudas_ == nullptr) return;
+  SendMessageW(ayudas_, TTM_SETMAXTIPWIDTH, 0, 360);
+  for (const dsp::Accesible& a : dsp::kAccesibles) {
+    std::wstring texto = Ancho(a.ayuda);
+    TOOLINFOW herramienta{};
+    herramienta.cbSize = sizeof(herramienta);
+    herramienta.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    herramienta.hwnd = ventana_;
+    herramienta.uId = reinterpret_cast<UINT_PTR>(Boton(*a.boton));
+    herramienta.lpszText = texto.data();
+    SendMessageW(ayudas_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&herramienta));
+  }
 }
 
 void TMForm::CrearComponentes() {
@@ -278,7 +326,13 @@ void TMForm::CrearComponentes() {
   // Created in the tab order: it is also their order for GetNextDlgTabItem and the like.
   for (std::size_t i = 0; i < dsp::kOrdenTabulacion.size(); ++i) {
     const dsp::Boton& boton = *dsp::kOrdenTabulacion[i];
-    Control(ventana_, L"BUTTON", Ancho(boton.texto).c_str(), WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
+    // A button's face is drawn from its description; its window text is what a screen reader
+    // says, so the command buttons, whose caption is "Aceptar", carry their command's name.
+    std::string_view nombre = boton.texto;
+    for (const dsp::Accesible& a : dsp::kAccesibles) {
+      if (a.boton == &boton && boton.texto.find('&') == std::string_view::npos) nombre = a.nombre;
+    }
+    Control(ventana_, L"BUTTON", Ancho(nombre).c_str(), WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
             kPrimerBoton + static_cast<int>(i), nullptr);
   }
   foco_ = Boton(*dsp::kOrdenTabulacion.front());
@@ -286,6 +340,8 @@ void TMForm::CrearComponentes() {
   // The step and the progress bar of a command that works, hidden while the window is idle.
   paso_ = Control(ventana_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, nullptr);
   barra_ = Control(ventana_, PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, nullptr);
+  // What the bottom panel says while the window is idle (a working folder that is missing).
+  nota_ = Control(ventana_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, nullptr);
   Disponer();
 }
 
@@ -314,6 +370,8 @@ void TMForm::Disponer() {
   SendMessageW(paso_, WM_SETFONT, reinterpret_cast<WPARAM>(fuente.get()), FALSE);
   Mover(paso_, Rectangulo(a.paso, ppp_, abajo.x, abajo.y));
   Mover(barra_, Rectangulo(a.barra, ppp_, abajo.x, abajo.y));
+  SendMessageW(nota_, WM_SETFONT, reinterpret_cast<WPARAM>(fuente.get()), FALSE);
+  Mover(nota_, Rectangulo(dsp::kNota, ppp_, abajo.x, abajo.y));
   // The old fonts go once no control uses them.
   fuente_ = std::move(fuente);
   fuentes_etiquetas_ = std::move(fuentes_etiquetas);
@@ -385,7 +443,7 @@ LRESULT TMForm::Atender(UINT mensaje, WPARAM w, LPARAM l) {
       return 0;
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(w);
-      if (reinterpret_cast<HWND>(l) == paso_) {
+      if (reinterpret_cast<HWND>(l) == paso_ || reinterpret_cast<HWND>(l) == nota_) {
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkMode(dc, TRANSPARENT);
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
@@ -427,27 +485,32 @@ LRESULT TMForm::Atender(UINT mensaje, WPARAM w, LPARAM l) {
         return TRUE;
       }
       break;
-    case kEmpezada:
-      if (EnMarcha()) cursor_antes_ = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-      return 0;
-    case kAvance: {
-      const std::unique_ptr<AvanceMostrado> avance(reinterpret_cast<AvanceMostrado*>(l));
-      MostrarAvance(avance->paso, avance->hechos, avance->total);
+    case kTarea: {
+      const std::unique_ptr<Tarea> tarea(reinterpret_cast<Tarea*>(l));
+      (*tarea)();
       return 0;
     }
-    case kTerminada:
-      Terminar();
+    case WM_SYSCOMMAND: {
+      const UINT orden = static_cast<UINT>(w) & 0xFFF0;
+      if (orden >= kPrimeraAccion && orden < kPrimeraAccion + 16 * dsp::kMenu.size()) {
+        Hacer(dsp::kMenu[(orden - kPrimeraAccion) / 16].accion);
+        return 0;
+      }
+      break;
+    }
+    case WM_DROPFILES:
+      Soltar(reinterpret_cast<HDROP>(w));
       return 0;
     case WM_DESTROY: {
-      // Progress still queued goes with the window.
+      // Tasks still queued go with the window.
       MSG quedan;
-      while (PeekMessageW(&quedan, ventana_, kAvance, kAvance, PM_REMOVE)) {
-        delete reinterpret_cast<AvanceMostrado*>(quedan.lParam);
+      while (PeekMessageW(&quedan, ventana_, kTarea, kTarea, PM_REMOVE)) {
+        delete reinterpret_cast<Tarea*>(quedan.lParam);
       }
       break;
     }
     case WM_CLOSE:
-      Cerrar();
+      if (controlador_->PedirCierre()) Cerrar();
       return 0;
     case WM_DPICHANGED:
       CambiarPuntos(HIWORD(w), reinterpret_cast<const RECT*>(l));
@@ -574,14 +637,24 @@ bool TMForm::PreTranslate(const MSG& mensaje) {
     }
   }
   if (mensaje.message == WM_SYSCHAR) {
-    // The letter after "&" in a button's text, without regard to case.
+    // Each button's letter ("&Salir" shows its own), without regard to case.
     const wchar_t letra = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(mensaje.wParam)));
-    for (std::size_t i = 0; i < dsp::kOrdenTabulacion.size(); ++i) {
-      const std::wstring texto = Ancho(dsp::kOrdenTabulacion[i]->texto);
-      const std::size_t y = texto.find(L'&');
-      if (y == std::wstring::npos || y + 1 >= texto.size()) continue;
-      if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(texto[y + 1]))) == letra) {
-        Pulsar(kPrimerBoton + static_cast<int>(i));
+    for (const dsp::Accesible& a : dsp::kAccesibles) {
+      if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(a.tecla))) == letra) {
+        Pulsar(GetDlgCtrlID(Boton(*a.boton)));
+        return true;
+      }
+    }
+  }
+  if (mensaje.message == WM_KEYDOWN) {
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    for (const dsp::EntradaMenu& entrada : dsp::kMenu) {
+      const bool es = entrada.control != 0
+                          ? control && mensaje.wParam == static_cast<WPARAM>(entrada.control)
+                          : entrada.funcion != 0 && !control &&
+                                mensaje.wParam == static_cast<WPARAM>(VK_F1 + entrada.funcion - 1);
+      if (es) {
+        Hacer(entrada.accion);
         return true;
       }
     }
@@ -589,54 +662,106 @@ bool TMForm::PreTranslate(const MSG& mensaje) {
   return false;
 }
 
-bool TMForm::ElegirArchivo() {
-  if (auto elegido = dialogos_->PedirArchivo(ventana_)) ArchivoActual = std::move(*elegido);
-  if (!puentia::tables::DocumentExists(puentia::Env::Default(), ArchivoActual)) {
-    dialogos_->Informar(ventana_, Ancho(puentia::tables::kNoExisteArchivo), std::wstring());
-    return false;
+void TMForm::BExportarClick() {
+  controlador_->Pulsar(ventana::Orden::Exportar);
+}
+
+void TMForm::BImportarClick() {
+  controlador_->Pulsar(ventana::Orden::Importar);
+}
+
+void TMForm::Hacer(dsp::Accion accion) {
+  if (EnMarcha() && accion != dsp::Accion::Ayuda && accion != dsp::Accion::AcercaDe) return;
+  const auto abrir = [this](const fs::path& ruta) {
+    const auto hecho = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(ventana_, L"open", ruta.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    // ShellExecute answers more than 32 when it could open it.
+    if (hecho <= 32) MostrarError("No se puede abrir " + PathText(ruta) + ".");
+  };
+  switch (accion) {
+    case dsp::Accion::Comprobar:
+      controlador_->Comprobar();
+      break;
+    case dsp::Accion::Deshacer:
+      controlador_->Deshacer();
+      break;
+    case dsp::Accion::Carpeta:
+      controlador_->ElegirCarpeta();
+      break;
+    case dsp::Accion::Registro:
+      abrir(controlador_->Registro());
+      break;
+    case dsp::Accion::Resultado:
+      abrir(controlador_->CarpetaDelResultado());
+      break;
+    case dsp::Accion::Ayuda:
+      dialogos_->Informar(ventana_, Ancho(dsp::kTextoAyuda), std::wstring());
+      break;
+    case dsp::Accion::AcercaDe:
+      dialogos_->Informar(ventana_, Ancho(controlador_->AcercaDe(PUENTIA_VERSION)), std::wstring());
+      break;
   }
-  return true;
 }
 
-void TMForm::Lanzar(std::wstring cierre, Orden orden) {
-  cierre_ = std::move(cierre);
-  resumen_.clear();
-  error_.reset();
-  Ocupada(true);
-  hilo_ = std::thread([this, ventana = ventana_, orden = std::move(orden)] {
-    // The hourglass shows once the command says it starts, which the inbound command does when
-    // the document has loaded: a file that does not load is refused at once.
-    const auto al_empezar = [ventana] { PostMessageW(ventana, kEmpezada, 0, 0); };
-    const AlAvanzar al_avanzar = [ventana](const Avance& avance) {
-      auto copia = std::make_unique<AvanceMostrado>(
-          AvanceMostrado{Ancho(TextoDeAvance(avance)), avance.hechos, avance.total});
-      if (PostMessageW(ventana, kAvance, 0, reinterpret_cast<LPARAM>(copia.get()))) {
-        copia.release();  // the window takes it over
-      }
-    };
-    // Nothing may leave the thread by an exception: a failure is kept to be shown once the
-    // command has ended.
-    try {
-      resumen_ = orden(al_empezar, al_avanzar);
-    } catch (const puentia::Error& e) {
-      error_ = Ancho(e.what());
-    } catch (const std::exception& e) {
-      error_ = L"Error inesperado: " + AnchoAnsi(e.what());
-    }
-    PostMessageW(ventana, kTerminada, 0, 0);
-  });
+// A file dropped on a panel runs that panel's command on it; the bottom panel runs nothing.
+void TMForm::Soltar(HDROP archivos) {
+  POINT donde{};
+  DragQueryPoint(archivos, &donde);
+  std::wstring nombre;
+  if (DragQueryFileW(archivos, 0xFFFFFFFF, nullptr, 0) == 1) {
+    nombre.resize(DragQueryFileW(archivos, 0, nullptr, 0) + 1);
+    nombre.resize(DragQueryFileW(archivos, 0, nombre.data(), static_cast<UINT>(nombre.size())));
+  }
+  DragFinish(archivos);
+  const auto dentro = [&donde](const dsp::Rect& r) {
+    return donde.x >= r.x && donde.x < r.x + r.ancho && donde.y >= r.y && donde.y < r.y + r.alto;
+  };
+  if (nombre.empty() || dentro(dsp::kDraw3D1.zona)) return;
+  if (dentro(dsp::kDraw3D2.zona)) {
+    controlador_->Abrir(ventana::Orden::Exportar, Ruta(nombre));
+  } else if (dentro(dsp::kDraw3D3.zona)) {
+    controlador_->Abrir(ventana::Orden::Importar, Ruta(nombre));
+  }
 }
 
-// A command button that had the focus hands it to the close button, and gets it back once the
-// command has ended, so that Enter does not fall on Salir meanwhile.
+// ---------------------------------------------------------------------------------------------
+// The controller's view
+
+std::optional<fs::path> TMForm::PedirArchivo(const fs::path& propuesto, const fs::path& carpeta) {
+  return dialogos_->PedirArchivo(ventana_, propuesto, carpeta);
+}
+
+std::optional<fs::path> TMForm::PedirCarpeta(const fs::path& actual, const std::vector<fs::path>&) {
+  return dialogos_->PedirCarpeta(ventana_, actual);
+}
+
+std::optional<std::size_t> TMForm::Elegir(const std::string& texto,
+                                          const std::vector<std::string>& opciones) {
+  std::vector<std::wstring> anchas;
+  for (const std::string& o : opciones) anchas.push_back(Ancho(o));
+  const auto elegida = dialogos_->Elegir(ventana_, Ancho(texto), anchas);
+  if (!elegida || *elegida < 0) return std::nullopt;
+  return static_cast<std::size_t>(*elegida);
+}
+
+void TMForm::Informar(const ventana::Cierre& cierre) {
+  dialogos_->Informar(ventana_, Ancho(cierre.texto), Ancho(cierre.detalles), cierre.aviso);
+}
+
+void TMForm::MostrarError(const std::string& texto) {
+  dialogos_->MostrarError(ventana_, Ancho(texto));
+}
+
+bool TMForm::Preguntar(const std::string& texto) {
+  return dialogos_->Preguntar(ventana_, Ancho(texto));
+}
+
+// A command button that has the focus hands it to the close button while the buttons are
+// disabled; the controller gives it back to the run's button at the end.
 void TMForm::Ocupada(bool ocupada) {
   HWND con_foco = GetFocus();
-  if (ocupada) devolver_foco_ = nullptr;
   for (const dsp::Boton* boton : {&dsp::kDraw3D2.boton, &dsp::kDraw3D3.boton}) {
-    if (ocupada && Boton(*boton) == con_foco) {
-      devolver_foco_ = con_foco;
-      SetFocus(Boton(dsp::kDraw3D1.boton));
-    }
+    if (ocupada && Boton(*boton) == con_foco) SetFocus(Boton(dsp::kDraw3D1.boton));
     EnableWindow(Boton(*boton), !ocupada);
   }
   SetWindowTextW(paso_, L"");
@@ -644,19 +769,19 @@ void TMForm::Ocupada(bool ocupada) {
   SendMessageW(barra_, PBM_SETPOS, 0, 0);
   ShowWindow(paso_, ocupada ? SW_SHOWNA : SW_HIDE);
   ShowWindow(barra_, ocupada ? SW_SHOWNA : SW_HIDE);
+  ShowWindow(nota_, !ocupada && GetWindowTextLengthW(nota_) > 0 ? SW_SHOWNA : SW_HIDE);
   if (!ocupada) {
-    if (devolver_foco_ != nullptr) {
-      foco_ = devolver_foco_;
-      if (GetActiveWindow() == ventana_) SetFocus(devolver_foco_);
-    }
     SetCursor(cursor_antes_ != nullptr ? cursor_antes_ : LoadCursorW(nullptr, IDC_ARROW));
     cursor_antes_ = nullptr;
   }
 }
 
-void TMForm::MostrarAvance(const std::wstring& paso, std::size_t hechos, std::size_t total) {
-  if (!EnMarcha()) return;
-  SetWindowTextW(paso_, paso.c_str());
+void TMForm::Reloj() {
+  if (EnMarcha()) cursor_antes_ = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+}
+
+void TMForm::MostrarAvance(const std::string& texto, std::size_t hechos, std::size_t total) {
+  SetWindowTextW(paso_, Ancho(texto).c_str());
   SendMessageW(barra_, PBM_SETRANGE32, 0, dsp::EnBarra(total, total));
   SendMessageW(barra_, PBM_SETPOS,
                static_cast<WPARAM>(dsp::EnBarra(std::min(hechos, total), total)), 0);
@@ -669,61 +794,32 @@ void TMForm::MostrarAvance(const std::wstring& paso, std::size_t hechos, std::si
   RedrawWindow(barra_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
-void TMForm::Terminar() {
-  if (preguntando_) {
-    terminar_pendiente_ = true;  // once the question is answered
-    return;
-  }
-  hilo_.join();
-  Ocupada(false);
-  if (cerrar_al_terminar_) {
-    Cerrar();
-    return;
-  }
-  if (error_) {
-    dialogos_->MostrarError(ventana_, *error_);
-  } else {
-    dialogos_->Informar(ventana_, cierre_, Ancho(resumen_));
-  }
+void TMForm::MostrarNota(const std::string& texto) {
+  SetWindowTextW(nota_, Ancho(texto).c_str());
+  ShowWindow(nota_, !texto.empty() && !EnMarcha() ? SW_SHOWNA : SW_HIDE);
+  RECT zona;
+  GetWindowRect(nota_, &zona);
+  MapWindowPoints(nullptr, ventana_, reinterpret_cast<POINT*>(&zona), 2);
+  RedrawWindow(ventana_, &zona, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
-// The tables are replaced all at once at a command's end, but only a command that ends says what
-// it did: the window waits for it.
+// As a dialog box does, the window gives the focus back to foco_ once it is active again: set
+// also while the closing message is active.
+void TMForm::Enfocar(ventana::Orden orden) {
+  foco_ = Boton(orden == ventana::Orden::Exportar ? dsp::kDraw3D2.boton : dsp::kDraw3D3.boton);
+  if (GetActiveWindow() == ventana_) SetFocus(foco_);
+}
+
 void TMForm::Cerrar() {
-  if (!EnMarcha()) {
-    DestroyWindow(ventana_);
-    PostQuitMessage(0);
-    return;
-  }
-  if (preguntando_ || cerrar_al_terminar_) return;
-  preguntando_ = true;
-  cerrar_al_terminar_ = dialogos_->Preguntar(ventana_, Ancho(dsp::kPreguntaEsperar));
-  preguntando_ = false;
-  if (terminar_pendiente_) {
-    terminar_pendiente_ = false;
-    Terminar();
-  }
+  DestroyWindow(ventana_);
+  PostQuitMessage(0);
 }
 
-void TMForm::BExportarClick() {
-  if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(Ancho(puentia::inbound::kProcesoFinalizado),
-         [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
-                                         const AlAvanzar& al_avanzar) {
-           return puentia::inbound::ExportarAnotado(archivo, carpeta_, puentia::Env::Default(), DocumentoXML, al_empezar, al_avanzar)
-                      .Texto() +
-                  std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n";
-         });
-}
-
-void TMForm::BImportarClick() {
-  if (EnMarcha() || !ElegirArchivo()) return;
-  Lanzar(Ancho(puentia::outbound::kProcesoTerminado),
-         [this, archivo = ArchivoActual](const std::function<void()>& al_empezar,
-                                         const AlAvanzar& al_avanzar) {
-           return puentia::outbound::ImportarAnotado(archivo, carpeta_, puentia::Env::Default(), DocumentoXML, al_empezar, al_avanzar)
-               .Texto();
-         });
+void TMForm::Despachar(std::function<void()> tarea) {
+  auto copia = std::make_unique<Tarea>(std::move(tarea));
+  if (PostMessageW(para_despachar_, kTarea, 0, reinterpret_cast<LPARAM>(copia.get()))) {
+    copia.release();  // the window takes it over
+  }
 }
 
 int BucleDeMensajes(TMForm& MForm) {

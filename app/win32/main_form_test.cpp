@@ -16,8 +16,10 @@
 #include <commctrl.h>
 #include <dlgs.h>
 #include <objbase.h>
+#include <oleacc.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -60,16 +62,26 @@ class DialogosFalsos : public Dialogos {
     bool puntero_normal = false;
   };
 
-  std::optional<fs::path> PedirArchivo(HWND) override {
+  std::optional<fs::path> PedirArchivo(HWND, const fs::path& propuesto, const fs::path&) override {
     ++pedidos;
     puntero_normal_al_pedir = puntero_normal_al_pedir && PunteroNormal();
     if (respuestas.empty()) return std::nullopt;
     fs::path respuesta = respuestas.front();
     respuestas.pop_front();
-    return respuesta;
+    // Enter on the file the dialog proposes.
+    return respuesta == kIntro ? propuesto : respuesta;
   }
-  void Informar(HWND, const std::wstring& texto, const std::wstring& detalles) override {
+  void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
+                bool aviso) override {
+    if (reales) {
+      reales->Informar(ventana, texto, detalles, aviso);
+      return;
+    }
     mensajes.push_back({false, texto, detalles, PunteroNormal()});
+  }
+  std::optional<fs::path> PedirCarpeta(HWND, const fs::path&) override { return std::nullopt; }
+  std::optional<int> Elegir(HWND, const std::wstring&, const std::vector<std::wstring>&) override {
+    return 0;
   }
   void MostrarError(HWND, const std::wstring& texto) override {
     mensajes.push_back({true, texto, std::wstring(), PunteroNormal()});
@@ -81,7 +93,10 @@ class DialogosFalsos : public Dialogos {
 
   static bool PunteroNormal() { return GetCursor() != LoadCursorW(nullptr, IDC_WAIT); }
 
-  std::deque<fs::path> respuestas;  // one per dialog; none left cancels
+  // The answer that takes the file the dialog proposes, as Enter does.
+  inline static const fs::path kIntro = "<Intro>";
+  std::deque<fs::path> respuestas;                        // one per dialog; none left cancels
+  std::unique_ptr<puentia::win32::DialogosWin32> reales;  // when set, the real closing message
   std::vector<Mensaje> mensajes;
   std::vector<std::wstring> preguntas;
   bool esperar = true;  // the answer to every question
@@ -397,7 +412,15 @@ TEST_F(MainFormWin32Test, Componentes) {
        L"Arial",
        16,
        true},
-      {"BExportar", L"Button", {97, 120, 186, 145}, L"Aceptar", L"MS Sans Serif", 11, false},
+      // The command buttons' window text is what a screen reader says; their face, drawn, reads
+      // "Aceptar".
+      {"BExportar",
+       L"Button",
+       {97, 120, 186, 145},
+       L"Exportar a Vexlora",
+       L"MS Sans Serif",
+       11,
+       false},
       {"Label4",
        L"Static",
        {324, 24, 629, 81},
@@ -405,15 +428,23 @@ TEST_F(MainFormWin32Test, Componentes) {
        L"Arial",
        16,
        true},
-      {"BImportar", L"Button", {412, 120, 501, 145}, L"Aceptar", L"MS Sans Serif", 11, false},
+      {"BImportar",
+       L"Button",
+       {412, 120, 501, 145},
+       L"Importar desde Vexlora",
+       L"MS Sans Serif",
+       11,
+       false},
       {"Label1", L"Static", {8, 240, 170, 253}, L"Puentia V-1.03", L"MS Sans Serif", 11, true},
       {"BClose", L"Button", {256, 200, 345, 225}, L"&Salir", L"MS Sans Serif", 11, false},
   };
   const std::vector<HWND> hijas = Hijas(Ventana());
-  // And the step and the progress bar, hidden while the window is idle.
-  EXPECT_EQ(hijas.size(), std::size(casos) + 2);
+  // And the step and the progress bar, hidden while the window is idle, and the note, hidden
+  // while the working folder exists.
+  EXPECT_EQ(hijas.size(), std::size(casos) + 3);
   EXPECT_FALSE(IsWindowVisible(MForm_->Paso()));
   EXPECT_FALSE(IsWindowVisible(MForm_->Barra()));
+  EXPECT_FALSE(IsWindowVisible(MForm_->Nota()));
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     HWND encontrada = nullptr;
@@ -528,8 +559,27 @@ TEST_F(MainFormWin32Test, OrdenDeTabulacion) {
       *MForm_, [&] { return GetActiveWindow() == Ventana() && GetFocus() == BExportar(); }));
 }
 
-// Enter and Space press the focused button: each command asks for its file (the fake cancels and
-// nothing was chosen before, so "No existe archivo").
+// A screen reader names the buttons by their command, not by their caption "Aceptar".
+TEST_F(MainFormWin32Test, NombresAccesibles) {
+  for (const auto& a : puentia::disposicion::kAccesibles) {
+    SCOPED_TRACE(std::string(a.nombre));
+    IAccessible* objeto = nullptr;
+    ASSERT_TRUE(SUCCEEDED(
+        AccessibleObjectFromWindow(MForm_->Boton(*a.boton), static_cast<DWORD>(OBJID_CLIENT),
+                                   __uuidof(IAccessible), reinterpret_cast<void**>(&objeto))));
+    VARIANT yo{};
+    yo.vt = VT_I4;
+    yo.lVal = CHILDID_SELF;
+    BSTR nombre = nullptr;
+    objeto->get_accName(yo, &nombre);
+    EXPECT_EQ(std::wstring(nombre != nullptr ? nombre : L""), Ancho(a.nombre));
+    SysFreeString(nombre);
+    objeto->Release();
+  }
+}
+
+// Enter and Space press the focused button: each command asks for its file (the fake cancels, so
+// nothing more happens).
 TEST_F(MainFormWin32Test, EnterYEspacioPulsanElBotonConFoco) {
   ASSERT_TRUE(Mostrar(*MForm_));
   const struct {
@@ -548,8 +598,7 @@ TEST_F(MainFormWin32Test, EnterYEspacioPulsanElBotonConFoco) {
     Teclas({c.tecla});
     ++pedidos;
     EXPECT_TRUE(EsperarA(*MForm_, [&] { return dialogos_->pedidos == pedidos; }));
-    ASSERT_EQ(dialogos_->mensajes.size(), static_cast<std::size_t>(pedidos));
-    EXPECT_EQ(dialogos_->mensajes.back().texto, L"No existe archivo");
+    EXPECT_TRUE(dialogos_->mensajes.empty());
   }
 }
 
@@ -815,7 +864,7 @@ TEST(DialogosWin32, OpenDialogXML) {
     SendMessageW(dialogo, WM_COMMAND, IDOK, 0);
   };
   Responder(escribir);
-  const auto elegido = dialogos.PedirArchivo(nullptr);
+  const auto elegido = dialogos.PedirArchivo(nullptr, {}, carpeta);
   EXPECT_EQ(titulo, L"Archivo XML");
   ASSERT_TRUE(elegido.has_value());
   EXPECT_EQ(*elegido, carpeta / L"centro.xml");
@@ -824,7 +873,7 @@ TEST(DialogosWin32, OpenDialogXML) {
     SendMessageW(dialogo, WM_COMMAND, IDCANCEL, 0);
   };
   Responder(cancelar);
-  EXPECT_FALSE(dialogos.PedirArchivo(nullptr).has_value());
+  EXPECT_FALSE(dialogos.PedirArchivo(nullptr, {}, carpeta).has_value());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1025,8 +1074,8 @@ class ComandosWin32Test : public ::testing::Test {
   DialogosFalsos* dialogos_ = nullptr;
 };
 
-// Nothing chosen yet and the dialog cancelled: "No existe archivo", and nothing else happens.
-TEST_F(ComandosWin32Test, PrimerComandoCancelado) {
+// The dialog cancelled: nothing happens and nothing is said, before any run and after one.
+TEST_F(ComandosWin32Test, ComandoCancelado) {
   const struct {
     const char* nombre;
     HWND boton;
@@ -1036,24 +1085,30 @@ TEST_F(ComandosWin32Test, PrimerComandoCancelado) {
     dialogos_->mensajes.clear();
     const auto antes = puentia::testing::Snapshot(raiz_);
     Pulsar(c.boton);
-    ASSERT_EQ(dialogos_->mensajes.size(), 1u);
-    EXPECT_FALSE(dialogos_->mensajes[0].error);
-    EXPECT_EQ(dialogos_->mensajes[0].texto, L"No existe archivo");
-    EXPECT_EQ(dialogos_->mensajes[0].detalles, L"");
-    EXPECT_TRUE(dialogos_->mensajes[0].puntero_normal);
+    EXPECT_TRUE(dialogos_->mensajes.empty());
     EXPECT_TRUE(MForm_->Archivo().empty());
-    EXPECT_FALSE(MForm_->Documento().has_value());
     EXPECT_TRUE(puentia::testing::Snapshot(raiz_) == antes);
   }
   EXPECT_TRUE(dialogos_->puntero_normal_al_pedir);
+  dialogos_->respuestas.push_back(instituto_);
+  Pulsar(BExportar());
+  ASSERT_EQ(dialogos_->mensajes.size(), 1u);
+  const auto antes = puentia::testing::Snapshot(raiz_);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Pulsar(c.boton);
+    EXPECT_EQ(dialogos_->mensajes.size(), 1u);
+    EXPECT_TRUE(puentia::testing::Snapshot(raiz_) == antes);
+  }
 }
 
-// The example school both ways: the seven tables written, then (the dialog cancelled: the same
+// The example school both ways: the seven tables written, then (Enter in the dialog: the same
 // document) the result document beside it with one entry per teacher; each closing message over
 // the default pointer, with the summary the same run gives on its own as its details.
 TEST_F(ComandosWin32Test, CentroDeEjemplo) {
   dialogos_->respuestas.push_back(instituto_);
   Pulsar(BExportar());
+  dialogos_->respuestas.push_back(DialogosFalsos::kIntro);
   Pulsar(BImportar());
   ASSERT_EQ(dialogos_->mensajes.size(), 2u);
   for (const auto& mensaje : dialogos_->mensajes) {
@@ -1061,11 +1116,9 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
     EXPECT_TRUE(mensaje.puntero_normal);
   }
   EXPECT_EQ(dialogos_->mensajes[0].texto, L"Proceso finalizado");
-  EXPECT_EQ(dialogos_->mensajes[1].texto, L"Proceso Terminado");
+  EXPECT_EQ(dialogos_->mensajes[1].texto.substr(0, 17), L"Proceso Terminado");
   EXPECT_TRUE(dialogos_->puntero_normal_al_pedir);
   EXPECT_EQ(MForm_->Archivo(), instituto_);
-  ASSERT_TRUE(MForm_->Documento().has_value());
-  EXPECT_EQ(MForm_->Documento()->File(), instituto_);
 
   namespace tables = puentia::tables;
   for (const auto& tabla : tables::kTablasExportadas) {
@@ -1084,9 +1137,10 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
 
   const fs::path otra = raiz_ / "otra";
   fs::create_directories(otra);
+  // The working folder held the example's tables: the message points to the window's undo.
   EXPECT_EQ(dialogos_->mensajes[0].detalles,
             Ancho(puentia::inbound::Exportar(instituto_, otra, puentia::Env::Default()).Texto() +
-                  std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n"));
+                  std::string(puentia::ventana::kTablasGuardadasEnVentana) + "\n"));
   EXPECT_EQ(dialogos_->mensajes[1].detalles,
             Ancho(puentia::outbound::Importar(instituto_, KTEMP_, puentia::Env::Default()).Texto()));
 }
@@ -1211,7 +1265,8 @@ TEST_F(ComandosWin32Test, OrdenLarga) {
                                               L"Resultado"}));
 
   ASSERT_EQ(dialogos_->mensajes.size(), 1u);
-  EXPECT_EQ(dialogos_->mensajes[0].texto, L"Proceso Terminado");
+  // The million rows of a teacher PROFT does not know are warned of.
+  EXPECT_EQ(dialogos_->mensajes[0].texto.substr(0, 22), L"Proceso Terminado\nHay ");
   EXPECT_TRUE(dialogos_->mensajes[0].puntero_normal);
   EXPECT_TRUE(IsWindowEnabled(BExportar()) && IsWindowEnabled(BImportar()));
   EXPECT_FALSE(IsWindowVisible(paso) || IsWindowVisible(barra));
@@ -1221,7 +1276,8 @@ TEST_F(ComandosWin32Test, OrdenLarga) {
 }
 
 // Closing the window while a run works asks whether to wait; the window never closes before the
-// run has ended, and closes then (telling the program's loop to end) only when told to wait.
+// run has ended and its outcome has been shown, and closes then (telling the program's loop to
+// end) only when told to wait.
 TEST_F(ComandosWin32Test, CerrarDuranteLaOrden) {
   for (const bool esperar : {true, false}) {
     SCOPED_TRACE(esperar ? "esperar y cerrar" : "seguir");
@@ -1242,9 +1298,63 @@ TEST_F(ComandosWin32Test, CerrarDuranteLaOrden) {
         *MForm_, [&] { return !MForm_->EnMarcha(); }, &salir, kPlazo));
     EXPECT_EQ(IsWindow(ventana) != FALSE, !esperar);
     EXPECT_EQ(salir, esperar);
-    EXPECT_EQ(dialogos_->mensajes.size(), esperar ? 0u : 1u);
+    EXPECT_EQ(dialogos_->mensajes.size(), 1u);
     EXPECT_TRUE(fs::exists(dalmora_ / "ResultadoQuimbarinstituto.xml"));
   }
+}
+
+// With the real closing message, which takes the window's activation away: Enter answers it, and
+// the next Enter falls on the button that started the run, which asks for a file again.
+TEST_F(ComandosWin32Test, FocoTrasElMensajeReal) {
+  ASSERT_TRUE(Mostrar(*MForm_));
+  dialogos_->reales = std::make_unique<puentia::win32::DialogosWin32>();
+  bool visto = false;
+  std::function<void(HWND)> intro = [&](HWND) {
+    visto = true;
+    Teclas({VK_RETURN});
+  };
+  Responder(intro);
+  dialogos_->respuestas.push_back(instituto_);
+  SetFocus(BExportar());
+  Teclas({VK_RETURN});
+  EXPECT_TRUE(EsperarA(
+      *MForm_, [&] { return visto && !MForm_->EnMarcha() && GetActiveWindow() == Ventana(); },
+      nullptr, kPlazo));
+  EXPECT_TRUE(EsperarA(*MForm_, [&] { return GetFocus() == BExportar(); }));
+  Teclas({VK_RETURN});
+  EXPECT_TRUE(EsperarA(*MForm_, [&] { return dialogos_->pedidos == 2; }));
+}
+
+// The window's menu is its system menu, with the same entries as the Linux window's; undo from it
+// puts back the tables the export replaced.
+TEST_F(ComandosWin32Test, MenuDeLaVentana) {
+  HMENU menu = GetSystemMenu(Ventana(), FALSE);
+  std::vector<std::wstring> textos;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t texto[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), texto, 128, MF_BYPOSITION);
+    textos.emplace_back(texto);
+  }
+  for (const auto& entrada : puentia::disposicion::kMenu) {
+    const std::wstring texto = Ancho(entrada.texto);
+    EXPECT_TRUE(std::any_of(textos.begin(), textos.end(), [&](const std::wstring& t) {
+      return t.starts_with(texto);
+    })) << std::string(entrada.texto);
+  }
+  const auto sin_registro = [this] {
+    auto todo = puentia::testing::Snapshot(KTEMP_);
+    std::erase_if(todo, [](const auto& e) { return e.first.find("puentia") != std::string::npos; });
+    return todo;
+  };
+  const auto antes = sin_registro();
+  dialogos_->respuestas.push_back(instituto_);
+  Pulsar(BExportar());
+  ASSERT_EQ(dialogos_->mensajes.size(), 1u);
+  ASSERT_FALSE(sin_registro() == antes);
+  MForm_->Hacer(puentia::disposicion::Accion::Deshacer);
+  ASSERT_EQ(dialogos_->mensajes.size(), 2u);
+  EXPECT_EQ(dialogos_->mensajes[1].texto, L"Exportación deshecha.");
+  EXPECT_TRUE(sin_registro() == antes);
 }
 
 // The inbound command on the example school in a folder of its own, the window drawn into
@@ -1274,8 +1384,9 @@ int CapturarEnMarcha(const fs::path& archivo) {
 // `archivo`.
 int CapturarDetalles(const fs::path& archivo) {
   const puentia::testing::TempFolder carpeta;
-  const auto resumen = puentia::inbound::Exportar(PUENTIA_EJEMPLO, carpeta.path(), puentia::Env::Default());
-  puentia::win32::DialogosWin32 dialogos(carpeta.path());
+  const auto resumen =
+      puentia::inbound::Exportar(PUENTIA_EJEMPLO, carpeta.path(), puentia::Env::Default());
+  puentia::win32::DialogosWin32 dialogos;
   bool guardada = false;
   std::function<void(HWND)> capturar = [&](HWND caja) {
     if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
@@ -1291,17 +1402,69 @@ int CapturarDetalles(const fs::path& archivo) {
   return guardada ? 0 : 1;
 }
 
+// From the window's menu, in a working folder of its own: "Comprobar un documento…" on the
+// example school (its message, details open, into `comprobar`), the export it offers, a second
+// export and "Deshacer la última exportación…" (its message into `deshacer`).
+int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshacer) {
+  const puentia::testing::TempFolder carpeta;
+  const fs::path KTEMP = carpeta.path() / "KTEMP";
+  fs::create_directories(KTEMP);
+  auto dialogos = std::make_unique<DialogosFalsos>();
+  DialogosFalsos& falsos = *dialogos;
+  TMForm MForm(KTEMP, std::move(dialogos));
+  if (!Mostrar(MForm)) return 1;
+  int guardadas = 0;
+  const auto capturar_en = [&](const fs::path& archivo) {
+    return std::function<void(HWND)>([&guardadas, archivo](HWND caja) {
+      if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
+        SendMessageW(detalles, BM_CLICK, 0, 0);
+      }
+      RedrawWindow(caja, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      if (GuardarPng(Capturar(caja), archivo)) ++guardadas;
+      SendMessageW(caja, WM_COMMAND, IDOK, 0);
+    });
+  };
+  falsos.reales = std::make_unique<puentia::win32::DialogosWin32>();
+  auto primera = capturar_en(comprobar);
+  Responder(primera);
+  falsos.respuestas.push_back(PUENTIA_EJEMPLO);
+  MForm.Hacer(puentia::disposicion::Accion::Comprobar);  // then exports, as offered
+  auto sin_reales = std::move(falsos.reales);
+  if (!EsperarA(
+          MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
+    return 1;
+  }
+  falsos.respuestas.push_back(PUENTIA_EJEMPLO);
+  MForm.BExportarClick();
+  if (!EsperarA(
+          MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
+    return 1;
+  }
+  falsos.reales = std::move(sin_reales);
+  auto segunda = capturar_en(deshacer);
+  Responder(segunda);
+  MForm.Hacer(puentia::disposicion::Accion::Deshacer);
+  return guardadas == 2 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const INITCOMMONCONTROLSEX controles{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controles);
+  // As the program does: COM for the folder dialog.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   for (int i = 1; i < argc; ++i) {
     const std::string_view opcion = argv[i];
     if (opcion != "--captura-en-marcha" && opcion != "--captura-detalles") continue;
     if (i + 1 >= argc) return 2;
     return opcion == "--captura-en-marcha" ? CapturarEnMarcha(fs::path(argv[i + 1]))
                                            : CapturarDetalles(fs::path(argv[i + 1]));
+  }
+  for (int i = 1; i + 2 < argc; ++i) {
+    if (std::string_view(argv[i]) != "--captura-comprobar-y-deshacer") continue;
+    return CapturarComprobarYDeshacer(fs::path(argv[i + 1]), fs::path(argv[i + 2]));
   }
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) != "--captura") continue;

@@ -1,0 +1,445 @@
+#include "app/controlador.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "app/disposicion.h"
+#include "base/env.h"
+#include "inbound/inbound.h"
+#include "outbound/outbound.h"
+#include "tables/tables.h"
+
+namespace puentia::ventana {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t AvisosDe(const inbound::Resumen& resumen) {
+  if (!resumen.HayProblemas()) return 0;
+  const auto problemas = std::count_if(
+      resumen.omisiones.begin(), resumen.omisiones.end(), [](const inbound::Resumen::Omision& o) {
+        return o.motivo != inbound::Resumen::Motivo::CodigoRepetido;
+      });
+  return std::max<std::size_t>(1, static_cast<std::size_t>(problemas) + resumen.avisos.size());
+}
+
+std::size_t AvisosDe(const outbound::Resumen& resumen) {
+  if (!resumen.HayProblemas()) return 0;
+  return std::max<std::size_t>(1, resumen.sin_profesor + resumen.profesores_repetidos.size() +
+                                      resumen.dia_en_blanco.size() + resumen.hora_en_blanco.size() +
+                                      resumen.no_representables.filas +
+                                      resumen.sin_asignacion.total + resumen.sin_tramo.total +
+                                      resumen.sin_aula.total + resumen.sin_grupo.total);
+}
+
+// The core as the window runs it, on the system's own platform.
+class NucleoReal final : public Nucleo {
+ public:
+  Resultado Exportar(const fs::path& documento, const fs::path& carpeta,
+                     const std::function<void()>& al_empezar,
+                     const AlAvanzar& al_avanzar) override {
+    if (al_empezar) al_empezar();
+    try {
+      // One pass over the document, as the batch command reads it: nothing of it stays behind.
+      const inbound::Resumen resumen = inbound::Exportar(documento, carpeta, env_, al_avanzar);
+      tables::Anotar(carpeta, inbound::Anotacion(documento, resumen), env_);
+      return {resumen.Texto(), AvisosDe(resumen), resumen.tablas_guardadas, {}};
+    } catch (const std::exception& e) {
+      tables::Anotar(carpeta, {"exportar", documento, false, {}, e.what()}, env_);
+      throw;
+    }
+  }
+
+  Resultado Importar(const fs::path& documento, const fs::path& carpeta,
+                     const std::function<void()>& al_empezar,
+                     const AlAvanzar& al_avanzar) override {
+    // The document is released as the run ends.
+    std::optional<xmldoc::Document> DocumentoXML;
+    const outbound::Resumen resumen = outbound::ImportarAnotado(documento, carpeta, env_,
+                                                                DocumentoXML, al_empezar, al_avanzar);
+    return {resumen.Texto(), AvisosDe(resumen), false, resumen.resultado};
+  }
+
+  std::string Comprobar(const fs::path& documento, const fs::path& carpeta) override {
+    return inbound::Comprobar(documento, carpeta, env_).Texto();
+  }
+
+  std::vector<std::string> Guardados(const fs::path& carpeta) override {
+    std::vector<std::string> lineas;
+    for (const tables::Conjunto& conjunto : tables::ConjuntosGuardados(carpeta, env_)) {
+      lineas.push_back(conjunto.Linea());
+    }
+    return lineas;
+  }
+
+  std::optional<std::string> Deshacer(const fs::path& carpeta, std::size_t cual) override {
+    try {
+      const auto deshecho = tables::Deshacer(carpeta, env_, cual + 1);
+      if (!deshecho) return std::nullopt;
+      tables::Anotar(carpeta,
+                     {"deshacer", deshecho->documento, true,
+                      "exportar del " + deshecho->fecha + " deshecho: " +
+                          std::to_string(deshecho->repuestas.size()) + " tablas devueltas, " +
+                          std::to_string(deshecho->quitadas.size()) + " quitadas",
+                      {}},
+                     env_);
+      return deshecho->Texto();
+    } catch (const std::exception& e) {
+      tables::Anotar(carpeta, {"deshacer", {}, false, {}, e.what()}, env_);
+      throw;
+    }
+  }
+
+ private:
+  Env& env_ = Env::Default();
+};
+
+std::string Linea(std::string_view nombre, std::string_view valor) {
+  return std::string(nombre) + "=" + std::string(valor) + "\n";
+}
+
+bool EsCarpeta(const fs::path& carpeta) {
+  EntryType tipo = EntryType::kMissing;
+  return !carpeta.empty() && Env::Default().TypeOf(carpeta, Links::kFollow, tipo).ok() &&
+         tipo == EntryType::kFolder;
+}
+
+}  // namespace
+
+std::unique_ptr<Nucleo> NucleoDePuentia() {
+  return std::make_unique<NucleoReal>();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Preferencias::Preferencias(fs::path archivo) : archivo_(std::move(archivo)) {
+  if (archivo_.empty()) return;
+  std::string texto;
+  constexpr std::size_t kTope = 64 * 1024;
+  if (!ReadWholeFile(Env::Default(), archivo_, kTope, texto).ok()) return;
+  std::size_t desde = 0;
+  while (desde < texto.size()) {
+    std::size_t hasta = texto.find('\n', desde);
+    if (hasta == std::string::npos) hasta = texto.size();
+    const std::string_view linea(texto.data() + desde, hasta - desde);
+    const std::size_t igual = linea.find('=');
+    if (igual != std::string_view::npos) {
+      valores_.emplace_back(std::string(linea.substr(0, igual)),
+                            std::string(linea.substr(igual + 1)));
+    }
+    desde = hasta + 1;
+  }
+}
+
+std::optional<fs::path> Preferencias::Ruta(std::string_view nombre) const {
+  for (const auto& [clave, valor] : valores_) {
+    if (clave == nombre && !valor.empty()) return PathOfName(valor);
+  }
+  return std::nullopt;
+}
+
+void Preferencias::Guardar(std::string_view nombre, const fs::path& ruta) {
+  const std::string valor = NameOfPath(ruta);
+  auto donde = std::find_if(valores_.begin(), valores_.end(),
+                            [&](const auto& par) { return par.first == nombre; });
+  if (donde == valores_.end()) {
+    valores_.emplace_back(std::string(nombre), valor);
+  } else {
+    donde->second = valor;
+  }
+  if (archivo_.empty()) return;
+  std::string texto;
+  for (const auto& [clave, v] : valores_) texto += Linea(clave, v);
+  std::error_code error;
+  fs::create_directories(archivo_.parent_path(), error);
+  const fs::path nuevo = fs::path(archivo_) += ".nuevo";
+  if (WriteWholeFile(Env::Default(), nuevo, OpenMode::kCreate, texto, true).ok()) {
+    Env::Default().Replace(nuevo, archivo_);
+  }
+}
+
+fs::path ArchivoDePreferencias() {
+  Env& env = Env::Default();
+#ifdef _WIN32
+  const fs::path base = env.Variable("APPDATA") ? PathOfName(*env.Variable("APPDATA"))
+                                                : env.HomeFolder() / "AppData" / "Roaming";
+  return base / "Puentia" / "ventana.ini";
+#else
+  const auto xdg = env.Variable("XDG_CONFIG_HOME");
+  const fs::path base = xdg ? fs::path(*xdg) : env.HomeFolder() / ".config";
+  return base / "puentia" / "ventana.ini";
+#endif
+}
+
+std::vector<fs::path> CarpetasDeWine() {
+  std::vector<fs::path> carpetas;
+#ifndef _WIN32
+  Env& env = Env::Default();
+  const fs::path casa = env.HomeFolder();
+  std::vector<fs::path> prefijos;
+  if (const auto variable = env.Variable("WINEPREFIX")) prefijos.emplace_back(*variable);
+  prefijos.push_back(casa / ".wine");
+  // Bottles (as a package and as a Flatpak) and CrossOver keep one prefix per folder.
+  for (const fs::path& donde :
+       {casa / ".local/share/bottles/bottles",
+        casa / ".var/app/com.usebottles.bottles/data/bottles/bottles", casa / ".cxoffice"}) {
+    std::vector<std::string> nombres;
+    if (!env.List(donde, nombres).ok()) continue;
+    std::sort(nombres.begin(), nombres.end());
+    for (const std::string& nombre : nombres) prefijos.push_back(donde / PathOfName(nombre));
+  }
+  for (const fs::path& prefijo : prefijos) {
+    const fs::path ktemp =
+        ExistingSpelling(env, ExistingSpelling(env, prefijo, "drive_c"), "KTEMP");
+    if (EsCarpeta(ktemp) && std::find(carpetas.begin(), carpetas.end(), ktemp) == carpetas.end()) {
+      carpetas.push_back(ktemp);
+    }
+  }
+#endif
+  return carpetas;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Controlador::Controlador(Vista& vista, fs::path carpeta, fs::path carpeta_dialogo,
+                         std::unique_ptr<Nucleo> nucleo, Preferencias preferencias)
+    : vista_(vista),
+      carpeta_(std::move(carpeta)),
+      carpeta_dialogo_(std::move(carpeta_dialogo)),
+      nucleo_(std::move(nucleo)),
+      preferencias_(std::move(preferencias)) {
+  if (auto recordada = preferencias_.Ruta(kPreferenciaCarpeta)) carpeta_ = std::move(*recordada);
+}
+
+Controlador::~Controlador() {
+  if (hilo_.joinable()) hilo_.join();
+}
+
+void Controlador::Empezar() {
+  Nota();
+}
+
+void Controlador::Nota() {
+  vista_.MostrarNota(EsCarpeta(carpeta_) ? std::string() : std::string(kSinCarpeta));
+}
+
+fs::path Controlador::Registro() const {
+  return carpeta_ / tables::kRegistro;
+}
+
+fs::path Controlador::CarpetaDelResultado() const {
+  if (!resultado_.empty()) return resultado_.parent_path();
+  if (!ArchivoActual.empty()) return ArchivoActual.parent_path();
+  return carpeta_;
+}
+
+fs::path Controlador::CarpetaDelDialogo() const {
+  if (EsCarpeta(carpeta_dialogo_)) return carpeta_dialogo_;
+  if (auto ultima = preferencias_.Ruta(kPreferenciaDocumentos); ultima && EsCarpeta(*ultima)) {
+    return *ultima;
+  }
+  Env& env = Env::Default();
+  const fs::path casa = env.HomeFolder();
+#ifdef _WIN32
+  const fs::path documentos = casa / "Documents";
+#else
+  const auto xdg = env.Variable("XDG_DOCUMENTS_DIR");
+  const fs::path documentos = xdg ? fs::path(*xdg) : casa / "Documentos";
+#endif
+  return EsCarpeta(documentos) ? documentos : casa;
+}
+
+std::string Controlador::AcercaDe(std::string_view version) const {
+  return "Puentia " + std::string(version) +
+         "\nLleva los datos del centro de Dalmora a las tablas de Vexlora, y el horario de vuelta."
+         "\n\nLicencia: propietaria; todos los derechos reservados por los autores de Puentia."
+         "\n\nCarpeta de trabajo: " +
+         PathText(carpeta_) + (EsCarpeta(carpeta_) ? "" : " (no existe)");
+}
+
+void Controlador::Proponer(const fs::path& documento) {
+  if (!EnMarcha()) ArchivoActual = documento;
+}
+
+void Controlador::Pulsar(Orden orden) {
+  if (EnMarcha()) return;
+  auto elegido = vista_.PedirArchivo(ArchivoActual, CarpetaDelDialogo());
+  // Cancelled: nothing starts, whatever was chosen before.
+  if (!elegido) return;
+  Abrir(orden, *elegido);
+}
+
+void Controlador::Abrir(Orden orden, const fs::path& documento) {
+  if (EnMarcha()) return;
+  ArchivoActual = documento;
+  if (!tables::DocumentExists(Env::Default(), ArchivoActual)) {
+    vista_.Informar({std::string(tables::kNoExisteArchivo), false, {}});
+    return;
+  }
+  preferencias_.Guardar(kPreferenciaDocumentos, ArchivoActual.parent_path());
+  orden_ = orden;
+  Lanzar(orden);
+}
+
+void Controlador::Lanzar(Orden orden) {
+  resultado_en_marcha_.reset();
+  error_.reset();
+  vista_.Ocupada(true);
+  hilo_ = std::thread([this, orden, documento = ArchivoActual, carpeta = carpeta_] {
+    const auto al_empezar = [this] { vista_.Despachar([this] { vista_.Reloj(); }); };
+    const AlAvanzar al_avanzar = [this](const Avance& avance) {
+      vista_.Despachar(
+          [this, paso = TextoDeAvance(avance), hechos = avance.hechos, total = avance.total] {
+            if (EnMarcha()) vista_.MostrarAvance(paso, hechos, total);
+          });
+    };
+    // Nothing may leave the thread by an exception: a failure is kept to be shown once the
+    // command has ended.
+    try {
+      resultado_en_marcha_ = orden == Orden::Exportar
+                                 ? nucleo_->Exportar(documento, carpeta, al_empezar, al_avanzar)
+                                 : nucleo_->Importar(documento, carpeta, al_empezar, al_avanzar);
+    } catch (const Error& e) {
+      error_ = e.what();
+    } catch (const std::exception& e) {
+      error_ = std::string("Error inesperado: ") + e.what();
+    }
+    vista_.Despachar([this] { Terminar(); });
+  });
+}
+
+Cierre Controlador::CierreDe(Orden orden, const Resultado& resultado, const fs::path& registro) {
+  Cierre cierre;
+  cierre.texto = orden == Orden::Exportar ? std::string(inbound::kProcesoFinalizado)
+                                          : std::string(outbound::kProcesoTerminado);
+  if (resultado.avisos > 0) {
+    cierre.aviso = true;
+    cierre.texto += "\nHay " + Counted(resultado.avisos, "aviso", "avisos") + ": vea los detalles";
+  }
+  cierre.detalles = resultado.resumen;
+  if (cierre.detalles.size() > kTopeDetalles) {
+    // A box cannot show, nor anyone read, a summary of megabytes: its head, and where the rest is.
+    std::size_t corte = cierre.detalles.rfind('\n', kTopeDetalles);
+    if (corte == std::string::npos) corte = kTopeDetalles;
+    cierre.detalles.resize(corte);
+    cierre.detalles += "\n…\nEl resumen sigue; el resumen completo lo da \"puentia-cli " +
+                       std::string(orden == Orden::Exportar ? "comprobar" : "importar") +
+                       "\" con el mismo documento, y cada ejecución queda anotada en " +
+                       PathText(registro) + ".\n";
+  }
+  if (resultado.tablas_guardadas) {
+    cierre.detalles += std::string(kTablasGuardadasEnVentana) + "\n";
+  }
+  return cierre;
+}
+
+void Controlador::Terminar() {
+  if (preguntando_) {
+    terminar_pendiente_ = true;  // once the question is answered
+    return;
+  }
+  hilo_.join();
+  vista_.Ocupada(false);
+  // Back on the button that started the run, so that Enter after the closing message opens the
+  // dialog again, and never falls on Salir.
+  vista_.Enfocar(orden_);
+  if (resultado_en_marcha_ && !resultado_en_marcha_->resultado.empty()) {
+    resultado_ = resultado_en_marcha_->resultado;
+  }
+  // The outcome is shown also when the window closes afterwards: a failure must not go unseen.
+  if (error_) {
+    vista_.MostrarError(*error_);
+  } else if (resultado_en_marcha_) {
+    vista_.Informar(CierreDe(orden_, *resultado_en_marcha_, Registro()));
+  }
+  resultado_en_marcha_.reset();
+  error_.reset();
+  if (cerrar_al_terminar_) vista_.Cerrar();
+}
+
+bool Controlador::PedirCierre() {
+  if (!EnMarcha()) return true;
+  // The tables are replaced all at once at a command's end, but only a command that ends says
+  // what it did: the window waits for it.
+  if (preguntando_ || cerrar_al_terminar_) return false;
+  preguntando_ = true;
+  cerrar_al_terminar_ = vista_.Preguntar(std::string(disposicion::kPreguntaEsperar));
+  preguntando_ = false;
+  if (terminar_pendiente_) {
+    terminar_pendiente_ = false;
+    vista_.Despachar([this] { Terminar(); });
+  }
+  return false;
+}
+
+void Controlador::Comprobar() {
+  if (EnMarcha()) return;
+  auto elegido = vista_.PedirArchivo(ArchivoActual, CarpetaDelDialogo());
+  if (!elegido) return;
+  ArchivoActual = *elegido;
+  if (!tables::DocumentExists(Env::Default(), ArchivoActual)) {
+    vista_.Informar({std::string(tables::kNoExisteArchivo), false, {}});
+    return;
+  }
+  std::string texto;
+  try {
+    texto = nucleo_->Comprobar(ArchivoActual, carpeta_);
+  } catch (const Error& e) {
+    vista_.MostrarError(e.what());
+    return;
+  }
+  vista_.Informar({"Comprobación de " + PathText(ArchivoActual) +
+                       ": no se ha cambiado nada en la carpeta de trabajo.",
+                   false, texto});
+  if (vista_.Preguntar(std::string(kExportarAhora))) Abrir(Orden::Exportar, ArchivoActual);
+}
+
+void Controlador::Deshacer() {
+  if (EnMarcha()) return;
+  std::vector<std::string> guardados;
+  try {
+    guardados = nucleo_->Guardados(carpeta_);
+  } catch (const Error& e) {
+    vista_.MostrarError(e.what());
+    return;
+  }
+  if (guardados.empty()) {
+    vista_.Informar({std::string(kNadaGuardado), false, {}});
+    return;
+  }
+  std::size_t cual = 0;
+  if (guardados.size() > 1) {
+    const auto elegido = vista_.Elegir(std::string(kElegirDeshacer), guardados);
+    if (!elegido) return;
+    cual = *elegido;
+  }
+  if (!vista_.Preguntar("¿Desea volver a las tablas guardadas?\n" + guardados[cual] +
+                        "\nLas tablas de ahora se sustituyen por ellas.")) {
+    return;
+  }
+  try {
+    const auto hecho = nucleo_->Deshacer(carpeta_, cual);
+    if (!hecho) {
+      vista_.Informar({std::string(kNadaGuardado), false, {}});
+    } else {
+      vista_.Informar({"Exportación deshecha.", false, *hecho});
+    }
+  } catch (const Error& e) {
+    vista_.MostrarError(e.what());
+  }
+}
+
+void Controlador::ElegirCarpeta() {
+  if (EnMarcha()) return;
+  const auto elegida = vista_.PedirCarpeta(carpeta_, CarpetasDeWine());
+  if (!elegida) return;
+  carpeta_ = *elegida;
+  preferencias_.Guardar(kPreferenciaCarpeta, carpeta_);
+  Nota();
+}
+
+}  // namespace puentia::ventana

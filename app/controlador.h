@@ -1,0 +1,240 @@
+// What both windows do with a command, whatever toolkit draws them: choosing the document,
+// running the core off the window's thread, the busy state, the focus, the question on closing,
+// the closing message and the offers of the window's menu (check a document, undo the last
+// export, choose the working folder). Each window implements Vista and forwards its events here;
+// the tests drive it through a fake Vista.
+//
+// Plain C++: no Qt, no Win32. Texts are UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "base/base.h"
+
+namespace puentia::ventana {
+
+// The two commands, by the button that starts them.
+enum class Orden {
+  Exportar,  // BExportar: Dalmora -> Vexlora
+  Importar,  // BImportar: Vexlora -> Dalmora
+};
+
+// How a command ended, as the closing message shows it.
+struct Cierre {
+  // "Proceso finalizado" or "Proceso Terminado", then, when the summary has anything to look at,
+  // a line such as "Hay 3 avisos: vea los detalles".
+  std::string texto;
+  bool aviso = false;    // shown with the warning icon
+  std::string detalles;  // the summary, cut when too long (its last line says where the whole is)
+};
+
+// What a command's core call gave the window.
+struct Resultado {
+  std::string resumen;              // the summary's text
+  std::size_t avisos = 0;           // things in it to look at; 0 for a clean run
+  bool tablas_guardadas = false;    // an earlier set of tables was kept for undoing
+  std::filesystem::path resultado;  // the result document (outbound command)
+};
+
+// Every call the window makes into the core, in one place. Each throws puentia::Error as the
+// core does.
+class Nucleo {
+ public:
+  virtual ~Nucleo() = default;
+  // The commands, noted in the working folder's run log. `al_empezar` is called once the
+  // command starts working; `al_avanzar` as the core tells its progress. Both on the caller's
+  // thread.
+  virtual Resultado Exportar(const std::filesystem::path& documento,
+                             const std::filesystem::path& carpeta,
+                             const std::function<void()>& al_empezar,
+                             const AlAvanzar& al_avanzar) = 0;
+  virtual Resultado Importar(const std::filesystem::path& documento,
+                             const std::filesystem::path& carpeta,
+                             const std::function<void()>& al_empezar,
+                             const AlAvanzar& al_avanzar) = 0;
+  // What an export of `documento` would change in `carpeta`, which is only read.
+  virtual std::string Comprobar(const std::filesystem::path& documento,
+                                const std::filesystem::path& carpeta) = 0;
+  // The sets of tables kept for undoing, newest first, each described in one line.
+  virtual std::vector<std::string> Guardados(const std::filesystem::path& carpeta) = 0;
+  // Puts back the set `cual` of Guardados (0: the newest). What was done, or nothing when no
+  // set is kept.
+  virtual std::optional<std::string> Deshacer(const std::filesystem::path& carpeta,
+                                              std::size_t cual) = 0;
+};
+
+// The core of Puentia itself. An export reads the document in one pass, as the batch command
+// does; no document is kept once a command has ended.
+std::unique_ptr<Nucleo> NucleoDePuentia();
+
+// A window, as the controller sees it. Every call comes on the window's thread, but Despachar,
+// which may come from any.
+class Vista {
+ public:
+  virtual ~Vista() = default;
+
+  // The file dialog: opening on `propuesto` selected when it is not empty (so that Enter takes
+  // it again), else in `carpeta`. The path confirmed, or nothing when cancelled.
+  virtual std::optional<std::filesystem::path> PedirArchivo(
+      const std::filesystem::path& propuesto, const std::filesystem::path& carpeta) = 0;
+  // A folder dialog for the working folder, starting at `actual`, offering `propuestas`. The
+  // folder chosen, or nothing when cancelled.
+  virtual std::optional<std::filesystem::path> PedirCarpeta(
+      const std::filesystem::path& actual,
+      const std::vector<std::filesystem::path>& propuestas) = 0;
+  // A choice among `opciones` (at least one), with `texto` above them: the one chosen, or
+  // nothing when cancelled.
+  virtual std::optional<std::size_t> Elegir(const std::string& texto,
+                                            const std::vector<std::string>& opciones) = 0;
+  // The closing message of a command, or any other message with details.
+  virtual void Informar(const Cierre& cierre) = 0;
+  virtual void MostrarError(const std::string& texto) = 0;
+  // A question with "Sí" and "No": true for "Sí".
+  virtual bool Preguntar(const std::string& texto) = 0;
+
+  // Busy: both command buttons disabled, the step and the bar shown; or all back to idle.
+  virtual void Ocupada(bool ocupada) = 0;
+  // The command has started working: the hourglass over the window.
+  virtual void Reloj() = 0;
+  virtual void MostrarAvance(const std::string& paso, std::size_t hechos, std::size_t total) = 0;
+  // The note in the bottom panel while the window is idle (empty: none).
+  virtual void MostrarNota(const std::string& nota) = 0;
+  // The focus on the button of `orden`, also when the window is not the active one: it has it
+  // once the window is active again.
+  virtual void Enfocar(Orden orden) = 0;
+  // Closes the window for good.
+  virtual void Cerrar() = 0;
+  // Runs `tarea` later on the window's thread; callable from any thread.
+  virtual void Despachar(std::function<void()> tarea) = 0;
+};
+
+// Small settings remembered per user between runs: a file of "name=value" lines, values UTF-8.
+class Preferencias {
+ public:
+  // Settings kept in `archivo` (not read yet); an empty path keeps them in memory only.
+  explicit Preferencias(std::filesystem::path archivo = {});
+  std::optional<std::filesystem::path> Ruta(std::string_view nombre) const;
+  // Remembers `ruta` under `nombre`, writing the file at once. A file that cannot be written is
+  // not an error: the setting lasts until the program ends.
+  void Guardar(std::string_view nombre, const std::filesystem::path& ruta);
+
+ private:
+  std::filesystem::path archivo_;
+  std::vector<std::pair<std::string, std::string>> valores_;
+};
+
+// The user's settings file: %APPDATA%\Puentia\ventana.ini on Windows, else
+// $XDG_CONFIG_HOME/puentia/ventana.ini (~/.config when unset).
+std::filesystem::path ArchivoDePreferencias();
+
+// The working folders (drive_c/KTEMP, any case) of the Wine prefixes found under the user's home:
+// ~/.wine and WINEPREFIX, and the bottles of Bottles and CrossOver. Empty on Windows.
+std::vector<std::filesystem::path> CarpetasDeWine();
+
+// The texts the controller shows.
+inline constexpr std::string_view kTablasGuardadasEnVentana =
+    "Las tablas anteriores se han guardado en la carpeta de trabajo; para volver a ellas, elija "
+    "\"Deshacer la última exportación\" en el menú de la ventana.";
+inline constexpr std::string_view kSinCarpeta =
+    "No existe la carpeta de trabajo: elija una en el menú de la ventana (\"Carpeta de "
+    "trabajo…\").";
+inline constexpr std::string_view kExportarAhora = "¿Desea exportar ahora este documento?";
+inline constexpr std::string_view kNadaGuardado =
+    "No hay nada que deshacer: no se ha guardado ningún juego de tablas anterior en esta carpeta "
+    "de trabajo.";
+inline constexpr std::string_view kElegirDeshacer = "Elija el juego de tablas al que volver:";
+// A summary past this many bytes is cut in the closing message.
+inline constexpr std::size_t kTopeDetalles = 200'000;
+// The preference names.
+inline constexpr std::string_view kPreferenciaCarpeta = "carpeta_de_trabajo";
+inline constexpr std::string_view kPreferenciaDocumentos = "carpeta_de_documentos";
+
+// The window's behaviour, on a Vista. Not copyable; one per window.
+class Controlador {
+ public:
+  // Working on `carpeta` (the remembered one, when `preferencias` has one, takes its place),
+  // through `vista`. `carpeta_dialogo` is where the file dialog starts when it exists.
+  Controlador(Vista& vista, std::filesystem::path carpeta, std::filesystem::path carpeta_dialogo,
+              std::unique_ptr<Nucleo> nucleo = NucleoDePuentia(),
+              Preferencias preferencias = Preferencias());
+  Controlador(const Controlador&) = delete;
+  Controlador& operator=(const Controlador&) = delete;
+  // Waits for a command that still works: its thread uses the controller.
+  ~Controlador();
+
+  // Once the window is shown: the note on a missing working folder, in the bottom panel.
+  void Empezar();
+
+  // A command button: the file dialog, then the command on the document confirmed. A cancelled
+  // dialog starts nothing.
+  void Pulsar(Orden orden);
+  // The command on `documento` without a dialog (a file dropped on a panel, or given at start).
+  void Abrir(Orden orden, const std::filesystem::path& documento);
+  // Makes `documento` the one the dialog proposes next (given at start).
+  void Proponer(const std::filesystem::path& documento);
+
+  // The menu: what an export of a chosen document would change, then the offer to export it.
+  void Comprobar();
+  // The menu: puts back a kept set of tables, after asking which (when there are several) and
+  // whether to.
+  void Deshacer();
+  // The menu: a folder dialog for the working folder, remembered for the next start.
+  void ElegirCarpeta();
+
+  // The window is asked to close: true when it may close now. While a command works, asks
+  // whether to wait; the window then closes once the command has ended and its outcome has been
+  // shown.
+  bool PedirCierre();
+
+  bool EnMarcha() const { return hilo_.joinable(); }
+  // The exchange document used last (empty until one is chosen).
+  const std::filesystem::path& Archivo() const { return ArchivoActual; }
+  const std::filesystem::path& Carpeta() const { return carpeta_; }
+  // The working folder's run log, and the folder of the last result (or of the last document).
+  std::filesystem::path Registro() const;
+  std::filesystem::path CarpetaDelResultado() const;
+  // Where the file dialog starts when no document is proposed: the dialog's folder when it
+  // exists, else the folder last used, else the user's documents.
+  std::filesystem::path CarpetaDelDialogo() const;
+
+  // The about box's text: the program and `version`, its licence, the working folder.
+  std::string AcercaDe(std::string_view version) const;
+
+  // The closing message of a run that gave `resultado`.
+  static Cierre CierreDe(Orden orden, const Resultado& resultado,
+                         const std::filesystem::path& registro);
+
+ private:
+  void Lanzar(Orden orden);
+  void Terminar();
+  void Nota();
+
+  Vista& vista_;
+  std::filesystem::path carpeta_;
+  std::filesystem::path carpeta_dialogo_;
+  std::unique_ptr<Nucleo> nucleo_;
+  Preferencias preferencias_;
+
+  std::filesystem::path ArchivoActual;
+  std::filesystem::path resultado_;  // of the last outbound run
+
+  // The command under way. Its thread writes the outcome; the window's thread reads it once the
+  // thread has said it ends.
+  std::thread hilo_;
+  Orden orden_ = Orden::Exportar;
+  std::optional<Resultado> resultado_en_marcha_;
+  std::optional<std::string> error_;
+  bool preguntando_ = false;         // the question whether to wait is shown
+  bool terminar_pendiente_ = false;  // the command ended while it was
+  bool cerrar_al_terminar_ = false;
+};
+
+}  // namespace puentia::ventana

@@ -1,0 +1,394 @@
+// The window's behaviour, on a fake window: what a command does with the dialog's answer, where
+// the focus goes, what closing during a run shows, what the closing message says, and the menu's
+// offers (check, undo, working folder). Most cases run the real core on a small school; the
+// close question runs a core held half way by the test.
+#include "app/controlador.h"
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/testing.h"
+#include "tables/tables.h"
+
+namespace puentia::ventana {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the dialogs from queues (a file dialog with none left is cancelled) and notes every
+// call in order, as one line each.
+class VistaFalsa : public Vista {
+ public:
+  std::optional<fs::path> PedirArchivo(const fs::path& propuesto,
+                                       const fs::path& carpeta) override {
+    propuestos.push_back(propuesto);
+    carpetas_del_dialogo.push_back(carpeta);
+    llamadas.push_back("PedirArchivo");
+    if (archivos.empty()) return std::nullopt;
+    auto respuesta = archivos.front();
+    archivos.pop_front();
+    return respuesta;
+  }
+  std::optional<fs::path> PedirCarpeta(const fs::path&, const std::vector<fs::path>&) override {
+    llamadas.push_back("PedirCarpeta");
+    return carpeta_elegida;
+  }
+  std::optional<std::size_t> Elegir(const std::string&, const std::vector<std::string>&) override {
+    llamadas.push_back("Elegir");
+    return 0;
+  }
+  void Informar(const Cierre& cierre) override {
+    llamadas.push_back("Informar");
+    cierres.push_back(cierre);
+  }
+  void MostrarError(const std::string& texto) override {
+    llamadas.push_back("MostrarError");
+    errores.push_back(texto);
+  }
+  bool Preguntar(const std::string& texto) override {
+    llamadas.push_back("Preguntar");
+    preguntas.push_back(texto);
+    return respuesta_si;
+  }
+  void Ocupada(bool ocupada) override {
+    llamadas.push_back(ocupada ? "Ocupada" : "Libre");
+    ocupada_ = ocupada;
+  }
+  void Reloj() override { llamadas.push_back("Reloj"); }
+  void MostrarAvance(const std::string&, std::size_t, std::size_t) override {}
+  void MostrarNota(const std::string& texto) override { nota = texto; }
+  void Enfocar(Orden orden) override {
+    llamadas.push_back(orden == Orden::Exportar ? "Enfocar BExportar" : "Enfocar BImportar");
+  }
+  void Cerrar() override { llamadas.push_back("Cerrar"); }
+  void Despachar(std::function<void()> tarea) override {
+    const std::lock_guard<std::mutex> cerrojo(mutex_);
+    cola_.push_back(std::move(tarea));
+    hay_.notify_one();
+  }
+
+  // Runs what the command's thread sent, as a window's event loop would, until `hasta` holds.
+  void Bombear(const std::function<bool()>& hasta) {
+    while (!hasta()) {
+      std::function<void()> tarea;
+      {
+        std::unique_lock<std::mutex> cerrojo(mutex_);
+        hay_.wait(cerrojo, [this] { return !cola_.empty(); });
+        tarea = std::move(cola_.front());
+        cola_.pop_front();
+      }
+      tarea();
+    }
+  }
+
+  std::deque<fs::path> archivos;
+  std::optional<fs::path> carpeta_elegida;
+  bool respuesta_si = true;
+  std::vector<std::string> llamadas;
+  std::vector<fs::path> propuestos, carpetas_del_dialogo;
+  std::vector<Cierre> cierres;
+  std::vector<std::string> errores, preguntas;
+  std::string nota;
+  bool ocupada_ = false;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable hay_;
+  std::deque<std::function<void()>> cola_;
+};
+
+class ControladorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KTEMP_ = carpeta_.path() / "KTEMP";
+    dalmora_ = carpeta_.path() / "dalmora";
+    fs::create_directories(KTEMP_);
+    fs::create_directories(dalmora_);
+    ejemplo_ = dalmora_ / "instituto.xml";
+    fs::copy_file(PUENTIA_EJEMPLO, ejemplo_);
+  }
+
+  Controlador Nuevo(std::unique_ptr<Nucleo> nucleo = NucleoDePuentia()) {
+    return Controlador(vista_, KTEMP_, dalmora_, std::move(nucleo),
+                       Preferencias(carpeta_.path() / "config" / "ventana.ini"));
+  }
+
+  // Presses the button of `orden` and waits for the run it starts, if any, to be shown.
+  void Correr(Controlador& c, Orden orden) {
+    c.Pulsar(orden);
+    vista_.Bombear([&] { return !c.EnMarcha(); });
+  }
+
+  testing::TempFolder carpeta_;
+  fs::path KTEMP_, dalmora_, ejemplo_;
+  VistaFalsa vista_;
+};
+
+TEST_F(ControladorTest, CancelNeverStartsACommand) {
+  auto c = Nuevo();
+  // The first time there is nothing to propose; nothing is said either.
+  c.Pulsar(Orden::Exportar);
+  EXPECT_FALSE(c.EnMarcha());
+  EXPECT_TRUE(vista_.cierres.empty());
+  EXPECT_EQ(vista_.propuestos.back(), fs::path());
+
+  vista_.archivos.push_back(ejemplo_);
+  Correr(c, Orden::Exportar);
+  ASSERT_EQ(vista_.cierres.size(), 1u);
+  const auto antes = testing::Snapshot(carpeta_.path());
+  for (Orden orden : {Orden::Exportar, Orden::Importar}) {
+    SCOPED_TRACE(orden == Orden::Exportar ? "BExportar" : "BImportar");
+    vista_.llamadas.clear();
+    c.Pulsar(orden);
+    // The dialog proposes the document of the last run, so that Enter takes it again; Cancel
+    // leaves the log, the tables and the kept set as they were.
+    EXPECT_EQ(vista_.propuestos.back(), ejemplo_);
+    EXPECT_EQ(vista_.llamadas, std::vector<std::string>{"PedirArchivo"});
+    EXPECT_FALSE(c.EnMarcha());
+    EXPECT_EQ(testing::Snapshot(carpeta_.path()), antes);
+  }
+}
+
+TEST_F(ControladorTest, FocusGoesBackToTheButtonThatStartedTheRunBeforeTheOutcome) {
+  auto c = Nuevo();
+  for (Orden orden : {Orden::Exportar, Orden::Importar}) {
+    SCOPED_TRACE(orden == Orden::Exportar ? "BExportar" : "BImportar");
+    vista_.llamadas.clear();
+    vista_.archivos.push_back(ejemplo_);
+    Correr(c, orden);
+    const std::string enfocar =
+        orden == Orden::Exportar ? "Enfocar BExportar" : "Enfocar BImportar";
+    // Importar fails here (no SOLUC): the focus comes back all the same.
+    const std::string desenlace = orden == Orden::Exportar ? "Informar" : "MostrarError";
+    const std::vector<std::string> esperado{"PedirArchivo", "Ocupada", "Reloj",
+                                            "Libre",        enfocar,   desenlace};
+    EXPECT_EQ(vista_.llamadas, esperado);
+  }
+}
+
+// A core that waits half way until the test lets it go on, then does what it is told.
+class NucleoRetenido : public Nucleo {
+ public:
+  std::function<Resultado()> hacer;
+
+  void Soltar() {
+    const std::lock_guard<std::mutex> cerrojo(mutex_);
+    suelto_ = true;
+    cambio_.notify_all();
+  }
+  void EsperarDentro() {
+    std::unique_lock<std::mutex> cerrojo(mutex_);
+    cambio_.wait(cerrojo, [this] { return dentro_; });
+  }
+
+  Resultado Exportar(const fs::path&, const fs::path&, const std::function<void()>&,
+                     const AlAvanzar&) override {
+    return Retener();
+  }
+  Resultado Importar(const fs::path&, const fs::path&, const std::function<void()>&,
+                     const AlAvanzar&) override {
+    return Retener();
+  }
+  std::string Comprobar(const fs::path&, const fs::path&) override { return {}; }
+  std::vector<std::string> Guardados(const fs::path&) override { return {}; }
+  std::optional<std::string> Deshacer(const fs::path&, std::size_t) override { return {}; }
+
+ private:
+  Resultado Retener() {
+    std::unique_lock<std::mutex> cerrojo(mutex_);
+    dentro_ = true;
+    cambio_.notify_all();
+    cambio_.wait(cerrojo, [this] { return suelto_; });
+    return hacer();
+  }
+  std::mutex mutex_;
+  std::condition_variable cambio_;
+  bool dentro_ = false, suelto_ = false;
+};
+
+TEST_F(ControladorTest, ClosingDuringARunShowsItsOutcomeBeforeTheWindowGoes) {
+  const struct {
+    const char* nombre;
+    bool esperar;
+    bool falla;
+    std::vector<std::string> tras_soltar;
+  } casos[] = {
+      {"wait, failing run", true, true, {"Libre", "Enfocar BExportar", "MostrarError", "Cerrar"}},
+      {"wait, run that goes through",
+       true,
+       false,
+       {"Libre", "Enfocar BExportar", "Informar", "Cerrar"}},
+      {"keep the window", false, true, {"Libre", "Enfocar BExportar", "MostrarError"}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    auto nucleo = std::make_unique<NucleoRetenido>();
+    NucleoRetenido& retenido = *nucleo;
+    retenido.hacer = [&]() -> Resultado {
+      if (caso.falla) throw Error(ErrorKind::EnUso, "La tabla PROFT está en uso.");
+      return {"Registros escritos:\n", 0, false, {}};
+    };
+    VistaFalsa vista;
+    Controlador c(vista, KTEMP_, dalmora_, std::move(nucleo));
+    vista.respuesta_si = caso.esperar;
+    vista.archivos.push_back(ejemplo_);
+    c.Pulsar(Orden::Exportar);
+    retenido.EsperarDentro();
+    EXPECT_FALSE(c.PedirCierre());
+    EXPECT_FALSE(c.PedirCierre());  // asked again only when the window was to stay
+    EXPECT_EQ(vista.preguntas.size(), caso.esperar ? 1u : 2u);
+    vista.llamadas.clear();
+    retenido.Soltar();
+    vista.Bombear([&] { return !c.EnMarcha() && !vista.llamadas.empty(); });
+    EXPECT_EQ(vista.llamadas, caso.tras_soltar);
+    if (caso.falla) {
+      EXPECT_EQ(vista.errores, std::vector<std::string>{"La tabla PROFT está en uso."});
+    }
+  }
+}
+
+TEST(CierreDe, SaysWhatMattersFirst) {
+  const std::string largo(kTopeDetalles + 5000, 'x');
+  const struct {
+    const char* nombre;
+    Orden orden;
+    Resultado resultado;
+    std::string texto;
+    bool aviso;
+    bool menciona_guardadas;
+  } casos[] = {
+      {"clean export into an empty folder",
+       Orden::Exportar,
+       {"Registros escritos:\n", 0, false, {}},
+       "Proceso finalizado",
+       false,
+       false},
+      {"export over earlier tables",
+       Orden::Exportar,
+       {"Registros escritos:\n", 0, true, {}},
+       "Proceso finalizado",
+       false,
+       true},
+      {"import with problems",
+       Orden::Importar,
+       {"Documento de resultado:\n", 3, false, {}},
+       "Proceso Terminado\nHay 3 avisos: vea los detalles",
+       true,
+       false},
+      {"one problem",
+       Orden::Exportar,
+       {"R\n", 1, true, {}},
+       "Proceso finalizado\nHay 1 aviso: vea los detalles",
+       true,
+       true},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const Cierre cierre = Controlador::CierreDe(caso.orden, caso.resultado, "/k/puentia.log");
+    EXPECT_EQ(cierre.texto, caso.texto);
+    EXPECT_EQ(cierre.aviso, caso.aviso);
+    EXPECT_EQ(cierre.detalles.starts_with(caso.resultado.resumen), true);
+    EXPECT_EQ(cierre.detalles.find("Deshacer la última exportación") != std::string::npos,
+              caso.menciona_guardadas);
+    // The window's users are not sent to a terminal to undo.
+    EXPECT_EQ(cierre.detalles.find("puentia-cli deshacer"), std::string::npos);
+  }
+
+  // A summary too long for a box is cut, and says where the whole is.
+  const Cierre cortado =
+      Controlador::CierreDe(Orden::Importar, {largo, 2, false, {}}, "/k/puentia.log");
+  EXPECT_LT(cortado.detalles.size(), kTopeDetalles + 1000);
+  EXPECT_NE(cortado.detalles.find("\"/k/puentia.log\""), std::string::npos);
+}
+
+TEST_F(ControladorTest, CheckExportAndUndoFromTheWindow) {
+  auto c = Nuevo();
+  // Check: nothing written, then the offer to export, taken.
+  vista_.archivos.push_back(ejemplo_);
+  vista_.respuesta_si = true;
+  c.Comprobar();
+  ASSERT_EQ(vista_.cierres.size(), 1u);
+  EXPECT_NE(vista_.cierres[0].detalles.find("PROFT"), std::string::npos);
+  vista_.Bombear([&] { return !c.EnMarcha(); });
+  ASSERT_EQ(vista_.cierres.size(), 2u);
+  EXPECT_EQ(vista_.cierres[1].texto.substr(0, 18), "Proceso finalizado");
+  // Into an empty folder: no kept tables to speak of.
+  EXPECT_EQ(vista_.cierres[1].detalles.find("Deshacer"), std::string::npos);
+
+  // Tables changed by hand, then exported over: the closing message points to the undo.
+  fs::remove(tables::TableFile(Env::Default(), KTEMP_, tables::AULAT::kTabla.name));
+  vista_.archivos.push_back(ejemplo_);
+  Correr(c, Orden::Exportar);
+  ASSERT_EQ(vista_.cierres.size(), 3u);
+  EXPECT_NE(vista_.cierres[2].detalles.find("Deshacer la última exportación"), std::string::npos);
+
+  // Two sets kept: the one to go back to is chosen, then confirmed.
+  vista_.llamadas.clear();
+  c.Deshacer();
+  EXPECT_EQ(vista_.llamadas, (std::vector<std::string>{"Elegir", "Preguntar", "Informar"}));
+  EXPECT_FALSE(tables::DocumentExists(
+      Env::Default(), tables::TableFile(Env::Default(), KTEMP_, tables::AULAT::kTabla.name)));
+  EXPECT_TRUE(tables::DocumentExists(
+      Env::Default(), tables::TableFile(Env::Default(), KTEMP_, tables::PROFT::kTabla.name)));
+  // One more: back to the empty folder of before the first export.
+  vista_.llamadas.clear();
+  c.Deshacer();
+  EXPECT_EQ(vista_.llamadas, (std::vector<std::string>{"Preguntar", "Informar"}));
+  EXPECT_FALSE(tables::DocumentExists(
+      Env::Default(), tables::TableFile(Env::Default(), KTEMP_, tables::PROFT::kTabla.name)));
+  // Nothing left: said so, nothing asked.
+  vista_.llamadas.clear();
+  c.Deshacer();
+  EXPECT_EQ(vista_.llamadas, std::vector<std::string>{"Informar"});
+  EXPECT_EQ(vista_.cierres.back().texto, std::string(kNadaGuardado));
+}
+
+TEST_F(ControladorTest, AMissingWorkingFolderIsSaidAtStartAndAChosenOneIsRemembered) {
+  fs::remove_all(KTEMP_);
+  {
+    auto c = Nuevo();
+    c.Empezar();
+    EXPECT_EQ(vista_.nota, std::string(kSinCarpeta));
+    const fs::path otra = carpeta_.path() / "otra";
+    fs::create_directories(otra);
+    vista_.carpeta_elegida = otra;
+    c.ElegirCarpeta();
+    EXPECT_EQ(vista_.nota, "");
+    EXPECT_EQ(c.Carpeta(), otra);
+  }
+  auto c = Nuevo();
+  EXPECT_EQ(c.Carpeta(), carpeta_.path() / "otra");
+}
+
+TEST_F(ControladorTest, TheDialogStartsInTheDocumentsFolderElseTheOneLastUsed) {
+  auto c = Nuevo();
+  EXPECT_EQ(c.CarpetaDelDialogo(), dalmora_);
+  const fs::path otra = carpeta_.path() / "otra";
+  fs::create_directories(otra);
+  fs::copy_file(ejemplo_, otra / "centro.xml");
+  c.Abrir(Orden::Exportar, otra / "centro.xml");  // as a dropped file
+  vista_.Bombear([&] { return !c.EnMarcha(); });
+  fs::remove_all(dalmora_);
+  EXPECT_EQ(Nuevo().CarpetaDelDialogo(), otra);
+}
+
+TEST_F(ControladorTest, ADroppedFileThatIsNoFileIsRefused) {
+  auto c = Nuevo();
+  const auto antes = testing::Snapshot(carpeta_.path());
+  c.Abrir(Orden::Importar, dalmora_ / "falta.xml");
+  EXPECT_FALSE(c.EnMarcha());
+  ASSERT_EQ(vista_.cierres.size(), 1u);
+  EXPECT_EQ(vista_.cierres[0].texto, std::string(tables::kNoExisteArchivo));
+  EXPECT_EQ(testing::Snapshot(carpeta_.path()), antes);
+}
+
+}  // namespace
+}  // namespace puentia::ventana
