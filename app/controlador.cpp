@@ -156,10 +156,8 @@ void Preferencias::Guardar(std::string_view nombre, const fs::path& ruta) {
   for (const auto& [clave, v] : valores_) texto += Linea(clave, v);
   std::error_code error;
   fs::create_directories(archivo_.parent_path(), error);
-  const fs::path nuevo = fs::path(archivo_) += ".nuevo";
-  if (WriteWholeFile(Env::Default(), nuevo, OpenMode::kCreate, texto, true).ok()) {
-    Env::Default().Replace(nuevo, archivo_);
-  }
+  // Preferences that cannot be saved are only forgotten.
+  ReplaceWholeFile(Env::Default(), archivo_, texto);
 }
 
 fs::path ArchivoDePreferencias() {

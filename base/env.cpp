@@ -66,6 +66,20 @@ Status WriteWholeFile(Env& env, const std::filesystem::path& file, OpenMode mode
   return s.ok() ? closed : s;
 }
 
+Status ReplaceWholeFile(Env& env, const std::filesystem::path& file, std::string_view bytes) {
+  std::filesystem::path temporal = file;
+  temporal += ".puentia-temporal";
+  env.Remove(temporal);  // what a run that died left: nobody else writes this name
+  Status s = WriteWholeFile(env, temporal, OpenMode::kCreateNew, bytes, /*durable=*/true);
+  if (s.ok()) s = env.Replace(temporal, file);
+  if (!s.ok()) {
+    env.Remove(temporal);
+    return s;
+  }
+  // The replacement itself lasts once the folder is on disk.
+  return env.FlushFolder(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."));
+}
+
 Status ReadWholeFile(Env& env, const std::filesystem::path& file, std::size_t ceiling,
                      std::string& out) {
   std::unique_ptr<File> in;

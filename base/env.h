@@ -220,6 +220,11 @@ std::string NameOfPath(const std::filesystem::path& path);
 // `durable`, and closes it; the first failure is the one given back.
 Status WriteWholeFile(Env& env, const std::filesystem::path& file, OpenMode mode,
                       std::string_view bytes, bool durable);
+// Puts a file holding exactly `bytes` in the place of `file`, in one step: a reader finds the old
+// file or the new one, never half of one, and the new one is on the disk before it returns. The
+// one way this program replaces a whole file it writes at once; the first failure is given back,
+// and the old file then stays.
+Status ReplaceWholeFile(Env& env, const std::filesystem::path& file, std::string_view bytes);
 // The whole of `file` into `out`, as File::ReadAll with `ceiling` gives it; the file is closed
 // again before it returns.
 Status ReadWholeFile(Env& env, const std::filesystem::path& file, std::size_t ceiling,

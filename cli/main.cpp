@@ -174,16 +174,8 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
 
 // Writes `texto` as the whole of `archivo`, in one step: a script never reads half a summary.
 void Escribir(puentia::Env& env, const fs::path& archivo, std::string_view texto) {
-  const std::string que = "No se pudo escribir el resumen en " + puentia::PathText(archivo);
-  fs::path temporal = archivo;
-  temporal += ".puentia-temporal";
-  env.Remove(temporal);  // a leftover of a run that died
-  puentia::Status s = puentia::WriteWholeFile(env, temporal, puentia::OpenMode::kCreateNew, texto,
-                                              /*durable=*/false);
-  if (s.ok()) s = env.Replace(temporal, archivo);
-  if (!s.ok()) {
-    env.Remove(temporal);
-    throw puentia::ErrorFrom(que, s);
+  if (const puentia::Status s = puentia::ReplaceWholeFile(env, archivo, texto); !s.ok()) {
+    throw puentia::ErrorFrom("No se pudo escribir el resumen en " + puentia::PathText(archivo), s);
   }
 }
 

@@ -30,3 +30,13 @@ target_compile_definitions(memoria_test PRIVATE
 # The test replaces operator new and delete with malloc and free, which GCC takes for a mismatch.
 target_compile_options(memoria_test PRIVATE -Wno-mismatched-new-delete)
 puentia_add_gtest(memoria_test)
+
+# Each system call of whole runs of the batch command failed or killed in turn, with strace. Not
+# under the sanitizers: the sweep runs the program a few thousand times.
+find_program(PUENTIA_STRACE strace)
+if(PUENTIA_PYTHON3 AND PUENTIA_STRACE AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+  add_test(NAME llamadas_que_fallan
+           COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/inyeccion.py
+                   $<TARGET_FILE:puentia-cli> $<TARGET_FILE:puentia-horario> ${PROJECT_SOURCE_DIR})
+  set_tests_properties(llamadas_que_fallan PROPERTIES TIMEOUT 1200)
+endif()

@@ -116,7 +116,6 @@ def main():
         for nombre, orden, preparar, esperado in casos:
             for llamada in LLAMADAS:
                 total = cuantas(llamada, *orden, "--directorio", trabajo, preparar=preparar)
-                print(f"{nombre}: {total} llamadas a {llamada}", flush=True)
                 for n in range(1, total + 1):
                     for efecto in (["error=EIO"] + (["signal=KILL"] if llamada == "rename" else [])):
                         preparar()
