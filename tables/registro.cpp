@@ -33,12 +33,18 @@ std::string TwoDigits(int n) {
   return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
 }
 
-// The file at `registro` now, when it is past the ceiling: another run may have started a new
-// log since this one opened the old.
-bool PastCeiling(Env& env, const fs::path& registro) {
+// Whether the file at `registro` now, which `own` holds locked, is past the ceiling: another run
+// may have started a new log since this one opened the old. Where the lock keeps even readers
+// out (Windows), a file that cannot be opened for being held is the one held.
+bool PastCeiling(Env& env, const fs::path& registro, File& own) {
   std::unique_ptr<File> file;
   std::uint64_t size = 0;
-  if (!env.Open(registro, OpenMode::kRead, file).ok() || !file->Size(size).ok()) return false;
+  const Status opened = env.Open(registro, OpenMode::kRead, file);
+  if (opened.cause() == Cause::kInUse) {
+    if (!own.Size(size).ok()) return false;
+  } else if (!opened.ok() || !file->Size(size).ok()) {
+    return false;
+  }
   return size >= kTopeRegistro;
 }
 
@@ -58,7 +64,7 @@ bool Escribir(const fs::path& carpeta, const Anotacion& anotacion, Env& env) {
   if (!env.Open(registro, OpenMode::kAppend, file).ok()) return false;
   std::uint64_t size = 0;
   if (file->Size(size).ok() && size + linea.size() > kTopeRegistro &&
-      file->TryLock(true).ok() && PastCeiling(env, registro)) {
+      file->TryLock(true).ok() && PastCeiling(env, registro, *file)) {
     // This run starts a new log; the old one, whole lines only, is the older half.
     if (env.Replace(registro, carpeta / PathOfName(kRegistroAnterior)).ok()) {
       file->Close();

@@ -390,15 +390,15 @@ TEST(Windows, PathsOutsideTheAnsiCodePagePassThroughTheCommands) {
 }
 
 // Output sent to a file or a pipe is in the console's code page, as `type` and `more` read it: in
-// the pages of Western Europe's consoles (850, and 437 which Wine gives) "Opción" and "código"
+// the pages of Western Europe's consoles (850, and 437 which Wine gives) "opción", «» and "código"
 // come as their bytes there, and a character the page lacks as "?"; "/?" is "--help".
 TEST(Windows, RedirectedOutputIsInTheConsolesCodePage) {
   if (::GetOEMCP() != 850 && ::GetOEMCP() != 437) GTEST_SKIP() << "página " << ::GetOEMCP();
   Fin fin = Cli({L"--zzz"});
   EXPECT_EQ(fin.codigo, 2u);
   EXPECT_TRUE(
-      fin.errores.starts_with("Opci\xA2"
-                              "n desconocida: --zzz\r\n"))
+      fin.errores.starts_with("La opci\xA2"
+                              "n \xAE--zzz\xAF no existe.\r\n"))
       << fin.errores;
 
   TempFolder raiz;

@@ -904,14 +904,16 @@ RECT AreaDeTrabajo(HWND ventana) {
 
 // What `control`'s text takes in its own font: on one line, or broken between words within the
 // control's width.
-SIZE MedidaDelTexto(HWND control, bool ajustar) {
+// `texto`, when given, is the caption the control shows in place of its window text (a command
+// button draws "Aceptar" and is named for a screen reader by its command).
+SIZE MedidaDelTexto(HWND control, bool ajustar, std::optional<std::wstring> texto = std::nullopt) {
   const RECT zona = ZonaEnPadre(control);
   RECT medida{0, 0, zona.right - zona.left, 0};
   HDC dc = GetDC(control);
   const HGDIOBJ antes =
       SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  const std::wstring texto = TextoDe(control);
-  DrawTextW(dc, texto.c_str(), -1, &medida,
+  if (!texto) texto = TextoDe(control);
+  DrawTextW(dc, texto->c_str(), -1, &medida,
             DT_CALCRECT | (ajustar ? DT_WORDBREAK : DT_SINGLELINE) |
                 (ClaseDe(control) == L"Static" ? DT_NOPREFIX : 0));
   SelectObject(dc, antes);
@@ -961,7 +963,7 @@ TEST(Disposicion, LaVentanaCabeACadaEscala) {
     EXPECT_LE(texto.cx, en_etiqueta.right - en_etiqueta.left) << panel->etiqueta.nombre;
     EXPECT_LE(texto.cy, en_etiqueta.bottom - en_etiqueta.top) << panel->etiqueta.nombre;
     const RECT en_boton = ZonaEnPadre(boton);
-    const SIZE rotulo = MedidaDelTexto(boton, false);
+    const SIZE rotulo = MedidaDelTexto(boton, false, Ancho(panel->boton.texto));
     EXPECT_LE(e(dsp::kLadoGlifo) + e(dsp::kSeparacionGlifo) + rotulo.cx,
               en_boton.right - en_boton.left - 2 * GetSystemMetrics(SM_CXEDGE))
         << panel->boton.nombre;
