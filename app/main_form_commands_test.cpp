@@ -348,7 +348,7 @@ class MainFormCommandsTest : public QObject {
 
     const fs::path resultado = dalmora_ / "ResultadoQuimbarcentro.xml";
     QVERIFY(fs::exists(resultado));
-    const auto documento = puentia::xmldoc::Document::Load(resultado);
+    const auto documento = puentia::xmldoc::Document::Load(resultado, puentia::Env::Default());
     QCOMPARE(Valores(documento, "/SERVICIO/SALIDAS/ERROR"),
              (std::vector<std::string>{"0", "Servicio finalizado Correctamente", "1"}));
     QCOMPARE(Valores(documento, R"(/SERVICIO/SALIDAS/listasal[@seq="EMP_1"])"),
@@ -393,7 +393,7 @@ class MainFormCommandsTest : public QObject {
     QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("Proceso finalizado"));
     QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("Proceso Terminado"));
     const auto resultado =
-        puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml");
+        puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml", puentia::Env::Default());
     puentia::xmldoc::ListReader profesores(resultado, "/SERVICIO/SALIDAS/listasal");
     QCOMPARE(profesores.RowCount(),
              puentia::tables::Table::Open(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, puentia::tables::PROFT::kTabla.name), puentia::tables::Access::Shared, puentia::Env::Default())

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const outbound::Resumen resumen = outbound::Importar(base.documento, base.carpeta, puentia::Env::Default());
     fuzz::CheckResumen(resumen);
-    (void)xmldoc::Document::Load(resultado);  // what was saved loads again
+    (void)xmldoc::Document::Load(resultado, puentia::Env::Default());  // what was saved loads again
   } catch (const Error& error) {
     fuzz::CheckMessage(error.what());
     if (fs::exists(resultado)) fuzz::Finding("quedó un resultado tras el error");

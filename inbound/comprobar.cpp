@@ -80,7 +80,7 @@ Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& 
   Comprobacion comprobacion;
   try {
     comprobacion.resumen =
-        ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas), prueba, memoria, {});
+        ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas, env), prueba, memoria, {});
   } catch (const std::bad_alloc&) {
     throw Error(ErrorKind::Sistema,
                 "No hay memoria suficiente para comprobar el documento; cierre otros programas y "

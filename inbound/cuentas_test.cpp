@@ -127,7 +127,7 @@ TEST(Cuentas, EveryRowReadIsWrittenOrPassedOverOnRandomDocuments) {
           << e.what();
       continue;
     }
-    const xmldoc::Document leido = xmldoc::Document::Load(documento);
+    const xmldoc::Document leido = xmldoc::Document::Load(documento, puentia::Env::Default());
     ASSERT_EQ(resumen.cuentas.size(), std::size(marcas));
     for (const Marca& marca : marcas) {
       SCOPED_TRACE(marca.lista + " -> " + std::string(marca.tabla.name));

@@ -89,7 +89,7 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
     PonerEnOrden(carpeta, env);
     Avisador(al_avanzar).Paso(kLeyendoElDocumento, 0);
     // Only the lists are read, as the document is parsed: no tree of the whole document.
-    return ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas), carpeta, env,
+    return ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas, env), carpeta, env,
                           al_avanzar);
   } catch (const std::bad_alloc&) {
     NoHayMemoria();
@@ -105,7 +105,7 @@ Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::
   try {
     PonerEnOrden(carpeta, env);
     Avisador(al_avanzar).Paso(kLeyendoElDocumento, 0);
-    DocumentoXML.emplace(xmldoc::Document::Load(documento));
+    DocumentoXML.emplace(xmldoc::Document::Load(documento, env));
     anterior.reset();
     if (al_empezar) al_empezar();
     return ExportarListas(xmldoc::Lists::Of(*DocumentoXML, kSeleccionesLeidas), carpeta, env,

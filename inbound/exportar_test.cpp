@@ -128,8 +128,7 @@ TEST_F(CarpetaDeTrabajo, TheWindowsFormStartsOnceTheDocumentHasLoaded) {
                                    {"no carga", "<SERVICIO><SALIDAS></SERVICIO>", false}};
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    std::optional<xmldoc::Document> DocumentoXML = xmldoc::Document::Load(
-        prueba::Escribir(carpeta_.path(), Escuela({.filas = 1})));
+    std::optional<xmldoc::Document> DocumentoXML = xmldoc::Document::Load(prueba::Escribir(carpeta_.path(), Escuela({.filas = 1})), puentia::Env::Default());
     const auto documento = prueba::Escribir(carpeta_.path(), caso.xml);
     const auto antes = Snapshot(trabajo_);
     int avisos = 0;

@@ -71,7 +71,7 @@ fs::path Escribir(const fs::path& carpeta, std::string_view xml) {
 }
 
 xmldoc::Lists Cargar(const fs::path& carpeta, std::string_view xml) {
-  return xmldoc::Lists::Read(Escribir(carpeta, xml), kSeleccionesLeidas);
+  return xmldoc::Lists::Read(Escribir(carpeta, xml), kSeleccionesLeidas, puentia::Env::Default());
 }
 
 Resumen Ejecutar(const xmldoc::Lists& documento, const fs::path& carpeta,

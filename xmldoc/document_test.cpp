@@ -42,7 +42,7 @@ std::vector<std::string> FirstRow(const Document& document) {
 // Expects Load to fail and returns its message.
 std::string LoadError(const fs::path& file) {
   try {
-    Document::Load(file);
+    Document::Load(file, puentia::Env::Default());
   } catch (const Error& e) {
     return e.what();
   }
@@ -102,7 +102,7 @@ TEST(DocumentLoad, DecodesEveryAcceptedEncoding) {
     SCOPED_TRACE(c.name);
     const fs::path file = folder / "documento.xml";
     WriteBytes(file, c.bytes);
-    const Document document = Document::Load(file);
+    const Document document = Document::Load(file, puentia::Env::Default());
     EXPECT_EQ(FirstRow(document), (std::vector<std::string>{"Matem\xE1ticas", c.second}));
   }
 }
@@ -218,13 +218,13 @@ TEST(DocumentLoad, LimitsAreWhereTheirMessagesSayTheyAre) {
     return xml;
   };
   WriteBytes(file, nested(256));
-  EXPECT_NO_THROW(Document::Load(file));
+  EXPECT_NO_THROW(Document::Load(file, puentia::Env::Default()));
   WriteBytes(file, nested(257));
   EXPECT_NE(LoadError(file).find("más de 256 niveles"), std::string::npos);
   const std::string half(5'000'000, 'x');
   WriteBytes(file, "<a><![CDATA[" + half + "]]><![CDATA[" + half + "]]>" + half + "&amp;" +
                        half.substr(1) + "</a>");
-  EXPECT_NO_THROW(Document::Load(file));
+  EXPECT_NO_THROW(Document::Load(file, puentia::Env::Default()));
 }
 
 TEST(DocumentLoad, MissingFileIsNamed) {
@@ -318,7 +318,7 @@ TEST(DocumentLoad, NeverReadsAnExternalDtd) {
   const fs::path file = folder / "documento.xml";
   WriteBytes(file, "<!DOCTYPE SERVICIO SYSTEM \"" + (folder / "roto.dtd").string() + "\">\n" +
                        Materias("", "uno", "dos"));
-  const Document document = Document::Load(file);
+  const Document document = Document::Load(file, puentia::Env::Default());
   EXPECT_EQ(FirstRow(document), (std::vector<std::string>{"uno", "dos"}));
 }
 

@@ -48,7 +48,7 @@ struct Leido {
 };
 
 Leido ReadOutput(const fs::path& file) {
-  const Document document = Document::Load(file);
+  const Document document = Document::Load(file, puentia::Env::Default());
   ListReader reader(document, "/SERVICIO/SALIDAS/listasal[@seq=\"R\"]/listasal");
   EXPECT_EQ(reader.RowCount(), 1u);
   if (reader.RowCount() != 1) return {};
@@ -68,7 +68,7 @@ TEST(ElementEdit, RebuildsOutputBlockKeepingTheRest) {
              "  <SALIDAS><listasal seq=\"MATERIAS\"/></SALIDAS>\n"
              "  <SALIDAS><segunda/></SALIDAS>\n"
              "</SERVICIO>\n");
-  Document document = Document::Load(input);
+  Document document = Document::Load(input, puentia::Env::Default());
   // Markup characters and quotes stay text; the euro sign has no ISO-8859-1 byte.
   const std::string text =
       "<b>&amp;</b> \x80 Pe\xF1"
@@ -76,7 +76,7 @@ TEST(ElementEdit, RebuildsOutputBlockKeepingTheRest) {
   const std::string dato = " a\"<&>'\x80 ";
   RebuildOutput(document, text, dato);
   const fs::path output = folder / "ResultadoQuimbarentrada.xml";
-  document.Save(output);
+  document.Save(output, puentia::Env::Default());
 
   const std::string saved = ReadBytes(output);
   EXPECT_TRUE(saved.starts_with("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n")) << saved;
@@ -98,7 +98,7 @@ TEST(ElementEdit, RebuildsOutputBlockKeepingTheRest) {
   EXPECT_EQ(leido.text, text);
   EXPECT_EQ(leido.dato, dato);
   // The block appended last is now the second SALIDAS; the one the input had second comes first.
-  EXPECT_TRUE(Document::Load(output).Root().FirstChild("SALIDAS").FirstChild("segunda"));
+  EXPECT_TRUE(Document::Load(output, puentia::Env::Default()).Root().FirstChild("SALIDAS").FirstChild("segunda"));
 }
 
 TEST(ElementEdit, SavesInTheDeclaredEncoding) {
@@ -123,10 +123,10 @@ TEST(ElementEdit, SavesInTheDeclaredEncoding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(folder / "entrada.xml", c.input);
-    Document document = Document::Load(folder / "entrada.xml");
+    Document document = Document::Load(folder / "entrada.xml", puentia::Env::Default());
     RebuildOutput(document, "Matem\xE1ticas \x80", "\x81");
     const fs::path output = folder / "salida.xml";
-    document.Save(output);
+    document.Save(output, puentia::Env::Default());
     const std::string saved = ReadBytes(output);
     EXPECT_TRUE(saved.starts_with(c.saved_start)) << saved;
     EXPECT_TRUE(Contains(saved, c.saved_text)) << saved;
@@ -184,15 +184,14 @@ TEST(DocumentSave, AStreamedBlockGivesTheSameBytesAsAWholeOne) {
           if (stream != nullptr) stream->Flush();
         }
       };
-      Document whole = Document::Load(folder / "entrada.xml");
+      Document whole = Document::Load(folder / "entrada.xml", puentia::Env::Default());
       whole.Root().FirstChild("SALIDAS").Remove();
       make(whole, nullptr);
-      whole.Save(folder / "entera.xml");
+      whole.Save(folder / "entera.xml", puentia::Env::Default());
 
-      Document streamed = Document::Load(folder / "entrada.xml");
+      Document streamed = Document::Load(folder / "entrada.xml", puentia::Env::Default());
       streamed.Root().FirstChild("SALIDAS").Remove();
-      streamed.SaveStreaming(folder / "a-trozos.xml", streamed.Root().FirstChild("SALIDAS"),
-                             [&](Document::Stream& stream) { make(streamed, &stream); });
+      streamed.SaveStreaming(folder / "a-trozos.xml", streamed.Root().FirstChild("SALIDAS"), [&](Document::Stream& stream) { make(streamed, &stream); }, puentia::Env::Default());
       EXPECT_EQ(ReadBytes(folder / "a-trozos.xml"), ReadBytes(folder / "entera.xml"));
       EXPECT_EQ(Entries(folder.path()).size(), 3u) << "a temporary file was left";
     }
@@ -204,13 +203,12 @@ TEST(DocumentSave, AStreamedBlockThatFailsSavesNothing) {
   TempFolder folder;
   WriteBytes(folder / "entrada.xml", "<SERVICIO><SALIDAS/></SERVICIO>");
   WriteBytes(folder / "salida.xml", "anterior");
-  Document document = Document::Load(folder / "entrada.xml");
-  EXPECT_THROW(document.SaveStreaming(folder / "salida.xml", document.Root().FirstChild("SALIDAS"),
-                                      [&](Document::Stream& stream) {
+  Document document = Document::Load(folder / "entrada.xml", puentia::Env::Default());
+  EXPECT_THROW(document.SaveStreaming(folder / "salida.xml", document.Root().FirstChild("SALIDAS"), [&](Document::Stream& stream) {
                                         document.Root().FirstChild("SALIDAS").Append("a");
                                         stream.Flush();
                                         throw Error(ErrorKind::NoExiste, "falta un campo");
-                                      }),
+                                      }, puentia::Env::Default()),
                Error);
   EXPECT_EQ(ReadBytes(folder / "salida.xml"), "anterior");
   EXPECT_EQ(Entries(folder.path()).size(), 2u);
@@ -221,10 +219,10 @@ TEST(ElementEdit, FindsOnlyAChildElementOfExactlyThatName) {
   WriteBytes(folder / "entrada.xml",
              "<r xmlns:x=\"urn:x\"><!--SALIDAS-->SALIDAS<salidas/><x:SALIDAS/>"
              "<a><SALIDAS/></a><SALIDAS n=\"1\"/><SALIDAS n=\"2\"/></r>");
-  Document document = Document::Load(folder / "entrada.xml");
+  Document document = Document::Load(folder / "entrada.xml", puentia::Env::Default());
   document.Root().FirstChild("SALIDAS").Remove();
   EXPECT_FALSE(document.Root().FirstChild("NINGUNO"));
-  document.Save(folder / "salida.xml");
+  document.Save(folder / "salida.xml", puentia::Env::Default());
   EXPECT_EQ(ReadBytes(folder / "salida.xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<r xmlns:x=\"urn:x\"><!--SALIDAS-->SALIDAS<salidas/><x:SALIDAS/>"
@@ -234,14 +232,14 @@ TEST(ElementEdit, FindsOnlyAChildElementOfExactlyThatName) {
 TEST(ElementEdit, SetTextReplacesContentAndKeepsOnlyXmlCharacters) {
   TempFolder folder;
   WriteBytes(folder / "entrada.xml", "<r><e>viejo<b>hijo</b><![CDATA[x]]></e></r>");
-  Document document = Document::Load(folder / "entrada.xml");
+  Document document = Document::Load(folder / "entrada.xml", puentia::Env::Default());
   Element e = document.Root().FirstChild("e");
   e.SetText(
       "uno\x01"
       "dos\ttres");
   e.SetAttribute("a", "\x02");
   document.Root().Append("vacio").SetText("");
-  document.Save(folder / "salida.xml");
+  document.Save(folder / "salida.xml", puentia::Env::Default());
   EXPECT_EQ(ReadBytes(folder / "salida.xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<r><e a=\"?\">uno?dos\ttres</e><vacio/></r>\n");
@@ -250,7 +248,7 @@ TEST(ElementEdit, SetTextReplacesContentAndKeepsOnlyXmlCharacters) {
 TEST(ElementEdit, EmptyHandlesAndBadNamesThrow) {
   TempFolder folder;
   WriteBytes(folder / "entrada.xml", "<r/>");
-  Document document = Document::Load(folder / "entrada.xml");
+  Document document = Document::Load(folder / "entrada.xml", puentia::Env::Default());
   Element none;
   EXPECT_THROW(none.FirstChild("a"), Error);
   EXPECT_THROW(none.Append("a"), Error);
@@ -264,10 +262,10 @@ TEST(ElementEdit, EmptyHandlesAndBadNamesThrow) {
 TEST(DocumentSave, IntoAMissingFolderFailsAndLeavesNothing) {
   TempFolder folder;
   WriteBytes(folder / "entrada.xml", "<r/>");
-  const Document document = Document::Load(folder / "entrada.xml");
+  const Document document = Document::Load(folder / "entrada.xml", puentia::Env::Default());
   const fs::path target = folder / "no-existe" / "salida.xml";
   try {
-    document.Save(target);
+    document.Save(target, puentia::Env::Default());
     ADD_FAILURE() << "saved";
   } catch (const Error& e) {
     EXPECT_TRUE(Contains(
@@ -281,19 +279,19 @@ TEST(DocumentSave, IntoAMissingFolderFailsAndLeavesNothing) {
 TEST(DocumentSave, ReplacesAnEarlierResultWholeAndLeavesNoTemporary) {
   TempFolder folder;
   WriteBytes(folder / "entrada.xml", "<r>nuevo</r>");
-  const Document document = Document::Load(folder / "entrada.xml");
+  const Document document = Document::Load(folder / "entrada.xml", puentia::Env::Default());
   const fs::path target = folder / "salida.xml";
   WriteBytes(target, std::string(100'000, 'x'));
   const fs::path kept = folder / "otra";
   fs::create_directory(kept);
   WriteBytes(kept / "dentro.txt", "no se toca");
 
-  document.Save(target);
+  document.Save(target, puentia::Env::Default());
   EXPECT_EQ(ReadBytes(target), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>nuevo</r>\n");
   // A save that cannot be put in place (here a folder holds the name) says so, on every system,
   // and leaves the folder as it was.
   try {
-    document.Save(kept);
+    document.Save(kept, puentia::Env::Default());
     ADD_FAILURE() << "saved";
   } catch (const Error& e) {
     EXPECT_TRUE(Contains(e.what(), "otra\": es una carpeta, no un archivo")) << e.what();
@@ -323,7 +321,7 @@ TEST(DocumentSave, AWindows1252DocumentComesBackByteForByte) {
       page + "&#129;&#144;&#937;</SERVICIO>\n";
   TempFolder folder;
   WriteBytes(folder / "entrada.xml", document);
-  Document::Load(folder / "entrada.xml").Save(folder / "salida.xml");
+  Document::Load(folder / "entrada.xml", puentia::Env::Default()).Save(folder / "salida.xml", puentia::Env::Default());
   EXPECT_EQ(ReadBytes(folder / "salida.xml"), document);
 }
 

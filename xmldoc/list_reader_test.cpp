@@ -28,7 +28,7 @@ class ListReaderTest : public ::testing::Test {
  protected:
   const Document& Load(std::string_view xml) {
     WriteBytes(folder_ / "documento.xml", xml);
-    document_.emplace(Document::Load(folder_ / "documento.xml"));
+    document_.emplace(Document::Load(folder_ / "documento.xml", puentia::Env::Default()));
     return *document_;
   }
 
@@ -280,7 +280,7 @@ TEST(ListsRead, RefusesASelectionItCannotFollowInOnePass) {
        {"count(/SERVICIO)", "/SERVICIO//listasal", "SERVICIO", "/SERVICIO/*", "/a:SERVICIO",
         "/SERVICIO[@seq=\"x]", "/SERVICIO[1]"}) {
     SCOPED_TRACE(seleccion);
-    EXPECT_THROW(Lists::Read(carpeta.path() / "documento.xml", std::span(&seleccion, 1)), Error);
+    EXPECT_THROW(Lists::Read(carpeta.path() / "documento.xml", std::span(&seleccion, 1), puentia::Env::Default()), Error);
   }
 }
 

@@ -56,11 +56,11 @@ std::vector<std::string> Values(ListReader& reader) {
 // caller can mend: the selection on the tree is left out of the failures.
 std::vector<std::string> Rows(const fs::path& file, bool una_pasada) {
   if (una_pasada) {
-    const Lists lists = Lists::Read(file, std::span(&kMaterias, 1));
+    const Lists lists = Lists::Read(file, std::span(&kMaterias, 1), puentia::Env::Default());
     ListReader reader(lists, kMaterias);
     return Values(reader);
   }
-  const Document document = Document::Load(file);
+  const Document document = Document::Load(file, puentia::Env::Default());
   paused = true;
   ListReader reader(document, kMaterias);
   paused = false;

@@ -39,7 +39,7 @@ class Document {
   // Throws puentia::Error naming the file, line, column and cause when the file does not load,
   // and refuses a document whose DOCTYPE declares entities.
   // The file is read through `env`.
-  static Document Load(const std::filesystem::path& file, Env& env = Env::Default());
+  static Document Load(const std::filesystem::path& file, Env& env);
 
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
@@ -53,7 +53,7 @@ class Document {
   // Saves the document to `file` in the encoding it declares (UTF-8 when none); a character that
   // encoding cannot hold becomes a character reference. Writes a temporary file in the same
   // folder and renames it into place: a failed save leaves no half file and no damaged old one.
-  void Save(const std::filesystem::path& file, Env& env = Env::Default()) const;
+  void Save(const std::filesystem::path& file, Env& env) const;
 
   // Hands the children of a block to the file as they are made; see SaveStreaming.
   class Stream {
@@ -75,7 +75,7 @@ class Document {
   // leaves in the block is written at its end. On any failure (of `fill` too) nothing is saved,
   // as with Save, and the block may have lost the children written so far.
   void SaveStreaming(const std::filesystem::path& file, Element block,
-                     const std::function<void(Stream&)>& fill, Env& env = Env::Default()) const;
+                     const std::function<void(Stream&)>& fill, Env& env) const;
 
  private:
   friend class Lists;  // selects its rows on the libxml2 tree
@@ -128,7 +128,7 @@ class Lists {
   // namespace, each with at most one condition on an attribute's text. Throws puentia::Error for
   // any other selection, and for more than 64 of them.
   static Lists Read(const std::filesystem::path& file, std::span<const std::string_view> selections,
-                    Env& env = Env::Default());
+                    Env& env);
 
   // The same lists of a loaded document, selected by any XPath location path. Throws when a
   // selection is not one.

@@ -1130,7 +1130,7 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
         tables::Table::Open(tables::TableFile(puentia::Env::Default(), PUENTIA_TABLAS_EJEMPLO, tabla.name), puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount());
   }
   const auto resultado =
-      puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml");
+      puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml", puentia::Env::Default());
   puentia::xmldoc::ListReader profesores(resultado, "/SERVICIO/SALIDAS/listasal");
   EXPECT_GT(profesores.RowCount(), 0u);
   EXPECT_EQ(
