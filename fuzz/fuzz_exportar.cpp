@@ -1,7 +1,7 @@
 // Any bytes as an exchange document, through loading and the whole inbound command. The run must
 // end in written tables or in a puentia::Error with a whole message; after an error the working
-// folder must be exactly as before, and no staging folder may be left either way (the set of
-// tables a run replaced, kept for undoing it, is no staging folder). Reading the lists in one pass
+// folder must be exactly as before, and no staging folder may be left either way (the sets of
+// tables the runs replaced, kept for undoing them, are no staging folders). Reading the lists in one pass
 // must give what reading them from the loaded tree gives, or the same error.
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(carpeta)) {
-    if (entry.is_directory() && entry.path().filename() != tables::kCarpetaAnterior) {
+    // The sets of tables each run replaced, kept for undoing it, are no leftovers.
+    if (entry.is_directory() && !entry.path().filename().string().starts_with(
+                                    std::string(tables::kCarpetaAnterior) + "-")) {
       fuzz::Finding("quedó una carpeta: " + entry.path().string());
     }
   }
