@@ -431,6 +431,24 @@ void Controlador::Deshacer() {
   }
 }
 
+bool Controlador::Hacer(disposicion::Accion accion) {
+  using disposicion::Accion;
+  if (EnMarcha()) return accion != Accion::Ayuda && accion != Accion::AcercaDe;
+  switch (accion) {
+    case Accion::Comprobar:
+      Comprobar();
+      return true;
+    case Accion::Deshacer:
+      Deshacer();
+      return true;
+    case Accion::Carpeta:
+      ElegirCarpeta();
+      return true;
+    default:
+      return false;
+  }
+}
+
 void Controlador::ElegirCarpeta() {
   if (EnMarcha()) return;
   const auto elegida = vista_.PedirCarpeta(carpeta_, CarpetasDeWine());

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/disposicion.h"
 #include "base/base.h"
 
 namespace puentia::ventana {
@@ -188,6 +189,10 @@ class Controlador {
   void Deshacer();
   // The menu: a folder dialog for the working folder, remembered for the next start.
   void ElegirCarpeta();
+  // Runs a menu action that is the controller's (check, undo, working folder) and says true;
+  // false for those only the view can carry out (open the log or the result's folder, help,
+  // about). While a command runs, only help and about go through to the view.
+  bool Hacer(disposicion::Accion accion);
 
   // The window is asked to close: true when it may close now. While a command works, asks
   // whether to wait; the window then closes once the command has ended and its outcome has been

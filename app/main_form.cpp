@@ -239,17 +239,8 @@ void TMForm::CrearMenu() {
 }
 
 void TMForm::Hacer(dsp::Accion accion) {
-  if (EnMarcha() && accion != dsp::Accion::Ayuda && accion != dsp::Accion::AcercaDe) return;
+  if (controlador_->Hacer(accion)) return;
   switch (accion) {
-    case dsp::Accion::Comprobar:
-      controlador_->Comprobar();
-      break;
-    case dsp::Accion::Deshacer:
-      controlador_->Deshacer();
-      break;
-    case dsp::Accion::Carpeta:
-      controlador_->ElegirCarpeta();
-      break;
     case dsp::Accion::Registro:
       if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Ruta(controlador_->Registro())))) {
         MostrarError("No se puede abrir el registro " +
@@ -266,6 +257,8 @@ void TMForm::Hacer(dsp::Accion accion) {
       dialogos_->Informar(
           this, Texto(controlador_->AcercaDe(QApplication::applicationVersion().toStdString())),
           QString());
+      break;
+    default:  // the controller's own
       break;
   }
 }

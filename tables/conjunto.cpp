@@ -51,6 +51,13 @@ bool PlainName(std::string_view name) {
          name.find_first_of("/\\") == std::string_view::npos;
 }
 
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
 std::optional<std::size_t> Numero(std::string_view name) {
   if (!name.starts_with(kCarpetaAnterior)) return std::nullopt;
   name.remove_prefix(kCarpetaAnterior.size());

@@ -21,6 +21,9 @@ namespace puentia::tables::conjunto {
 // working folder.
 bool PlainName(std::string_view name);
 
+// `text` with its ASCII letters in upper case, as the catalogue names tables.
+std::string UpperAscii(std::string text);
+
 // The number of the kept set a working-folder entry named `name` would be: 0 for the set of an
 // earlier version (kCarpetaAnterior), N for kCarpetaAnterior + "-" + N; nothing for any other
 // name.

@@ -15,18 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // A table's name without its extension, as the catalogue names it ("PROFT").
 std::string TableName(const std::string& file) {
   std::string table = file;
   if (const std::size_t dot = table.rfind('.'); dot != std::string::npos) table.resize(dot);
-  return UpperAscii(table);
+  return conjunto::UpperAscii(table);
 }
 
 // The kept sets with their descriptions, newest first; those with a damaged description are

@@ -43,13 +43,6 @@ constexpr std::size_t kMaxTableBytes = std::size_t{1} << 30;
 // A private folder made while another run's recovery was removing it is left, and another made.
 constexpr int kFolderAttempts = 3;
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // What a working-folder entry is; a failure to look is that failure, never "missing".
 Status Look(Env& env, const fs::path& path, EntryType& type) {
   type = EntryType::kMissing;
@@ -551,7 +544,7 @@ void Staging::Commit() {
     const auto existing = MatchesIgnoringCase(names, staged);
     Move move;
     move.staged = staged;
-    move.target = existing.empty() ? UpperAscii(staged) : existing.front();
+    move.target = existing.empty() ? conjunto::UpperAscii(staged) : existing.front();
     move.had_old = hold(table, move);
     replaced_tables_ = replaced_tables_ || move.had_old;
     moves.push_back(std::move(move));

@@ -671,7 +671,7 @@ void TMForm::BImportarClick() {
 }
 
 void TMForm::Hacer(dsp::Accion accion) {
-  if (EnMarcha() && accion != dsp::Accion::Ayuda && accion != dsp::Accion::AcercaDe) return;
+  if (controlador_->Hacer(accion)) return;
   const auto abrir = [this](const fs::path& ruta) {
     const auto hecho = reinterpret_cast<INT_PTR>(
         ShellExecuteW(ventana_, L"open", ruta.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
@@ -679,15 +679,6 @@ void TMForm::Hacer(dsp::Accion accion) {
     if (hecho <= 32) MostrarError("No se puede abrir " + PathText(ruta) + ".");
   };
   switch (accion) {
-    case dsp::Accion::Comprobar:
-      controlador_->Comprobar();
-      break;
-    case dsp::Accion::Deshacer:
-      controlador_->Deshacer();
-      break;
-    case dsp::Accion::Carpeta:
-      controlador_->ElegirCarpeta();
-      break;
     case dsp::Accion::Registro:
       abrir(controlador_->Registro());
       break;
@@ -699,6 +690,8 @@ void TMForm::Hacer(dsp::Accion accion) {
       break;
     case dsp::Accion::AcercaDe:
       dialogos_->Informar(ventana_, Ancho(controlador_->AcercaDe(PUENTIA_VERSION)), std::wstring());
+      break;
+    default:  // the controller's own
       break;
   }
 }
