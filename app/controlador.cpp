@@ -64,8 +64,9 @@ class NucleoReal final : public Nucleo {
     return {resumen.Texto(), AvisosDe(resumen), false, resumen.resultado};
   }
 
-  std::string Comprobar(const fs::path& documento, const fs::path& carpeta) override {
-    return inbound::Comprobar(documento, carpeta, env_).Texto();
+  std::string Comprobar(const fs::path& documento, const fs::path& carpeta,
+                        const AlAvanzar& al_avanzar) override {
+    return inbound::Comprobar(documento, carpeta, env_, al_avanzar).Texto();
   }
 
   std::vector<std::string> Guardados(const fs::path& carpeta) override {
@@ -100,6 +101,25 @@ class NucleoReal final : public Nucleo {
 
 std::string Linea(std::string_view nombre, std::string_view valor) {
   return std::string(nombre) + "=" + std::string(valor) + "\n";
+}
+
+// `texto` cut to about kTopeDetalles bytes at a line's end, keeping its head, and `donde` (what
+// says where the whole is) after it.
+void CortarCola(std::string& texto, std::string_view donde) {
+  if (texto.size() <= kTopeDetalles) return;
+  std::size_t corte = texto.rfind('\n', kTopeDetalles);
+  if (corte == std::string::npos) corte = kTopeDetalles;
+  texto.resize(corte);
+  texto += "\n…\n";
+  texto += donde;
+}
+
+// The same, keeping the tail: for a log, whose newest lines are its last.
+void CortarCabeza(std::string& texto, std::string_view donde) {
+  if (texto.size() <= kTopeDetalles) return;
+  std::size_t corte = texto.find('\n', texto.size() - kTopeDetalles);
+  corte = corte == std::string::npos ? texto.size() - kTopeDetalles : corte + 1;
+  texto = std::string(donde) + "\n…\n" + texto.substr(corte);
 }
 
 bool EsCarpeta(const fs::path& carpeta) {
@@ -279,15 +299,23 @@ void Controlador::Abrir(Orden orden, const fs::path& documento) {
     return;
   }
   preferencias_.Guardar(kPreferenciaDocumentos, ArchivoActual.parent_path());
-  orden_ = orden;
-  Lanzar(orden);
+  Nucleo& nucleo = *nucleo_;
+  Lanzar(orden == Orden::Exportar ? Tarea::Exportar : Tarea::Importar, orden,
+         [&nucleo, orden, documento = ArchivoActual, carpeta = carpeta_](
+             const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
+           return orden == Orden::Exportar
+                      ? nucleo.Exportar(documento, carpeta, al_empezar, al_avanzar)
+                      : nucleo.Importar(documento, carpeta, al_empezar, al_avanzar);
+         });
 }
 
-void Controlador::Lanzar(Orden orden) {
+void Controlador::Lanzar(Tarea tarea, Orden orden, Trabajo trabajo) {
+  tarea_ = tarea;
+  orden_ = orden;
   resultado_en_marcha_.reset();
   error_.reset();
   vista_.Ocupada(true);
-  hilo_ = std::thread([this, orden, documento = ArchivoActual, carpeta = carpeta_] {
+  hilo_ = std::thread([this, trabajo = std::move(trabajo)] {
     const auto al_empezar = [this] { vista_.Despachar([this] { vista_.Reloj(); }); };
     const AlAvanzar al_avanzar = [this](const Avance& avance) {
       vista_.Despachar(
@@ -298,9 +326,7 @@ void Controlador::Lanzar(Orden orden) {
     // Nothing may leave the thread by an exception: a failure is kept to be shown once the
     // command has ended.
     try {
-      resultado_en_marcha_ = orden == Orden::Exportar
-                                 ? nucleo_->Exportar(documento, carpeta, al_empezar, al_avanzar)
-                                 : nucleo_->Importar(documento, carpeta, al_empezar, al_avanzar);
+      resultado_en_marcha_ = trabajo(al_empezar, al_avanzar);
     } catch (const Error& e) {
       error_ = e.what();
     } catch (const std::exception& e) {
@@ -319,16 +345,12 @@ Cierre Controlador::CierreDe(Orden orden, const Resultado& resultado, const fs::
     cierre.texto += "\nHay " + Counted(resultado.avisos, "aviso", "avisos") + ": vea los detalles";
   }
   cierre.detalles = resultado.resumen;
-  if (cierre.detalles.size() > kTopeDetalles) {
-    // A box cannot show, nor anyone read, a summary of megabytes: its head, and where the rest is.
-    std::size_t corte = cierre.detalles.rfind('\n', kTopeDetalles);
-    if (corte == std::string::npos) corte = kTopeDetalles;
-    cierre.detalles.resize(corte);
-    cierre.detalles += "\n…\nEl resumen sigue; el resumen completo lo da \"puentia-cli " +
-                       std::string(orden == Orden::Exportar ? "comprobar" : "importar") +
-                       "\" con el mismo documento, y cada ejecución queda anotada en " +
-                       PathText(registro) + ".\n";
-  }
+  // A box cannot show, nor anyone read, a summary of megabytes: its head, and where the rest is.
+  CortarCola(cierre.detalles,
+             "El resumen sigue; el resumen completo lo da \"puentia-cli " +
+                 std::string(orden == Orden::Exportar ? "comprobar" : "importar") +
+                 "\" con el mismo documento, y cada ejecución queda anotada en " +
+                 PathText(registro) + ".\n");
   if (resultado.tablas_guardadas) {
     cierre.detalles += std::string(kTablasGuardadasEnVentana) + "\n";
   }
@@ -349,14 +371,42 @@ void Controlador::Terminar() {
     resultado_ = resultado_en_marcha_->resultado;
   }
   // The outcome is shown also when the window closes afterwards: a failure must not go unseen.
+  bool ofrecer_exportar = false;
   if (error_) {
     vista_.MostrarError(*error_);
   } else if (resultado_en_marcha_) {
-    vista_.Informar(CierreDe(orden_, *resultado_en_marcha_, Registro()));
+    Resultado& hecho = *resultado_en_marcha_;
+    switch (tarea_) {
+      case Tarea::Exportar:
+      case Tarea::Importar:
+        vista_.Informar(CierreDe(orden_, hecho, Registro()));
+        break;
+      case Tarea::Comprobar:
+        CortarCola(hecho.resumen,
+                   "La comprobación sigue; la completa la da \"puentia-cli comprobar\" con el "
+                   "mismo documento.\n");
+        vista_.Informar({"Comprobación de " + PathText(ArchivoActual) +
+                             ": no se ha cambiado nada en la carpeta de trabajo.",
+                         false, std::move(hecho.resumen)});
+        ofrecer_exportar = true;
+        break;
+      case Tarea::Deshacer:
+        // An undo that found nothing to put back says so; it has no summary.
+        vista_.Informar(hecho.resumen.empty()
+                            ? Cierre{std::string(kNadaGuardado), false, {}}
+                            : Cierre{std::string(kDeshecha), false, std::move(hecho.resumen)});
+        break;
+    }
   }
   resultado_en_marcha_.reset();
   error_.reset();
-  if (cerrar_al_terminar_) vista_.Cerrar();
+  if (cerrar_al_terminar_) {
+    vista_.Cerrar();
+    return;
+  }
+  if (ofrecer_exportar && vista_.Preguntar(std::string(kExportarAhora))) {
+    Abrir(Orden::Exportar, ArchivoActual);
+  }
 }
 
 bool Controlador::PedirCierre() {
@@ -383,17 +433,14 @@ void Controlador::Comprobar() {
     vista_.Informar({std::string(tables::kNoExisteArchivo), false, {}});
     return;
   }
-  std::string texto;
-  try {
-    texto = nucleo_->Comprobar(ArchivoActual, carpeta_);
-  } catch (const Error& e) {
-    vista_.MostrarError(e.what());
-    return;
-  }
-  vista_.Informar({"Comprobación de " + PathText(ArchivoActual) +
-                       ": no se ha cambiado nada en la carpeta de trabajo.",
-                   false, texto});
-  if (vista_.Preguntar(std::string(kExportarAhora))) Abrir(Orden::Exportar, ArchivoActual);
+  // Off the window's thread, as a command: a large document takes a while to read.
+  Nucleo& nucleo = *nucleo_;
+  Lanzar(Tarea::Comprobar, Orden::Exportar,
+         [&nucleo, documento = ArchivoActual, carpeta = carpeta_](
+             const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
+           if (al_empezar) al_empezar();
+           return Resultado{nucleo.Comprobar(documento, carpeta, al_avanzar), 0, false, {}};
+         });
 }
 
 void Controlador::Deshacer() {
@@ -419,16 +466,46 @@ void Controlador::Deshacer() {
                         "\nLas tablas de ahora se sustituyen por ellas.")) {
     return;
   }
-  try {
-    const auto hecho = nucleo_->Deshacer(carpeta_, cual);
-    if (!hecho) {
-      vista_.Informar({std::string(kNadaGuardado), false, {}});
-    } else {
-      vista_.Informar({"Exportación deshecha.", false, *hecho});
-    }
-  } catch (const Error& e) {
-    vista_.MostrarError(e.what());
+  Nucleo& nucleo = *nucleo_;
+  Lanzar(Tarea::Deshacer, Orden::Exportar,
+         [&nucleo, cual, carpeta = carpeta_](const std::function<void()>& al_empezar,
+                                             const AlAvanzar&) {
+           if (al_empezar) al_empezar();
+           return Resultado{nucleo.Deshacer(carpeta, cual).value_or(std::string()), 0, false, {}};
+         });
+}
+
+void Controlador::VerRegistro() {
+  if (EnMarcha()) return;
+  const fs::path registro = Registro();
+  // The log is only appended to and renamed whole, so what is read is whole lines. It is read
+  // as the commands write it: never through a link.
+  std::string texto;
+  EntryType tipo = EntryType::kMissing;
+  Status estado = Env::Default().TypeOf(registro, Links::kKeep, tipo);
+  if (estado.ok() && tipo == EntryType::kMissing) {
+    vista_.Informar({"Todavía no hay registro en esta carpeta de trabajo: cada orden que cambie "
+                     "sus tablas quedará anotada en " +
+                         PathText(registro) + ".",
+                     false, {}});
+    return;
   }
+  if (estado.ok() && tipo != EntryType::kFile) {
+    estado = Status(tipo == EntryType::kFolder ? Cause::kIsAFolder : Cause::kNotRegular);
+  }
+  // A log is rotated past kTopeRegistro; one far larger is not ours to show.
+  if (estado.ok()) estado = ReadWholeFile(Env::Default(), registro, 16 * tables::kTopeRegistro, texto);
+  if (!estado.ok()) {
+    vista_.MostrarError("No se puede leer el registro " + PathText(registro) + ": " +
+                        estado.Text() + ".");
+    return;
+  }
+  CortarCabeza(texto, "Las líneas anteriores siguen en " + PathText(registro) + ".");
+  Cierre cierre{"Registro de la carpeta de trabajo, la última orden al final: " +
+                    PathText(registro),
+                false, std::move(texto)};
+  cierre.desplegada = true;
+  vista_.Informar(cierre);
 }
 
 bool Controlador::Hacer(disposicion::Accion accion) {
@@ -443,6 +520,9 @@ bool Controlador::Hacer(disposicion::Accion accion) {
       return true;
     case Accion::Carpeta:
       ElegirCarpeta();
+      return true;
+    case Accion::Registro:
+      VerRegistro();
       return true;
     default:
       return false;

@@ -35,6 +35,7 @@ struct Cierre {
   std::string texto;
   bool aviso = false;    // shown with the warning icon
   std::string detalles;  // the summary, cut when too long (its last line says where the whole is)
+  bool desplegada = false;  // the details shown at once (a text to read, not a summary to consult)
 };
 
 // What a command's core call gave the window.
@@ -61,9 +62,11 @@ class Nucleo {
                              const std::filesystem::path& carpeta,
                              const std::function<void()>& al_empezar,
                              const AlAvanzar& al_avanzar) = 0;
-  // What an export of `documento` would change in `carpeta`, which is only read.
+  // What an export of `documento` would change in `carpeta`, which is only read. `al_avanzar`
+  // hears the steps, on the caller's thread.
   virtual std::string Comprobar(const std::filesystem::path& documento,
-                                const std::filesystem::path& carpeta) = 0;
+                                const std::filesystem::path& carpeta,
+                                const AlAvanzar& al_avanzar) = 0;
   // The sets of tables kept for undoing, newest first, each described in one line.
   virtual std::vector<std::string> Guardados(const std::filesystem::path& carpeta) = 0;
   // Puts back the set `cual` of Guardados (0: the newest). What was done, or nothing when no
@@ -152,7 +155,8 @@ inline constexpr std::string_view kNadaGuardado =
     "No hay nada que deshacer: no se ha guardado ningún juego de tablas anterior en esta carpeta "
     "de trabajo.";
 inline constexpr std::string_view kElegirDeshacer = "Elija el juego de tablas al que volver:";
-// A summary past this many bytes is cut in the closing message.
+inline constexpr std::string_view kDeshecha = "Exportación deshecha.";
+// A summary or a log past this many bytes is cut in the box that shows it.
 inline constexpr std::size_t kTopeDetalles = 200'000;
 // The preference names.
 inline constexpr std::string_view kPreferenciaCarpeta = "carpeta_de_trabajo";
@@ -189,9 +193,11 @@ class Controlador {
   void Deshacer();
   // The menu: a folder dialog for the working folder, remembered for the next start.
   void ElegirCarpeta();
-  // Runs a menu action that is the controller's (check, undo, working folder) and says true;
-  // false for those only the view can carry out (open the log or the result's folder, help,
-  // about). While a command runs, only help and about go through to the view.
+  // The menu: the working folder's run log, its newest lines last.
+  void VerRegistro();
+  // Runs a menu action that is the controller's (check, undo, working folder, the log) and says
+  // true; false for those only the view can carry out (open the result's folder, help, about).
+  // While a command runs, only help and about go through to the view.
   bool Hacer(disposicion::Accion accion);
 
   // The window is asked to close: true when it may close now. While a command works, asks
@@ -218,7 +224,13 @@ class Controlador {
                          const std::filesystem::path& registro);
 
  private:
-  void Lanzar(Orden orden);
+  // What the command's thread does: a command, a check or an undo, each shown its own way.
+  enum class Tarea { Exportar, Importar, Comprobar, Deshacer };
+  using Trabajo =
+      std::function<Resultado(const std::function<void()>& al_empezar, const AlAvanzar&)>;
+  // Runs `trabajo` off the window's thread, the window busy meanwhile; Terminar shows how it
+  // ended, the focus back on the button of `orden`.
+  void Lanzar(Tarea tarea, Orden orden, Trabajo trabajo);
   void Terminar();
   void Nota();
 
@@ -234,6 +246,7 @@ class Controlador {
   // The command under way. Its thread writes the outcome; the window's thread reads it once the
   // thread has said it ends.
   std::thread hilo_;
+  Tarea tarea_ = Tarea::Exportar;
   Orden orden_ = Orden::Exportar;
   std::optional<Resultado> resultado_en_marcha_;
   std::optional<std::string> error_;

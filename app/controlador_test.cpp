@@ -197,7 +197,9 @@ class NucleoRetenido : public Nucleo {
                      const AlAvanzar&) override {
     return Retener();
   }
-  std::string Comprobar(const fs::path&, const fs::path&) override { return {}; }
+  std::string Comprobar(const fs::path&, const fs::path&, const AlAvanzar&) override {
+    return Retener().resumen;
+  }
   std::vector<std::string> Guardados(const fs::path&) override { return {}; }
   std::optional<std::string> Deshacer(const fs::path&, std::size_t) override { return {}; }
 
@@ -315,10 +317,9 @@ TEST_F(ControladorTest, CheckExportAndUndoFromTheWindow) {
   vista_.archivos.push_back(ejemplo_);
   vista_.respuesta_si = true;
   c.Comprobar();
-  ASSERT_EQ(vista_.cierres.size(), 1u);
+  vista_.Bombear([&] { return vista_.cierres.size() == 2 && !c.EnMarcha(); });
+  EXPECT_NE(vista_.cierres[0].texto.find("no se ha cambiado nada"), std::string::npos);
   EXPECT_NE(vista_.cierres[0].detalles.find("PROFT"), std::string::npos);
-  vista_.Bombear([&] { return !c.EnMarcha(); });
-  ASSERT_EQ(vista_.cierres.size(), 2u);
   EXPECT_EQ(vista_.cierres[1].texto.substr(0, 18), "Proceso finalizado");
   // Into an empty folder: no kept tables to speak of.
   EXPECT_EQ(vista_.cierres[1].detalles.find("Deshacer"), std::string::npos);
@@ -331,24 +332,76 @@ TEST_F(ControladorTest, CheckExportAndUndoFromTheWindow) {
   EXPECT_NE(vista_.cierres[2].detalles.find("Deshacer la última exportación"), std::string::npos);
 
   // Two sets kept: the one to go back to is chosen, then confirmed.
-  vista_.llamadas.clear();
-  c.Deshacer();
+  const auto deshacer = [&] {
+    vista_.llamadas.clear();
+    c.Deshacer();
+    vista_.Bombear([&] { return !c.EnMarcha(); });
+    std::erase_if(vista_.llamadas, [](const std::string& l) {
+      return l == "Ocupada" || l == "Reloj" || l == "Libre" || l.starts_with("Enfocar");
+    });
+  };
+  deshacer();
   EXPECT_EQ(vista_.llamadas, (std::vector<std::string>{"Elegir", "Preguntar", "Informar"}));
   EXPECT_FALSE(tables::DocumentExists(
       Env::Default(), tables::TableFile(Env::Default(), KTEMP_, tables::AULAT::kTabla.name)));
   EXPECT_TRUE(tables::DocumentExists(
       Env::Default(), tables::TableFile(Env::Default(), KTEMP_, tables::PROFT::kTabla.name)));
   // One more: back to the empty folder of before the first export.
-  vista_.llamadas.clear();
-  c.Deshacer();
+  deshacer();
   EXPECT_EQ(vista_.llamadas, (std::vector<std::string>{"Preguntar", "Informar"}));
   EXPECT_FALSE(tables::DocumentExists(
       Env::Default(), tables::TableFile(Env::Default(), KTEMP_, tables::PROFT::kTabla.name)));
   // Nothing left: said so, nothing asked.
-  vista_.llamadas.clear();
-  c.Deshacer();
+  deshacer();
   EXPECT_EQ(vista_.llamadas, std::vector<std::string>{"Informar"});
   EXPECT_EQ(vista_.cierres.back().texto, std::string(kNadaGuardado));
+}
+
+// A check reads the whole document: the window stays responsive meanwhile, its buttons disabled,
+// and closing it waits for the check's outcome, which offers nothing then.
+TEST_F(ControladorTest, ACheckRunsOffTheWindowsThread) {
+  auto nucleo = std::make_unique<NucleoRetenido>();
+  NucleoRetenido& retenido = *nucleo;
+  retenido.hacer = [] { return Resultado{"Registros por tabla:\n", 0, false, {}}; };
+  auto c = Nuevo(std::move(nucleo));
+  vista_.archivos.push_back(ejemplo_);
+  c.Comprobar();
+  retenido.EsperarDentro();
+  EXPECT_TRUE(c.EnMarcha());
+  EXPECT_TRUE(vista_.ocupada_);
+  EXPECT_FALSE(c.PedirCierre());  // "Sí": close once it has ended
+  vista_.llamadas.clear();
+  retenido.Soltar();
+  vista_.Bombear([&] { return !c.EnMarcha(); });
+  std::erase(vista_.llamadas, "Reloj");  // sent as the check began
+  EXPECT_EQ(vista_.llamadas,
+            (std::vector<std::string>{"Libre", "Enfocar BExportar", "Informar", "Cerrar"}));
+  EXPECT_EQ(vista_.cierres.back().detalles, "Registros por tabla:\n");
+}
+
+// The log, from the menu: said when there is none yet; shown unfolded, newest lines last, its
+// head cut when it is long.
+TEST_F(ControladorTest, TheLogIsShownInTheWindow) {
+  auto c = Nuevo();
+  c.Hacer(disposicion::Accion::Registro);
+  ASSERT_EQ(vista_.cierres.size(), 1u);
+  EXPECT_NE(vista_.cierres[0].texto.find("Todavía no hay registro"), std::string::npos);
+
+  std::string largo;
+  for (int i = 0; largo.size() <= kTopeDetalles + 1000; ++i) {
+    largo += "2026-12-13 09:00:00 exportar línea " + std::to_string(i) + "\n";
+  }
+  largo += "2026-12-13 10:00:00 exportar la última\n";
+  ASSERT_TRUE(ReplaceWholeFile(Env::Default(), c.Registro(), largo).ok());
+  c.Hacer(disposicion::Accion::Registro);
+  ASSERT_EQ(vista_.cierres.size(), 2u);
+  const Cierre& visto = vista_.cierres[1];
+  EXPECT_TRUE(visto.desplegada);
+  EXPECT_TRUE(visto.detalles.ends_with("exportar la última\n"));
+  EXPECT_LT(visto.detalles.size(), kTopeDetalles + 1000);
+  EXPECT_TRUE(visto.detalles.starts_with("Las líneas anteriores siguen en"));
+  // Whole lines only.
+  EXPECT_NE(visto.detalles.find("\n…\n2026-12-13 09:00:00 exportar línea "), std::string::npos);
 }
 
 TEST_F(ControladorTest, AMissingWorkingFolderIsSaidAtStartAndAChosenOneIsRemembered) {

@@ -208,10 +208,18 @@ std::optional<QString> DialogosQt::PedirArchivo(QWidget* ventana, const QString&
 }
 
 void DialogosQt::Informar(QWidget* ventana, const QString& texto, const QString& detalles,
-                          bool aviso) {
+                          bool aviso, bool desplegada) {
   QMessageBox caja(aviso ? QMessageBox::Warning : QMessageBox::NoIcon,
                    QApplication::applicationName(), texto, QMessageBox::Ok, ventana);
-  if (!detalles.isEmpty()) caja.setDetailedText(detalles);
+  if (!detalles.isEmpty()) {
+    caja.setDetailedText(detalles);
+    if (desplegada) {
+      // The box's own button unfolds them, so that it reads "Ocultar detalles…" as it should.
+      for (QAbstractButton* boton : caja.buttons()) {
+        if (caja.buttonRole(boton) == QMessageBox::ActionRole) boton->click();
+      }
+    }
+  }
   caja.setDefaultButton(QMessageBox::Ok);
   Mostrar(caja);
 }

@@ -24,9 +24,10 @@ class Dialogos {
                                               const QString& carpeta) = 0;
 
   // An information box with `texto` and one button, with the warning icon when `aviso`;
-  // `detalles`, when not empty, can be unfolded under it.
+  // `detalles`, when not empty, can be unfolded under it, and are from the start when
+  // `desplegada`.
   virtual void Informar(QWidget* ventana, const QString& texto, const QString& detalles,
-                        bool aviso = false) = 0;
+                        bool aviso = false, bool desplegada = false) = 0;
 
   // An error box with `texto` and one button.
   virtual void MostrarError(QWidget* ventana, const QString& texto) = 0;
@@ -72,7 +73,7 @@ class DialogosQt : public Dialogos {
   std::optional<QString> PedirArchivo(QWidget* ventana, const QString& propuesto,
                                       const QString& carpeta) override;
   void Informar(QWidget* ventana, const QString& texto, const QString& detalles,
-                bool aviso = false) override;
+                bool aviso = false, bool desplegada = false) override;
   void MostrarError(QWidget* ventana, const QString& texto) override;
   bool Preguntar(QWidget* ventana, const QString& texto) override;
   std::optional<QString> PedirCarpeta(QWidget* ventana, const QString& actual,

@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   QApplication aplicacion(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Puentia"));
   QApplication::setApplicationVersion(QStringLiteral(PUENTIA_VERSION));
-  // The icon the package installs in the desktop's theme.
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("puentia")));
+  // The dialogs' too.
+  QApplication::setWindowIcon(IconoDePuentia());
 
   // Every text of the program is Spanish; Qt's own dialogs and buttons follow, whatever the
   // desktop's language.

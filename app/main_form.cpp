@@ -153,6 +153,14 @@ QString Ruta(const fs::path& ruta) {
 
 }  // namespace
 
+QIcon IconoDePuentia() {
+  QIcon propio;
+  for (int lado : {16, 24, 32, 48, 64, 128, 256}) {
+    propio.addFile(QStringLiteral(":/puentia/icono/puentia-%1.png").arg(lado), QSize(lado, lado));
+  }
+  return QIcon::fromTheme(QStringLiteral("puentia"), propio);
+}
+
 TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path carpeta_dialogo,
                puentia::ventana::Preferencias preferencias, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -172,6 +180,7 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path ca
   setPalette(paleta);
   setAutoFillBackground(true);
   setAcceptDrops(true);
+  setWindowIcon(IconoDePuentia());
   CrearComponentes();
   CrearMenu();
   CentrarEnPantalla();
@@ -241,12 +250,6 @@ void TMForm::CrearMenu() {
 void TMForm::Hacer(dsp::Accion accion) {
   if (controlador_->Hacer(accion)) return;
   switch (accion) {
-    case dsp::Accion::Registro:
-      if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Ruta(controlador_->Registro())))) {
-        MostrarError("No se puede abrir el registro " +
-                     puentia::PathText(controlador_->Registro()) + ".");
-      }
-      break;
     case dsp::Accion::Resultado:
       QDesktopServices::openUrl(QUrl::fromLocalFile(Ruta(controlador_->CarpetaDelResultado())));
       break;
@@ -359,7 +362,8 @@ std::optional<std::size_t> TMForm::Elegir(const std::string& texto,
 }
 
 void TMForm::Informar(const puentia::ventana::Cierre& cierre) {
-  dialogos_->Informar(this, Texto(cierre.texto), Texto(cierre.detalles), cierre.aviso);
+  dialogos_->Informar(this, Texto(cierre.texto), Texto(cierre.detalles), cierre.aviso,
+                      cierre.desplegada);
   Terminada();
 }
 

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QIcon>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,9 @@
 #include "app/controlador.h"
 #include "app/dialogos.h"
 #include "app/disposicion.h"
+
+// Puentia's icon: the desktop theme's, where the package installed it, else the one built in.
+QIcon IconoDePuentia();
 
 // The main window MForm, laid out as app/disposicion.h describes: a thin view of the controller
 // (app/controlador.h), which decides what a click, a drop, the menu and closing do. While a

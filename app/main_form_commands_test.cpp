@@ -63,10 +63,10 @@ class DialogosFalsos : public Dialogos {
     // Enter on the file the dialog proposes.
     return std::make_optional(respuesta == kIntro ? propuesto : respuesta);
   }
-  void Informar(QWidget* ventana, const QString& texto, const QString& detalles,
-                bool aviso) override {
+  void Informar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso,
+                bool desplegada) override {
     if (reales) {
-      reales->Informar(ventana, texto, detalles, aviso);
+      reales->Informar(ventana, texto, detalles, aviso, desplegada);
       return;
     }
     mensajes.push_back({false, texto, detalles, PunteroNormal(ventana)});

@@ -7,6 +7,13 @@
 //                                               example school, halfway through its steps
 //   main_form_test --captura-detalles FILE      draws the closing message of that run, with its
 //                                               details open, into FILE
+//   main_form_test --captura-menu FILE          draws the window with its menu open
+//   main_form_test --captura-comprobar-y-deshacer CHECK UNDO LOG
+//                                               a check, an export, an undo and the log from the
+//                                               menu, each message into its FILE
+//   main_form_test --captura-carpeta MISSING DIALOG
+//                                               the window without a working folder, and the
+//                                               dialog that chooses one
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -46,7 +53,7 @@ class SinDialogos : public Dialogos {
     ++llamadas;
     return std::nullopt;
   }
-  void Informar(QWidget*, const QString&, const QString&, bool) override { ++llamadas; }
+  void Informar(QWidget*, const QString&, const QString&, bool, bool) override { ++llamadas; }
   void MostrarError(QWidget*, const QString&) override { ++llamadas; }
   bool Preguntar(QWidget*, const QString&) override {
     ++llamadas;
@@ -109,6 +116,13 @@ class MainFormTest : public QObject {
     QVERIFY2(desvio.manhattanLength() <= 2,
              qPrintable(QStringLiteral("off centre by %1, %2").arg(desvio.x()).arg(desvio.y())));
     QCOMPARE(MForm_->palette().color(QPalette::Window), MForm_->palette().color(QPalette::Button));
+    // Puentia's own icon also where no package has put it in the desktop's theme: drawn, not
+    // empty, at the sizes a title bar and a task bar ask.
+    for (int lado : {16, 32, 48}) {
+      const QImage icono = MForm_->windowIcon().pixmap(lado, lado).toImage();
+      QCOMPARE(icono.size(), QSize(lado, lado));
+      QVERIFY(icono.pixelColor(lado / 2, lado / 2).alpha() > 0);
+    }
   }
 
   void componentes_data() {
@@ -489,37 +503,37 @@ class DialogosDeCaptura : public Dialogos {
     guardada = false;
   }
 
-  void Informar(QWidget* ventana, const QString& texto, const QString& detalles,
-                bool aviso) override {
+  void Informar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso,
+                bool desplegada) override {
     if (captura_.isEmpty()) return;
-    Mostrar(ventana, texto, detalles, aviso);
+    Mostrar(ventana, texto, detalles, aviso, desplegada);
     if (solo_el_primero) {
       solo_el_primero = false;
       captura_.clear();
     }
   }
 
-  void Mostrar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso) {
-    QTimer::singleShot(0, [this] {
+  // Shows the box with its details unfolded, and saves its picture.
+  void Mostrar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso,
+               bool desplegada = false) {
+    QTimer::singleShot(0, [this, desplegada] {
       auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (caja == nullptr) return;
       for (auto* boton : caja->buttons()) {
-        if (caja->buttonRole(boton) == QMessageBox::ActionRole) boton->click();
+        if (!desplegada && caja->buttonRole(boton) == QMessageBox::ActionRole) boton->click();
       }
       QApplication::processEvents();
       guardada = caja->grab().save(captura_, "PNG");
       caja->accept();
     });
-    reales_.Informar(ventana, texto, detalles, aviso);
+    reales_.Informar(ventana, texto, detalles, aviso, desplegada);
   }
   void MostrarError(QWidget*, const QString& texto) override { qWarning() << texto; }
   bool Preguntar(QWidget*, const QString&) override { return true; }
   std::optional<QString> PedirCarpeta(QWidget*, const QString&, const QStringList&) override {
     return std::nullopt;
   }
-  std::optional<int> Elegir(QWidget*, const QString&, const QStringList&) override {
-    return std::nullopt;
-  }
+  std::optional<int> Elegir(QWidget*, const QString&, const QStringList&) override { return 0; }
 
   bool guardada = false;
   bool solo_el_primero = false;  // only the next message is drawn
@@ -543,7 +557,7 @@ int Capturar(const QString& en_marcha, const QString& detalles) {
   if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
   bool guardada = en_marcha.isEmpty();
   QObject::connect(&MForm, &TMForm::avanzado, [&](const QString& paso) {
-    if (!en_marcha.isEmpty() && paso == QStringLiteral("Cursos y grupos")) {
+    if (!en_marcha.isEmpty() && paso.endsWith(QStringLiteral(": cursos y grupos"))) {
       guardada = MForm.grab().save(en_marcha, "PNG");
     }
   });
@@ -593,26 +607,38 @@ int CapturarCarpeta(const QString& sin_carpeta, const QString& dialogo) {
 }
 
 // From the menu, in a working folder of its own: "Comprobar un documento…" on the example school
-// (its closing message, details open, into `comprobar`), the export it offers, a second export and
-// "Deshacer la última exportación…" (its message into `deshacer`).
-int CapturarComprobarYDeshacer(const QString& comprobar, const QString& deshacer) {
+// (its closing message, details open, into `comprobar`), the export it offers, a second export,
+// "Deshacer la última exportación…" (its message into `deshacer`) and "Abrir el registro" (into
+// `registro`).
+int CapturarComprobarYDeshacer(const QString& comprobar, const QString& deshacer,
+                               const QString& registro) {
   const puentia::testing::TempFolder carpeta;
   const fs::path KTEMP = carpeta.path() / "KTEMP";
   fs::create_directories(KTEMP);
-  auto dialogos = std::make_unique<DialogosDeCaptura>(QStringLiteral(PUENTIA_EJEMPLO), comprobar);
+  // The school's document where a user keeps it, so that the pictures show no build's path.
+  const fs::path documento = KTEMP / "dalmora" / "instituto.xml";
+  fs::create_directories(documento.parent_path());
+  fs::copy_file(PUENTIA_EJEMPLO, documento);
+  auto dialogos = std::make_unique<DialogosDeCaptura>(QString::fromStdString(documento.string()),
+                                                      comprobar);
   DialogosDeCaptura* capturas = dialogos.get();
   TMForm MForm(KTEMP, std::move(dialogos));
   MForm.show();
   if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
   QSignalSpy fin(&MForm, &TMForm::terminada);
+  // Until the `n`th outcome has been shown.
+  const auto hasta = [&](qsizetype n) { return QTest::qWaitFor([&] { return fin.size() >= n; }, 60'000); };
   capturas->solo_el_primero = true;
   MForm.Hacer(puentia::disposicion::Accion::Comprobar);
-  if (!fin.wait(60'000)) return 1;
+  if (!hasta(2)) return 1;  // the check's message, then the export it offers
   capturas->Capturar(QString());
   MForm.BExportarClick();
-  if (!fin.wait(60'000)) return 1;
+  if (!hasta(3)) return 1;
   capturas->Capturar(deshacer);
   MForm.Hacer(puentia::disposicion::Accion::Deshacer);
+  if (!hasta(4) || !capturas->guardada) return 1;
+  capturas->Capturar(registro);
+  MForm.Hacer(puentia::disposicion::Accion::Registro);
   return capturas->guardada ? 0 : 1;
 }
 
@@ -637,8 +663,8 @@ int main(int argc, char** argv) {
   }
   if (const qsizetype i = argumentos.indexOf(QStringLiteral("--captura-comprobar-y-deshacer"));
       i >= 0) {
-    return i + 2 < argumentos.size()
-               ? CapturarComprobarYDeshacer(argumentos[i + 1], argumentos[i + 2])
+    return i + 3 < argumentos.size()
+               ? CapturarComprobarYDeshacer(argumentos[i + 1], argumentos[i + 2], argumentos[i + 3])
                : 2;
   }
   const qsizetype captura = argumentos.indexOf(QStringLiteral("--captura"));

@@ -66,7 +66,8 @@ std::string Lista(const std::vector<std::string>& codigos) {
 
 }  // namespace
 
-Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& env) {
+Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& env,
+                       const AlAvanzar& al_avanzar) {
   tables::RequireWorkingFolder(env, carpeta);
   // Tables halfway between two runs are nobody's state: say so rather than compare with them.
   if (const auto pendiente = tables::InterruptedReplacement(carpeta, env)) {
@@ -79,8 +80,9 @@ Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& 
   memoria.AddFolder(prueba);
   Comprobacion comprobacion;
   try {
-    comprobacion.resumen =
-        ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas, env), prueba, memoria, {});
+    Avisador(al_avanzar).Paso(kLeyendoElDocumento, 0);
+    comprobacion.resumen = ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas, env),
+                                          prueba, memoria, al_avanzar);
   } catch (const std::bad_alloc&) {
     throw Error(ErrorKind::Sistema,
                 "No hay memoria suficiente para comprobar el documento; cierre otros programas y "

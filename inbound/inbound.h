@@ -164,8 +164,9 @@ struct Comprobacion {
 // of `carpeta`, which is only read: nothing is written anywhere. Throws puentia::Error, as the
 // command would, when the document would be refused; when a table of `carpeta` cannot be read;
 // and when a replacement of its tables was cut short and is still to be put right (or is under
-// way), so that its tables are not the current state of any run.
+// way), so that its tables are not the current state of any run. `al_avanzar` hears the steps
+// as an export's would.
 Comprobacion Comprobar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                       Env& env);
+                       Env& env, const AlAvanzar& al_avanzar = {});
 
 }  // namespace puentia::inbound

@@ -3,7 +3,9 @@
 # Usage: scripts/deps.sh build|test|run|paquete|windows
 set -euo pipefail
 
-build=(cmake g++ make qt6-base-dev qt6-translations-l10n libxml2-dev libgtest-dev libgmock-dev fonts-liberation2)
+# librsvg2-bin draws the window's icon at build time.
+build=(cmake g++ make qt6-base-dev qt6-translations-l10n libxml2-dev libgtest-dev libgmock-dev
+       fonts-liberation2 librsvg2-bin)
 test=(python3 python3-dbfread gdal-bin libxml2-utils xvfb xauth clang libclang-rt-14-dev strace
       desktop-file-utils)
 # The Debian package: CPack's dependency list (dpkg-shlibdeps, file), its check, and the manual

@@ -309,11 +309,12 @@ struct alignas(DWORD) PlantillaVacia {
 };
 
 void MostrarCajaConDetalles(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
-                            bool aviso) {
+                            bool aviso, bool desplegada) {
   PlantillaVacia plantilla{};
   plantilla.dialogo.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   Caja estado{texto, ConFinesDeLineaDeWindows(detalles), {}, {}};
   estado.aviso = aviso;
+  estado.desplegada = desplegada && !estado.resumen.empty();
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &plantilla.dialogo, ventana, ProcedimientoCaja,
                           reinterpret_cast<LPARAM>(&estado));
 }
@@ -423,10 +424,10 @@ std::optional<fs::path> DialogosWin32::PedirArchivo(HWND ventana, const fs::path
 }
 
 void DialogosWin32::Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
-                             bool aviso) {
+                             bool aviso, bool desplegada) {
   // A box of our own also without details: the system's fits its text, and a short text would
   // cut the title.
-  MostrarCajaConDetalles(ventana, texto, detalles, aviso);
+  MostrarCajaConDetalles(ventana, texto, detalles, aviso, desplegada);
 }
 
 std::optional<fs::path> DialogosWin32::PedirCarpeta(HWND ventana, const fs::path& actual) {

@@ -66,9 +66,10 @@ class Dialogos {
       const std::filesystem::path& carpeta) = 0;
 
   // An information box with `texto` and an "Aceptar" button, with the warning icon and sound
-  // when `aviso`; when `detalles` is not empty, a "Detalles" button shows them under it.
+  // when `aviso`; when `detalles` is not empty, a "Detalles" button shows them under it, and
+  // they are shown from the start when `desplegada`.
   virtual void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
-                        bool aviso = false) = 0;
+                        bool aviso = false, bool desplegada = false) = 0;
 
   // An error box with `texto` and one button.
   virtual void MostrarError(HWND ventana, const std::wstring& texto) = 0;
@@ -127,7 +128,7 @@ class DialogosWin32 : public Dialogos {
                                                     const std::filesystem::path& propuesto,
                                                     const std::filesystem::path& carpeta) override;
   void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
-                bool aviso = false) override;
+                bool aviso = false, bool desplegada = false) override;
   void MostrarError(HWND ventana, const std::wstring& texto) override;
   bool Preguntar(HWND ventana, const std::wstring& texto) override;
   std::optional<std::filesystem::path> PedirCarpeta(HWND ventana,

@@ -679,9 +679,6 @@ void TMForm::Hacer(dsp::Accion accion) {
     if (hecho <= 32) MostrarError("No se puede abrir " + PathText(ruta) + ".");
   };
   switch (accion) {
-    case dsp::Accion::Registro:
-      abrir(controlador_->Registro());
-      break;
     case dsp::Accion::Resultado:
       abrir(controlador_->CarpetaDelResultado());
       break;
@@ -738,7 +735,8 @@ std::optional<std::size_t> TMForm::Elegir(const std::string& texto,
 }
 
 void TMForm::Informar(const ventana::Cierre& cierre) {
-  dialogos_->Informar(ventana_, Ancho(cierre.texto), Ancho(cierre.detalles), cierre.aviso);
+  dialogos_->Informar(ventana_, Ancho(cierre.texto), Ancho(cierre.detalles), cierre.aviso,
+                      cierre.desplegada);
 }
 
 void TMForm::MostrarError(const std::string& texto) {

@@ -71,10 +71,10 @@ class DialogosFalsos : public Dialogos {
     // Enter on the file the dialog proposes.
     return respuesta == kIntro ? propuesto : respuesta;
   }
-  void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
-                bool aviso) override {
+  void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles, bool aviso,
+                bool desplegada) override {
     if (reales) {
-      reales->Informar(ventana, texto, detalles, aviso);
+      reales->Informar(ventana, texto, detalles, aviso, desplegada);
       return;
     }
     mensajes.push_back({false, texto, detalles, PunteroNormal()});
@@ -1354,7 +1354,8 @@ TEST_F(ComandosWin32Test, MenuDeLaVentana) {
   ASSERT_EQ(dialogos_->mensajes.size(), 1u);
   ASSERT_FALSE(sin_registro() == antes);
   MForm_->Hacer(puentia::disposicion::Accion::Deshacer);
-  ASSERT_EQ(dialogos_->mensajes.size(), 2u);
+  ASSERT_TRUE(EsperarA(*MForm_, [&] { return dialogos_->mensajes.size() == 2; }, nullptr,
+                       std::chrono::seconds(60)));
   EXPECT_EQ(dialogos_->mensajes[1].texto, L"Exportación deshecha.");
   EXPECT_TRUE(sin_registro() == antes);
 }
@@ -1374,7 +1375,7 @@ int CapturarEnMarcha(const fs::path& archivo) {
   const bool terminada = SeguirLaOrden(
       MForm,
       [&] {
-        if (!guardada && TextoDe(MForm.Paso()).starts_with(L"Cursos y grupos")) {
+        if (!guardada && TextoDe(MForm.Paso()).ends_with(L": cursos y grupos")) {
           guardada = GuardarPng(Capturar(MForm.Handle()), archivo);
         }
       },
@@ -1406,8 +1407,10 @@ int CapturarDetalles(const fs::path& archivo) {
 
 // From the window's menu, in a working folder of its own: "Comprobar un documento…" on the
 // example school (its message, details open, into `comprobar`), the export it offers, a second
-// export and "Deshacer la última exportación…" (its message into `deshacer`).
-int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshacer) {
+// export, "Deshacer la última exportación…" (its message into `deshacer`) and "Abrir el registro"
+// (into `registro`).
+int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshacer,
+                               const fs::path& registro) {
   const puentia::testing::TempFolder carpeta;
   const fs::path KTEMP = carpeta.path() / "KTEMP";
   fs::create_directories(KTEMP);
@@ -1447,7 +1450,15 @@ int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshac
   auto segunda = capturar_en(deshacer);
   Responder(segunda);
   MForm.Hacer(puentia::disposicion::Accion::Deshacer);
-  return guardadas == 2 ? 0 : 1;
+  if (!EsperarA(
+          MForm, [&] { return !MForm.EnMarcha() && guardadas == 2; }, nullptr,
+          std::chrono::seconds(60))) {
+    return 1;
+  }
+  auto tercera = capturar_en(registro);
+  Responder(tercera);
+  MForm.Hacer(puentia::disposicion::Accion::Registro);
+  return guardadas == 3 ? 0 : 1;
 }
 
 }  // namespace
@@ -1464,9 +1475,10 @@ int main(int argc, char** argv) {
     return opcion == "--captura-en-marcha" ? CapturarEnMarcha(fs::path(argv[i + 1]))
                                            : CapturarDetalles(fs::path(argv[i + 1]));
   }
-  for (int i = 1; i + 2 < argc; ++i) {
+  for (int i = 1; i + 3 < argc; ++i) {
     if (std::string_view(argv[i]) != "--captura-comprobar-y-deshacer") continue;
-    return CapturarComprobarYDeshacer(fs::path(argv[i + 1]), fs::path(argv[i + 2]));
+    return CapturarComprobarYDeshacer(fs::path(argv[i + 1]), fs::path(argv[i + 2]),
+                                      fs::path(argv[i + 3]));
   }
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) != "--captura") continue;
