@@ -59,8 +59,8 @@ class NucleoReal final : public Nucleo {
                      const AlAvanzar& al_avanzar) override {
     // The document is released as the run ends.
     std::optional<xmldoc::Document> DocumentoXML;
-    const outbound::Resumen resumen = outbound::ImportarAnotado(documento, carpeta, env_,
-                                                                DocumentoXML, al_empezar, al_avanzar);
+    const outbound::Resumen resumen =
+        outbound::ImportarAnotado(documento, carpeta, env_, DocumentoXML, al_empezar, al_avanzar);
     return {resumen.Texto(), AvisosDe(resumen), false, resumen.resultado};
   }
 
@@ -82,7 +82,9 @@ class NucleoReal final : public Nucleo {
       const auto deshecho = tables::Deshacer(carpeta, env_, cual + 1);
       if (!deshecho) return std::nullopt;
       tables::Anotar(carpeta,
-                     {"deshacer", deshecho->documento, true,
+                     {"deshacer",
+                      deshecho->documento,
+                      true,
                       "exportar del " + deshecho->fecha + " deshecho: " +
                           std::to_string(deshecho->repuestas.size()) + " tablas devueltas, " +
                           std::to_string(deshecho->quitadas.size()) + " quitadas",
@@ -346,11 +348,10 @@ Cierre Controlador::CierreDe(Orden orden, const Resultado& resultado, const fs::
   }
   cierre.detalles = resultado.resumen;
   // A box cannot show, nor anyone read, a summary of megabytes: its head, and where the rest is.
-  CortarCola(cierre.detalles,
-             "El resumen sigue; el resumen completo lo da \"puentia-cli " +
-                 std::string(orden == Orden::Exportar ? "comprobar" : "importar") +
-                 "\" con el mismo documento, y cada ejecución queda anotada en " +
-                 PathText(registro) + ".\n");
+  CortarCola(cierre.detalles, "El resumen sigue; el resumen completo lo da \"puentia-cli " +
+                                  std::string(orden == Orden::Exportar ? "comprobar" : "importar") +
+                                  "\" con el mismo documento, y cada ejecución queda anotada en " +
+                                  PathText(registro) + ".\n");
   if (resultado.tablas_guardadas) {
     cierre.detalles += std::string(kTablasGuardadasEnVentana) + "\n";
   }
@@ -484,26 +485,29 @@ void Controlador::VerRegistro() {
   EntryType tipo = EntryType::kMissing;
   Status estado = Env::Default().TypeOf(registro, Links::kKeep, tipo);
   if (estado.ok() && tipo == EntryType::kMissing) {
-    vista_.Informar({"Todavía no hay registro en esta carpeta de trabajo: cada orden que cambie "
-                     "sus tablas quedará anotada en " +
-                         PathText(registro) + ".",
-                     false, {}});
+    vista_.Informar(
+        {"Todavía no hay registro en esta carpeta de trabajo: cada orden que cambie "
+         "sus tablas quedará anotada en " +
+             PathText(registro) + ".",
+         false,
+         {}});
     return;
   }
   if (estado.ok() && tipo != EntryType::kFile) {
     estado = Status(tipo == EntryType::kFolder ? Cause::kIsAFolder : Cause::kNotRegular);
   }
   // A log is rotated past kTopeRegistro; one far larger is not ours to show.
-  if (estado.ok()) estado = ReadWholeFile(Env::Default(), registro, 16 * tables::kTopeRegistro, texto);
+  if (estado.ok())
+    estado = ReadWholeFile(Env::Default(), registro, 16 * tables::kTopeRegistro, texto);
   if (!estado.ok()) {
     vista_.MostrarError("No se puede leer el registro " + PathText(registro) + ": " +
                         estado.Text() + ".");
     return;
   }
   CortarCabeza(texto, "Las líneas anteriores siguen en " + PathText(registro) + ".");
-  Cierre cierre{"Registro de la carpeta de trabajo, la última orden al final: " +
-                    PathText(registro),
-                false, std::move(texto)};
+  Cierre cierre{
+      "Registro de la carpeta de trabajo, la última orden al final: " + PathText(registro), false,
+      std::move(texto)};
   cierre.desplegada = true;
   vista_.Informar(cierre);
 }

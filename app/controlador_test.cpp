@@ -5,7 +5,6 @@
 #include "app/controlador.h"
 
 #include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/vista_de_prueba.h"
 #include "base/testing.h"
 #include "tables/tables.h"
 
@@ -23,87 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers the dialogs from queues (a file dialog with none left is cancelled) and notes every
-// call in order, as one line each.
-class VistaFalsa : public Vista {
- public:
-  std::optional<fs::path> PedirArchivo(const fs::path& propuesto,
-                                       const fs::path& carpeta) override {
-    propuestos.push_back(propuesto);
-    carpetas_del_dialogo.push_back(carpeta);
-    llamadas.push_back("PedirArchivo");
-    if (archivos.empty()) return std::nullopt;
-    auto respuesta = archivos.front();
-    archivos.pop_front();
-    return respuesta;
-  }
-  std::optional<fs::path> PedirCarpeta(const fs::path&, const std::vector<fs::path>&) override {
-    llamadas.push_back("PedirCarpeta");
-    return carpeta_elegida;
-  }
-  std::optional<std::size_t> Elegir(const std::string&, const std::vector<std::string>&) override {
-    llamadas.push_back("Elegir");
-    return 0;
-  }
-  void Informar(const Cierre& cierre) override {
-    llamadas.push_back("Informar");
-    cierres.push_back(cierre);
-  }
-  void MostrarError(const std::string& texto) override {
-    llamadas.push_back("MostrarError");
-    errores.push_back(texto);
-  }
-  bool Preguntar(const std::string& texto) override {
-    llamadas.push_back("Preguntar");
-    preguntas.push_back(texto);
-    return respuesta_si;
-  }
-  void Ocupada(bool ocupada) override {
-    llamadas.push_back(ocupada ? "Ocupada" : "Libre");
-    ocupada_ = ocupada;
-  }
-  void Reloj() override { llamadas.push_back("Reloj"); }
-  void MostrarAvance(const std::string&, std::size_t, std::size_t) override {}
-  void MostrarNota(const std::string& texto) override { nota = texto; }
-  void Enfocar(Orden orden) override {
-    llamadas.push_back(orden == Orden::Exportar ? "Enfocar BExportar" : "Enfocar BImportar");
-  }
-  void Cerrar() override { llamadas.push_back("Cerrar"); }
-  void Despachar(std::function<void()> tarea) override {
-    const std::lock_guard<std::mutex> cerrojo(mutex_);
-    cola_.push_back(std::move(tarea));
-    hay_.notify_one();
-  }
-
-  // Runs what the command's thread sent, as a window's event loop would, until `hasta` holds.
-  void Bombear(const std::function<bool()>& hasta) {
-    while (!hasta()) {
-      std::function<void()> tarea;
-      {
-        std::unique_lock<std::mutex> cerrojo(mutex_);
-        hay_.wait(cerrojo, [this] { return !cola_.empty(); });
-        tarea = std::move(cola_.front());
-        cola_.pop_front();
-      }
-      tarea();
-    }
-  }
-
-  std::deque<fs::path> archivos;
-  std::optional<fs::path> carpeta_elegida;
-  bool respuesta_si = true;
-  std::vector<std::string> llamadas;
-  std::vector<fs::path> propuestos, carpetas_del_dialogo;
-  std::vector<Cierre> cierres;
-  std::vector<std::string> errores, preguntas;
-  std::string nota;
-  bool ocupada_ = false;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable hay_;
-  std::deque<std::function<void()>> cola_;
-};
+using VistaFalsa = VistaDePrueba;
 
 class ControladorTest : public ::testing::Test {
  protected:

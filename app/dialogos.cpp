@@ -161,7 +161,9 @@ int Mostrar(QMessageBox& caja) {
 }  // namespace
 
 std::filesystem::path DefaultDialogFolder() {
-  return puentia::tables::EntryIgnoringCase(puentia::Env::Default(), puentia::tables::DefaultWorkingFolder(puentia::Env::Default()), puentia::disposicion::kCarpetaDialogo);
+  return puentia::tables::EntryIgnoringCase(
+      puentia::Env::Default(), puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
+      puentia::disposicion::kCarpetaDialogo);
 }
 
 std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,

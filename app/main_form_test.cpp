@@ -619,15 +619,17 @@ int CapturarComprobarYDeshacer(const QString& comprobar, const QString& deshacer
   const fs::path documento = KTEMP / "dalmora" / "instituto.xml";
   fs::create_directories(documento.parent_path());
   fs::copy_file(PUENTIA_EJEMPLO, documento);
-  auto dialogos = std::make_unique<DialogosDeCaptura>(QString::fromStdString(documento.string()),
-                                                      comprobar);
+  auto dialogos =
+      std::make_unique<DialogosDeCaptura>(QString::fromStdString(documento.string()), comprobar);
   DialogosDeCaptura* capturas = dialogos.get();
   TMForm MForm(KTEMP, std::move(dialogos));
   MForm.show();
   if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
   QSignalSpy fin(&MForm, &TMForm::terminada);
   // Until the `n`th outcome has been shown.
-  const auto hasta = [&](qsizetype n) { return QTest::qWaitFor([&] { return fin.size() >= n; }, 60'000); };
+  const auto hasta = [&](qsizetype n) {
+    return QTest::qWaitFor([&] { return fin.size() >= n; }, 60'000);
+  };
   capturas->solo_el_primero = true;
   MForm.Hacer(puentia::disposicion::Accion::Comprobar);
   if (!hasta(2)) return 1;  // the check's message, then the export it offers
