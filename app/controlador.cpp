@@ -232,6 +232,8 @@ Controlador::Controlador(Vista& vista, fs::path carpeta, fs::path carpeta_dialog
       carpeta_dialogo_(std::move(carpeta_dialogo)),
       nucleo_(std::move(nucleo)),
       preferencias_(std::move(preferencias)) {
+  // Before any run: a window lives on after a large one.
+  ReturnFreeMemory();
   if (auto recordada = preferencias_.Ruta(kPreferenciaCarpeta)) carpeta_ = std::move(*recordada);
 }
 
@@ -364,6 +366,8 @@ void Controlador::Terminar() {
     return;
   }
   hilo_.join();
+  // The run's peak is not the idle window's.
+  ReturnFreeMemory();
   vista_.Ocupada(false);
   // Back on the button that started the run, so that Enter after the closing message opens the
   // dialog again, and never falls on Salir.

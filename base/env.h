@@ -230,6 +230,12 @@ Status ReplaceWholeFile(Env& env, const std::filesystem::path& file, std::string
 Status ReadWholeFile(Env& env, const std::filesystem::path& file, std::size_t ceiling,
                      std::string& out);
 
+// Gives the system back the memory the C library keeps once it is freed (for later allocations,
+// in one pool per thread): now, whatever it keeps, and from now on, whatever a free leaves past a
+// few megabytes at the top of a pool. For a process that lives on after a large run (the
+// window), so that it does not go on holding the run's peak.
+void ReturnFreeMemory();
+
 // The entries of `names` that equal `name` without regard to case, the exact spelling first and
 // the rest in name order.
 std::vector<std::string> MatchesIgnoringCase(const std::vector<std::string>& names,

@@ -2,6 +2,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -444,6 +447,16 @@ class PosixEnv final : public Env {
 Env& Env::Default() {
   static PosixEnv env;
   return env;
+}
+
+void ReturnFreeMemory() {
+#ifdef __GLIBC__
+  // Without a threshold of its own, glibc raises it with each large block freed, up to 64 MiB,
+  // and malloc_trim does not shrink the top of a thread's pool.
+  static const int umbral = mallopt(M_TRIM_THRESHOLD, 4 << 20);
+  (void)umbral;
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace puentia

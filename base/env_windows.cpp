@@ -6,6 +6,8 @@
 // opening the file again in a way that no other holder would allow.
 #include <windows.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -587,6 +589,10 @@ class WindowsEnv final : public Env {
 Env& Env::Default() {
   static WindowsEnv env;
   return env;
+}
+
+void ReturnFreeMemory() {
+  _heapmin();
 }
 
 }  // namespace puentia

@@ -265,7 +265,10 @@ void MedirVentana(double escala, const fs::path& raiz) {
     puentia::inbound::Exportar(documento, carpeta / "lotes", puentia::Env::Default());
   });
   const Medida ventana = MedirEnHijo("la exportación de la ventana", [&] {
-    puentia::bench::ExportarComoLaVentana(documento, carpeta / "ventana");
+    const long tras = puentia::bench::ExportarComoLaVentana(documento, carpeta / "ventana");
+    std::cout << "Exportar desde la ventana: " << Texto(tras / 1024.0, "%.1f")
+              << " MiB residentes una vez acabada la orden\n"
+              << std::flush;
   });
   std::cout << "S=" << Texto(escala) << ", documento " << Texto(MiBDe(documento), "%.1f")
             << " MiB: exportar desde la ventana, pico " << Texto(ventana.pico_kib / 1024.0, "%.1f")

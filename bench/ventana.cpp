@@ -1,6 +1,8 @@
 #include "bench/ventana.h"
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "app/controlador.h"
 #include "app/vista_de_prueba.h"
@@ -10,13 +12,27 @@ namespace puentia::bench {
 
 namespace fs = std::filesystem;
 
-void ExportarComoLaVentana(const fs::path& documento, const fs::path& carpeta) {
+namespace {
+
+// The process's resident set now, in KiB.
+long ResidenteKiB() {
+  std::ifstream estado("/proc/self/status");
+  for (std::string linea; std::getline(estado, linea);) {
+    if (linea.starts_with("VmRSS:")) return std::stol(linea.substr(6));
+  }
+  return 0;
+}
+
+}  // namespace
+
+long ExportarComoLaVentana(const fs::path& documento, const fs::path& carpeta) {
   ventana::VistaDePrueba vista;
   vista.archivos.push_back(documento);
   ventana::Controlador controlador(vista, carpeta, {});
   controlador.Pulsar(ventana::Orden::Exportar);
   vista.Bombear([&] { return !controlador.EnMarcha(); });
   if (!vista.errores.empty()) throw Error(ErrorKind::Sistema, vista.errores.front());
+  return ResidenteKiB();
 }
 
 }  // namespace puentia::bench
