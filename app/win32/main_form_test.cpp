@@ -559,22 +559,31 @@ TEST_F(MainFormWin32Test, OrdenDeTabulacion) {
       *MForm_, [&] { return GetActiveWindow() == Ventana() && GetFocus() == BExportar(); }));
 }
 
+// The name a screen reader gives `control`: empty when it has none, "<ninguno>" when the control
+// has no accessible object at all.
+std::wstring NombreAccesible(HWND control) {
+  IAccessible* objeto = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&objeto)))) {
+    return L"<ninguno>";
+  }
+  VARIANT yo{};
+  yo.vt = VT_I4;
+  yo.lVal = CHILDID_SELF;
+  BSTR nombre = nullptr;
+  objeto->get_accName(yo, &nombre);
+  std::wstring leido(nombre != nullptr ? nombre : L"");
+  SysFreeString(nombre);
+  objeto->Release();
+  return leido;
+}
+
 // A screen reader names the buttons by their command, not by their caption "Aceptar".
 TEST_F(MainFormWin32Test, NombresAccesibles) {
   for (const auto& a : puentia::disposicion::kAccesibles) {
     SCOPED_TRACE(std::string(a.nombre));
-    IAccessible* objeto = nullptr;
-    ASSERT_TRUE(SUCCEEDED(
-        AccessibleObjectFromWindow(MForm_->Boton(*a.boton), static_cast<DWORD>(OBJID_CLIENT),
-                                   __uuidof(IAccessible), reinterpret_cast<void**>(&objeto))));
-    VARIANT yo{};
-    yo.vt = VT_I4;
-    yo.lVal = CHILDID_SELF;
-    BSTR nombre = nullptr;
-    objeto->get_accName(yo, &nombre);
-    EXPECT_EQ(std::wstring(nombre != nullptr ? nombre : L""), Ancho(a.nombre));
-    SysFreeString(nombre);
-    objeto->Release();
+    EXPECT_EQ(NombreAccesible(MForm_->Boton(*a.boton)), Ancho(a.nombre));
   }
 }
 
@@ -846,6 +855,119 @@ TEST(DialogosWin32, DetallesDelResumen) {
   EXPECT_EQ(despues, L"Detalles");
 }
 
+// The width of `texto` on one line in `control`'s font.
+int AnchoEn(HWND control, const std::wstring& texto) {
+  HDC dc = GetDC(control);
+  const HGDIOBJ antes =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT medida{0, 0, 0, 0};
+  DrawTextW(dc, texto.c_str(), -1, &medida, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, antes);
+  ReleaseDC(control, dc);
+  return medida.right;
+}
+
+// The messages a double click of the left button over the middle of `zona` gives `control`.
+// (Under Wine a button pressed through SendInput reaches a list box only as its release.)
+void DobleClic(HWND control, RECT zona) {
+  const LPARAM donde = MAKELPARAM((zona.left + zona.right) / 2, (zona.top + zona.bottom) / 2);
+  for (const UINT mensaje : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+    PostMessageW(control, mensaje, mensaje == WM_LBUTTONUP ? 0 : MK_LBUTTON, donde);
+  }
+}
+
+// The choice of a kept set in a list: the text over it (which names the list for a screen
+// reader), every option, the first one selected and the list with the focus, wide enough for the
+// longest option; "Aceptar" the default button, and "Cancelar". Down and Enter take the second
+// option, a double click takes the one under the pointer, and Escape or "Cancelar" give nothing.
+TEST(DialogosWin32, ElegirEnUnaLista) {
+  puentia::win32::DialogosWin32 dialogos(fs::temp_directory_path());
+  const std::wstring texto = L"Elija el juego de tablas al que volver:";
+  const std::vector<std::wstring> opciones = {
+      L"1. 2026-12-13 09:41:07, \"C:\\KTEMP\\instituto.xml\": ASIGNOMT 16, PROFT 20, AULAT 8, "
+      L"CURSOST 4, GRUPOST 8, ASIGT 60, DIASHORAST 49",
+      L"2. 2026-12-12 18:02:55, \"C:\\KTEMP\\centro ñ.xml\": PROFT 20",
+      L"3. 2026-12-11 08:00:00, \"C:\\KTEMP\\instituto.xml\": no había tablas"};
+  const struct {
+    const char* nombre;
+    std::function<void(HWND dialogo, HWND lista)> responder;
+    std::optional<int> elegida;
+  } casos[] = {
+      {"Abajo e Intro",
+       [](HWND, HWND) {
+         Teclas({VK_DOWN});
+         Teclas({VK_RETURN});
+       },
+       1},
+      {"doble clic en la tercera",
+       [](HWND, HWND lista) {
+         RECT fila{};
+         SendMessageW(lista, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&fila));
+         DobleClic(lista, fila);
+       },
+       2},
+      {"Escape", [](HWND, HWND) { Teclas({VK_ESCAPE}); }, std::nullopt},
+      {"Cancelar",
+       [](HWND dialogo, HWND) {
+         SendMessageW(HijaConTexto(dialogo, L"Button", L"Cancelar"), BM_CLICK, 0, 0);
+       },
+       std::nullopt},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Caja caja;
+    HWND lista = nullptr, aceptar = nullptr, cancelar = nullptr, por_defecto = nullptr;
+    HWND foco = nullptr;
+    std::vector<std::wstring> vistas;
+    LRESULT seleccionada = LB_ERR;
+    std::wstring nombre;
+    int ancho_lista = 0, ancho_mas_larga = 0;
+    UINT_PTR reserva = 0;
+    std::function<void(HWND)> responder = [&](HWND dialogo) {
+      caja = LeerCaja(dialogo);
+      for (HWND hija : Hijas(dialogo)) {
+        if (ClaseDe(hija) == L"ListBox") lista = hija;
+      }
+      aceptar = HijaConTexto(dialogo, L"Button", L"Aceptar");
+      cancelar = HijaConTexto(dialogo, L"Button", L"Cancelar");
+      por_defecto = GetDlgItem(dialogo, LOWORD(SendMessageW(dialogo, DM_GETDEFID, 0, 0)));
+      foco = GetFocus();
+      reserva = SetTimer(nullptr, 0, 3000, CerrarPorReserva);
+      if (lista == nullptr) return;
+      for (int i = 0; i < SendMessageW(lista, LB_GETCOUNT, 0, 0); ++i) {
+        std::wstring opcion(static_cast<std::size_t>(SendMessageW(lista, LB_GETTEXTLEN, i, 0)),
+                            L'\0');
+        SendMessageW(lista, LB_GETTEXT, i, reinterpret_cast<LPARAM>(opcion.data()));
+        vistas.push_back(opcion);
+        ancho_mas_larga = std::max(ancho_mas_larga, AnchoEn(lista, opcion));
+      }
+      seleccionada = SendMessageW(lista, LB_GETCURSEL, 0, 0);
+      nombre = NombreAccesible(lista);
+      RECT interior;
+      GetClientRect(lista, &interior);
+      ancho_lista = interior.right;
+      c.responder(dialogo, lista);
+    };
+    reserva_usada = false;
+    Responder(responder);
+    const std::optional<int> elegida = dialogos.Elegir(nullptr, texto, opciones);
+    KillTimer(nullptr, reserva);
+    EXPECT_FALSE(reserva_usada) << "the dialog did not take the answer";
+    EXPECT_EQ(elegida, c.elegida);
+    EXPECT_EQ(caja.titulo, L"Puentia");
+    EXPECT_EQ(caja.texto, texto);
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(vistas, opciones);
+    EXPECT_EQ(seleccionada, 0);
+    EXPECT_EQ(foco, lista);
+    EXPECT_EQ(nombre, texto);
+    EXPECT_GE(ancho_lista, ancho_mas_larga);
+    ASSERT_NE(aceptar, nullptr);
+    EXPECT_NE(cancelar, nullptr);
+    EXPECT_EQ(por_defecto, aceptar);
+  }
+}
+
 // OpenDialogXML opens in its folder; the name of a document typed without its extension comes
 // back with it, and cancelling gives nothing.
 TEST(DialogosWin32, OpenDialogXML) {
@@ -979,8 +1101,29 @@ TEST(Disposicion, LaVentanaCabeACadaEscala) {
   EXPECT_TRUE(Dentro(ZonaEnPadre(MForm.Barra()), abajo));
 }
 
-// The closing message with its details open, at the display's dots per inch: whole on the screen,
-// every control inside it, and every text within its control, the buttons' included.
+// `caja` at the display's dots per inch: whole on the screen, every control inside it, and every
+// text within its control, the buttons' included (a box that scrolls aside).
+void ComprobarQueCabe(HWND caja) {
+  RECT marco, cliente;
+  GetWindowRect(caja, &marco);
+  GetClientRect(caja, &cliente);
+  EXPECT_TRUE(Dentro(marco, AreaDeTrabajo(caja)))
+      << Texto(marco) << " off " << Texto(AreaDeTrabajo(caja));
+  for (HWND hija : Hijas(caja)) {
+    if (!IsWindowVisible(hija)) continue;
+    SCOPED_TRACE(puentia::Utf8FromWide(TextoDe(hija)).substr(0, 20));
+    const RECT zona = ZonaEnPadre(hija);
+    EXPECT_TRUE(Dentro(zona, cliente)) << Texto(zona) << " outside " << Texto(cliente);
+    if (ClaseDe(hija) == L"Edit" || ClaseDe(hija) == L"ListBox") continue;  // they scroll
+    const bool boton = ClaseDe(hija) == L"Button";
+    const SIZE texto = MedidaDelTexto(hija, !boton);
+    const int bordes = boton ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
+    EXPECT_LE(texto.cx + bordes, zona.right - zona.left);
+    EXPECT_LE(texto.cy + bordes, zona.bottom - zona.top);
+  }
+}
+
+// The closing message with its details open, at the display's dots per inch.
 TEST(Disposicion, ElMensajeDeCierreCabeACadaEscala) {
   const UINT ppp = PuntosDeLaPantalla();
   SCOPED_TRACE(std::to_string(ppp) + " ppp");
@@ -993,27 +1136,49 @@ TEST(Disposicion, ElMensajeDeCierreCabeACadaEscala) {
     if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
       SendMessageW(detalles, BM_CLICK, 0, 0);
     }
-    RECT marco, cliente;
-    GetWindowRect(caja, &marco);
-    GetClientRect(caja, &cliente);
-    EXPECT_TRUE(Dentro(marco, AreaDeTrabajo(caja)))
-        << Texto(marco) << " off " << Texto(AreaDeTrabajo(caja));
-    for (HWND hija : Hijas(caja)) {
-      if (!IsWindowVisible(hija)) continue;
-      SCOPED_TRACE(puentia::Utf8FromWide(TextoDe(hija)).substr(0, 20));
-      const RECT zona = ZonaEnPadre(hija);
-      EXPECT_TRUE(Dentro(zona, cliente)) << Texto(zona) << " outside " << Texto(cliente);
-      if (ClaseDe(hija) == L"Edit") continue;  // it scrolls
-      const bool boton = ClaseDe(hija) == L"Button";
-      const SIZE texto = MedidaDelTexto(hija, !boton);
-      const int bordes = boton ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
-      EXPECT_LE(texto.cx + bordes, zona.right - zona.left);
-      EXPECT_LE(texto.cy + bordes, zona.bottom - zona.top);
-    }
+    ComprobarQueCabe(caja);
     SendMessageW(caja, WM_COMMAND, IDOK, 0);
   };
   Responder(medir);
   dialogos.Informar(nullptr, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen.Texto()));
+  EXPECT_TRUE(visto);
+}
+
+// The choice in a list at the display's dots per inch, with an option wider than the screen: the
+// list scrolls sideways to that option's end.
+TEST(Disposicion, LaListaCabeACadaEscala) {
+  const UINT ppp = PuntosDeLaPantalla();
+  SCOPED_TRACE(std::to_string(ppp) + " ppp");
+  std::wstring lejos = L"C:";
+  for (int i = 0; i < 12; ++i) lejos += L"\\Horarios del curso " + std::to_wstring(2020 + i);
+  const std::vector<std::wstring> opciones = {
+      L"1. 2026-12-13 09:41:07, \"C:\\KTEMP\\instituto.xml\": PROFT 20",
+      L"2. 2026-12-12 18:02:55, \"" + lejos + L"\\instituto.xml\": PROFT 20, AULAT 8"};
+  puentia::win32::DialogosWin32 dialogos;
+  bool visto = false;
+  std::function<void(HWND)> medir = [&](HWND caja) {
+    visto = true;
+    ComprobarQueCabe(caja);
+    HWND lista = nullptr;
+    for (HWND hija : Hijas(caja)) {
+      if (ClaseDe(hija) == L"ListBox") lista = hija;
+    }
+    if (lista != nullptr) {
+      SCROLLBARINFO barra{};
+      barra.cbSize = sizeof(barra);
+      GetScrollBarInfo(lista, OBJID_HSCROLL, &barra);
+      EXPECT_FALSE(barra.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE));
+      SCROLLINFO recorrido{};
+      recorrido.cbSize = sizeof(recorrido);
+      recorrido.fMask = SIF_RANGE;
+      GetScrollInfo(lista, SB_HORZ, &recorrido);
+      EXPECT_GE(recorrido.nMax + 1, AnchoEn(lista, opciones[1]));
+    }
+    SendMessageW(caja, WM_COMMAND, IDCANCEL, 0);
+  };
+  Responder(medir);
+  EXPECT_EQ(dialogos.Elegir(nullptr, L"Elija el juego de tablas al que volver:", opciones),
+            std::nullopt);
   EXPECT_TRUE(visto);
 }
 
@@ -1053,7 +1218,9 @@ class ComandosWin32Test : public ::testing::Test {
   // and counts only: rows enough that the run lasts long enough to be watched.
   void SolucLarga(std::size_t filas) const {
     namespace SOLUC = puentia::tables::SOLUC;
-    auto soluc = puentia::tables::Table::Create(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, SOLUC::kTabla.name), SOLUC::kTabla.fields, puentia::tables::Access::Shared, puentia::Env::Default());
+    auto soluc = puentia::tables::Table::Create(
+        puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, SOLUC::kTabla.name),
+        SOLUC::kTabla.fields, puentia::tables::Access::Shared, puentia::Env::Default());
     for (std::size_t i = 0; i < filas; ++i) {
       soluc.Append();
       soluc.SetString(SOLUC::PROF, "AJEN");
@@ -1125,17 +1292,23 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
   namespace tables = puentia::tables;
   for (const auto& tabla : tables::kTablasExportadas) {
     SCOPED_TRACE(std::string(tabla.name));
-    EXPECT_EQ(
-        tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tabla.name), puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(),
-        tables::Table::Open(tables::TableFile(puentia::Env::Default(), PUENTIA_TABLAS_EJEMPLO, tabla.name), puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount());
+    EXPECT_EQ(tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tabla.name),
+                                  puentia::tables::Access::Shared, puentia::Env::Default())
+                  .RecordCount(),
+              tables::Table::Open(
+                  tables::TableFile(puentia::Env::Default(), PUENTIA_TABLAS_EJEMPLO, tabla.name),
+                  puentia::tables::Access::Shared, puentia::Env::Default())
+                  .RecordCount());
   }
-  const auto resultado =
-      puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml", puentia::Env::Default());
+  const auto resultado = puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml",
+                                                         puentia::Env::Default());
   puentia::xmldoc::ListReader profesores(resultado, "/SERVICIO/SALIDAS/listasal");
   EXPECT_GT(profesores.RowCount(), 0u);
-  EXPECT_EQ(
-      profesores.RowCount(),
-      tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tables::PROFT::kTabla.name), puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount());
+  EXPECT_EQ(profesores.RowCount(),
+            tables::Table::Open(
+                tables::TableFile(puentia::Env::Default(), KTEMP_, tables::PROFT::kTabla.name),
+                puentia::tables::Access::Shared, puentia::Env::Default())
+                .RecordCount());
 
   const fs::path otra = raiz_ / "otra";
   fs::create_directories(otra);
@@ -1143,8 +1316,9 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
   EXPECT_EQ(dialogos_->mensajes[0].detalles,
             Ancho(puentia::inbound::Exportar(instituto_, otra, puentia::Env::Default()).Texto() +
                   std::string(puentia::ventana::kTablasGuardadasEnVentana) + "\n"));
-  EXPECT_EQ(dialogos_->mensajes[1].detalles,
-            Ancho(puentia::outbound::Importar(instituto_, KTEMP_, puentia::Env::Default()).Texto()));
+  EXPECT_EQ(
+      dialogos_->mensajes[1].detalles,
+      Ancho(puentia::outbound::Importar(instituto_, KTEMP_, puentia::Env::Default()).Texto()));
 }
 
 // The error's text in an error box over the default pointer, no closing message, and neither the
@@ -1180,7 +1354,8 @@ TEST_F(ComandosWin32Test, DocumentoQueFalla) {
     SetUp();
     const fs::path elegido = dalmora_ / L"centro ñ€.xml";
     puentia::testing::WriteBytes(elegido, c.documento(puentia::testing::ReadBytes(instituto_)));
-    if (c.sin_soluc) fs::remove(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, "SOLUC"));
+    if (c.sin_soluc)
+      fs::remove(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, "SOLUC"));
     // Nothing changes but the working folder's log, which notes the failed run.
     const auto sin_registro = [this] {
       auto todo = puentia::testing::Snapshot(raiz_);
