@@ -11,6 +11,15 @@
 //                                                     the example school, halfway through its steps
 //   main_form_win32_test --captura-detalles FILE      draws the closing message of that run, with
 //                                                     its details open, into FILE
+//   main_form_win32_test --captura-comprobar-y-deshacer FILE FILE
+//                                                     the messages of a check and of an undo from
+//                                                     the window's menu
+//   main_form_win32_test --captura-menu FILE          the window with its menu open
+//   main_form_win32_test --captura-carpeta FILE       the window with the folder dialog of
+//                                                     "Carpeta de trabajo…" over it
+//   main_form_win32_test --captura-deshacer-lista FILE
+//                                                     the list of kept sets that undo offers after
+//                                                     three exports
 #include <windows.h>
 
 #include <commctrl.h>
@@ -79,8 +88,14 @@ class DialogosFalsos : public Dialogos {
     }
     mensajes.push_back({false, texto, detalles, PunteroNormal()});
   }
-  std::optional<fs::path> PedirCarpeta(HWND, const fs::path&) override { return std::nullopt; }
-  std::optional<int> Elegir(HWND, const std::wstring&, const std::vector<std::wstring>&) override {
+  std::optional<fs::path> PedirCarpeta(HWND ventana, const fs::path& actual) override {
+    if (reales) return reales->PedirCarpeta(ventana, actual);
+    return std::nullopt;
+  }
+  // The newest kept set.
+  std::optional<int> Elegir(HWND ventana, const std::wstring& texto,
+                            const std::vector<std::wstring>& opciones) override {
+    if (reales) return reales->Elegir(ventana, texto, opciones);
     return 0;
   }
   void MostrarError(HWND, const std::wstring& texto) override {
@@ -96,7 +111,8 @@ class DialogosFalsos : public Dialogos {
   // The answer that takes the file the dialog proposes, as Enter does.
   inline static const fs::path kIntro = "<Intro>";
   std::deque<fs::path> respuestas;                        // one per dialog; none left cancels
-  std::unique_ptr<puentia::win32::DialogosWin32> reales;  // when set, the real closing message
+  // When set, the real closing message, folder dialog and list.
+  std::unique_ptr<puentia::win32::DialogosWin32> reales;
   std::vector<Mensaje> mensajes;
   std::vector<std::wstring> preguntas;
   bool esperar = true;  // the answer to every question
@@ -247,12 +263,11 @@ struct Imagen {
   }
 };
 
-Imagen Capturar(HWND ventana) {
+// The pixels of `zona` in the device context `origen`.
+Imagen Copiar(HDC origen, RECT zona) {
   Imagen imagen;
-  RECT cliente;
-  GetClientRect(ventana, &cliente);
-  imagen.ancho = cliente.right;
-  imagen.alto = cliente.bottom;
+  imagen.ancho = zona.right - zona.left;
+  imagen.alto = zona.bottom - zona.top;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = imagen.ancho;
@@ -261,18 +276,34 @@ Imagen Capturar(HWND ventana) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC pantalla = GetDC(ventana);
-  HDC memoria = CreateCompatibleDC(pantalla);
-  HBITMAP mapa = CreateDIBSection(pantalla, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC memoria = CreateCompatibleDC(origen);
+  HBITMAP mapa = CreateDIBSection(origen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   const HGDIOBJ antes = SelectObject(memoria, mapa);
-  BitBlt(memoria, 0, 0, imagen.ancho, imagen.alto, pantalla, 0, 0, SRCCOPY);
+  BitBlt(memoria, 0, 0, imagen.ancho, imagen.alto, origen, zona.left, zona.top, SRCCOPY);
   GdiFlush();
   const auto* pixeles = static_cast<const std::uint32_t*>(bits);
   imagen.bgra.assign(pixeles, pixeles + imagen.ancho * imagen.alto);
   SelectObject(memoria, antes);
   DeleteObject(mapa);
   DeleteDC(memoria);
+  return imagen;
+}
+
+Imagen Capturar(HWND ventana) {
+  RECT cliente;
+  GetClientRect(ventana, &cliente);
+  HDC pantalla = GetDC(ventana);
+  Imagen imagen = Copiar(pantalla, cliente);
   ReleaseDC(ventana, pantalla);
+  return imagen;
+}
+
+// What the screen shows in `zona` (screen pixels), whichever windows lie there: a window with its
+// frame, and a menu or a dialog over it.
+Imagen CapturarPantalla(RECT zona) {
+  HDC pantalla = GetDC(nullptr);
+  Imagen imagen = Copiar(pantalla, zona);
+  ReleaseDC(nullptr, pantalla);
   return imagen;
 }
 
@@ -662,13 +693,14 @@ TEST(OpenDialogXML, Parametros) {
 // dispatch.
 
 std::function<void(HWND)>* respuesta_pendiente = nullptr;
+const wchar_t* clase_pendiente = nullptr;
 
 void CALLBACK AlDialogo(HWND, UINT, UINT_PTR temporizador, DWORD) {
   HWND dialogo = nullptr;
   EnumThreadWindows(
       GetCurrentThreadId(),
       [](HWND ventana, LPARAM l) {
-        if (ClaseDe(ventana) != L"#32770" || !IsWindowVisible(ventana)) return TRUE;
+        if (ClaseDe(ventana) != clase_pendiente || !IsWindowVisible(ventana)) return TRUE;
         *reinterpret_cast<HWND*>(l) = ventana;
         return FALSE;
       },
@@ -680,9 +712,11 @@ void CALLBACK AlDialogo(HWND, UINT, UINT_PTR temporizador, DWORD) {
   respuesta(dialogo);
 }
 
-// Answers the next dialog box this thread shows with `respuesta`.
-void Responder(std::function<void(HWND)>& respuesta) {
+// Answers the next dialog box this thread shows with `respuesta`; or the next window of another
+// `clase`, such as "#32768" for a menu.
+void Responder(std::function<void(HWND)>& respuesta, const wchar_t* clase = L"#32770") {
   respuesta_pendiente = &respuesta;
+  clase_pendiente = clase;
   SetTimer(nullptr, 0, 20, AlDialogo);
 }
 
@@ -1549,7 +1583,7 @@ int CapturarEnMarcha(const fs::path& archivo) {
   const bool terminada = SeguirLaOrden(
       MForm,
       [&] {
-        if (!guardada && TextoDe(MForm.Paso()).starts_with(L"Cursos y grupos")) {
+        if (!guardada && TextoDe(MForm.Paso()).starts_with(L"Paso 4 de ")) {
           guardada = GuardarPng(Capturar(MForm.Handle()), archivo);
         }
       },
@@ -1579,13 +1613,146 @@ int CapturarDetalles(const fs::path& archivo) {
   return guardada ? 0 : 1;
 }
 
+// Lets the thread's messages be handled for a moment, inside whatever loop runs: a dialog that
+// fills itself after opening (the folder dialog's tree) is whole afterwards.
+void Asentar() {
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < hasta) {
+    MSG mensaje;
+    while (PeekMessageW(&mensaje, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&mensaje);
+      DispatchMessageW(&mensaje);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The screen's rectangle that holds both `ventana` and `encima`, frames included.
+RECT Juntas(HWND ventana, HWND encima) {
+  RECT una, otra, juntas;
+  GetWindowRect(ventana, &una);
+  GetWindowRect(encima, &otra);
+  UnionRect(&juntas, &una, &otra);
+  return juntas;
+}
+
+// What lies around the window in a picture of the screen: the desktop, a window of the system's
+// desktop colour over the whole screen, beneath every other (without one, Xvfb shows black
+// there). And the glyphs of Wine's own Marlett font, which draw the frame's buttons and the
+// marks of the system menu, where this Wine does not find that font by itself (it then draws
+// letters and digits in their place).
+class Escritorio {
+ public:
+  Escritorio() {
+    AddFontResourceExW(L"Z:\\usr\\share\\wine\\fonts\\marlett.ttf", FR_PRIVATE, nullptr);
+    WNDCLASSW clase{};
+    clase.lpfnWndProc = DefWindowProcW;
+    clase.hInstance = GetModuleHandleW(nullptr);
+    clase.hbrBackground = GetSysColorBrush(COLOR_DESKTOP);
+    clase.lpszClassName = L"PuentiaEscritorio";
+    RegisterClassW(&clase);
+    ventana_ =
+        CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, clase.lpszClassName, L"",
+                        WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                        GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, clase.hInstance, nullptr);
+    SetWindowPos(ventana_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  Escritorio(const Escritorio&) = delete;
+  Escritorio& operator=(const Escritorio&) = delete;
+  ~Escritorio() { DestroyWindow(ventana_); }
+
+ private:
+  HWND ventana_ = nullptr;
+};
+
+// The window with its menu open (Alt+Space) and the pointer on the first of the program's
+// entries, the window and the menu as the screen shows them, drawn into `archivo`.
+int CapturarMenu(const fs::path& archivo) {
+  const Escritorio escritorio;
+  TMForm MForm(fs::temp_directory_path(), std::make_unique<DialogosFalsos>());
+  if (!Mostrar(MForm)) return 1;
+  HMENU menu = GetSystemMenu(MForm.Handle(), FALSE);
+  const std::wstring primera = Ancho(puentia::disposicion::kMenu[0].texto);
+  UINT donde = 0;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t texto[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), texto, 128, MF_BYPOSITION);
+    if (std::wstring_view(texto).starts_with(primera)) donde = static_cast<UINT>(i);
+  }
+  bool guardada = false;
+  std::function<void(HWND)> capturar = [&](HWND abierto) {
+    Asentar();
+    guardada = GuardarPng(CapturarPantalla(Juntas(MForm.Handle(), abierto)), archivo);
+    EndMenu();
+  };
+  // The pointer's move reaches the menu's own loop before the timer that then draws it.
+  std::function<void(HWND)> senalar = [&](HWND) {
+    RECT entrada{};
+    GetMenuItemRect(MForm.Handle(), menu, donde, &entrada);
+    INPUT mover{};
+    mover.type = INPUT_MOUSE;
+    mover.mi.dx = MulDiv(entrada.left + 40, 65536, GetSystemMetrics(SM_CXSCREEN));
+    mover.mi.dy = MulDiv((entrada.top + entrada.bottom) / 2, 65536, GetSystemMetrics(SM_CYSCREEN));
+    mover.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &mover, sizeof(mover));
+    Responder(capturar, L"#32768");
+  };
+  Responder(senalar, L"#32768");
+  SendMessageW(MForm.Handle(), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+  return guardada ? 0 : 1;
+}
+
+// "Carpeta de trabajo…" from the window's menu on the usual working folder, C:\KTEMP (made for
+// the picture when there is none): the folder dialog as it opens over the window, both as the
+// screen shows them, drawn into `archivo`; then cancelled.
+int CapturarCarpeta(const fs::path& archivo) {
+  const Escritorio escritorio;
+  const fs::path KTEMP = "C:\\KTEMP";
+  std::error_code error;
+  const bool hecha = fs::create_directory(KTEMP, error);
+  auto dialogos = std::make_unique<DialogosFalsos>();
+  dialogos->reales = std::make_unique<puentia::win32::DialogosWin32>();
+  bool guardada = false;
+  {
+    TMForm MForm(KTEMP, std::move(dialogos));
+    if (Mostrar(MForm)) {
+      std::function<void(HWND)> capturar = [&](HWND dialogo) {
+        Asentar();
+        guardada = GuardarPng(CapturarPantalla(Juntas(MForm.Handle(), dialogo)), archivo);
+        SendMessageW(dialogo, WM_COMMAND, IDCANCEL, 0);
+      };
+      Responder(capturar);
+      MForm.Hacer(puentia::disposicion::Accion::Carpeta);
+    }
+  }
+  if (hecha) fs::remove(KTEMP, error);
+  return guardada ? 0 : 1;
+}
+
+// The inbound command from the window on `documento`, to its end; whether it ended in time.
+bool ExportarDesdeLaVentana(TMForm& MForm, DialogosFalsos& falsos, const fs::path& documento) {
+  falsos.respuestas.push_back(documento);
+  MForm.BExportarClick();
+  return EsperarA(
+      MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60));
+}
+
+// A copy of the example school in `carpeta`: the pictures show the path a user's Windows gives.
+fs::path CopiaDelEjemplo(const fs::path& carpeta) {
+  const fs::path documento = carpeta / "instituto.xml";
+  fs::copy_file(PUENTIA_EJEMPLO, documento);
+  return documento;
+}
+
 // From the window's menu, in a working folder of its own: "Comprobar un documento…" on the
 // example school (its message, details open, into `comprobar`), the export it offers, a second
-// export and "Deshacer la última exportación…" (its message into `deshacer`).
+// export and "Deshacer la última exportación…" on the newest kept set (its message into
+// `deshacer`).
 int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshacer) {
   const puentia::testing::TempFolder carpeta;
   const fs::path KTEMP = carpeta.path() / "KTEMP";
   fs::create_directories(KTEMP);
+  const fs::path documento = CopiaDelEjemplo(carpeta.path());
   auto dialogos = std::make_unique<DialogosFalsos>();
   DialogosFalsos& falsos = *dialogos;
   TMForm MForm(KTEMP, std::move(dialogos));
@@ -1605,24 +1772,59 @@ int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshac
   falsos.reales = std::make_unique<puentia::win32::DialogosWin32>();
   auto primera = capturar_en(comprobar);
   Responder(primera);
-  falsos.respuestas.push_back(PUENTIA_EJEMPLO);
+  falsos.respuestas.push_back(documento);
   MForm.Hacer(puentia::disposicion::Accion::Comprobar);  // then exports, as offered
   auto sin_reales = std::move(falsos.reales);
   if (!EsperarA(
           MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
     return 1;
   }
-  falsos.respuestas.push_back(PUENTIA_EJEMPLO);
-  MForm.BExportarClick();
-  if (!EsperarA(
-          MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
-    return 1;
-  }
+  if (!ExportarDesdeLaVentana(MForm, falsos, documento)) return 1;
   falsos.reales = std::move(sin_reales);
+  // With more than one kept set, their list comes first: Enter takes the newest.
   auto segunda = capturar_en(deshacer);
-  Responder(segunda);
+  std::function<void(HWND)> la_mas_nueva = [&](HWND dialogo) {
+    const std::vector<HWND> hijas = Hijas(dialogo);
+    if (std::none_of(hijas.begin(), hijas.end(),
+                     [](HWND hija) { return ClaseDe(hija) == L"ListBox"; })) {
+      segunda(dialogo);
+      return;
+    }
+    Responder(segunda);
+    SendMessageW(dialogo, WM_COMMAND, IDOK, 0);
+  };
+  Responder(la_mas_nueva);
   MForm.Hacer(puentia::disposicion::Accion::Deshacer);
   return guardadas == 2 ? 0 : 1;
+}
+
+// "Deshacer la última exportación…" after three exports of the example school in a working
+// folder of its own: the list of the kept sets drawn into `archivo`; then cancelled.
+int CapturarDeshacerLista(const fs::path& archivo) {
+  const puentia::testing::TempFolder carpeta;
+  const fs::path KTEMP = carpeta.path() / "KTEMP";
+  fs::create_directories(KTEMP);
+  const fs::path documento = CopiaDelEjemplo(carpeta.path());
+  auto dialogos = std::make_unique<DialogosFalsos>();
+  DialogosFalsos& falsos = *dialogos;
+  TMForm MForm(KTEMP, std::move(dialogos));
+  if (!Mostrar(MForm)) return 1;
+  for (int i = 0; i < 3; ++i) {
+    if (!ExportarDesdeLaVentana(MForm, falsos, documento)) return 1;
+    // A second apart: each kept set is named by the time of its export.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  falsos.reales = std::make_unique<puentia::win32::DialogosWin32>();
+  bool guardada = false;
+  std::function<void(HWND)> capturar = [&](HWND lista) {
+    RedrawWindow(lista, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    guardada = GuardarPng(Capturar(lista), archivo);
+    SendMessageW(lista, WM_COMMAND, IDCANCEL, 0);
+  };
+  Responder(capturar);
+  MForm.Hacer(puentia::disposicion::Accion::Deshacer);
+  return guardada && falsos.mensajes.size() == 3 ? 0 : 1;
 }
 
 }  // namespace
@@ -1632,12 +1834,22 @@ int main(int argc, char** argv) {
   InitCommonControlsEx(&controles);
   // As the program does: COM for the folder dialog.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const struct {
+    std::string_view opcion;
+    int (*capturar)(const fs::path& archivo);
+  } capturas[] = {
+      {"--captura-en-marcha", CapturarEnMarcha},
+      {"--captura-detalles", CapturarDetalles},
+      {"--captura-menu", CapturarMenu},
+      {"--captura-carpeta", CapturarCarpeta},
+      {"--captura-deshacer-lista", CapturarDeshacerLista},
+  };
   for (int i = 1; i < argc; ++i) {
-    const std::string_view opcion = argv[i];
-    if (opcion != "--captura-en-marcha" && opcion != "--captura-detalles") continue;
-    if (i + 1 >= argc) return 2;
-    return opcion == "--captura-en-marcha" ? CapturarEnMarcha(fs::path(argv[i + 1]))
-                                           : CapturarDetalles(fs::path(argv[i + 1]));
+    for (const auto& captura : capturas) {
+      if (argv[i] != captura.opcion) continue;
+      if (i + 1 >= argc) return 2;
+      return captura.capturar(fs::path(argv[i + 1]));
+    }
   }
   for (int i = 1; i + 2 < argc; ++i) {
     if (std::string_view(argv[i]) != "--captura-comprobar-y-deshacer") continue;
