@@ -13,9 +13,10 @@ test=(python3 python3-dbfread gdal-bin libxml2-utils xvfb xauth clang libclang-r
 paquete=(dpkg-dev file gzip lintian man-db)
 # The Windows cross-build: MinGW-w64, Wine for its tests (and a virtual display for the window's),
 # what libxml2's and GoogleTest's sources need (libxml2-dev names the libxml2 version whose
-# source package is built), the programs' icon (rsvg-convert, icotool) and the installer (wixl).
+# source package is built), the programs' icon (rsvg-convert, icotool) and the installer (wixl);
+# for the pictures of the window, Wine's own fonts and the Spanish locale's definition.
 windows=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth dpkg-dev
-         xz-utils patch libxml2-dev googletest librsvg2-bin icoutils wixl)
+         xz-utils patch libxml2-dev googletest librsvg2-bin icoutils wixl fonts-wine locales)
 
 case "${1:-build}" in
   build|run) wanted=("${build[@]}") ;;

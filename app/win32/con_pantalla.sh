@@ -17,10 +17,11 @@ export WINEPREFIX=$prefijo WINEDEBUG=${WINEDEBUG:--all} PUENTIA_PPP=${PUENTIA_PP
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 pantalla="$((1024 * PUENTIA_PPP / 96))x$((768 * PUENTIA_PPP / 96))x24"
 exec xvfb-run -a -s "-screen 0 $pantalla" bash -c '
-  # Xvfb has no window manager: Wine would wait two seconds for one each time a window closes.
-  if [ ! -e "$WINEPREFIX/.sin-gestor-de-ventanas" ]; then
+  # Xvfb has no window manager: Wine would wait two seconds for one each time a window closes,
+  # and leave the windows without a frame for it to draw. Looked for in the prefix itself, not
+  # noted aside: on a prefix that the same call makes, the setting can be lost.
+  if ! grep -qs "^\"Managed\"=\"N\"" "$WINEPREFIX/user.reg"; then
     wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null
-    touch "$WINEPREFIX/.sin-gestor-de-ventanas"
   fi
   # The dots per inch the prefix was left at last time are kept in a file, to spare a call.
   if [ "$(cat "$WINEPREFIX/.ppp" 2>/dev/null)" != "$PUENTIA_PPP" ]; then

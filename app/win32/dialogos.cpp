@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -114,6 +115,57 @@ RECT AreaDeTrabajo(HWND ventana) {
   return monitor.rcWork;
 }
 
+// A button wide and tall enough for each of `textos` in the font selected into `dc`, with room
+// for the system's edges and the focus rectangle round the text; at least kAnchoBoton x kAltoBoton.
+SIZE MedidaBoton(HDC dc, std::span<const wchar_t* const> textos, UINT ppp) {
+  SIZE boton{Escalar(kAnchoBoton, ppp), Escalar(kAltoBoton, ppp)};
+  for (const wchar_t* en_boton : textos) {
+    RECT medida{0, 0, 0, 0};
+    DrawTextW(dc, en_boton, -1, &medida, DT_CALCRECT | DT_SINGLELINE);
+    boton.cx = std::max<LONG>(boton.cx, medida.right + 2 * Escalar(kMargen, ppp));
+    boton.cy = std::max<LONG>(boton.cy, medida.bottom + Escalar(kMargen, ppp));
+  }
+  return boton;
+}
+
+// The least client width that shows the whole title in the title bar's font `letra_titulo`,
+// beside the window's icon and the close button, with room to spare.
+int AnchoTitulo(HDC dc, const LOGFONTW& letra_titulo, UINT ppp) {
+  const Fuente fuente_titulo(CreateFontIndirectW(&letra_titulo));
+  const HGDIOBJ antes = SelectObject(dc, fuente_titulo.get());
+  RECT titulo{0, 0, 0, 0};
+  DrawTextW(dc, kTituloCajas, -1, &titulo, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, antes);
+  return titulo.right + Metrica(SM_CXSMICON, ppp) + 3 * Metrica(SM_CXSIZE, ppp) +
+         4 * Escalar(kMargen, ppp);
+}
+
+// Gives `caja` the frame of a client area of `ancho` x `alto`, keeping its top left corner but
+// staying in its monitor's work area.
+void Encajar(HWND caja, int ancho, int alto, UINT ppp) {
+  const SIZE marco = Marco(caja, ancho, alto, ppp);
+  const RECT area = AreaDeTrabajo(caja);
+  RECT donde;
+  GetWindowRect(caja, &donde);
+  const int x = std::max<int>(area.left, std::min<int>(donde.left, area.right - marco.cx));
+  const int y = std::max<int>(area.top, std::min<int>(donde.top, area.bottom - marco.cy));
+  SetWindowPos(caja, nullptr, x, y, marco.cx, marco.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Moves `caja` to the middle of its owner (or of the work area without one); the caller lays it
+// out again, which brings it back on the screen when the owner is near an edge.
+void Centrar(HWND caja) {
+  RECT caja_rect, sobre;
+  GetWindowRect(caja, &caja_rect);
+  HWND dueno = GetWindow(caja, GW_OWNER);
+  if (dueno == nullptr || !GetWindowRect(dueno, &sobre)) sobre = AreaDeTrabajo(caja);
+  const int ancho = caja_rect.right - caja_rect.left;
+  const int alto = caja_rect.bottom - caja_rect.top;
+  SetWindowPos(caja, nullptr, (sobre.left + sobre.right - ancho) / 2,
+               (sobre.top + sobre.bottom - alto) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The message wrapped at kAnchoTextoMaximo in the message font; the summary's longest line and all
 // its lines in the fixed font, plus the box's borders, margins and scroll bars; the title in
 // `letra_titulo`, the title bar's font.
@@ -123,28 +175,15 @@ void Medir(HWND caja, Caja& estado, const LOGFONTW& letra_titulo) {
   RECT texto{0, 0, estado.E(kAnchoTextoMaximo), 0};
   DrawTextW(dc, estado.texto.c_str(), -1, &texto, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   estado.medida_texto = {texto.right, texto.bottom};
-  // A button's text with room for the system's edges and the focus rectangle round it.
-  estado.boton = {estado.E(kAnchoBoton), estado.E(kAltoBoton)};
-  for (const wchar_t* en_boton : kTextosBotones) {
-    RECT medida{0, 0, 0, 0};
-    DrawTextW(dc, en_boton, -1, &medida, DT_CALCRECT | DT_SINGLELINE);
-    estado.boton.cx = std::max<LONG>(estado.boton.cx, medida.right + 2 * estado.E(kMargen));
-    estado.boton.cy = std::max<LONG>(estado.boton.cy, medida.bottom + estado.E(kMargen));
-  }
+  estado.boton = MedidaBoton(dc, kTextosBotones, estado.ppp);
   SelectObject(dc, estado.fija.get());
   RECT resumen{0, 0, 0, 0};
   DrawTextW(dc, estado.resumen.c_str(), -1, &resumen, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
   TEXTMETRICW fija{};
   GetTextMetricsW(dc, &fija);
-  const Fuente fuente_titulo(CreateFontIndirectW(&letra_titulo));
-  SelectObject(dc, fuente_titulo.get());
-  RECT titulo{0, 0, 0, 0};
-  DrawTextW(dc, kTituloCajas, -1, &titulo, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  estado.ancho_titulo = AnchoTitulo(dc, letra_titulo, estado.ppp);
   SelectObject(dc, antes);
   ReleaseDC(caja, dc);
-  // The title, the window's icon and the close button, with room to spare.
-  estado.ancho_titulo = titulo.right + Metrica(SM_CXSMICON, estado.ppp) +
-                        3 * Metrica(SM_CXSIZE, estado.ppp) + 4 * estado.E(kMargen);
 
   if (estado.resumen.empty()) return;
   const RECT area = AreaDeTrabajo(caja);
@@ -184,14 +223,7 @@ void Disponer(HWND caja, const Caja& estado) {
   SetDlgItemTextW(caja, kIdDetalles, estado.desplegada ? L"Ocultar detalles" : L"Detalles");
   ShowWindow(GetDlgItem(caja, kIdDetalles), con_detalles ? SW_SHOW : SW_HIDE);
 
-  const SIZE marco = Marco(caja, ancho, alto, estado.ppp);
-  const int ancho_marco = marco.cx;
-  const int alto_marco = marco.cy;
-  RECT donde;
-  GetWindowRect(caja, &donde);
-  const int x = std::max<int>(area.left, std::min<int>(donde.left, area.right - ancho_marco));
-  const int y = std::max<int>(area.top, std::min<int>(donde.top, area.bottom - alto_marco));
-  SetWindowPos(caja, nullptr, x, y, ancho_marco, alto_marco, SWP_NOZORDER | SWP_NOACTIVATE);
+  Encajar(caja, ancho, alto, estado.ppp);
 }
 
 // Enter presses "Aceptar" even while "Detalles" has the focus (the dialog manager would press the
@@ -233,17 +265,8 @@ void Componer(HWND caja, Caja& estado) {
           kIdResumen, estado.fija.get(), {}, WS_EX_CLIENTEDGE);
   Medir(caja, estado, metricas.lfCaptionFont);
   Disponer(caja, estado);
-
-  RECT caja_rect, sobre;
-  GetWindowRect(caja, &caja_rect);
-  HWND dueno = GetWindow(caja, GW_OWNER);
-  if (dueno == nullptr || !GetWindowRect(dueno, &sobre)) sobre = AreaDeTrabajo(caja);
-  const int ancho = caja_rect.right - caja_rect.left;
-  const int alto = caja_rect.bottom - caja_rect.top;
-  SetWindowPos(caja, nullptr, (sobre.left + sobre.right - ancho) / 2,
-               (sobre.top + sobre.bottom - alto) / 2, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Disponer(caja, estado);  // back on the screen, if the owner is near its edge
+  Centrar(caja);
+  Disponer(caja, estado);
   SetFocus(aceptar);
 }
 
@@ -317,6 +340,189 @@ void MostrarCajaConDetalles(HWND ventana, const std::wstring& texto, const std::
   estado.desplegada = desplegada && !estado.resumen.empty();
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &plantilla.dialogo, ventana, ProcedimientoCaja,
                           reinterpret_cast<LPARAM>(&estado));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The choice of one option: the text, the options in a list under it (the first one selected, the
+// list with the focus), and "Aceptar" (the default button) and "Cancelar" at the bottom right.
+// The list is as wide as its longest option as far as the screen allows (it scrolls sideways
+// beyond), and as tall as kFilasLista options.
+
+enum : int { kIdPregunta = 200, kIdOpciones };
+
+constexpr int kFilasLista = 8;
+constexpr int kAnchoListaMinimo = 300;
+// Between the text and the list it names.
+constexpr int kSobreLista = 6;
+constexpr const wchar_t* kTextosBotonesLista[] = {L"Aceptar", L"Cancelar"};
+
+struct Lista {
+  const std::wstring& texto;
+  const std::vector<std::wstring>& opciones;
+  Fuente fuente{};  // the system's message font
+  SIZE medida_texto{}, medida_lista{};
+  int ancho_opciones = 0;  // the longest option, with the room a list leaves round an item
+  SIZE boton{};
+  int ancho_titulo = 0;
+  UINT ppp = USER_DEFAULT_SCREEN_DPI;
+  std::optional<int> elegida{};
+
+  int E(int medida) const { return Escalar(medida, ppp); }
+};
+
+// The longest option, the list's size for it (within the work area), the text wrapped at the
+// list's width or kAnchoTextoMaximo, the buttons and the title.
+void Medir(HWND dialogo, Lista& estado, const LOGFONTW& letra_titulo) {
+  HDC dc = GetDC(dialogo);
+  const HGDIOBJ antes = SelectObject(dc, estado.fuente.get());
+  int mas_larga = 0;
+  for (const std::wstring& opcion : estado.opciones) {
+    RECT medida{0, 0, 0, 0};
+    DrawTextW(dc, opcion.c_str(), -1, &medida, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    mas_larga = std::max<int>(mas_larga, medida.right);
+  }
+  estado.ancho_opciones = mas_larga + estado.E(8);
+  const int filas = std::min<int>(static_cast<int>(estado.opciones.size()), kFilasLista);
+  const bool desplaza = static_cast<int>(estado.opciones.size()) > filas;
+  const RECT area = AreaDeTrabajo(dialogo);
+  const int cabe = area.right - area.left - 4 * estado.E(kMargen);
+  estado.medida_lista.cx =
+      std::min<int>(std::max<int>(estado.ancho_opciones + 2 * Metrica(SM_CXEDGE, estado.ppp) +
+                                      (desplaza ? Metrica(SM_CXVSCROLL, estado.ppp) : 0),
+                                  estado.E(kAnchoListaMinimo)),
+                    cabe);
+  const auto alto_fila =
+      static_cast<int>(SendDlgItemMessageW(dialogo, kIdOpciones, LB_GETITEMHEIGHT, 0, 0));
+  estado.medida_lista.cy = std::min<int>(filas * alto_fila + 2 * Metrica(SM_CYEDGE, estado.ppp),
+                                         (area.bottom - area.top) / 2);
+  RECT texto{0, 0, std::max<int>(estado.E(kAnchoTextoMaximo), estado.medida_lista.cx), 0};
+  DrawTextW(dc, estado.texto.c_str(), -1, &texto, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  estado.medida_texto = {texto.right, texto.bottom};
+  estado.boton = MedidaBoton(dc, kTextosBotonesLista, estado.ppp);
+  estado.ancho_titulo = AnchoTitulo(dc, letra_titulo, estado.ppp);
+  SelectObject(dc, antes);
+  ReleaseDC(dialogo, dc);
+}
+
+// Puts the list at `zona` with the options in it, the one selected before (the first one at the
+// start) still selected. A list box decides which scroll bars it needs as it changes, from the
+// room the ones it shows leave: emptied, told the width of its longest option and then moved, it
+// weighs that width against its new size before any row is in, so that a bar it needed at
+// another size (or at none, as it is created) does not narrow it into needing the other one too.
+void Rellenar(HWND lista, const Lista& estado, RECT zona) {
+  const LRESULT seleccionada = SendMessageW(lista, LB_GETCURSEL, 0, 0);
+  SendMessageW(lista, LB_RESETCONTENT, 0, 0);
+  SendMessageW(lista, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(estado.ancho_opciones), 0);
+  MoveWindow(lista, zona.left, zona.top, zona.right - zona.left, zona.bottom - zona.top, TRUE);
+  for (const std::wstring& opcion : estado.opciones) {
+    SendMessageW(lista, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(opcion.c_str()));
+  }
+  SendMessageW(lista, LB_SETCURSEL, seleccionada == LB_ERR ? 0 : seleccionada, 0);
+}
+
+// The text, the list as wide as the dialog under it, the two buttons on the right below; the
+// dialog keeps its top left corner but stays on the screen.
+void Disponer(HWND dialogo, const Lista& estado) {
+  const int margen = estado.E(kMargen);
+  const SIZE boton = estado.boton;
+  const int botones = 2 * boton.cx + estado.E(kEntreBotones);
+  int ancho = std::max<int>({estado.medida_texto.cx, estado.medida_lista.cx, botones});
+  ancho = std::max<int>(ancho + 2 * margen, estado.ancho_titulo);
+  const RECT area = AreaDeTrabajo(dialogo);
+  ancho = std::min<int>(ancho, area.right - area.left - 2 * margen);
+  const int ancho_lista = ancho - 2 * margen;
+  // Narrower than its longest option, the list shows its horizontal scroll bar under the rows.
+  const int dentro =
+      ancho_lista - 2 * Metrica(SM_CXEDGE, estado.ppp) -
+      (estado.opciones.size() > std::size_t{kFilasLista} ? Metrica(SM_CXVSCROLL, estado.ppp) : 0);
+  const int alto_lista = estado.medida_lista.cy +
+                         (estado.ancho_opciones > dentro ? Metrica(SM_CYHSCROLL, estado.ppp) : 0);
+  int y = margen;
+  MoveWindow(GetDlgItem(dialogo, kIdPregunta), margen, y, estado.medida_texto.cx,
+             estado.medida_texto.cy, TRUE);
+  y += estado.medida_texto.cy + estado.E(kSobreLista);
+  Rellenar(GetDlgItem(dialogo, kIdOpciones), estado,
+           {margen, y, margen + ancho_lista, y + alto_lista});
+  y += alto_lista + margen;
+  MoveWindow(GetDlgItem(dialogo, IDCANCEL), ancho - margen - boton.cx, y, boton.cx, boton.cy, TRUE);
+  MoveWindow(GetDlgItem(dialogo, IDOK), ancho - margen - botones, y, boton.cx, boton.cy, TRUE);
+  Encajar(dialogo, ancho, y + boton.cy + margen, estado.ppp);
+}
+
+// Creates the controls and opens the dialog centred over its owner (or the screen), the first
+// option selected and the list with the focus. The options go in as the list is laid out.
+void Componer(HWND dialogo, Lista& estado) {
+  SetWindowTextW(dialogo, kTituloCajas);
+  estado.ppp = PuntosDe(dialogo);
+  const NONCLIENTMETRICSW metricas = MetricasNoCliente(estado.ppp);
+  estado.fuente = Fuente(CreateFontIndirectW(&metricas.lfMessageFont));
+  // Windows names the list for a screen reader by the text right before it in this order; where
+  // the list's own window text is read instead (Wine), that is the same text.
+  Control(dialogo, L"STATIC", estado.texto.c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kIdPregunta,
+          estado.fuente.get());
+  HWND lista =
+      Control(dialogo, L"LISTBOX", estado.texto.c_str(),
+              WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+              kIdOpciones, estado.fuente.get(), {}, WS_EX_CLIENTEDGE);
+  Control(dialogo, L"BUTTON", L"Aceptar", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK,
+          estado.fuente.get());
+  Control(dialogo, L"BUTTON", L"Cancelar", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL,
+          estado.fuente.get());
+  Medir(dialogo, estado, metricas.lfCaptionFont);
+  Disponer(dialogo, estado);
+  Centrar(dialogo);
+  Disponer(dialogo, estado);
+  SetFocus(lista);
+}
+
+// Moved to a monitor of other dots per inch: measured and laid out again there.
+void CambiarPuntos(HWND dialogo, Lista& estado, UINT ppp, const RECT& propuesto) {
+  estado.ppp = ppp;
+  const NONCLIENTMETRICSW metricas = MetricasNoCliente(ppp);
+  estado.fuente = Fuente(CreateFontIndirectW(&metricas.lfMessageFont));
+  for (HWND hija = GetWindow(dialogo, GW_CHILD); hija != nullptr;
+       hija = GetWindow(hija, GW_HWNDNEXT)) {
+    SendMessageW(hija, WM_SETFONT, reinterpret_cast<WPARAM>(estado.fuente.get()), TRUE);
+  }
+  SetWindowPos(dialogo, nullptr, propuesto.left, propuesto.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Medir(dialogo, estado, metricas.lfCaptionFont);
+  Disponer(dialogo, estado);
+}
+
+void Tomar(HWND dialogo, Lista& estado) {
+  const auto seleccionada = SendDlgItemMessageW(dialogo, kIdOpciones, LB_GETCURSEL, 0, 0);
+  if (seleccionada != LB_ERR) estado.elegida = static_cast<int>(seleccionada);
+  EndDialog(dialogo, IDOK);
+}
+
+INT_PTR CALLBACK ProcedimientoLista(HWND dialogo, UINT mensaje, WPARAM w, LPARAM l) {
+  auto* estado = reinterpret_cast<Lista*>(GetWindowLongPtrW(dialogo, DWLP_USER));
+  switch (mensaje) {
+    case WM_DPICHANGED:
+      if (estado != nullptr) {
+        CambiarPuntos(dialogo, *estado, HIWORD(w), *reinterpret_cast<const RECT*>(l));
+        return TRUE;
+      }
+      break;
+    case WM_INITDIALOG:
+      SetWindowLongPtrW(dialogo, DWLP_USER, l);
+      Componer(dialogo, *reinterpret_cast<Lista*>(l));
+      return FALSE;  // the focus is set: on the list
+    case WM_COMMAND:
+      if (estado == nullptr) break;
+      // Enter reaches the dialog as IDOK while the list has the focus.
+      if (LOWORD(w) == IDOK || (LOWORD(w) == kIdOpciones && HIWORD(w) == LBN_DBLCLK)) {
+        Tomar(dialogo, *estado);
+        return TRUE;
+      }
+      if (LOWORD(w) == IDCANCEL) {
+        EndDialog(dialogo, IDCANCEL);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
 }
 
 }  // namespace
@@ -458,15 +664,15 @@ std::optional<fs::path> DialogosWin32::PedirCarpeta(HWND ventana, const fs::path
   return elegida;
 }
 
-// The kept sets in a question per set, newest first: the first one answered "Sí" is chosen.
 std::optional<int> DialogosWin32::Elegir(HWND ventana, const std::wstring& texto,
                                          const std::vector<std::wstring>& opciones) {
-  for (std::size_t i = 0; i < opciones.size(); ++i) {
-    if (Preguntar(ventana, texto + L"\n\n" + opciones[i] + L"\n\n¿Esta?")) {
-      return static_cast<int>(i);
-    }
-  }
-  return std::nullopt;
+  if (opciones.empty()) return std::nullopt;
+  PlantillaVacia plantilla{};
+  plantilla.dialogo.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  Lista estado{texto, opciones};
+  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &plantilla.dialogo, ventana,
+                          ProcedimientoLista, reinterpret_cast<LPARAM>(&estado));
+  return estado.elegida;
 }
 
 void DialogosWin32::MostrarError(HWND ventana, const std::wstring& texto) {

@@ -81,7 +81,8 @@ class Dialogos {
   virtual std::optional<std::filesystem::path> PedirCarpeta(
       HWND ventana, const std::filesystem::path& actual) = 0;
 
-  // A choice of one of `opciones` under `texto`: its place, or nothing when cancelled.
+  // A choice of one of `opciones` under `texto`, the first one proposed: its place, or nothing
+  // when cancelled.
   virtual std::optional<int> Elegir(HWND ventana, const std::wstring& texto,
                                     const std::vector<std::wstring>& opciones) = 0;
 };
@@ -117,8 +118,9 @@ class OpenDialogXML {
   OPENFILENAMEW parametros_{};
 };
 
-// The real dialogs: OpenDialogXML, the closing message with its details (a small dialog of our
-// own), and error boxes, all titled "Puentia".
+// The real dialogs: OpenDialogXML, the closing message with its details and the choice in a list
+// (small dialogs of our own), and the system's boxes for errors and questions, all titled
+// "Puentia".
 class DialogosWin32 : public Dialogos {
  public:
   // The file dialog opens in `carpeta_inicial` when it is asked for no folder of its own.

@@ -11,6 +11,15 @@
 //                                                     the example school, halfway through its steps
 //   main_form_win32_test --captura-detalles FILE      draws the closing message of that run, with
 //                                                     its details open, into FILE
+//   main_form_win32_test --captura-comprobar-y-deshacer FILE FILE
+//                                                     the messages of a check and of an undo from
+//                                                     the window's menu
+//   main_form_win32_test --captura-menu FILE          the window with its menu open
+//   main_form_win32_test --captura-carpeta FILE       the window with the folder dialog of
+//                                                     "Carpeta de trabajo…" over it
+//   main_form_win32_test --captura-deshacer-lista FILE
+//                                                     the list of kept sets that undo offers after
+//                                                     three exports
 #include <windows.h>
 
 #include <commctrl.h>
@@ -79,8 +88,14 @@ class DialogosFalsos : public Dialogos {
     }
     mensajes.push_back({false, texto, detalles, PunteroNormal()});
   }
-  std::optional<fs::path> PedirCarpeta(HWND, const fs::path&) override { return std::nullopt; }
-  std::optional<int> Elegir(HWND, const std::wstring&, const std::vector<std::wstring>&) override {
+  std::optional<fs::path> PedirCarpeta(HWND ventana, const fs::path& actual) override {
+    if (reales) return reales->PedirCarpeta(ventana, actual);
+    return std::nullopt;
+  }
+  // The newest kept set.
+  std::optional<int> Elegir(HWND ventana, const std::wstring& texto,
+                            const std::vector<std::wstring>& opciones) override {
+    if (reales) return reales->Elegir(ventana, texto, opciones);
     return 0;
   }
   void MostrarError(HWND, const std::wstring& texto) override {
@@ -96,7 +111,8 @@ class DialogosFalsos : public Dialogos {
   // The answer that takes the file the dialog proposes, as Enter does.
   inline static const fs::path kIntro = "<Intro>";
   std::deque<fs::path> respuestas;                        // one per dialog; none left cancels
-  std::unique_ptr<puentia::win32::DialogosWin32> reales;  // when set, the real closing message
+  // When set, the real closing message, folder dialog and list.
+  std::unique_ptr<puentia::win32::DialogosWin32> reales;
   std::vector<Mensaje> mensajes;
   std::vector<std::wstring> preguntas;
   bool esperar = true;  // the answer to every question
@@ -247,12 +263,11 @@ struct Imagen {
   }
 };
 
-Imagen Capturar(HWND ventana) {
+// The pixels of `zona` in the device context `origen`.
+Imagen Copiar(HDC origen, RECT zona) {
   Imagen imagen;
-  RECT cliente;
-  GetClientRect(ventana, &cliente);
-  imagen.ancho = cliente.right;
-  imagen.alto = cliente.bottom;
+  imagen.ancho = zona.right - zona.left;
+  imagen.alto = zona.bottom - zona.top;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = imagen.ancho;
@@ -261,18 +276,34 @@ Imagen Capturar(HWND ventana) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC pantalla = GetDC(ventana);
-  HDC memoria = CreateCompatibleDC(pantalla);
-  HBITMAP mapa = CreateDIBSection(pantalla, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC memoria = CreateCompatibleDC(origen);
+  HBITMAP mapa = CreateDIBSection(origen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   const HGDIOBJ antes = SelectObject(memoria, mapa);
-  BitBlt(memoria, 0, 0, imagen.ancho, imagen.alto, pantalla, 0, 0, SRCCOPY);
+  BitBlt(memoria, 0, 0, imagen.ancho, imagen.alto, origen, zona.left, zona.top, SRCCOPY);
   GdiFlush();
   const auto* pixeles = static_cast<const std::uint32_t*>(bits);
   imagen.bgra.assign(pixeles, pixeles + imagen.ancho * imagen.alto);
   SelectObject(memoria, antes);
   DeleteObject(mapa);
   DeleteDC(memoria);
+  return imagen;
+}
+
+Imagen Capturar(HWND ventana) {
+  RECT cliente;
+  GetClientRect(ventana, &cliente);
+  HDC pantalla = GetDC(ventana);
+  Imagen imagen = Copiar(pantalla, cliente);
   ReleaseDC(ventana, pantalla);
+  return imagen;
+}
+
+// What the screen shows in `zona` (screen pixels), whichever windows lie there: a window with its
+// frame, and a menu or a dialog over it.
+Imagen CapturarPantalla(RECT zona) {
+  HDC pantalla = GetDC(nullptr);
+  Imagen imagen = Copiar(pantalla, zona);
+  ReleaseDC(nullptr, pantalla);
   return imagen;
 }
 
@@ -559,22 +590,31 @@ TEST_F(MainFormWin32Test, OrdenDeTabulacion) {
       *MForm_, [&] { return GetActiveWindow() == Ventana() && GetFocus() == BExportar(); }));
 }
 
+// The name a screen reader gives `control`: empty when it has none, "<ninguno>" when the control
+// has no accessible object at all.
+std::wstring NombreAccesible(HWND control) {
+  IAccessible* objeto = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&objeto)))) {
+    return L"<ninguno>";
+  }
+  VARIANT yo{};
+  yo.vt = VT_I4;
+  yo.lVal = CHILDID_SELF;
+  BSTR nombre = nullptr;
+  objeto->get_accName(yo, &nombre);
+  std::wstring leido(nombre != nullptr ? nombre : L"");
+  SysFreeString(nombre);
+  objeto->Release();
+  return leido;
+}
+
 // A screen reader names the buttons by their command, not by their caption "Aceptar".
 TEST_F(MainFormWin32Test, NombresAccesibles) {
   for (const auto& a : puentia::disposicion::kAccesibles) {
     SCOPED_TRACE(std::string(a.nombre));
-    IAccessible* objeto = nullptr;
-    ASSERT_TRUE(SUCCEEDED(
-        AccessibleObjectFromWindow(MForm_->Boton(*a.boton), static_cast<DWORD>(OBJID_CLIENT),
-                                   __uuidof(IAccessible), reinterpret_cast<void**>(&objeto))));
-    VARIANT yo{};
-    yo.vt = VT_I4;
-    yo.lVal = CHILDID_SELF;
-    BSTR nombre = nullptr;
-    objeto->get_accName(yo, &nombre);
-    EXPECT_EQ(std::wstring(nombre != nullptr ? nombre : L""), Ancho(a.nombre));
-    SysFreeString(nombre);
-    objeto->Release();
+    EXPECT_EQ(NombreAccesible(MForm_->Boton(*a.boton)), Ancho(a.nombre));
   }
 }
 
@@ -653,13 +693,14 @@ TEST(OpenDialogXML, Parametros) {
 // dispatch.
 
 std::function<void(HWND)>* respuesta_pendiente = nullptr;
+const wchar_t* clase_pendiente = nullptr;
 
 void CALLBACK AlDialogo(HWND, UINT, UINT_PTR temporizador, DWORD) {
   HWND dialogo = nullptr;
   EnumThreadWindows(
       GetCurrentThreadId(),
       [](HWND ventana, LPARAM l) {
-        if (ClaseDe(ventana) != L"#32770" || !IsWindowVisible(ventana)) return TRUE;
+        if (ClaseDe(ventana) != clase_pendiente || !IsWindowVisible(ventana)) return TRUE;
         *reinterpret_cast<HWND*>(l) = ventana;
         return FALSE;
       },
@@ -671,9 +712,11 @@ void CALLBACK AlDialogo(HWND, UINT, UINT_PTR temporizador, DWORD) {
   respuesta(dialogo);
 }
 
-// Answers the next dialog box this thread shows with `respuesta`.
-void Responder(std::function<void(HWND)>& respuesta) {
+// Answers the next dialog box this thread shows with `respuesta`; or the next window of another
+// `clase`, such as "#32768" for a menu.
+void Responder(std::function<void(HWND)>& respuesta, const wchar_t* clase = L"#32770") {
   respuesta_pendiente = &respuesta;
+  clase_pendiente = clase;
   SetTimer(nullptr, 0, 20, AlDialogo);
 }
 
@@ -846,6 +889,119 @@ TEST(DialogosWin32, DetallesDelResumen) {
   EXPECT_EQ(despues, L"Detalles");
 }
 
+// The width of `texto` on one line in `control`'s font.
+int AnchoEn(HWND control, const std::wstring& texto) {
+  HDC dc = GetDC(control);
+  const HGDIOBJ antes =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT medida{0, 0, 0, 0};
+  DrawTextW(dc, texto.c_str(), -1, &medida, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, antes);
+  ReleaseDC(control, dc);
+  return medida.right;
+}
+
+// The messages a double click of the left button over the middle of `zona` gives `control`.
+// (Under Wine a button pressed through SendInput reaches a list box only as its release.)
+void DobleClic(HWND control, RECT zona) {
+  const LPARAM donde = MAKELPARAM((zona.left + zona.right) / 2, (zona.top + zona.bottom) / 2);
+  for (const UINT mensaje : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+    PostMessageW(control, mensaje, mensaje == WM_LBUTTONUP ? 0 : MK_LBUTTON, donde);
+  }
+}
+
+// The choice of a kept set in a list: the text over it (which names the list for a screen
+// reader), every option, the first one selected and the list with the focus, wide enough for the
+// longest option; "Aceptar" the default button, and "Cancelar". Down and Enter take the second
+// option, a double click takes the one under the pointer, and Escape or "Cancelar" give nothing.
+TEST(DialogosWin32, ElegirEnUnaLista) {
+  puentia::win32::DialogosWin32 dialogos(fs::temp_directory_path());
+  const std::wstring texto = L"Elija el juego de tablas al que volver:";
+  const std::vector<std::wstring> opciones = {
+      L"1. 2026-12-13 09:41:07, \"C:\\KTEMP\\instituto.xml\": ASIGNOMT 16, PROFT 20, AULAT 8, "
+      L"CURSOST 4, GRUPOST 8, ASIGT 60, DIASHORAST 49",
+      L"2. 2026-12-12 18:02:55, \"C:\\KTEMP\\centro ñ.xml\": PROFT 20",
+      L"3. 2026-12-11 08:00:00, \"C:\\KTEMP\\instituto.xml\": no había tablas"};
+  const struct {
+    const char* nombre;
+    std::function<void(HWND dialogo, HWND lista)> responder;
+    std::optional<int> elegida;
+  } casos[] = {
+      {"Abajo e Intro",
+       [](HWND, HWND) {
+         Teclas({VK_DOWN});
+         Teclas({VK_RETURN});
+       },
+       1},
+      {"doble clic en la tercera",
+       [](HWND, HWND lista) {
+         RECT fila{};
+         SendMessageW(lista, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&fila));
+         DobleClic(lista, fila);
+       },
+       2},
+      {"Escape", [](HWND, HWND) { Teclas({VK_ESCAPE}); }, std::nullopt},
+      {"Cancelar",
+       [](HWND dialogo, HWND) {
+         SendMessageW(HijaConTexto(dialogo, L"Button", L"Cancelar"), BM_CLICK, 0, 0);
+       },
+       std::nullopt},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Caja caja;
+    HWND lista = nullptr, aceptar = nullptr, cancelar = nullptr, por_defecto = nullptr;
+    HWND foco = nullptr;
+    std::vector<std::wstring> vistas;
+    LRESULT seleccionada = LB_ERR;
+    std::wstring nombre;
+    int ancho_lista = 0, ancho_mas_larga = 0;
+    UINT_PTR reserva = 0;
+    std::function<void(HWND)> responder = [&](HWND dialogo) {
+      caja = LeerCaja(dialogo);
+      for (HWND hija : Hijas(dialogo)) {
+        if (ClaseDe(hija) == L"ListBox") lista = hija;
+      }
+      aceptar = HijaConTexto(dialogo, L"Button", L"Aceptar");
+      cancelar = HijaConTexto(dialogo, L"Button", L"Cancelar");
+      por_defecto = GetDlgItem(dialogo, LOWORD(SendMessageW(dialogo, DM_GETDEFID, 0, 0)));
+      foco = GetFocus();
+      reserva = SetTimer(nullptr, 0, 3000, CerrarPorReserva);
+      if (lista == nullptr) return;
+      for (int i = 0; i < SendMessageW(lista, LB_GETCOUNT, 0, 0); ++i) {
+        std::wstring opcion(static_cast<std::size_t>(SendMessageW(lista, LB_GETTEXTLEN, i, 0)),
+                            L'\0');
+        SendMessageW(lista, LB_GETTEXT, i, reinterpret_cast<LPARAM>(opcion.data()));
+        vistas.push_back(opcion);
+        ancho_mas_larga = std::max(ancho_mas_larga, AnchoEn(lista, opcion));
+      }
+      seleccionada = SendMessageW(lista, LB_GETCURSEL, 0, 0);
+      nombre = NombreAccesible(lista);
+      RECT interior;
+      GetClientRect(lista, &interior);
+      ancho_lista = interior.right;
+      c.responder(dialogo, lista);
+    };
+    reserva_usada = false;
+    Responder(responder);
+    const std::optional<int> elegida = dialogos.Elegir(nullptr, texto, opciones);
+    KillTimer(nullptr, reserva);
+    EXPECT_FALSE(reserva_usada) << "the dialog did not take the answer";
+    EXPECT_EQ(elegida, c.elegida);
+    EXPECT_EQ(caja.titulo, L"Puentia");
+    EXPECT_EQ(caja.texto, texto);
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(vistas, opciones);
+    EXPECT_EQ(seleccionada, 0);
+    EXPECT_EQ(foco, lista);
+    EXPECT_EQ(nombre, texto);
+    EXPECT_GE(ancho_lista, ancho_mas_larga);
+    ASSERT_NE(aceptar, nullptr);
+    EXPECT_NE(cancelar, nullptr);
+    EXPECT_EQ(por_defecto, aceptar);
+  }
+}
+
 // OpenDialogXML opens in its folder; the name of a document typed without its extension comes
 // back with it, and cancelling gives nothing.
 TEST(DialogosWin32, OpenDialogXML) {
@@ -979,8 +1135,29 @@ TEST(Disposicion, LaVentanaCabeACadaEscala) {
   EXPECT_TRUE(Dentro(ZonaEnPadre(MForm.Barra()), abajo));
 }
 
-// The closing message with its details open, at the display's dots per inch: whole on the screen,
-// every control inside it, and every text within its control, the buttons' included.
+// `caja` at the display's dots per inch: whole on the screen, every control inside it, and every
+// text within its control, the buttons' included (a box that scrolls aside).
+void ComprobarQueCabe(HWND caja) {
+  RECT marco, cliente;
+  GetWindowRect(caja, &marco);
+  GetClientRect(caja, &cliente);
+  EXPECT_TRUE(Dentro(marco, AreaDeTrabajo(caja)))
+      << Texto(marco) << " off " << Texto(AreaDeTrabajo(caja));
+  for (HWND hija : Hijas(caja)) {
+    if (!IsWindowVisible(hija)) continue;
+    SCOPED_TRACE(puentia::Utf8FromWide(TextoDe(hija)).substr(0, 20));
+    const RECT zona = ZonaEnPadre(hija);
+    EXPECT_TRUE(Dentro(zona, cliente)) << Texto(zona) << " outside " << Texto(cliente);
+    if (ClaseDe(hija) == L"Edit" || ClaseDe(hija) == L"ListBox") continue;  // they scroll
+    const bool boton = ClaseDe(hija) == L"Button";
+    const SIZE texto = MedidaDelTexto(hija, !boton);
+    const int bordes = boton ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
+    EXPECT_LE(texto.cx + bordes, zona.right - zona.left);
+    EXPECT_LE(texto.cy + bordes, zona.bottom - zona.top);
+  }
+}
+
+// The closing message with its details open, at the display's dots per inch.
 TEST(Disposicion, ElMensajeDeCierreCabeACadaEscala) {
   const UINT ppp = PuntosDeLaPantalla();
   SCOPED_TRACE(std::to_string(ppp) + " ppp");
@@ -993,27 +1170,49 @@ TEST(Disposicion, ElMensajeDeCierreCabeACadaEscala) {
     if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
       SendMessageW(detalles, BM_CLICK, 0, 0);
     }
-    RECT marco, cliente;
-    GetWindowRect(caja, &marco);
-    GetClientRect(caja, &cliente);
-    EXPECT_TRUE(Dentro(marco, AreaDeTrabajo(caja)))
-        << Texto(marco) << " off " << Texto(AreaDeTrabajo(caja));
-    for (HWND hija : Hijas(caja)) {
-      if (!IsWindowVisible(hija)) continue;
-      SCOPED_TRACE(puentia::Utf8FromWide(TextoDe(hija)).substr(0, 20));
-      const RECT zona = ZonaEnPadre(hija);
-      EXPECT_TRUE(Dentro(zona, cliente)) << Texto(zona) << " outside " << Texto(cliente);
-      if (ClaseDe(hija) == L"Edit") continue;  // it scrolls
-      const bool boton = ClaseDe(hija) == L"Button";
-      const SIZE texto = MedidaDelTexto(hija, !boton);
-      const int bordes = boton ? 2 * GetSystemMetrics(SM_CXEDGE) : 0;
-      EXPECT_LE(texto.cx + bordes, zona.right - zona.left);
-      EXPECT_LE(texto.cy + bordes, zona.bottom - zona.top);
-    }
+    ComprobarQueCabe(caja);
     SendMessageW(caja, WM_COMMAND, IDOK, 0);
   };
   Responder(medir);
   dialogos.Informar(nullptr, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen.Texto()));
+  EXPECT_TRUE(visto);
+}
+
+// The choice in a list at the display's dots per inch, with an option wider than the screen: the
+// list scrolls sideways to that option's end.
+TEST(Disposicion, LaListaCabeACadaEscala) {
+  const UINT ppp = PuntosDeLaPantalla();
+  SCOPED_TRACE(std::to_string(ppp) + " ppp");
+  std::wstring lejos = L"C:";
+  for (int i = 0; i < 12; ++i) lejos += L"\\Horarios del curso " + std::to_wstring(2020 + i);
+  const std::vector<std::wstring> opciones = {
+      L"1. 2026-12-13 09:41:07, \"C:\\KTEMP\\instituto.xml\": PROFT 20",
+      L"2. 2026-12-12 18:02:55, \"" + lejos + L"\\instituto.xml\": PROFT 20, AULAT 8"};
+  puentia::win32::DialogosWin32 dialogos;
+  bool visto = false;
+  std::function<void(HWND)> medir = [&](HWND caja) {
+    visto = true;
+    ComprobarQueCabe(caja);
+    HWND lista = nullptr;
+    for (HWND hija : Hijas(caja)) {
+      if (ClaseDe(hija) == L"ListBox") lista = hija;
+    }
+    if (lista != nullptr) {
+      SCROLLBARINFO barra{};
+      barra.cbSize = sizeof(barra);
+      GetScrollBarInfo(lista, OBJID_HSCROLL, &barra);
+      EXPECT_FALSE(barra.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE));
+      SCROLLINFO recorrido{};
+      recorrido.cbSize = sizeof(recorrido);
+      recorrido.fMask = SIF_RANGE;
+      GetScrollInfo(lista, SB_HORZ, &recorrido);
+      EXPECT_GE(recorrido.nMax + 1, AnchoEn(lista, opciones[1]));
+    }
+    SendMessageW(caja, WM_COMMAND, IDCANCEL, 0);
+  };
+  Responder(medir);
+  EXPECT_EQ(dialogos.Elegir(nullptr, L"Elija el juego de tablas al que volver:", opciones),
+            std::nullopt);
   EXPECT_TRUE(visto);
 }
 
@@ -1053,7 +1252,9 @@ class ComandosWin32Test : public ::testing::Test {
   // and counts only: rows enough that the run lasts long enough to be watched.
   void SolucLarga(std::size_t filas) const {
     namespace SOLUC = puentia::tables::SOLUC;
-    auto soluc = puentia::tables::Table::Create(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, SOLUC::kTabla.name), SOLUC::kTabla.fields, puentia::tables::Access::Shared, puentia::Env::Default());
+    auto soluc = puentia::tables::Table::Create(
+        puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, SOLUC::kTabla.name),
+        SOLUC::kTabla.fields, puentia::tables::Access::Shared, puentia::Env::Default());
     for (std::size_t i = 0; i < filas; ++i) {
       soluc.Append();
       soluc.SetString(SOLUC::PROF, "AJEN");
@@ -1125,17 +1326,23 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
   namespace tables = puentia::tables;
   for (const auto& tabla : tables::kTablasExportadas) {
     SCOPED_TRACE(std::string(tabla.name));
-    EXPECT_EQ(
-        tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tabla.name), puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(),
-        tables::Table::Open(tables::TableFile(puentia::Env::Default(), PUENTIA_TABLAS_EJEMPLO, tabla.name), puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount());
+    EXPECT_EQ(tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tabla.name),
+                                  puentia::tables::Access::Shared, puentia::Env::Default())
+                  .RecordCount(),
+              tables::Table::Open(
+                  tables::TableFile(puentia::Env::Default(), PUENTIA_TABLAS_EJEMPLO, tabla.name),
+                  puentia::tables::Access::Shared, puentia::Env::Default())
+                  .RecordCount());
   }
-  const auto resultado =
-      puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml", puentia::Env::Default());
+  const auto resultado = puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml",
+                                                         puentia::Env::Default());
   puentia::xmldoc::ListReader profesores(resultado, "/SERVICIO/SALIDAS/listasal");
   EXPECT_GT(profesores.RowCount(), 0u);
-  EXPECT_EQ(
-      profesores.RowCount(),
-      tables::Table::Open(tables::TableFile(puentia::Env::Default(), KTEMP_, tables::PROFT::kTabla.name), puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount());
+  EXPECT_EQ(profesores.RowCount(),
+            tables::Table::Open(
+                tables::TableFile(puentia::Env::Default(), KTEMP_, tables::PROFT::kTabla.name),
+                puentia::tables::Access::Shared, puentia::Env::Default())
+                .RecordCount());
 
   const fs::path otra = raiz_ / "otra";
   fs::create_directories(otra);
@@ -1143,8 +1350,9 @@ TEST_F(ComandosWin32Test, CentroDeEjemplo) {
   EXPECT_EQ(dialogos_->mensajes[0].detalles,
             Ancho(puentia::inbound::Exportar(instituto_, otra, puentia::Env::Default()).Texto() +
                   std::string(puentia::ventana::kTablasGuardadasEnVentana) + "\n"));
-  EXPECT_EQ(dialogos_->mensajes[1].detalles,
-            Ancho(puentia::outbound::Importar(instituto_, KTEMP_, puentia::Env::Default()).Texto()));
+  EXPECT_EQ(
+      dialogos_->mensajes[1].detalles,
+      Ancho(puentia::outbound::Importar(instituto_, KTEMP_, puentia::Env::Default()).Texto()));
 }
 
 // The error's text in an error box over the default pointer, no closing message, and neither the
@@ -1180,7 +1388,8 @@ TEST_F(ComandosWin32Test, DocumentoQueFalla) {
     SetUp();
     const fs::path elegido = dalmora_ / L"centro ñ€.xml";
     puentia::testing::WriteBytes(elegido, c.documento(puentia::testing::ReadBytes(instituto_)));
-    if (c.sin_soluc) fs::remove(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, "SOLUC"));
+    if (c.sin_soluc)
+      fs::remove(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, "SOLUC"));
     // Nothing changes but the working folder's log, which notes the failed run.
     const auto sin_registro = [this] {
       auto todo = puentia::testing::Snapshot(raiz_);
@@ -1405,15 +1614,147 @@ int CapturarDetalles(const fs::path& archivo) {
   return guardada ? 0 : 1;
 }
 
+// Lets the thread's messages be handled for a moment, inside whatever loop runs: a dialog that
+// fills itself after opening (the folder dialog's tree) is whole afterwards.
+void Asentar() {
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < hasta) {
+    MSG mensaje;
+    while (PeekMessageW(&mensaje, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&mensaje);
+      DispatchMessageW(&mensaje);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The screen's rectangle that holds both `ventana` and `encima`, frames included.
+RECT Juntas(HWND ventana, HWND encima) {
+  RECT una, otra, juntas;
+  GetWindowRect(ventana, &una);
+  GetWindowRect(encima, &otra);
+  UnionRect(&juntas, &una, &otra);
+  return juntas;
+}
+
+// What lies around the window in a picture of the screen: the desktop, a window of the system's
+// desktop colour over the whole screen, beneath every other (without one, Xvfb shows black
+// there). And the glyphs of Wine's own Marlett font, which draw the frame's buttons and the
+// marks of the system menu, where this Wine does not find that font by itself (it then draws
+// letters and digits in their place).
+class Escritorio {
+ public:
+  Escritorio() {
+    AddFontResourceExW(L"Z:\\usr\\share\\wine\\fonts\\marlett.ttf", FR_PRIVATE, nullptr);
+    WNDCLASSW clase{};
+    clase.lpfnWndProc = DefWindowProcW;
+    clase.hInstance = GetModuleHandleW(nullptr);
+    clase.hbrBackground = GetSysColorBrush(COLOR_DESKTOP);
+    clase.lpszClassName = L"PuentiaEscritorio";
+    RegisterClassW(&clase);
+    ventana_ =
+        CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, clase.lpszClassName, L"",
+                        WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                        GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, clase.hInstance, nullptr);
+    SetWindowPos(ventana_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  Escritorio(const Escritorio&) = delete;
+  Escritorio& operator=(const Escritorio&) = delete;
+  ~Escritorio() { DestroyWindow(ventana_); }
+
+ private:
+  HWND ventana_ = nullptr;
+};
+
+// The window with its menu open (Alt+Space) and the pointer on the first of the program's
+// entries, the window and the menu as the screen shows them, drawn into `archivo`.
+int CapturarMenu(const fs::path& archivo) {
+  const Escritorio escritorio;
+  TMForm MForm(fs::temp_directory_path(), std::make_unique<DialogosFalsos>());
+  if (!Mostrar(MForm)) return 1;
+  HMENU menu = GetSystemMenu(MForm.Handle(), FALSE);
+  const std::wstring primera = Ancho(puentia::disposicion::kMenu[0].texto);
+  UINT donde = 0;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t texto[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), texto, 128, MF_BYPOSITION);
+    if (std::wstring_view(texto).starts_with(primera)) donde = static_cast<UINT>(i);
+  }
+  bool guardada = false;
+  std::function<void(HWND)> capturar = [&](HWND abierto) {
+    Asentar();
+    guardada = GuardarPng(CapturarPantalla(Juntas(MForm.Handle(), abierto)), archivo);
+    EndMenu();
+  };
+  // The pointer's move reaches the menu's own loop before the timer that then draws it.
+  std::function<void(HWND)> senalar = [&](HWND) {
+    RECT entrada{};
+    GetMenuItemRect(MForm.Handle(), menu, donde, &entrada);
+    INPUT mover{};
+    mover.type = INPUT_MOUSE;
+    mover.mi.dx = MulDiv(entrada.left + 40, 65536, GetSystemMetrics(SM_CXSCREEN));
+    mover.mi.dy = MulDiv((entrada.top + entrada.bottom) / 2, 65536, GetSystemMetrics(SM_CYSCREEN));
+    mover.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &mover, sizeof(mover));
+    Responder(capturar, L"#32768");
+  };
+  Responder(senalar, L"#32768");
+  SendMessageW(MForm.Handle(), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+  return guardada ? 0 : 1;
+}
+
+// "Carpeta de trabajo…" from the window's menu on the usual working folder, C:\KTEMP (made for
+// the picture when there is none): the folder dialog as it opens over the window, both as the
+// screen shows them, drawn into `archivo`; then cancelled.
+int CapturarCarpeta(const fs::path& archivo) {
+  const Escritorio escritorio;
+  const fs::path KTEMP = "C:\\KTEMP";
+  std::error_code error;
+  const bool hecha = fs::create_directory(KTEMP, error);
+  auto dialogos = std::make_unique<DialogosFalsos>();
+  dialogos->reales = std::make_unique<puentia::win32::DialogosWin32>();
+  bool guardada = false;
+  {
+    TMForm MForm(KTEMP, std::move(dialogos));
+    if (Mostrar(MForm)) {
+      std::function<void(HWND)> capturar = [&](HWND dialogo) {
+        Asentar();
+        guardada = GuardarPng(CapturarPantalla(Juntas(MForm.Handle(), dialogo)), archivo);
+        SendMessageW(dialogo, WM_COMMAND, IDCANCEL, 0);
+      };
+      Responder(capturar);
+      MForm.Hacer(puentia::disposicion::Accion::Carpeta);
+    }
+  }
+  if (hecha) fs::remove(KTEMP, error);
+  return guardada ? 0 : 1;
+}
+
+// The inbound command from the window on `documento`, to its end; whether it ended in time.
+bool ExportarDesdeLaVentana(TMForm& MForm, DialogosFalsos& falsos, const fs::path& documento) {
+  falsos.respuestas.push_back(documento);
+  MForm.BExportarClick();
+  return EsperarA(
+      MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60));
+}
+
+// A copy of the example school in `carpeta`: the pictures show the path a user's Windows gives.
+fs::path CopiaDelEjemplo(const fs::path& carpeta) {
+  const fs::path documento = carpeta / "instituto.xml";
+  fs::copy_file(PUENTIA_EJEMPLO, documento);
+  return documento;
+}
+
 // From the window's menu, in a working folder of its own: "Comprobar un documento…" on the
 // example school (its message, details open, into `comprobar`), the export it offers, a second
-// export, "Deshacer la última exportación…" (its message into `deshacer`) and "Abrir el registro"
-// (into `registro`).
+// export, "Deshacer la última exportación…" on the newest kept set (its message into `deshacer`)
+// and "Abrir el registro" (into `registro`).
 int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshacer,
                                const fs::path& registro) {
   const puentia::testing::TempFolder carpeta;
   const fs::path KTEMP = carpeta.path() / "KTEMP";
   fs::create_directories(KTEMP);
+  const fs::path documento = CopiaDelEjemplo(carpeta.path());
   auto dialogos = std::make_unique<DialogosFalsos>();
   DialogosFalsos& falsos = *dialogos;
   TMForm MForm(KTEMP, std::move(dialogos));
@@ -1433,22 +1774,28 @@ int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshac
   falsos.reales = std::make_unique<puentia::win32::DialogosWin32>();
   auto primera = capturar_en(comprobar);
   Responder(primera);
-  falsos.respuestas.push_back(PUENTIA_EJEMPLO);
+  falsos.respuestas.push_back(documento);
   MForm.Hacer(puentia::disposicion::Accion::Comprobar);  // then exports, as offered
   auto sin_reales = std::move(falsos.reales);
   if (!EsperarA(
           MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
     return 1;
   }
-  falsos.respuestas.push_back(PUENTIA_EJEMPLO);
-  MForm.BExportarClick();
-  if (!EsperarA(
-          MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
-    return 1;
-  }
+  if (!ExportarDesdeLaVentana(MForm, falsos, documento)) return 1;
   falsos.reales = std::move(sin_reales);
+  // With more than one kept set, their list comes first: Enter takes the newest.
   auto segunda = capturar_en(deshacer);
-  Responder(segunda);
+  std::function<void(HWND)> la_mas_nueva = [&](HWND dialogo) {
+    const std::vector<HWND> hijas = Hijas(dialogo);
+    if (std::none_of(hijas.begin(), hijas.end(),
+                     [](HWND hija) { return ClaseDe(hija) == L"ListBox"; })) {
+      segunda(dialogo);
+      return;
+    }
+    Responder(segunda);
+    SendMessageW(dialogo, WM_COMMAND, IDOK, 0);
+  };
+  Responder(la_mas_nueva);
   MForm.Hacer(puentia::disposicion::Accion::Deshacer);
   if (!EsperarA(
           MForm, [&] { return !MForm.EnMarcha() && guardadas == 2; }, nullptr,
@@ -1461,6 +1808,35 @@ int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshac
   return guardadas == 3 ? 0 : 1;
 }
 
+// "Deshacer la última exportación…" after three exports of the example school in a working
+// folder of its own: the list of the kept sets drawn into `archivo`; then cancelled.
+int CapturarDeshacerLista(const fs::path& archivo) {
+  const puentia::testing::TempFolder carpeta;
+  const fs::path KTEMP = carpeta.path() / "KTEMP";
+  fs::create_directories(KTEMP);
+  const fs::path documento = CopiaDelEjemplo(carpeta.path());
+  auto dialogos = std::make_unique<DialogosFalsos>();
+  DialogosFalsos& falsos = *dialogos;
+  TMForm MForm(KTEMP, std::move(dialogos));
+  if (!Mostrar(MForm)) return 1;
+  for (int i = 0; i < 3; ++i) {
+    if (!ExportarDesdeLaVentana(MForm, falsos, documento)) return 1;
+    // A second apart: each kept set is named by the time of its export.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  falsos.reales = std::make_unique<puentia::win32::DialogosWin32>();
+  bool guardada = false;
+  std::function<void(HWND)> capturar = [&](HWND lista) {
+    RedrawWindow(lista, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    guardada = GuardarPng(Capturar(lista), archivo);
+    SendMessageW(lista, WM_COMMAND, IDCANCEL, 0);
+  };
+  Responder(capturar);
+  MForm.Hacer(puentia::disposicion::Accion::Deshacer);
+  return guardada && falsos.mensajes.size() == 3 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1468,12 +1844,22 @@ int main(int argc, char** argv) {
   InitCommonControlsEx(&controles);
   // As the program does: COM for the folder dialog.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const struct {
+    std::string_view opcion;
+    int (*capturar)(const fs::path& archivo);
+  } capturas[] = {
+      {"--captura-en-marcha", CapturarEnMarcha},
+      {"--captura-detalles", CapturarDetalles},
+      {"--captura-menu", CapturarMenu},
+      {"--captura-carpeta", CapturarCarpeta},
+      {"--captura-deshacer-lista", CapturarDeshacerLista},
+  };
   for (int i = 1; i < argc; ++i) {
-    const std::string_view opcion = argv[i];
-    if (opcion != "--captura-en-marcha" && opcion != "--captura-detalles") continue;
-    if (i + 1 >= argc) return 2;
-    return opcion == "--captura-en-marcha" ? CapturarEnMarcha(fs::path(argv[i + 1]))
-                                           : CapturarDetalles(fs::path(argv[i + 1]));
+    for (const auto& captura : capturas) {
+      if (argv[i] != captura.opcion) continue;
+      if (i + 1 >= argc) return 2;
+      return captura.capturar(fs::path(argv[i + 1]));
+    }
   }
   for (int i = 1; i + 3 < argc; ++i) {
     if (std::string_view(argv[i]) != "--captura-comprobar-y-deshacer") continue;
