@@ -1776,6 +1776,11 @@ int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshac
   Responder(primera);
   falsos.respuestas.push_back(documento);
   MForm.Hacer(puentia::disposicion::Accion::Comprobar);  // then exports, as offered
+  // The check's message is drawn; the export's, which comes after it, is not.
+  if (!EsperarA(
+          MForm, [&] { return guardadas == 1; }, nullptr, std::chrono::seconds(60))) {
+    return 1;
+  }
   auto sin_reales = std::move(falsos.reales);
   if (!EsperarA(
           MForm, [&] { return !MForm.EnMarcha(); }, nullptr, std::chrono::seconds(60))) {
