@@ -18,6 +18,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QListView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -111,13 +112,18 @@ constexpr int kLineasDeDetalles = 20;
 // What a box with its details unfolded takes besides them: title bar, text, buttons, margins.
 constexpr int kAltoSinDetalles = 220;
 
+// The width of the work area of the screen `ventana` is on, less a margin each side.
+int AnchoDisponible(const QWidget& ventana) {
+  const QScreen* pantalla = ventana.screen() ? ventana.screen() : QGuiApplication::primaryScreen();
+  return pantalla ? pantalla->availableGeometry().width() - 2 * kMargenPantalla : kAnchoSinPantalla;
+}
+
 // A box's width is what its layout needs at the least (Qt sizes it so, just before showing it): a
 // blank row as wide as the title needs, or as the details' longest line needs, keeps it from
 // cutting the title and from growing sideways when the details unfold.
 void Ensanchar(QMessageBox& caja) {
   const QScreen* pantalla = caja.screen() ? caja.screen() : QGuiApplication::primaryScreen();
-  const int disponible =
-      pantalla ? pantalla->availableGeometry().width() - 2 * kMargenPantalla : kAnchoSinPantalla;
+  const int disponible = AnchoDisponible(caja);
   int ancho = std::max(kAnchoMinimoCaja,
                        caja.fontMetrics().horizontalAdvance(caja.windowTitle()) + kMarcoDelTitulo);
   if (auto* cuadro = caja.findChild<QTextEdit*>()) {
@@ -259,9 +265,27 @@ std::optional<QString> DialogosQt::PedirCarpeta(QWidget* ventana, const QString&
 
 std::optional<int> DialogosQt::Elegir(QWidget* ventana, const QString& texto,
                                       const QStringList& opciones) {
-  bool aceptado = false;
-  const QString elegida = QInputDialog::getItem(ventana, QApplication::applicationName(), texto,
-                                                opciones, 0, false, &aceptado);
-  if (!aceptado) return std::nullopt;
-  return static_cast<int>(opciones.indexOf(elegida));
+  // A list with every option in view, the first one selected, rather than a drop-down: Enter or a
+  // double click takes one, Escape none.
+  QInputDialog dialogo(ventana);
+  dialogo.setWindowTitle(QApplication::applicationName());
+  dialogo.setLabelText(texto);
+  dialogo.setOption(QInputDialog::UseListViewForComboBoxItems);
+  dialogo.setComboBoxItems(opciones);
+  dialogo.setTextValue(opciones.value(0));
+  if (auto* lista = dialogo.findChild<QListView*>()) {
+    QObject::connect(lista, &QListView::activated, &dialogo, &QDialog::accept);
+    lista->setFocus();
+    // Every option whole, as far as the screen allows.
+    int ancho = 0;
+    for (const QString& opcion : opciones) {
+      ancho = std::max(ancho, lista->fontMetrics().horizontalAdvance(opcion));
+    }
+    lista->setMinimumWidth(
+        std::min(ancho + 4 * lista->frameWidth() + 24, AnchoDisponible(dialogo) - 40));
+  }
+  if (dialogo.exec() != QDialog::Accepted) return std::nullopt;
+  const qsizetype elegida = opciones.indexOf(dialogo.textValue());
+  if (elegida < 0) return std::nullopt;
+  return static_cast<int>(elegida);
 }

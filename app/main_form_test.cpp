@@ -8,7 +8,7 @@
 //   main_form_test --captura-detalles FILE      draws the closing message of that run, with its
 //                                               details open, into FILE
 //   main_form_test --captura-menu FILE          draws the window with its menu open
-//   main_form_test --captura-comprobar-y-deshacer CHECK UNDO LOG
+//   main_form_test --captura-comprobar-y-deshacer CHECK UNDO LOG LIST
 //                                               a check, an export, an undo and the log from the
 //                                               menu, each message into its FILE
 //   main_form_test --captura-carpeta MISSING DIALOG
@@ -27,6 +27,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -458,6 +459,25 @@ class MainFormTest : public QObject {
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     QVERIFY(!dialogos.PedirArchivo(MForm_.get(), QString(), en_carpeta).has_value());
 
+    // The kept sets in a list, every one in view: keys choose, Escape chooses none.
+    const QStringList conjuntos{QStringLiteral("1. 2026-12-13 09:00:02, \"centro.xml\": PROFT 20"),
+                                QStringLiteral("2. 2026-12-13 09:00:01, \"centro.xml\": PROFT 19"),
+                                QStringLiteral("3. 2026-12-13 09:00:00: no había tablas")};
+    for (const auto& [teclas, esperado] :
+         {std::pair{QList<Qt::Key>{Qt::Key_Down, Qt::Key_Return}, std::optional<int>(1)},
+          std::pair{QList<Qt::Key>{Qt::Key_Return}, std::optional<int>(0)},
+          std::pair{QList<Qt::Key>{Qt::Key_Down, Qt::Key_Escape}, std::optional<int>()}}) {
+      QTimer::singleShot(0, [&, teclas = teclas] {
+        auto* lista = QApplication::activeModalWidget()->findChild<QListView*>();
+        QVERIFY(lista != nullptr);
+        QCOMPARE(lista->model()->rowCount(), 3);
+        QVERIFY(lista->width() >= lista->fontMetrics().horizontalAdvance(conjuntos[0]));
+        QCOMPARE(QApplication::activeModalWidget()->focusWidget(), lista);  // once it is active
+        for (Qt::Key tecla : teclas) QTest::keyClick(lista, tecla);
+      });
+      QCOMPARE(dialogos.Elegir(MForm_.get(), QStringLiteral("Elija:"), conjuntos), esperado);
+    }
+
     QString texto, detalles;
     QMessageBox::Icon icono = QMessageBox::NoIcon;
     auto leer_caja = [&] {
@@ -533,8 +553,22 @@ class DialogosDeCaptura : public Dialogos {
   std::optional<QString> PedirCarpeta(QWidget*, const QString&, const QStringList&) override {
     return std::nullopt;
   }
-  std::optional<int> Elegir(QWidget*, const QString&, const QStringList&) override { return 0; }
+  // The first option; the real list, drawn into `lista` first, when it is given.
+  std::optional<int> Elegir(QWidget* ventana, const QString& texto,
+                            const QStringList& opciones) override {
+    if (lista.isEmpty()) return 0;
+    QTimer::singleShot(0, [this] {
+      auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialogo == nullptr) return;
+      QApplication::processEvents();
+      lista_guardada = dialogo->grab().save(lista, "PNG");
+      dialogo->accept();
+    });
+    return reales_.Elegir(ventana, texto, opciones);
+  }
 
+  QString lista;
+  bool lista_guardada = false;
   bool guardada = false;
   bool solo_el_primero = false;  // only the next message is drawn
 
@@ -608,10 +642,10 @@ int CapturarCarpeta(const QString& sin_carpeta, const QString& dialogo) {
 
 // From the menu, in a working folder of its own: "Comprobar un documento…" on the example school
 // (its closing message, details open, into `comprobar`), the export it offers, a second export,
-// "Deshacer la última exportación…" (its message into `deshacer`) and "Abrir el registro" (into
-// `registro`).
+// "Deshacer la última exportación…" (the list of kept sets into `lista`, its message into
+// `deshacer`) and "Abrir el registro" (into `registro`).
 int CapturarComprobarYDeshacer(const QString& comprobar, const QString& deshacer,
-                               const QString& registro) {
+                               const QString& registro, const QString& lista) {
   const puentia::testing::TempFolder carpeta;
   const fs::path KTEMP = carpeta.path() / "KTEMP";
   fs::create_directories(KTEMP);
@@ -637,8 +671,9 @@ int CapturarComprobarYDeshacer(const QString& comprobar, const QString& deshacer
   MForm.BExportarClick();
   if (!hasta(3)) return 1;
   capturas->Capturar(deshacer);
+  capturas->lista = lista;
   MForm.Hacer(puentia::disposicion::Accion::Deshacer);
-  if (!hasta(4) || !capturas->guardada) return 1;
+  if (!hasta(4) || !capturas->guardada || !capturas->lista_guardada) return 1;
   capturas->Capturar(registro);
   MForm.Hacer(puentia::disposicion::Accion::Registro);
   return capturas->guardada ? 0 : 1;
@@ -665,8 +700,9 @@ int main(int argc, char** argv) {
   }
   if (const qsizetype i = argumentos.indexOf(QStringLiteral("--captura-comprobar-y-deshacer"));
       i >= 0) {
-    return i + 3 < argumentos.size()
-               ? CapturarComprobarYDeshacer(argumentos[i + 1], argumentos[i + 2], argumentos[i + 3])
+    return i + 4 < argumentos.size()
+               ? CapturarComprobarYDeshacer(argumentos[i + 1], argumentos[i + 2], argumentos[i + 3],
+                                            argumentos[i + 4])
                : 2;
   }
   const qsizetype captura = argumentos.indexOf(QStringLiteral("--captura"));
