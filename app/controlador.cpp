@@ -47,7 +47,7 @@ class NucleoReal final : public Nucleo {
       // One pass over the document, as the batch command reads it: nothing of it stays behind.
       const inbound::Resumen resumen = inbound::Exportar(documento, carpeta, env_, al_avanzar);
       tables::Anotar(carpeta, inbound::Anotacion(documento, resumen), env_);
-      return {resumen.Texto(), AvisosDe(resumen), resumen.tablas_guardadas, {}};
+      return {resumen.Texto(), AvisosDe(resumen), resumen.tablas_guardadas, {}, {}};
     } catch (const std::exception& e) {
       tables::Anotar(carpeta, {"exportar", documento, false, {}, e.what()}, env_);
       throw;
@@ -61,7 +61,7 @@ class NucleoReal final : public Nucleo {
     std::optional<xmldoc::Document> DocumentoXML;
     const outbound::Resumen resumen =
         outbound::ImportarAnotado(documento, carpeta, env_, DocumentoXML, al_empezar, al_avanzar);
-    return {resumen.Texto(), AvisosDe(resumen), false, resumen.resultado};
+    return {resumen.Texto(), AvisosDe(resumen), false, resumen.resultado, {}};
   }
 
   std::string Comprobar(const fs::path& documento, const fs::path& carpeta,
@@ -122,6 +122,17 @@ void CortarCabeza(std::string& texto, std::string_view donde) {
   std::size_t corte = texto.find('\n', texto.size() - kTopeDetalles);
   corte = corte == std::string::npos ? texto.size() - kTopeDetalles : corte + 1;
   texto = std::string(donde) + "\n…\n" + texto.substr(corte);
+}
+
+// The line that ends a summary cut for its box: where the whole is.
+std::string DondeSigue(const Resultado& resultado, std::string_view orden,
+                       const fs::path& registro) {
+  if (!resultado.resumen_completo.empty()) {
+    return "El resumen sigue; está completo en " + PathText(resultado.resumen_completo) + ".\n";
+  }
+  return "El resumen sigue; el resumen completo lo da \"puentia-cli " + std::string(orden) +
+         "\" con el mismo documento, y cada ejecución queda anotada en " + PathText(registro) +
+         ".\n";
 }
 
 bool EsCarpeta(const fs::path& carpeta) {
@@ -319,7 +330,7 @@ void Controlador::Lanzar(Tarea tarea, Orden orden, Trabajo trabajo) {
   resultado_en_marcha_.reset();
   error_.reset();
   vista_.Ocupada(true);
-  hilo_ = std::thread([this, trabajo = std::move(trabajo)] {
+  hilo_ = std::thread([this, trabajo = std::move(trabajo), carpeta = carpeta_] {
     const auto al_empezar = [this] { vista_.Despachar([this] { vista_.Reloj(); }); };
     const AlAvanzar al_avanzar = [this](const Avance& avance) {
       vista_.Despachar(
@@ -330,7 +341,16 @@ void Controlador::Lanzar(Tarea tarea, Orden orden, Trabajo trabajo) {
     // Nothing may leave the thread by an exception: a failure is kept to be shown once the
     // command has ended.
     try {
-      resultado_en_marcha_ = trabajo(al_empezar, al_avanzar);
+      Resultado hecho = trabajo(al_empezar, al_avanzar);
+      // A summary too long for a box is kept whole where the user can open it (a file that
+      // cannot be written is only not offered).
+      if (hecho.resumen.size() > kTopeDetalles) {
+        const fs::path archivo = carpeta / tables::kResumenCompleto;
+        if (ReplaceWholeFile(Env::Default(), archivo, hecho.resumen).ok()) {
+          hecho.resumen_completo = archivo;
+        }
+      }
+      resultado_en_marcha_ = std::move(hecho);
     } catch (const Error& e) {
       error_ = e.what();
     } catch (const std::exception& e) {
@@ -350,10 +370,8 @@ Cierre Controlador::CierreDe(Orden orden, const Resultado& resultado, const fs::
   }
   cierre.detalles = resultado.resumen;
   // A box cannot show, nor anyone read, a summary of megabytes: its head, and where the rest is.
-  CortarCola(cierre.detalles, "El resumen sigue; el resumen completo lo da \"puentia-cli " +
-                                  std::string(orden == Orden::Exportar ? "comprobar" : "importar") +
-                                  "\" con el mismo documento, y cada ejecución queda anotada en " +
-                                  PathText(registro) + ".\n");
+  CortarCola(cierre.detalles,
+             DondeSigue(resultado, orden == Orden::Exportar ? "comprobar" : "importar", registro));
   if (resultado.tablas_guardadas) {
     cierre.detalles += std::string(kTablasGuardadasEnVentana) + "\n";
   }
@@ -387,9 +405,7 @@ void Controlador::Terminar() {
         vista_.Informar(CierreDe(orden_, hecho, Registro()));
         break;
       case Tarea::Comprobar:
-        CortarCola(hecho.resumen,
-                   "La comprobación sigue; la completa la da \"puentia-cli comprobar\" con el "
-                   "mismo documento.\n");
+        CortarCola(hecho.resumen, DondeSigue(hecho, "comprobar", Registro()));
         vista_.Informar({"Comprobación de " + PathText(ArchivoActual) +
                              ": no se ha cambiado nada en la carpeta de trabajo.",
                          false, std::move(hecho.resumen)});
@@ -444,7 +460,7 @@ void Controlador::Comprobar() {
          [&nucleo, documento = ArchivoActual, carpeta = carpeta_](
              const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
            if (al_empezar) al_empezar();
-           return Resultado{nucleo.Comprobar(documento, carpeta, al_avanzar), 0, false, {}};
+           return Resultado{nucleo.Comprobar(documento, carpeta, al_avanzar), 0, false, {}, {}};
          });
 }
 
@@ -472,12 +488,13 @@ void Controlador::Deshacer() {
     return;
   }
   Nucleo& nucleo = *nucleo_;
-  Lanzar(Tarea::Deshacer, Orden::Exportar,
-         [&nucleo, cual, carpeta = carpeta_](const std::function<void()>& al_empezar,
-                                             const AlAvanzar&) {
-           if (al_empezar) al_empezar();
-           return Resultado{nucleo.Deshacer(carpeta, cual).value_or(std::string()), 0, false, {}};
-         });
+  Lanzar(
+      Tarea::Deshacer, Orden::Exportar,
+      [&nucleo, cual, carpeta = carpeta_](const std::function<void()>& al_empezar,
+                                          const AlAvanzar&) {
+        if (al_empezar) al_empezar();
+        return Resultado{nucleo.Deshacer(carpeta, cual).value_or(std::string()), 0, false, {}, {}};
+      });
 }
 
 void Controlador::VerRegistro() {

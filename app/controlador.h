@@ -44,6 +44,8 @@ struct Resultado {
   std::size_t avisos = 0;           // things in it to look at; 0 for a clean run
   bool tablas_guardadas = false;    // an earlier set of tables was kept for undoing
   std::filesystem::path resultado;  // the result document (outbound command)
+  // Where the whole summary was written, when it is too long for a box; else empty.
+  std::filesystem::path resumen_completo;
 };
 
 // Every call the window makes into the core, in one place. Each throws puentia::Error as the
@@ -156,7 +158,8 @@ inline constexpr std::string_view kNadaGuardado =
     "de trabajo.";
 inline constexpr std::string_view kElegirDeshacer = "Elija el juego de tablas al que volver:";
 inline constexpr std::string_view kDeshecha = "Exportación deshecha.";
-// A summary or a log past this many bytes is cut in the box that shows it.
+// A summary or a log past this many bytes is cut in the box that shows it; a summary is then
+// written whole to tables::kResumenCompleto in the working folder.
 inline constexpr std::size_t kTopeDetalles = 200'000;
 // The preference names.
 inline constexpr std::string_view kPreferenciaCarpeta = "carpeta_de_trabajo";
@@ -219,7 +222,8 @@ class Controlador {
   // The about box's text: the program and `version`, its licence, the working folder.
   std::string AcercaDe(std::string_view version) const;
 
-  // The closing message of a run that gave `resultado`.
+  // The closing message of a run that gave `resultado`; `registro` is the run log, named when
+  // the summary is cut and could not be written whole.
   static Cierre CierreDe(Orden orden, const Resultado& resultado,
                          const std::filesystem::path& registro);
 

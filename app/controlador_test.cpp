@@ -156,7 +156,7 @@ TEST_F(ControladorTest, ClosingDuringARunShowsItsOutcomeBeforeTheWindowGoes) {
     NucleoRetenido& retenido = *nucleo;
     retenido.hacer = [&]() -> Resultado {
       if (caso.falla) throw Error(ErrorKind::EnUso, "La tabla PROFT está en uso.");
-      return {"Registros escritos:\n", 0, false, {}};
+      return {"Registros escritos:\n", 0, false, {}, {}};
     };
     VistaFalsa vista;
     Controlador c(vista, KTEMP_, dalmora_, std::move(nucleo));
@@ -189,25 +189,25 @@ TEST(CierreDe, SaysWhatMattersFirst) {
   } casos[] = {
       {"clean export into an empty folder",
        Orden::Exportar,
-       {"Registros escritos:\n", 0, false, {}},
+       {"Registros escritos:\n", 0, false, {}, {}},
        "Proceso finalizado",
        false,
        false},
       {"export over earlier tables",
        Orden::Exportar,
-       {"Registros escritos:\n", 0, true, {}},
+       {"Registros escritos:\n", 0, true, {}, {}},
        "Proceso finalizado",
        false,
        true},
       {"import with problems",
        Orden::Importar,
-       {"Documento de resultado:\n", 3, false, {}},
+       {"Documento de resultado:\n", 3, false, {}, {}},
        "Proceso Terminado\nHay 3 avisos: vea los detalles",
        true,
        false},
       {"one problem",
        Orden::Exportar,
-       {"R\n", 1, true, {}},
+       {"R\n", 1, true, {}, {}},
        "Proceso finalizado\nHay 1 aviso: vea los detalles",
        true,
        true},
@@ -224,11 +224,34 @@ TEST(CierreDe, SaysWhatMattersFirst) {
     EXPECT_EQ(cierre.detalles.find("puentia-cli deshacer"), std::string::npos);
   }
 
-  // A summary too long for a box is cut, and says where the whole is.
+  // A summary too long for a box is cut, and says where the whole is: in the file it was
+  // written to, or (when that failed) how to have it again.
   const Cierre cortado =
-      Controlador::CierreDe(Orden::Importar, {largo, 2, false, {}}, "/k/puentia.log");
+      Controlador::CierreDe(Orden::Importar, {largo, 2, false, {}, {}}, "/k/puentia.log");
   EXPECT_LT(cortado.detalles.size(), kTopeDetalles + 1000);
   EXPECT_NE(cortado.detalles.find("\"/k/puentia.log\""), std::string::npos);
+  const Cierre guardado = Controlador::CierreDe(
+      Orden::Importar, {largo, 2, false, {}, "/k/puentia-resumen.txt"}, "/k/puentia.log");
+  EXPECT_NE(guardado.detalles.find("está completo en \"/k/puentia-resumen.txt\""),
+            std::string::npos);
+  EXPECT_EQ(guardado.detalles.find("puentia-cli"), std::string::npos);
+}
+
+// What does not fit the box is not lost: the whole summary is written beside the run log.
+TEST_F(ControladorTest, ASummaryTooLongForTheBoxIsKeptWhole) {
+  const std::string largo = std::string(kTopeDetalles, 'x') + "\nla última línea\n";
+  auto nucleo = std::make_unique<NucleoRetenido>();
+  NucleoRetenido& retenido = *nucleo;
+  retenido.hacer = [&] { return Resultado{largo, 1, false, {}, {}}; };
+  retenido.Soltar();
+  auto c = Nuevo(std::move(nucleo));
+  vista_.archivos.push_back(ejemplo_);
+  Correr(c, Orden::Importar);
+  ASSERT_EQ(vista_.cierres.size(), 1u);
+  const fs::path completo = KTEMP_ / std::string(tables::kResumenCompleto);
+  EXPECT_EQ(testing::Snapshot(KTEMP_)[std::string(tables::kResumenCompleto)], largo);
+  EXPECT_NE(vista_.cierres[0].detalles.find(PathText(completo)), std::string::npos);
+  EXPECT_EQ(vista_.cierres[0].detalles.find("la última línea"), std::string::npos);
 }
 
 TEST_F(ControladorTest, CheckExportAndUndoFromTheWindow) {
@@ -282,7 +305,7 @@ TEST_F(ControladorTest, CheckExportAndUndoFromTheWindow) {
 TEST_F(ControladorTest, ACheckRunsOffTheWindowsThread) {
   auto nucleo = std::make_unique<NucleoRetenido>();
   NucleoRetenido& retenido = *nucleo;
-  retenido.hacer = [] { return Resultado{"Registros por tabla:\n", 0, false, {}}; };
+  retenido.hacer = [] { return Resultado{"Registros por tabla:\n", 0, false, {}, {}}; };
   auto c = Nuevo(std::move(nucleo));
   vista_.archivos.push_back(ejemplo_);
   c.Comprobar();

@@ -32,6 +32,8 @@ inline constexpr std::string_view kCarpetaAnterior = ".puentia-anterior";
 // The run log, and its older half once it has grown past its ceiling.
 inline constexpr std::string_view kRegistro = "puentia.log";
 inline constexpr std::string_view kRegistroAnterior = "puentia.log.1";
+// The whole summary of the window's last run whose summary was too long for its box.
+inline constexpr std::string_view kResumenCompleto = "puentia-resumen.txt";
 
 // The folder the timetabler works in: "C:\KTEMP" on Windows; elsewhere drive_c/KTEMP in the Wine
 // prefix (WINEPREFIX, else ~/.wine), each name matched without regard to case. Not checked.
