@@ -566,7 +566,15 @@ class TemporaryFile {
                                   std::to_string(random() % 1000000));
       Status s = env_.Open(path_, OpenMode::kCreateNew, file_);
       if (s.ok()) {
-        s = file_->TryLock(true);
+        try {
+          s = file_->TryLock(true);
+        } catch (...) {
+          // Out of memory while telling who holds it: nobody else knows of the file yet, and no
+          // destructor will run for it.
+          file_.reset();
+          env_.Remove(path_);
+          throw;
+        }
         if (s.ok()) break;
         file_.reset();
         env_.Remove(path_);
