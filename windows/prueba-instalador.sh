@@ -51,8 +51,16 @@ ventana=$!
 cerrada=0
 for _ in $(seq 60); do
   if wine taskkill /im puentia.exe >/dev/null 2>&1; then
-    cerrada=1
-    break
+    # A close sent while the process has no window yet reaches nobody (taskkill still says it
+    # was sent): it is sent again until the window has gone.
+    for _ in $(seq 5); do
+      kill -0 "$ventana" 2>/dev/null || break
+      sleep 1
+    done
+    if ! kill -0 "$ventana" 2>/dev/null; then
+      cerrada=1
+      break
+    fi
   fi
   sleep 1
 done
