@@ -72,8 +72,8 @@ class DialogosQt : public Dialogos {
  public:
   std::optional<QString> PedirArchivo(QWidget* ventana, const QString& propuesto,
                                       const QString& carpeta) override;
-  void Informar(QWidget* ventana, const QString& texto, const QString& detalles,
-                bool aviso = false, bool desplegada = false) override;
+  void Informar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso = false,
+                bool desplegada = false) override;
   void MostrarError(QWidget* ventana, const QString& texto) override;
   bool Preguntar(QWidget* ventana, const QString& texto) override;
   std::optional<QString> PedirCarpeta(QWidget* ventana, const QString& actual,

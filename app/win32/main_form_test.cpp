@@ -110,7 +110,7 @@ class DialogosFalsos : public Dialogos {
 
   // The answer that takes the file the dialog proposes, as Enter does.
   inline static const fs::path kIntro = "<Intro>";
-  std::deque<fs::path> respuestas;                        // one per dialog; none left cancels
+  std::deque<fs::path> respuestas;  // one per dialog; none left cancels
   // When set, the real closing message, folder dialog and list.
   std::unique_ptr<puentia::win32::DialogosWin32> reales;
   std::vector<Mensaje> mensajes;
@@ -1162,7 +1162,8 @@ TEST(Disposicion, ElMensajeDeCierreCabeACadaEscala) {
   const UINT ppp = PuntosDeLaPantalla();
   SCOPED_TRACE(std::to_string(ppp) + " ppp");
   const puentia::testing::TempFolder carpeta;
-  const auto resumen = puentia::inbound::Exportar(PUENTIA_EJEMPLO, carpeta.path(), puentia::Env::Default());
+  const auto resumen =
+      puentia::inbound::Exportar(PUENTIA_EJEMPLO, carpeta.path(), puentia::Env::Default());
   puentia::win32::DialogosWin32 dialogos(carpeta.path());
   bool visto = false;
   std::function<void(HWND)> medir = [&](HWND caja) {
@@ -1563,8 +1564,8 @@ TEST_F(ComandosWin32Test, MenuDeLaVentana) {
   ASSERT_EQ(dialogos_->mensajes.size(), 1u);
   ASSERT_FALSE(sin_registro() == antes);
   MForm_->Hacer(puentia::disposicion::Accion::Deshacer);
-  ASSERT_TRUE(EsperarA(*MForm_, [&] { return dialogos_->mensajes.size() == 2; }, nullptr,
-                       std::chrono::seconds(60)));
+  ASSERT_TRUE(EsperarA(
+      *MForm_, [&] { return dialogos_->mensajes.size() == 2; }, nullptr, std::chrono::seconds(60)));
   EXPECT_EQ(dialogos_->mensajes[1].texto, L"Exportación deshecha.");
   EXPECT_TRUE(sin_registro() == antes);
 }
