@@ -330,7 +330,13 @@ void Controlador::Lanzar(Tarea tarea, Orden orden, Trabajo trabajo) {
   resultado_en_marcha_.reset();
   error_.reset();
   vista_.Ocupada(true);
-  hilo_ = std::thread([this, trabajo = std::move(trabajo), carpeta = carpeta_] {
+  // A check changes nothing in the working folder, not even there: its whole text goes to the
+  // temporary folder.
+  const fs::path completo =
+      tarea == Tarea::Comprobar
+          ? Env::Default().TemporaryFolder() / std::string(kComprobacionCompleta)
+          : carpeta_ / std::string(tables::kResumenCompleto);
+  hilo_ = std::thread([this, trabajo = std::move(trabajo), completo] {
     const auto al_empezar = [this] { vista_.Despachar([this] { vista_.Reloj(); }); };
     const AlAvanzar al_avanzar = [this](const Avance& avance) {
       vista_.Despachar(
@@ -345,9 +351,8 @@ void Controlador::Lanzar(Tarea tarea, Orden orden, Trabajo trabajo) {
       // A summary too long for a box is kept whole where the user can open it (a file that
       // cannot be written is only not offered).
       if (hecho.resumen.size() > kTopeDetalles) {
-        const fs::path archivo = carpeta / tables::kResumenCompleto;
-        if (ReplaceWholeFile(Env::Default(), archivo, hecho.resumen).ok()) {
-          hecho.resumen_completo = archivo;
+        if (ReplaceWholeFile(Env::Default(), completo, hecho.resumen).ok()) {
+          hecho.resumen_completo = completo;
         }
       }
       resultado_en_marcha_ = std::move(hecho);

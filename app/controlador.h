@@ -159,7 +159,9 @@ inline constexpr std::string_view kNadaGuardado =
 inline constexpr std::string_view kElegirDeshacer = "Elija el juego de tablas al que volver:";
 inline constexpr std::string_view kDeshecha = "Exportación deshecha.";
 // A summary or a log past this many bytes is cut in the box that shows it; a summary is then
-// written whole to tables::kResumenCompleto in the working folder.
+// written whole to tables::kResumenCompleto in the working folder (a check's, which changes
+// nothing there, to kComprobacionCompleta in the temporary folder).
+inline constexpr std::string_view kComprobacionCompleta = "puentia-comprobacion.txt";
 inline constexpr std::size_t kTopeDetalles = 200'000;
 // The preference names.
 inline constexpr std::string_view kPreferenciaCarpeta = "carpeta_de_trabajo";

@@ -252,6 +252,22 @@ TEST_F(ControladorTest, ASummaryTooLongForTheBoxIsKeptWhole) {
   EXPECT_EQ(testing::Snapshot(KTEMP_)[std::string(tables::kResumenCompleto)], largo);
   EXPECT_NE(vista_.cierres[0].detalles.find(PathText(completo)), std::string::npos);
   EXPECT_EQ(vista_.cierres[0].detalles.find("la última línea"), std::string::npos);
+
+  // A check writes nothing in the working folder: its whole text goes elsewhere.
+  const auto antes = testing::Snapshot(KTEMP_);
+  vista_.archivos.push_back(ejemplo_);
+  vista_.respuesta_si = false;
+  c.Comprobar();
+  vista_.Bombear([&] { return !c.EnMarcha(); });
+  ASSERT_EQ(vista_.cierres.size(), 2u);
+  EXPECT_EQ(testing::Snapshot(KTEMP_), antes);
+  const fs::path comprobacion =
+      Env::Default().TemporaryFolder() / std::string(kComprobacionCompleta);
+  EXPECT_NE(vista_.cierres[1].detalles.find(PathText(comprobacion)), std::string::npos);
+  std::string escrito;
+  EXPECT_TRUE(ReadWholeFile(Env::Default(), comprobacion, 2 * largo.size(), escrito).ok());
+  EXPECT_EQ(escrito, largo);
+  fs::remove(comprobacion);
 }
 
 TEST_F(ControladorTest, CheckExportAndUndoFromTheWindow) {
