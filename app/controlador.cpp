@@ -315,7 +315,7 @@ void Controlador::Abrir(Orden orden, const fs::path& documento) {
   }
   preferencias_.Guardar(kPreferenciaDocumentos, ArchivoActual.parent_path());
   Nucleo& nucleo = *nucleo_;
-  Lanzar(orden == Orden::Exportar ? Tarea::Exportar : Tarea::Importar, orden,
+  Lanzar(orden == Orden::Exportar ? Tarea::Exportar : Tarea::Importar,
          [&nucleo, orden, documento = ArchivoActual, carpeta = carpeta_](
              const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
            return orden == Orden::Exportar
@@ -324,9 +324,8 @@ void Controlador::Abrir(Orden orden, const fs::path& documento) {
          });
 }
 
-void Controlador::Lanzar(Tarea tarea, Orden orden, Trabajo trabajo) {
+void Controlador::Lanzar(Tarea tarea, Trabajo trabajo) {
   tarea_ = tarea;
-  orden_ = orden;
   resultado_en_marcha_.reset();
   error_.reset();
   vista_.Ocupada(true);
@@ -394,7 +393,7 @@ void Controlador::Terminar() {
   vista_.Ocupada(false);
   // Back on the button that started the run, so that Enter after the closing message opens the
   // dialog again, and never falls on Salir.
-  vista_.Enfocar(orden_);
+  vista_.Enfocar(OrdenEnMarcha());
   if (resultado_en_marcha_ && !resultado_en_marcha_->resultado.empty()) {
     resultado_ = resultado_en_marcha_->resultado;
   }
@@ -407,7 +406,7 @@ void Controlador::Terminar() {
     switch (tarea_) {
       case Tarea::Exportar:
       case Tarea::Importar:
-        vista_.Informar(CierreDe(orden_, hecho, Registro()));
+        vista_.Informar(CierreDe(OrdenEnMarcha(), hecho, Registro()));
         break;
       case Tarea::Comprobar:
         CortarCola(hecho.resumen, DondeSigue(hecho, "comprobar", Registro()));
@@ -461,7 +460,7 @@ void Controlador::Comprobar() {
   }
   // Off the window's thread, as a command: a large document takes a while to read.
   Nucleo& nucleo = *nucleo_;
-  Lanzar(Tarea::Comprobar, Orden::Exportar,
+  Lanzar(Tarea::Comprobar,
          [&nucleo, documento = ArchivoActual, carpeta = carpeta_](
              const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
            if (al_empezar) al_empezar();
@@ -493,13 +492,11 @@ void Controlador::Deshacer() {
     return;
   }
   Nucleo& nucleo = *nucleo_;
-  Lanzar(
-      Tarea::Deshacer, Orden::Exportar,
-      [&nucleo, cual, carpeta = carpeta_](const std::function<void()>& al_empezar,
-                                          const AlAvanzar&) {
-        if (al_empezar) al_empezar();
-        return Resultado{nucleo.Deshacer(carpeta, cual).value_or(std::string()), 0, false, {}, {}};
-      });
+  Lanzar(Tarea::Deshacer, [&nucleo, cual, carpeta = carpeta_](
+                              const std::function<void()>& al_empezar, const AlAvanzar&) {
+    if (al_empezar) al_empezar();
+    return Resultado{nucleo.Deshacer(carpeta, cual).value_or(std::string()), 0, false, {}, {}};
+  });
 }
 
 void Controlador::VerRegistro() {

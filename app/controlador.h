@@ -235,8 +235,11 @@ class Controlador {
   using Trabajo =
       std::function<Resultado(const std::function<void()>& al_empezar, const AlAvanzar&)>;
   // Runs `trabajo` off the window's thread, the window busy meanwhile; Terminar shows how it
-  // ended, the focus back on the button of `orden`.
-  void Lanzar(Tarea tarea, Orden orden, Trabajo trabajo);
+  // ended, the focus back on the button of its command (the inbound one but for an import).
+  void Lanzar(Tarea tarea, Trabajo trabajo);
+  Orden OrdenEnMarcha() const {
+    return tarea_ == Tarea::Importar ? Orden::Importar : Orden::Exportar;
+  }
   void Terminar();
   void Nota();
 
@@ -253,7 +256,6 @@ class Controlador {
   // thread has said it ends.
   std::thread hilo_;
   Tarea tarea_ = Tarea::Exportar;
-  Orden orden_ = Orden::Exportar;
   std::optional<Resultado> resultado_en_marcha_;
   std::optional<std::string> error_;
   bool preguntando_ = false;         // the question whether to wait is shown
