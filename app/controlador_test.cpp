@@ -305,13 +305,23 @@ TEST_F(ControladorTest, CheckExportAndUndoFromTheWindow) {
       Env::Default(), tables::TableFile(Env::Default(), KTEMP_, tables::AULAT::kTabla.name)));
   EXPECT_TRUE(tables::DocumentExists(
       Env::Default(), tables::TableFile(Env::Default(), KTEMP_, tables::PROFT::kTabla.name)));
-  // One more: back to the empty folder of before the first export.
+  // The undo kept what it replaced, newest: the second set is still the empty folder of before
+  // the first export.
+  vista_.eleccion = 1;
   deshacer();
-  EXPECT_EQ(vista_.llamadas, (std::vector<std::string>{"Preguntar", "Informar"}));
+  EXPECT_EQ(vista_.llamadas, (std::vector<std::string>{"Elegir", "Preguntar", "Informar"}));
   EXPECT_FALSE(tables::DocumentExists(
       Env::Default(), tables::TableFile(Env::Default(), KTEMP_, tables::PROFT::kTabla.name)));
-  // Nothing left: said so, nothing asked.
-  deshacer();
+}
+
+TEST_F(ControladorTest, NothingToUndoIsSaidAndNothingAsked) {
+  auto c = Nuevo();
+  vista_.llamadas.clear();
+  c.Deshacer();
+  vista_.Bombear([&] { return !c.EnMarcha(); });
+  std::erase_if(vista_.llamadas, [](const std::string& l) {
+    return l == "Ocupada" || l == "Reloj" || l == "Libre" || l.starts_with("Enfocar");
+  });
   EXPECT_EQ(vista_.llamadas, std::vector<std::string>{"Informar"});
   EXPECT_EQ(vista_.cierres.back().texto, std::string(kNadaGuardado));
 }

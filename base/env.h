@@ -140,6 +140,10 @@ class Env {
   virtual Status TypeOf(const std::filesystem::path& path, Links links, EntryType& out) = 0;
   // Whether the program may create and rename files in `folder`.
   virtual Status CanWriteIn(const std::filesystem::path& folder) = 0;
+  // When the bytes of `file` last changed, in nanoseconds since 1970-01-01 UTC, on the clock of
+  // the disk that holds it: the time a writer of the file left on it. A rename keeps it. A final
+  // symbolic link is followed.
+  virtual Status ModifiedTime(const std::filesystem::path& file, std::int64_t& out) = 0;
 
   // An environment variable, when set and not empty (UTF-8 on Windows).
   virtual std::optional<std::string> Variable(const char* name) = 0;
@@ -188,6 +192,10 @@ class MemEnv final : public Env {
   // The simulated power cut: every file and folder goes back to what was last made durable;
   // files still open become unusable (their calls fail with kIo) and their locks go.
   void DropUnflushed();
+  // Its disk's clock moves one millisecond on at every write, so that each write is later than
+  // the one before. A file copied with its times kept, or written by a clock set wrong, gets
+  // another time with SetModifiedTime.
+  void SetModifiedTime(const std::filesystem::path& file, std::int64_t time);
 
   Status Open(const std::filesystem::path& file, OpenMode mode,
               std::unique_ptr<File>& out) override;
@@ -200,6 +208,7 @@ class MemEnv final : public Env {
   Status FlushFolder(const std::filesystem::path& folder) override;
   Status TypeOf(const std::filesystem::path& path, Links links, EntryType& out) override;
   Status CanWriteIn(const std::filesystem::path& folder) override;
+  Status ModifiedTime(const std::filesystem::path& file, std::int64_t& out) override;
   std::optional<std::string> Variable(const char* name) override;
   std::filesystem::path HomeFolder() override;
   DateTime Now() override;

@@ -39,9 +39,11 @@ struct Node {
   explicit Node(bool is_folder) : folder(is_folder) {}
 
   const bool folder;
-  // A file's bytes now, and at its last Flush.
+  // A file's bytes now, and at its last Flush; and when they last changed, now and then.
   std::string bytes;
   std::string flushed;
+  std::int64_t modified = 0;
+  std::int64_t flushed_modified = 0;
   // A file's locks, valid for the power-cut generation `lock_generation` only: a cut releases
   // every lock without visiting the inodes that only dead files still hold.
   std::uint64_t lock_generation = 0;
@@ -78,6 +80,10 @@ struct Disk {
   // Counts the power cuts: a file opened before the last one is dead.
   std::uint64_t generation = 0;
   std::minstd_rand names{20240613};
+  // The disk's clock: 2026-01-01 00:00:00 UTC at the start, a millisecond on at every write.
+  std::int64_t clock = 1'767'225'600'000'000'000;
+
+  std::int64_t Tick() { return clock += 1'000'000; }
 
   // The folder that holds `path`'s last part, and that part. kNotFound when a folder on the way
   // is missing (or `path` is empty), kNotAFolder when one is a file.
@@ -148,6 +154,7 @@ struct Disk {
     if (!done.insert(&node).second) return;
     if (!node.folder) {
       node.bytes = node.flushed;
+      node.modified = node.flushed_modified;
       return;
     }
     node.entries = node.flushed_entries;
@@ -196,6 +203,7 @@ class MemFile final : public File {
     std::string bytes;
     for (const std::string_view piece : pieces) bytes += piece;
     node_->bytes = std::move(bytes);
+    node_->modified = state_->Tick();
     return Status::Ok();
   }
 
@@ -204,6 +212,7 @@ class MemFile final : public File {
     if (Status s = Usable(); !s.ok()) return s;
     if (!writable_) return NotOpenFor("escribir");
     node_->bytes += bytes;
+    node_->modified = state_->Tick();
     return Status::Ok();
   }
 
@@ -211,6 +220,7 @@ class MemFile final : public File {
     const std::lock_guard<std::mutex> lock(state_->mutex);
     if (Status s = Usable(); !s.ok()) return s;
     node_->flushed = node_->bytes;
+    node_->flushed_modified = node_->modified;
     return Status::Ok();
   }
 
@@ -312,6 +322,7 @@ void MemEnv::AddFile(const fs::path& file, std::string_view bytes) {
   }
   auto node = std::make_shared<Node>(false);
   node->bytes = node->flushed = std::string(bytes);
+  node->modified = node->flushed_modified = state_->Tick();
   folder->entries[parts.back()] = node;
   folder->flushed_entries[parts.back()] = node;
 }
@@ -339,6 +350,7 @@ Status MemEnv::Open(const fs::path& file, OpenMode mode, std::unique_ptr<File>& 
   } else {
     if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) return Cause::kNotFound;
     node = std::make_shared<Node>(false);
+    node->modified = state_->Tick();
   }
   opened = std::make_unique<MemFile>(state_, node, mode);
   folder->entries.try_emplace(name, node);
@@ -456,6 +468,25 @@ Status MemEnv::TypeOf(const fs::path& path, Links, EntryType& out) {
     out = node->folder ? EntryType::kFolder : EntryType::kFile;
   }
   return Status::Ok();
+}
+
+Status MemEnv::ModifiedTime(const fs::path& file, std::int64_t& out) {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  NodePtr node;
+  if (Status s = state_->Find(file, node); !s.ok()) return s;
+  if (!node) return Cause::kNotFound;
+  if (node->folder) return Cause::kIsAFolder;
+  out = node->modified;
+  return Status::Ok();
+}
+
+void MemEnv::SetModifiedTime(const fs::path& file, std::int64_t time) {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  NodePtr node;
+  if (!state_->Find(file, node).ok() || !node || node->folder) {
+    throw Error(ErrorKind::NoExiste, "No existe el archivo " + PathText(file) + ".");
+  }
+  node->modified = time;
 }
 
 Status MemEnv::CanWriteIn(const fs::path& folder) {

@@ -412,6 +412,13 @@ class PosixEnv final : public Env {
     return Status::Ok();
   }
 
+  Status ModifiedTime(const fs::path& file, std::int64_t& out) override {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return LastError();
+    out = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return Status::Ok();
+  }
+
   std::optional<std::string> Variable(const char* name) override {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') return std::nullopt;

@@ -482,6 +482,18 @@ class WindowsEnv final : public Env {
     return Status::Ok();
   }
 
+  Status ModifiedTime(const fs::path& file, std::int64_t& out) override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return LastError();
+    // Hundreds of nanoseconds since 1601-01-01, the Windows epoch, 11644473600 s before 1970's.
+    constexpr std::int64_t kEpochDifference = 116444736000000000;
+    const std::int64_t ticks =
+        (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime;
+    out = (ticks - kEpochDifference) * 100;
+    return Status::Ok();
+  }
+
   // What `path` is, when that can be told; kOther when it cannot, for the platform's own
   // decisions that only ask whether a folder is in the way.
   EntryType TypeOrOther(const fs::path& path, Links links) {

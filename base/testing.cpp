@@ -96,7 +96,7 @@ const char* CallName(Call call) {
   static constexpr const char* kNames[] = {
       "Open",    "Size",   "ReadAt",     "Write",        "Flush", "Lock",        "Close",
       "Replace", "Remove", "MakeFolder", "RemoveFolder", "List",  "FlushFolder", "CanWrite",
-      "TypeOf"};
+      "TypeOf",  "ModifiedTime"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -205,6 +205,10 @@ Status FaultyEnv::FlushFolder(const fs::path& folder) {
 
 Status FaultyEnv::TypeOf(const fs::path& path, Links links, EntryType& out) {
   return Pass(Call::kTypeOf) ? base_.TypeOf(path, links, out) : Status(cause_);
+}
+
+Status FaultyEnv::ModifiedTime(const fs::path& file, std::int64_t& out) {
+  return Pass(Call::kModifiedTime) ? base_.ModifiedTime(file, out) : Status(cause_);
 }
 
 Status FaultyEnv::CanWriteIn(const fs::path& folder) {

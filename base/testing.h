@@ -18,12 +18,13 @@ namespace puentia::testing {
 enum class Call {
   kOpen, kSize, kReadAt, kWrite, kFlush, kLock, kClose,
   kReplace, kRemove, kMakeFolder, kRemoveFolder, kList, kFlushFolder, kCanWrite, kTypeOf,
+  kModifiedTime,
 };
 inline constexpr Call kEveryCall[] = {
     Call::kOpen,    Call::kSize,   Call::kReadAt,     Call::kWrite,
     Call::kFlush,   Call::kLock,   Call::kClose,      Call::kReplace,      Call::kRemove,
     Call::kMakeFolder, Call::kRemoveFolder, Call::kList, Call::kFlushFolder, Call::kCanWrite,
-    Call::kTypeOf};
+    Call::kTypeOf, Call::kModifiedTime};
 const char* CallName(Call call);
 
 // An Env that passes every call to another and counts them by kind; it can make the N-th call of
@@ -64,6 +65,7 @@ class FaultyEnv final : public Env {
   Status FlushFolder(const std::filesystem::path& folder) override;
   Status TypeOf(const std::filesystem::path& path, Links links, EntryType& out) override;
   Status CanWriteIn(const std::filesystem::path& folder) override;
+  Status ModifiedTime(const std::filesystem::path& file, std::int64_t& out) override;
   std::optional<std::string> Variable(const char* name) override { return base_.Variable(name); }
   std::filesystem::path HomeFolder() override { return base_.HomeFolder(); }
   DateTime Now() override { return base_.Now(); }

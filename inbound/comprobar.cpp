@@ -83,6 +83,7 @@ Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& 
     Avisador(al_avanzar).Paso(kLeyendoElDocumento, 0);
     comprobacion.resumen = ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas, env),
                                           prueba, memoria, al_avanzar);
+    CompararCodigos(prueba, memoria, carpeta, env, comprobacion.resumen);
   } catch (const std::bad_alloc&) {
     throw Error(ErrorKind::Sistema,
                 "No hay memoria suficiente para comprobar el documento; cierre otros programas y "

@@ -54,6 +54,30 @@ void PonerEnOrden(const std::filesystem::path& carpeta, Env& env) {
 
 }  // namespace
 
+void CompararCodigos(const std::filesystem::path& nuevas, Env& env_nuevas,
+                     const std::filesystem::path& carpeta, Env& env, Resumen& resumen) {
+  const auto despues = tables::Significados::Leer(env_nuevas, [&](std::string_view tabla) {
+    return tables::TableFile(env_nuevas, nuevas, tabla);
+  });
+  try {
+    const auto antes = tables::Significados::Leer(
+        env, [&](std::string_view tabla) { return tables::TableFile(env, carpeta, tabla); });
+    resumen.codigos_cambiados = tables::CodigosCambiados(antes, despues);
+    if (resumen.codigos_cambiados.empty()) return;
+    const std::filesystem::path soluc =
+        tables::TableFile(env, carpeta, tables::SOLUC::kTabla.name);
+    EntryType tipo = EntryType::kMissing;
+    if (Status s = env.TypeOf(soluc, Links::kFollow, tipo); !s.ok()) {
+      throw ErrorFrom("No se pudo consultar la tabla " + PathText(soluc), s);
+    }
+    if (tipo != EntryType::kFile) return;
+    tables::Table t = tables::Table::Open(soluc, tables::Access::Shared, env);
+    resumen.sesiones_de_soluc = tables::CodigosCambiadosEnSoluc(t, antes, despues).sesiones;
+  } catch (const Error& e) {
+    resumen.codigos_sin_comparar = e.what();
+  }
+}
+
 Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem::path& carpeta,
                        Env& env, const AlAvanzar& al_avanzar) {
   ComprobarIntercambio(DocumentoXML);
@@ -76,6 +100,8 @@ Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem:
     avisador.PasoDeLaOrden(kPasos[i].first, i, std::size(kPasos));
     kPasos[i].second(DocumentoXML, staging, resumen);
   }
+  // Codes are derived afresh by every run: say which ones now mean something else.
+  CompararCodigos(staging.Folder(), staging.Platform(), carpeta, env, resumen);
   // What these tables replace stays in the working folder, so that the run can be undone.
   staging.KeepReplaced(DocumentoXML.File());
   staging.Commit();

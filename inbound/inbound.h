@@ -67,6 +67,13 @@ struct Resumen {
   std::vector<Omision> omisiones;
   // Records written that the user should look at, in the order the steps met them.
   std::vector<Omision> avisos;
+  // Codes of the tables replaced that the new tables give another meaning or no longer have: a
+  // timetable made on the replaced tables would read as other rooms, groups, subjects, teachers
+  // or slots. The placed lessons of the working folder's SOLUC that use one, when there is a
+  // SOLUC and there are such codes. Why the codes could not be compared, when they could not.
+  std::vector<tables::CodigoCambiado> codigos_cambiados;
+  std::optional<std::size_t> sesiones_de_soluc;
+  std::string codigos_sin_comparar;
 
   // Whether anything passed over or written needs the user's eye. Repeated subject codes do not:
   // the list gives a subject once per course.

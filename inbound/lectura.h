@@ -52,6 +52,13 @@ inline constexpr std::string_view kSeleccionesLeidas[] = {
 Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem::path& carpeta,
                        Env& env, const AlAvanzar& al_avanzar);
 
+// Adds to `resumen` every code of the working tables of `carpeta` that the new tables in `nuevas`
+// (read through `env_nuevas`) give another meaning or no longer have, and how many placed lessons
+// of the folder's SOLUC use one. Tables that cannot be read are said in the summary, not thrown:
+// replacing them is how damaged tables are mended.
+void CompararCodigos(const std::filesystem::path& nuevas, Env& env_nuevas,
+                     const std::filesystem::path& carpeta, Env& env, Resumen& resumen);
+
 // The positions that key a row, named in the summary when a row leaves one empty.
 inline constexpr std::string_view kCodigoDeMateria = "código de materia";
 inline constexpr std::string_view kClaveDeCurso = "clave de curso";

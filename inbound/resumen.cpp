@@ -197,8 +197,54 @@ std::string LineaDeCuenta(const Resumen::Cuenta& cuenta, const std::vector<Omisi
 
 }  // namespace
 
+namespace {
+
+// The codes that change meaning, first of what to look at: a timetable stored on the tables
+// replaced would come back wrong.
+std::string CodigosCambiados(const Resumen& r) {
+  std::string texto;
+  if (!r.codigos_sin_comparar.empty()) {
+    texto += "  No se han podido comparar los códigos de las tablas anteriores con los de las "
+             "nuevas: " +
+             r.codigos_sin_comparar + "\n";
+  }
+  if (r.codigos_cambiados.empty()) return texto;
+  if (r.sesiones_de_soluc && *r.sesiones_de_soluc > 0) {
+    texto += "  El horario guardado en SOLUC tiene " +
+             Counted(*r.sesiones_de_soluc, "sesión", "sesiones") +
+             " con códigos que cambian de significado: importarlo sin que Vexlora lo vuelva a "
+             "guardar sobre estas tablas daría un horario equivocado (importar lo rechazará).\n";
+  }
+  texto += "  Códigos que cambian de significado respecto de las tablas anteriores: " +
+           Miles(r.codigos_cambiados.size()) + "\n";
+  texto += tables::LineasDeCodigos(r.codigos_cambiados, tables::kCodigosMostrados, "    ");
+  texto += "  Un horario hecho sobre las tablas anteriores debe volver a guardarse en Vexlora, "
+           "sobre estas tablas, antes de importarlo.\n";
+  return texto;
+}
+
+const char* TipoJson(tables::TipoDeCodigo tipo) {
+  switch (tipo) {
+    case tables::TipoDeCodigo::kProfesor:
+      return "profesor";
+    case tables::TipoDeCodigo::kAula:
+      return "aula";
+    case tables::TipoDeCodigo::kGrupo:
+      return "grupo";
+    case tables::TipoDeCodigo::kMateria:
+      return "materia";
+    case tables::TipoDeCodigo::kMateriaDelGrupo:
+      return "materia_del_grupo";
+    case tables::TipoDeCodigo::kTramo:
+      return "tramo";
+  }
+  return "";
+}
+
+}  // namespace
+
 bool Resumen::HayProblemas() const {
-  return !avisos.empty() || std::any_of(omisiones.begin(), omisiones.end(),
+  return !codigos_cambiados.empty() || !codigos_sin_comparar.empty() || !avisos.empty() || std::any_of(omisiones.begin(), omisiones.end(),
                                         [](const Omision& o) { return !EsNormal(o.motivo); });
 }
 
@@ -233,7 +279,8 @@ std::string Resumen::Texto(bool simulado) const {
     return texto;
   }
 
-  texto += "A revisar:\n  Filas leídas = con registro + omitidas, por lista y tabla:\n";
+  texto += "A revisar:\n" + CodigosCambiados(*this) +
+           "  Filas leídas = con registro + omitidas, por lista y tabla:\n";
   for (const Cuenta& cuenta : cuentas) texto += LineaDeCuenta(cuenta, omisiones);
   if (!perdidas.empty()) {
     texto += "  Filas del documento que no han dado registro:\n";
@@ -266,6 +313,18 @@ std::string Resumen::Json() const {
             ", \"omitidas\": " + std::to_string(omitidas) + "}";
   }
   json += "\n  ],\n  \"hay_problemas\": " + std::string(HayProblemas() ? "true" : "false") +
+          ",\n  \"codigos_cambiados\": [";
+  for (std::size_t i = 0; i < codigos_cambiados.size(); ++i) {
+    const tables::CodigoCambiado& c = codigos_cambiados[i];
+    const auto significado = [](const std::optional<tables::Significado>& s) {
+      return s ? JsonText(Utf8FromCp1252(s->texto)) : std::string("null");
+    };
+    json += std::string(i > 0 ? "," : "") + "\n    {\"tipo\": \"" + TipoJson(c.tipo) +
+            "\", \"linea\": " + JsonText(c.Linea()) + ", \"antes\": " + significado(c.antes) +
+            ", \"ahora\": " + significado(c.ahora) + "}";
+  }
+  json += std::string(codigos_cambiados.empty() ? "" : "\n  ") + "],\n  \"sesiones_de_soluc_afectadas\": " +
+          (sesiones_de_soluc ? std::to_string(*sesiones_de_soluc) : std::string("null")) +
           ",\n  \"partidas\": [";
   bool primera = true;
   const auto partida = [&](const Omision& o, bool omitida) {
@@ -302,6 +361,11 @@ std::string Resumen::PrimerProblema() const {
     const Grupo grupo{o.lista, o.motivo, CampoQueSepara(o), {o.tabla}, {&o}};
     return grupo.lista + " (" + o.tabla + "): " + Descripcion(grupo) + ": " + Filas(grupo);
   };
+  if (!codigos_cambiados.empty()) {
+    return "Códigos que cambian de significado: " + Miles(codigos_cambiados.size()) + " (" +
+           codigos_cambiados.front().Linea() + ")";
+  }
+  if (!codigos_sin_comparar.empty()) return codigos_sin_comparar;
   for (const Omision& o : omisiones) {
     if (!EsNormal(o.motivo)) return linea(o);
   }

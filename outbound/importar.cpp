@@ -391,6 +391,65 @@ void ComprobarMismaEscuela(const xmldoc::Document& DocumentoXML, const fs::path&
                   nada);
 }
 
+// A timetable is read against the tables it was made on. The timetabler stores SOLUC on the tables
+// in force then; an inbound run or an undo since may have given its codes other meanings (the
+// codes are derived afresh from each document). When SOLUC predates the tables in force, it is
+// compared, code by code, with the kept set that was in force when it was stored: it goes through
+// only when every code it uses means the same now, and is refused otherwise, or when those tables
+// are no longer kept. Nothing is guessed.
+void ComprobarTablasDelHorario(const fs::path& carpeta, Env& env, Resumen& resumen) {
+  const fs::path archivo = tables::TableFile(env, carpeta, SOLUC::kTabla.name);
+  std::int64_t guardado = 0;
+  if (Status s = env.ModifiedTime(archivo, guardado); !s.ok()) {
+    if (s.cause() == Cause::kNotFound) return;  // opening it says so
+    throw ErrorFrom("No se pudo saber cuándo se guardó la tabla " + PathText(archivo), s);
+  }
+  const tables::TablasDelHorario tablas = tables::TablasDeUnHorario(carpeta, env, guardado);
+  const std::string nada = "No se ha guardado ningún resultado";
+  const std::string de_nuevo =
+      "abra en Vexlora las tablas de ahora, vuelva a guardar el horario y ejecute importar de "
+      "nuevo";
+  using Cuales = tables::TablasDelHorario::Cuales;
+  if (tablas.cuales == Cuales::kActuales) return;
+  if (tablas.cuales == Cuales::kNoGuardadas) {
+    throw Error(ErrorKind::Incoherente,
+                "El horario de SOLUC se guardó antes de que entraran en vigor las tablas de la "
+                "carpeta de trabajo " +
+                    PathText(carpeta) +
+                    ", y las tablas sobre las que se hizo ya no están entre los juegos guardados: "
+                    "no se puede saber qué significaban sus códigos. " +
+                    nada + ". Para importarlo, " + de_nuevo +
+                    " (\"puentia-cli deshacer --lista\" muestra los juegos guardados).");
+  }
+  const tables::Conjunto& conjunto = *tablas.conjunto;
+  const auto antes = tables::Significados::Leer(
+      env, [&](std::string_view tabla) { return conjunto.Archivo(tabla); });
+  const auto ahora = tables::Significados::Leer(
+      env, [&](std::string_view tabla) { return tables::TableFile(env, carpeta, tabla); });
+  Table soluc = Table::Open(archivo, tables::Access::Shared, env);
+  const tables::UsoDeCodigosCambiados uso = tables::CodigosCambiadosEnSoluc(soluc, antes, ahora);
+  soluc.Close();
+  if (uso.codigos.empty()) {
+    resumen.tablas_del_horario = conjunto;
+    return;
+  }
+  const std::string n = std::to_string(conjunto.numero);
+  throw Error(
+      ErrorKind::Incoherente,
+      "El horario de SOLUC se guardó sobre unas tablas anteriores a las de ahora (" +
+          conjunto.QueTablas() + ", el juego guardado " + n + "), y " +
+          Counted(uso.codigos.size(), "código que usa ha", "códigos que usa han") +
+          " cambiado de significado desde entonces, en " +
+          Counted(uso.sesiones, "sesión", "sesiones") + ":\n" +
+          tables::LineasDeCodigos(uso.codigos, tables::kCodigosMostrados) + nada +
+          ": con las tablas de ahora, esas sesiones irían a otros profesores, materias, grupos, "
+          "aulas o tramos. Hay dos salidas:\n"
+          "  - vuelva a las tablas sobre las que se hizo el horario con \"puentia-cli deshacer "
+          "--conjunto " +
+          n + "\" (en la ventana, \"Deshacer la última exportación…\" y el juego " + n +
+          ") y ejecute importar de nuevo;\n  - o " + de_nuevo + ".");
+}
+
 Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, Env& env,
                            std::optional<xmldoc::Document>& DocumentoXML,
                            const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
@@ -400,6 +459,8 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
   // A replacement of the tables that a dead run left half done is put back before anything is
   // read: the timetable must not be read against a mix of two documents' tables.
   tables::RecoverWorkingFolder(carpeta, env);
+  Resumen resumen;
+  ComprobarTablasDelHorario(carpeta, env, resumen);
   // The components close their tables when this goes out of scope, on every way out.
   tables::FormTables form(carpeta, env);
   tables::TableComponent* const componentes[] = {
@@ -411,7 +472,6 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
   avisador.Paso(kLeyendoElDocumento, 0);
   DocumentoXML.emplace(xmldoc::Document::Load(documento, env));
 
-  Resumen resumen;
   Table& proft = form.wwTableProfesor.table();
   const std::size_t registros = proft.RecordCount();
   const std::vector<Profesor> profesores = LeerProfesores(proft);

@@ -82,6 +82,9 @@ struct Resumen {
   BusquedaFallida sin_tramo;       // day and slot with no DIASHORAST row
   BusquedaFallida sin_aula;        // AULA with no AULAT row
   BusquedaFallida sin_grupo;       // CODGRUPO with no GRUPOST row
+  // The kept set SOLUC was made on, when it predates the tables in force and every code it uses
+  // means the same in both.
+  std::optional<tables::Conjunto> tablas_del_horario;
 
   // Whether anything passed over or looked up needs the user's eye; lessons not placed yet do
   // not.

@@ -72,6 +72,12 @@ std::string Resumen::Texto() const {
   std::string texto = "Documento de resultado: " + PathText(resultado) + "\n";
   texto += "Profesores escritos: " + std::to_string(profesores) + "\n";
   texto += "Sesiones escritas: " + std::to_string(lecciones) + "\n";
+  if (tablas_del_horario) {
+    texto += "El horario de SOLUC se guardó sobre unas tablas anteriores a las de ahora (" +
+             tablas_del_horario->QueTablas() + ", el juego guardado " +
+             std::to_string(tablas_del_horario->numero) +
+             "), pero todos los códigos que usa significan lo mismo en las tablas de ahora.\n";
+  }
   if (sin_dia > 0) {
     texto += "Normal en estos datos:\n  SOLUC: " +
              Counted(sin_dia, "fila sin colocar (DIA 0), que no da",
@@ -129,7 +135,13 @@ std::string Resumen::Json() const {
       ",\n  \"cuentas\": [\n    {\"lista\": \"SOLUC\", \"leidas\": " + std::to_string(filas) +
       ", \"con_sesion\": " + std::to_string(filas_con_sesion) +
       ", \"omitidas\": " + std::to_string(filas - filas_con_sesion) +
-      "}\n  ],\n  \"hay_problemas\": " + (HayProblemas() ? "true" : "false") +
+      "}\n  ],\n  \"horario_sobre_tablas_anteriores\": " +
+      (tablas_del_horario
+           ? "{\"conjunto\": " + std::to_string(tablas_del_horario->numero) +
+                 ", \"tablas\": " + JsonText(tablas_del_horario->QueTablas()) +
+                 ", \"codigos_iguales\": true}"
+           : std::string("null")) +
+      ",\n  \"hay_problemas\": " + (HayProblemas() ? "true" : "false") +
       ",\n  \"partidas\": [";
   bool primera = true;
   const auto partida = [&](std::string_view motivo, bool normal, const std::string& cuerpo) {

@@ -29,6 +29,11 @@ inline constexpr std::string_view kPrefijoConsumido = "conjunto-";
 // folder: kCarpetaAnterior + "-" + a number of six digits, the newest the highest. A set kept by
 // an earlier version of this program is kCarpetaAnterior itself, older than any numbered one.
 inline constexpr std::string_view kCarpetaAnterior = ".puentia-anterior";
+// The note of where the tables in force came from and since when (tables/vigencia.h), beside them;
+// in a kept set, kPrefijoApartada + this name, for the tables the set keeps.
+inline constexpr std::string_view kArchivoOrigen = ".puentia.origen";
+// In a private folder: the note of the new tables, until they take their place.
+inline constexpr std::string_view kArchivoOrigenNuevo = "ORIGEN";
 // The run log, and its older half once it has grown past its ceiling.
 inline constexpr std::string_view kRegistro = "puentia.log";
 inline constexpr std::string_view kRegistroAnterior = "puentia.log.1";

@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::string_view kHeaderV1 = "puentia-anterior 1\n";
 constexpr std::string_view kHeaderV2 = "puentia-anterior 2\n";
+constexpr std::string_view kHeaderV3 = "puentia-anterior 3\n";
 constexpr std::size_t kMaxDescriptionBytes = 1 << 20;
 constexpr int kDigits = 6;
 
@@ -79,9 +80,11 @@ std::string Nombre(std::size_t numero) {
 }
 
 std::string Descripcion::Write() const {
-  std::string text(kHeaderV2);
+  std::string text(kHeaderV3);
   text += "fecha\t" + fecha + "\n";
   text += "documento\t" + documento + "\n";
+  if (hasta) text += "hasta\t" + std::to_string(*hasta) + "\n";
+  if (por_deshacer) text += "motivo\tdeshacer\n";
   for (const Tabla& t : tablas) {
     text += "T\t" + t.nombre + "\t" + (t.habia ? "1" : "0");
     if (t.habia && t.suma) {
@@ -94,7 +97,8 @@ std::string Descripcion::Write() const {
 }
 
 std::optional<Descripcion> Descripcion::Read(std::string_view text) {
-  const bool v2 = text.starts_with(kHeaderV2);
+  const bool v3 = text.starts_with(kHeaderV3);
+  const bool v2 = v3 || text.starts_with(kHeaderV2);
   if ((!v2 && !text.starts_with(kHeaderV1)) || !text.ends_with('\n')) return std::nullopt;
   text.remove_prefix(kHeaderV1.size());
   Descripcion set;
@@ -106,6 +110,11 @@ std::optional<Descripcion> Descripcion::Read(std::string_view text) {
       set.fecha = f[1];
     } else if (f.size() == 2 && f[0] == "documento") {
       set.documento = f[1];
+    } else if (v3 && f.size() == 2 && f[0] == "hasta") {
+      set.hasta = Parse<std::int64_t>(f[1]);
+      if (!set.hasta) return std::nullopt;
+    } else if (v3 && f.size() == 2 && f[0] == "motivo" && f[1] == "deshacer") {
+      set.por_deshacer = true;
     } else if (f[0] == "T" && f.size() >= 3 && (f[2] == "0" || f[2] == "1") &&
                PlainName(f[1])) {
       Tabla t{std::string(f[1]), f[2] == "1", std::nullopt, std::nullopt};

@@ -40,9 +40,13 @@ struct Descripcion {
     std::optional<Staging::Sum> suma;      // noted from the second version of the description
     std::optional<std::size_t> registros;  // the same
   };
-  std::string fecha;
-  std::string documento;  // as NameOfPath gives it
+  std::string fecha;      // when the run replaced them
+  std::string documento;  // that run's document, as NameOfPath gives it; empty for an undo
   std::vector<Tabla> tablas;
+  // From the third version: when the tables left force (the new ones' note's time), and whether
+  // an undo set them aside.
+  std::optional<std::int64_t> hasta;
+  bool por_deshacer = false;
 
   std::string Write() const;
   // Nothing when the text is not a whole description.

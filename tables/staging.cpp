@@ -444,6 +444,18 @@ void Staging::Drop(std::string_view table) {
 
 void Staging::KeepReplaced(const fs::path& documento) {
   keep_for_ = documento;
+  std::string nombre = NameOfPath(documento);
+  for (char& c : nombre) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  origin_ = Origen{DateTimeNow(env_), std::move(nombre), {}};
+  by_undo_ = false;
+}
+
+void Staging::KeepReplacedByUndo(Origen origen) {
+  keep_for_ = fs::path();
+  origin_ = std::move(origen);
+  by_undo_ = true;
 }
 
 void Staging::Consume(const fs::path& set) {
@@ -561,6 +573,23 @@ void Staging::Commit() {
     move.kind = Move::Kind::kSet;
     moves.push_back(std::move(move));
   }
+  // The note of where the tables came from moves with them, the old one with the old tables.
+  if (origin_) {
+    Move move;
+    move.staged = std::string(kArchivoOrigenNuevo);
+    move.target = std::string(kArchivoOrigen);
+    const fs::path target = working_ / PathOfName(move.target);
+    EntryType type = EntryType::kMissing;
+    if (Status s = Look(env_, target, type); !s.ok()) {
+      throw refuse_status("No se pudo consultar " + PathText(target), s);
+    }
+    if (type != EntryType::kFile && type != EntryType::kMissing) {
+      throw refuse(ErrorKind::Incoherente,
+                   PathText(target) + " no es un archivo y no se puede sustituir");
+    }
+    move.had_old = type == EntryType::kFile;
+    moves.push_back(std::move(move));
+  }
 
   // A new table must be whole on disk before it replaces a working one: after a crash the
   // timetabler finds either the old table or the new one, never a short file. The tables were
@@ -573,6 +602,21 @@ void Staging::Commit() {
   }
   new_tables.clear();
 
+  // The new tables' note is in the private folder before the journal names it, and its time is
+  // when they come into force, a moment before they do.
+  std::optional<std::int64_t> in_force_from;
+  if (origin_) {
+    const fs::path note = folder_ / std::string(kArchivoOrigenNuevo);
+    std::int64_t when = 0;
+    Status s = WriteWholeFile(env_, note, OpenMode::kCreateNew, origin_->Write(), /*durable=*/true);
+    if (s.ok()) s = env_.ModifiedTime(note, when);
+    if (!s.ok()) {
+      throw refuse_status("No se pudo anotar el origen de las tablas nuevas en " + PathText(folder_),
+                          s);
+    }
+    in_force_from = when;
+  }
+
   Resolve(moves, working_, folder_);
   // The journal is on disk before the first move, so that a crash anywhere below leaves what
   // the next run needs to put the tables back; so is the description of what this run keeps,
@@ -584,12 +628,13 @@ void Staging::Commit() {
                               /*durable=*/true);
     if (s.ok()) s = env_.FlushFolder(folder_);
     if (s.ok() && keep_for_) {
-      conjunto::Descripcion set{DateTimeNow(env_), NameOfPath(*keep_for_), {}};
+      conjunto::Descripcion set{DateTimeNow(env_), NameOfPath(*keep_for_), {}, in_force_from,
+                                by_undo_};
       for (char& c : set.documento) {
         if (c == '\n' || c == '\r' || c == '\t') c = ' ';
       }
       for (const Move& m : moves) {
-        if (m.kind == Move::Kind::kTable) {
+        if (m.kind == Move::Kind::kTable && m.target != kArchivoOrigen) {
           set.tablas.push_back({m.target, m.had_old, m.sum, m.records});
         }
       }
@@ -656,6 +701,9 @@ void Staging::Commit() {
     const std::string what =
         failed_step == moves.size()
             ? "No se pudo guardar en el disco el cambio de las tablas de " + PathText(working_)
+        : moves[failed_step].target == kArchivoOrigen
+            ? "No se pudo sustituir la nota del origen de las tablas " +
+                  PathText(moves[failed_step].in_place)
         : moves[failed_step].kind == Move::Kind::kTable
             ? "No se pudo sustituir la tabla " + PathText(moves[failed_step].in_place)
         : moves[failed_step].kind == Move::Kind::kSet

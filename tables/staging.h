@@ -13,6 +13,7 @@
 
 #include "base/env.h"
 #include "tables/dbase.h"
+#include "tables/vigencia.h"
 
 namespace puentia::tables {
 
@@ -52,7 +53,13 @@ class Staging {
   // part of the commit itself: a commit that stands has kept them, one that fails or dies has
   // kept nothing. The set notes the date and time, `documento` and each old table's size,
   // checksum and records. The five newest sets stay; older ones go.
+  // The new tables take a note of their origin with them (kArchivoOrigen): this run, on
+  // `documento`, and the time they came into force; the note of the old ones stays with them in
+  // the kept set.
   void KeepReplaced(const std::filesystem::path& documento);
+  // The same for an undo, whose tables come from `origen` (the note of the set it puts back, with
+  // the times that set was in force); the set it keeps is marked as set aside by an undo.
+  void KeepReplacedByUndo(Origen origen);
 
   // The kept set in the folder `set` (in the working folder) is taken away by the commit, as
   // part of it: an undo that stands has used its set up.
@@ -83,6 +90,8 @@ class Staging {
   std::vector<std::string> drops_;
   std::vector<std::filesystem::path> consumed_;
   std::optional<std::filesystem::path> keep_for_;  // the document, when KeepReplaced was called
+  std::optional<Origen> origin_;                   // the note the new tables take with them
+  bool by_undo_ = false;
   bool committed_ = false;
   bool undo_pending_ = false;
   bool replaced_tables_ = false;

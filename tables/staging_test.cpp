@@ -304,10 +304,15 @@ class UndoTest : public StagingTest {
     return calls;
   }
 
-  // The working folder without the kept sets.
+  // The working folder without the kept sets and the note of the tables' origin, which an undo
+  // gives the times the tables were in force before.
   std::map<std::string, std::string> Tables() const {
-    auto entries = Snapshot(folder_.path());
-    std::erase_if(entries, [](const auto& e) { return e.first.starts_with(kCarpetaAnterior); });
+    return WithoutSets(Snapshot(folder_.path()));
+  }
+  static std::map<std::string, std::string> WithoutSets(std::map<std::string, std::string> entries) {
+    std::erase_if(entries, [](const auto& e) {
+      return e.first.starts_with(kCarpetaAnterior) || e.first == kArchivoOrigen;
+    });
     return entries;
   }
 
@@ -329,13 +334,19 @@ class UndoTest : public StagingTest {
   std::map<std::string, std::string> after_b_;
 };
 
-// Each undo goes one run further back, and says which run it undid.
-TEST_F(UndoTest, GoesBackOneRunAtATime) {
+// Each set is labelled by the run that wrote its tables. An undo keeps the tables it replaces, so
+// that it can be undone in turn; an older set is reached by its number.
+TEST_F(UndoTest, EveryUndoIsKeptAndCanBeUndone) {
   const auto sets = ConjuntosGuardados(folder_.path(), Env::Default());
   ASSERT_EQ(sets.size(), 2u);
-  EXPECT_EQ(sets[0].documento, fs::path("b.xml"));
-  EXPECT_NE(sets[0].Linea().find("1. "), std::string::npos) << sets[0].Linea();
-  EXPECT_NE(sets[1].Linea().find("\"a.xml\": PROFT 2"), std::string::npos) << sets[1].Linea();
+  EXPECT_EQ(sets[0].documento, fs::path("a.xml"));
+  EXPECT_EQ(sets[0].sustituidas_por, fs::path("b.xml"));
+  EXPECT_NE(sets[0].Linea().find("1. Tablas de \"a.xml\", exportado el "), std::string::npos)
+      << sets[0].Linea();
+  // The tables before A were not written by this program: named by the run that replaced them.
+  EXPECT_NE(sets[1].Linea().find("2. Tablas anteriores a la exportación del "), std::string::npos)
+      << sets[1].Linea();
+  EXPECT_NE(sets[1].Linea().find(" de \"a.xml\": PROFT 2"), std::string::npos) << sets[1].Linea();
 
   const std::optional<Deshecho> b = Deshacer(folder_.path(), Env::Default());
   ASSERT_TRUE(b.has_value());
@@ -343,31 +354,45 @@ TEST_F(UndoTest, GoesBackOneRunAtATime) {
   EXPECT_EQ(b->fecha.size(), std::string("2026-12-13 09:41:07").size());
   EXPECT_EQ(b->repuestas, (std::vector<std::string>{"PROFT", "AULAT"}));
   EXPECT_TRUE(b->quitadas.empty());
-  EXPECT_EQ(b->quedan, 1u);
+  EXPECT_EQ(b->quedan, 2u);
   EXPECT_NE(b->Texto().find("(documento \"b.xml\")"), std::string::npos) << b->Texto();
   EXPECT_EQ(Tables(), after_a_);  // SOLUC untouched
-  EXPECT_EQ(Sets(), 1u);
+  const auto after_undo = ConjuntosGuardados(folder_.path(), Env::Default());
+  ASSERT_EQ(after_undo.size(), 2u);
+  EXPECT_TRUE(after_undo[0].por_deshacer);
+  EXPECT_EQ(after_undo[0].documento, fs::path("b.xml"));
+  EXPECT_NE(after_undo[0].Linea().find("(apartadas al deshacer el "), std::string::npos)
+      << after_undo[0].Linea();
 
-  // Undoing the first run takes away the table it created where there was none.
-  const std::optional<Deshecho> a = Deshacer(folder_.path(), Env::Default());
+  // Undoing the undo puts B's tables back.
+  const std::optional<Deshecho> again = Deshacer(folder_.path(), Env::Default());
+  ASSERT_TRUE(again.has_value());
+  EXPECT_NE(again->Texto().find("Se ha deshecho la vuelta atrás del "), std::string::npos)
+      << again->Texto();
+  EXPECT_EQ(Tables(), WithoutSets(after_b_));
+
+  // The tables of before A, by number: the table A created where there was none goes.
+  const std::optional<Deshecho> a = Deshacer(folder_.path(), Env::Default(), 2);
   ASSERT_TRUE(a.has_value());
   EXPECT_EQ(a->repuestas, std::vector<std::string>{"PROFT"});
   EXPECT_EQ(a->quitadas, std::vector<std::string>{"AULAT"});
   EXPECT_EQ(Codes(folder_ / "proft.dbf"), "OLD1;OLD2;");
   EXPECT_FALSE(fs::exists(folder_ / "AULAT.DBF"));
   EXPECT_EQ(Snapshot(folder_.path()).at("SOLUC.DBF"), before_.at("SOLUC.DBF"));
-  EXPECT_FALSE(Deshacer(folder_.path(), Env::Default()).has_value());
+
+  // A number beyond the kept sets says how many there are, and changes nothing.
+  const auto before = Snapshot(folder_.path());
+  const std::string message = ErrorOf([&] { Deshacer(folder_.path(), Env::Default(), 3); });
+  EXPECT_NE(message.find("hay 2, del 1 (el más reciente) al 2"), std::string::npos) << message;
+  EXPECT_EQ(Snapshot(folder_.path()), before);
 }
 
-// Four runs, then three undos: the first run's tables, byte for byte. Only the newest sets stay.
-TEST_F(UndoTest, KeepsTheNewestSetsAndUndoesThemInTurn) {
+// Four runs, then back to the first run's tables, byte for byte. Only the newest sets stay.
+TEST_F(UndoTest, KeepsTheNewestSetsAndGivesAnyBack) {
   Run("C", "c.xml");
   Run("D", "d.xml");
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Deshacer(folder_.path(), Env::Default()).has_value());
-  const auto after_b = Tables();
-  ASSERT_TRUE(Deshacer(folder_.path(), Env::Default()).has_value());
+  ASSERT_TRUE(Deshacer(folder_.path(), Env::Default(), 3).has_value());
   EXPECT_EQ(Tables(), after_a_);
-  EXPECT_NE(after_b, after_a_);
   for (const char* code : {"E", "F", "G", "H", "I", "J"}) Run(code, "x.xml");
   EXPECT_EQ(Sets(), kConjuntosGuardados);
 }
@@ -377,9 +402,10 @@ TEST_F(UndoTest, AnOlderSetCanBeGivenBack) {
   ASSERT_TRUE(Deshacer(folder_.path(), Env::Default(), 2).has_value());
   EXPECT_EQ(Codes(folder_ / "proft.dbf"), "OLD1;OLD2;");
   const auto sets = ConjuntosGuardados(folder_.path(), Env::Default());
-  ASSERT_EQ(sets.size(), 1u);
+  ASSERT_EQ(sets.size(), 2u);
   EXPECT_EQ(sets[0].documento, fs::path("b.xml"));
-  EXPECT_FALSE(Deshacer(folder_.path(), Env::Default(), 2).has_value());
+  EXPECT_TRUE(sets[0].por_deshacer);
+  EXPECT_EQ(sets[1].documento, fs::path("a.xml"));
 }
 
 // A kept table changed since it was kept is not given back; nothing changes.
@@ -427,7 +453,7 @@ TEST_F(UndoTest, AnUndoFailingAtAnyCallIsAllOrNothing) {
         EXPECT_EQ(Snapshot(folder_.path()), after_b_) << message;
       } else {
         EXPECT_EQ(Tables(), after_a_);
-        EXPECT_EQ(Sets(), 1u);
+        EXPECT_EQ(Sets(), 2u);
       }
     }
   }
@@ -452,7 +478,8 @@ TEST_F(UndoTest, ARunThatKeepsFailingAtAnyCallKeepsExactlyWhenItStands) {
         EXPECT_EQ(Codes(folder_ / "proft.dbf"), "C;");
         ASSERT_EQ(Sets(), 3u);
         ASSERT_TRUE(Deshacer(folder_.path(), Env::Default()).has_value());
-        EXPECT_EQ(Snapshot(folder_.path()), after_b_);
+        EXPECT_EQ(Tables(), WithoutSets(after_b_));
+        EXPECT_EQ(Sets(), 3u);
       }
     }
   }
@@ -485,7 +512,7 @@ TEST_F(UndoTest, RecoveryActsOnNoFailedLook) {
 TEST_F(UndoTest, ARunKilledAtAnyCallIsPutRightByTheNext) {
   PutBack(after_b_);
   ASSERT_TRUE(Deshacer(folder_.path(), Env::Default()).has_value());
-  const auto undone = Snapshot(folder_.path());
+  const auto undone = Tables();
   PutBack(after_b_);
   Run("C", "c.xml");
   const auto tables_c = Tables();
@@ -518,7 +545,7 @@ TEST_F(UndoTest, ARunKilledAtAnyCallIsPutRightByTheNext) {
         RecoverWorkingFolder(folder_.path(), Env::Default());
         const auto now = Snapshot(folder_.path());
         if (std::string(c.name) == "deshacer") {
-          EXPECT_TRUE(now == after_b_ || now == undone);
+          EXPECT_TRUE(now == after_b_ || (Tables() == undone && Sets() == 2u));
         } else {
           EXPECT_TRUE(now == after_b_ || (Tables() == tables_c && Sets() == 3u));
         }

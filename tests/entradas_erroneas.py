@@ -9,6 +9,7 @@ beside the document. A row that names tests must name tests that exist.
 
 Usage: entradas_erroneas.py PUENTIA_CLI RAIZ_DEL_PROYECTO
 """
+import os
 import pathlib
 import re
 import shutil
@@ -70,6 +71,11 @@ def ejecutar(fila, archivo, orden, salida_esperada, textos):
             shutil.copyfile(EJEMPLO, documento)
             tabla = archivo.name.split("--")[0]
             shutil.copyfile(archivo, trabajo / f"{tabla}.DBF")
+            # The timetable is stored on the tables as they now are: importar reads SOLUC against
+            # the tables in force when it was stored.
+            soluc = trabajo / "SOLUC.DBF"
+            if soluc.exists() and tabla != "SOLUC":
+                os.utime(soluc)
         antes = contenido(trabajo), contenido(documentos)
         r = subprocess.run([CLI, orden, str(documento), "--directorio", str(trabajo)],
                            capture_output=True, text=True, timeout=120)

@@ -126,7 +126,9 @@ std::vector<std::string> Restos(const fs::path& carpeta) {
   std::vector<std::string> restos;
   for (const fs::directory_entry& entrada : fs::directory_iterator(carpeta)) {
     const std::string nombre = entrada.path().filename().string();
-    if (nombre.starts_with(".") && !EsConjuntoGuardado(nombre)) restos.push_back(nombre);
+    if (nombre.starts_with(".") && !EsConjuntoGuardado(nombre) && nombre != tables::kArchivoOrigen) {
+      restos.push_back(nombre);
+    }
   }
   return restos;
 }
@@ -230,6 +232,8 @@ class Fallos : public ::testing::Test {
         fs::copy_file(tabla.path(), trabajo_ / tabla.path().filename());
       }
     }
+    // The timetable was stored on these tables, after they were written.
+    fs::last_write_time(trabajo_ / "SOLUC.DBF", fs::file_time_type::clock::now());
     outbound::Importar(documento_, trabajo_, puentia::Env::Default());
     // Whoever runs the child without privileges must be able to reach these.
     fs::permissions(carpeta_.path(), fs::perms::all, fs::perm_options::add);
@@ -389,11 +393,13 @@ TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
   for (const auto& entrada : fs::directory_iterator(trabajo_)) {
     const std::string nombre = entrada.path().filename().string();
     if (!EsConjuntoGuardado(nombre)) {
-      nombres.push_back(nombre);
+      if (nombre != tables::kArchivoOrigen) nombres.push_back(nombre);
       continue;
     }
     std::vector<std::string> dentro;
     for (const auto& e : fs::directory_iterator(entrada.path())) {
+      // The note of where the tables came from, when they had one.
+      if (e.path().filename().string().ends_with(tables::kArchivoOrigen)) continue;
       dentro.push_back(e.path().filename().string());
     }
     std::sort(dentro.begin(), dentro.end());

@@ -215,9 +215,11 @@ def main():
         comprobar(r.returncode == 0, f"exportar: código {r.returncode}, stderr {r.stderr!r}")
         comprobar(r.stdout.startswith("Proceso finalizado\n"), f"exportar: salida {r.stdout!r}")
         comprobar(r.stderr == "", f"exportar: sin terminal no hay avance, stderr {r.stderr!r}")
-        # The seven tables, the set they replaced (none: kept for undoing the run) and the log.
+        # The seven tables with the note of where they came from, the set they replaced (none: kept
+        # for undoing the run) and the log.
         comprobar(sorted(os.listdir(ktemp)) ==
-                  sorted([t + ".DBF" for t in CAMPOS] + [".puentia-anterior-000001", "puentia.log"]),
+                  sorted([t + ".DBF" for t in CAMPOS] +
+                         [".puentia-anterior-000001", ".puentia.origen", "puentia.log"]),
                   f"archivos en la carpeta: {sorted(os.listdir(ktemp))}")
         comprobar("puentia-cli deshacer" not in r.stdout,
                   f"exportar a una carpeta vacía no guarda tablas anteriores: {r.stdout!r}")
@@ -367,20 +369,26 @@ def main():
         comprobar(r.returncode == 1 and "en uso" in r.stderr and contenido(ktemp) == despues_b,
                   f"deshacer con PROFT en uso: código {r.returncode}, stderr {r.stderr!r}")
         r = ejecutar("deshacer", "--lista", "--directorio", ktemp)
-        comprobar(r.returncode == 0 and "\n  1. " in r.stdout and "\n  2. " in r.stdout
-                  and polaco in r.stdout and "no había tablas" in r.stdout,
+        # Each set is named by what it holds: the first run's tables, then none.
+        comprobar(r.returncode == 0 and f'\n  1. Tablas de "{documento}", exportado el ' in r.stdout
+                  and "\n  2. " in r.stdout and "no había tablas" in r.stdout,
                   f"deshacer --lista: código {r.returncode}, salida {r.stdout!r}")
         r = ejecutar("deshacer", "--directorio", ktemp)
         comprobar(r.returncode == 0 and polaco in r.stdout,
                   f"deshacer: código {r.returncode}, salida {r.stdout!r}, stderr {r.stderr!r}")
         tablas = {t: v for t, v in contenido(ktemp).items() if t.endswith(".DBF") and "/" not in t}
         comprobar(tablas == tablas_a, f"deshacer: {sorted(contenido(ktemp))}")
-        # Once more: back to before the first run, an empty folder.
-        r = ejecutar("deshacer", "--directorio", ktemp)
-        comprobar(r.returncode == 0 and sorted(os.listdir(ktemp)) == ["puentia.log"],
+        # The undo kept what it replaced: undoing it again puts the second run's tables back.
+        r = ejecutar("deshacer", "--lista", "--directorio", ktemp)
+        comprobar(r.returncode == 0 and "(apartadas al deshacer el " in r.stdout,
+                  f"deshacer --lista tras deshacer: salida {r.stdout!r}")
+        # Back to before the first run, by number: no table left.
+        r = ejecutar("deshacer", "--conjunto", "2", "--directorio", ktemp)
+        visibles = sorted(n for n in os.listdir(ktemp) if not n.startswith("."))
+        comprobar(r.returncode == 0 and visibles == ["puentia.log"],
                   f"segundo deshacer: código {r.returncode}, {sorted(os.listdir(ktemp))}")
-        r = ejecutar("deshacer", "--directorio", ktemp)
-        comprobar(r.returncode == 1 and "No hay nada que deshacer" in r.stderr,
+        r = ejecutar("deshacer", "--conjunto", "3", "--directorio", ktemp)
+        comprobar(r.returncode == 1 and "hay 2, del 1 (el más reciente) al 2" in r.stderr,
                   f"tercer deshacer: código {r.returncode}, stderr {r.stderr!r}")
 
         # One line per run but the dry runs, failed ones included.

@@ -111,7 +111,7 @@ def main():
             ("exportar", ["exportar", documento], desde(uno),
              lambda ok: (nuevas, 2) if ok else (viejas, 1)),
             ("deshacer", ["deshacer"], desde(dos),
-             lambda ok: (viejas, 1) if ok else (nuevas, 2)),
+             lambda ok: (viejas, 2) if ok else (nuevas, 2)),
         ]
         for nombre, orden, preparar, esperado in casos:
             for llamada in LLAMADAS:

@@ -89,6 +89,8 @@ TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
   const std::function<void()> ordenes[] = {[&] { inbound::Exportar(documento, trabajo, puentia::Env::Default()); },
                                            [&] { outbound::Importar(documento, trabajo, puentia::Env::Default()); }};
   for (const auto& orden : ordenes) {
+    // The timetable is stored on the tables in force, as the timetabler would after an export.
+    fs::last_write_time(trabajo / "SOLUC.DBF", fs::file_time_type::clock::now());
     // The state runs leave, so that a whole run changes nothing more: once the working folder
     // keeps as many sets as it holds, each the same tables, a run only moves the sets along.
     for (std::size_t i = 0; i <= tables::kConjuntosGuardados; ++i) orden();
@@ -117,8 +119,10 @@ TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
       std::string distintos;
       for (const auto& [nombre, bytes] : despues) {
         const auto it = antes.find(nombre);
-        // The kept set's description says when its run was: only its bytes may differ.
-        const bool descripcion = nombre.ends_with("/DESCRIPCION");
+        // The kept set's description and the tables' note of origin say when their run was:
+        // only their bytes may differ.
+        const bool descripcion =
+            nombre.ends_with("/DESCRIPCION") || nombre.ends_with(tables::kArchivoOrigen);
         if (it == antes.end() || (it->second != bytes && !descripcion)) distintos += nombre + " ";
       }
       for (const auto& [nombre, bytes] : antes) {

@@ -1,0 +1,293 @@
+#include "tables/vigencia.h"
+
+#include <charconv>
+#include <unordered_set>
+#include <utility>
+
+#include "tables/catalogo.h"
+#include "tables/dbase.h"
+
+namespace puentia::tables {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kCabeceraOrigen = "puentia-origen 1\n";
+constexpr std::size_t kMaxOrigenBytes = 1 << 20;
+// Joins the parts of a key; no text read from a table holds it.
+constexpr char kSeparador = '\x1f';
+
+std::vector<std::string_view> Campos(std::string_view linea) {
+  std::vector<std::string_view> campos;
+  for (std::size_t tab; (tab = linea.find('\t')) != std::string_view::npos;) {
+    campos.push_back(linea.substr(0, tab));
+    linea.remove_prefix(tab + 1);
+  }
+  campos.push_back(linea);
+  return campos;
+}
+
+std::optional<std::int64_t> Numero(std::string_view texto) {
+  std::int64_t valor = 0;
+  const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+  if (texto.empty() || error != std::errc() || fin != texto.data() + texto.size()) {
+    return std::nullopt;
+  }
+  return valor;
+}
+
+// Texts joined by one blank, the empty ones left out.
+std::string Junto(std::initializer_list<std::string> partes) {
+  std::string texto;
+  for (const std::string& parte : partes) {
+    if (parte.empty()) continue;
+    if (!texto.empty()) texto += ' ';
+    texto += parte;
+  }
+  return texto;
+}
+
+// A field of the current row; empty when the table has no such field, as a look-up that finds
+// no value gives.
+std::string Campo(const Table& tabla, const FieldDef& campo) {
+  return tabla.HasField(campo.name) ? tabla.AsString(campo) : std::string();
+}
+
+std::string Citado(std::string_view codigo) {
+  return "«" + Utf8FromCp1252(codigo) + "»";
+}
+
+}  // namespace
+
+std::string Origen::Write() const {
+  std::string texto(kCabeceraOrigen);
+  texto += "fecha\t" + fecha + "\n";
+  texto += "documento\t" + documento + "\n";
+  for (const Periodo& p : anteriores) {
+    texto += "vigencia\t" + std::to_string(p.desde) + "\t" + std::to_string(p.hasta) + "\n";
+  }
+  return texto;
+}
+
+std::optional<Origen> Origen::Read(std::string_view texto) {
+  if (!texto.starts_with(kCabeceraOrigen) || !texto.ends_with('\n')) return std::nullopt;
+  texto.remove_prefix(kCabeceraOrigen.size());
+  Origen origen;
+  while (!texto.empty()) {
+    const std::size_t fin = texto.find('\n');
+    const std::vector<std::string_view> f = Campos(texto.substr(0, fin));
+    texto.remove_prefix(fin + 1);
+    if (f.size() == 2 && f[0] == "fecha") {
+      origen.fecha = f[1];
+    } else if (f.size() == 2 && f[0] == "documento") {
+      origen.documento = f[1];
+    } else if (f.size() == 3 && f[0] == "vigencia") {
+      const auto desde = Numero(f[1]);
+      const auto hasta = Numero(f[2]);
+      if (!desde || !hasta) return std::nullopt;
+      origen.anteriores.push_back({*desde, *hasta});
+    } else {
+      return std::nullopt;
+    }
+  }
+  return origen;
+}
+
+Status ReadOrigen(Env& env, const fs::path& file, std::optional<Origen>& out,
+                  std::optional<std::int64_t>& modificada) {
+  out.reset();
+  modificada.reset();
+  EntryType type = EntryType::kMissing;
+  if (Status s = env.TypeOf(file, Links::kKeep, type); !s.ok()) return s;
+  if (type != EntryType::kFile) return Status::Ok();
+  std::string texto;
+  if (Status s = ReadWholeFile(env, file, kMaxOrigenBytes, texto); !s.ok()) return s;
+  out = Origen::Read(texto);
+  if (!out) return Status::Ok();
+  std::int64_t cuando = 0;
+  if (Status s = env.ModifiedTime(file, cuando); !s.ok()) return s;
+  modificada = cuando;
+  return Status::Ok();
+}
+
+std::string ClaveDeMateriaDelGrupo(std::string_view asig, std::string_view grupo) {
+  return std::string(asig) + kSeparador + std::string(grupo);
+}
+
+void Significados::Anotar(TipoDeCodigo tipo, std::string codigo, Significado significado) {
+  PorTipo& t = tipos_[static_cast<int>(tipo)];
+  const auto [en, nuevo] = t.mapa.try_emplace(codigo, std::move(significado));
+  if (nuevo) {
+    t.orden.push_back(std::move(codigo));
+  } else if (tipo == TipoDeCodigo::kProfesor) {
+    // Every teacher with the code gets its lessons: the code means all of them.
+    en->second.clave += std::string(1, kSeparador) + kSeparador + significado.clave;
+    en->second.texto += " y " + significado.texto;
+  }
+}
+
+void Significados::LeerTabla(Env& env, std::string_view tabla, const fs::path& archivo) {
+  EntryType tipo = EntryType::kMissing;
+  if (Status s = env.TypeOf(archivo, Links::kFollow, tipo); !s.ok()) {
+    throw ErrorFrom("No se pudo consultar la tabla " + PathText(archivo), s);
+  }
+  if (tipo != EntryType::kFile) return;
+  Table t = Table::Open(archivo, Access::Shared, env);
+  const auto clave = [](std::initializer_list<std::string> partes) {
+    std::string texto;
+    for (const std::string& parte : partes) {
+      if (!texto.empty()) texto += kSeparador;
+      texto += parte;
+    }
+    return texto;
+  };
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (tabla == "PROFT") {
+      const std::string empleado = Campo(t, PROFT::X_EMPLEADO);
+      Anotar(TipoDeCodigo::kProfesor, Campo(t, PROFT::ABREV),
+             {clave({empleado, Campo(t, PROFT::F_TOMAPOS)}),
+              Junto({empleado, Campo(t, PROFT::NOMBRE)})});
+    } else if (tabla == "AULAT") {
+      const std::string depcentro = Campo(t, AULAT::DEPCENTRO);
+      Anotar(TipoDeCodigo::kAula, Campo(t, AULAT::ABREV),
+             {depcentro, Junto({depcentro, Campo(t, AULAT::NOMBRE)})});
+    } else if (tabla == "GRUPOST") {
+      const std::string c = Campo(t, GRUPOST::CLAVE);
+      Anotar(TipoDeCodigo::kGrupo, Campo(t, GRUPOST::ABREV),
+             {c, Junto({c, Campo(t, GRUPOST::NIVEL), Campo(t, GRUPOST::CURSO),
+                        Campo(t, GRUPOST::GRUPO)})});
+    } else if (tabla == "ASIGNOMT") {
+      const std::string largo = Campo(t, ASIGNOMT::CODLARGO);
+      Anotar(TipoDeCodigo::kMateria, Campo(t, ASIGNOMT::COD),
+             {largo, Junto({largo, Campo(t, ASIGNOMT::NOMBRE)})});
+    } else if (tabla == "ASIGT") {
+      const std::string c = Campo(t, ASIGT::CLAVE);
+      const std::string tarea = Campo(t, ASIGT::TAREA);
+      Anotar(TipoDeCodigo::kMateriaDelGrupo,
+             ClaveDeMateriaDelGrupo(Campo(t, ASIGT::CASIG), Campo(t, ASIGT::CGRUP)),
+             {clave({c, tarea}), Junto({c, tarea.empty() ? "" : "(actividad " + tarea + ")"})});
+    } else if (tabla == "DIASHORAST") {
+      const std::string dia = Campo(t, DIASHORAST::DIA);
+      const std::string coddiho = Campo(t, DIASHORAST::CODDIHO);
+      Anotar(TipoDeCodigo::kTramo, Campo(t, DIASHORAST::DIHO),
+             {clave({dia, coddiho}), "día " + dia + ", tramo " + coddiho});
+    }
+  }
+  t.Close();
+}
+
+const Significado* Significados::Buscar(TipoDeCodigo tipo, const std::string& codigo) const {
+  const auto& mapa = tipos_[static_cast<int>(tipo)].mapa;
+  const auto en = mapa.find(codigo);
+  return en == mapa.end() ? nullptr : &en->second;
+}
+
+const std::vector<std::string>& Significados::Codigos(TipoDeCodigo tipo) const {
+  return tipos_[static_cast<int>(tipo)].orden;
+}
+
+std::string CodigoCambiado::Linea() const {
+  std::string linea;
+  switch (tipo) {
+    case TipoDeCodigo::kProfesor:
+      linea = "PROFESOR " + Citado(codigo);
+      break;
+    case TipoDeCodigo::kAula:
+      linea = "AULA " + Citado(codigo);
+      break;
+    case TipoDeCodigo::kGrupo:
+      linea = "GRUPO " + Citado(codigo);
+      break;
+    case TipoDeCodigo::kMateria:
+      linea = "MATERIA " + Citado(codigo);
+      break;
+    case TipoDeCodigo::kMateriaDelGrupo: {
+      const std::size_t corte = codigo.find(kSeparador);
+      linea = "MATERIA " + Citado(codigo.substr(0, corte)) + " DEL GRUPO " +
+              Citado(corte == std::string::npos ? "" : codigo.substr(corte + 1));
+      break;
+    }
+    case TipoDeCodigo::kTramo:
+      linea = "TRAMO " + Citado(codigo);
+      break;
+  }
+  linea += ": ";
+  linea += antes ? "era " + Utf8FromCp1252(antes->texto) : std::string("no existía");
+  linea += ahora ? ", ahora " + Utf8FromCp1252(ahora->texto) : std::string(", ya no existe");
+  return linea;
+}
+
+std::vector<CodigoCambiado> CodigosCambiados(const Significados& antes, const Significados& ahora) {
+  std::vector<CodigoCambiado> cambiados;
+  for (const TipoDeCodigo tipo :
+       {TipoDeCodigo::kProfesor, TipoDeCodigo::kAula, TipoDeCodigo::kGrupo, TipoDeCodigo::kMateria,
+        TipoDeCodigo::kMateriaDelGrupo, TipoDeCodigo::kTramo}) {
+    for (const std::string& codigo : antes.Codigos(tipo)) {
+      const Significado* era = antes.Buscar(tipo, codigo);
+      const Significado* es = ahora.Buscar(tipo, codigo);
+      if (es != nullptr && *es == *era) continue;
+      cambiados.push_back({tipo, codigo, *era,
+                           es ? std::optional<Significado>(*es) : std::nullopt});
+    }
+  }
+  return cambiados;
+}
+
+UsoDeCodigosCambiados CodigosCambiadosEnSoluc(Table& soluc, const Significados& antes,
+                                              const Significados& ahora) {
+  UsoDeCodigosCambiados uso;
+  // Each code is compared once; whether it changed is kept by kind and code.
+  std::unordered_map<std::string, bool> vistos;
+  const auto cambiado = [&](TipoDeCodigo tipo, const std::string& codigo) {
+    const std::string clave = std::string(1, static_cast<char>('0' + static_cast<int>(tipo))) + codigo;
+    if (const auto en = vistos.find(clave); en != vistos.end()) return en->second;
+    const Significado* era = antes.Buscar(tipo, codigo);
+    const Significado* es = ahora.Buscar(tipo, codigo);
+    const bool distinto = (era == nullptr) != (es == nullptr) || (era && !(*era == *es));
+    vistos.emplace(clave, distinto);
+    if (distinto) {
+      uso.codigos.push_back({tipo, codigo, era ? std::optional<Significado>(*era) : std::nullopt,
+                             es ? std::optional<Significado>(*es) : std::nullopt});
+    }
+    return distinto;
+  };
+  for (soluc.First(); !soluc.Eof(); soluc.Next()) {
+    const std::string dia = Campo(soluc, SOLUC::DIA);
+    if (dia.empty()) continue;
+    try {
+      if (soluc.AsInteger(SOLUC::DIA) == 0) continue;  // not placed: no lesson entry
+    } catch (const Error&) {
+      // Not a number: the run that reads it for its lesson fails on it. Its codes count.
+    }
+    const std::string hora = Campo(soluc, SOLUC::HORA);
+    if (hora.empty()) continue;
+    const std::string grupo = Campo(soluc, SOLUC::CODGRUPO);
+    bool alguno = cambiado(TipoDeCodigo::kProfesor, Campo(soluc, SOLUC::PROF));
+    alguno = cambiado(TipoDeCodigo::kMateriaDelGrupo,
+                      ClaveDeMateriaDelGrupo(Campo(soluc, SOLUC::ASIG), grupo)) || alguno;
+    alguno = cambiado(TipoDeCodigo::kGrupo, grupo) || alguno;
+    alguno = cambiado(TipoDeCodigo::kAula, Campo(soluc, SOLUC::AULA)) || alguno;
+    try {
+      alguno = cambiado(TipoDeCodigo::kTramo, dia + std::to_string(soluc.AsInteger(SOLUC::HORA))) ||
+               alguno;
+    } catch (const Error&) {
+    }
+    if (alguno) ++uso.sesiones;
+  }
+  return uso;
+}
+
+std::string LineasDeCodigos(const std::vector<CodigoCambiado>& codigos, std::size_t tope,
+                            std::string_view sangria) {
+  std::string texto;
+  for (std::size_t i = 0; i < codigos.size() && i < tope; ++i) {
+    texto += std::string(sangria) + codigos[i].Linea() + "\n";
+  }
+  if (codigos.size() > tope) {
+    texto += std::string(sangria) + "y " + Miles(codigos.size() - tope) + " más.\n";
+  }
+  return texto;
+}
+
+}  // namespace puentia::tables
