@@ -16,6 +16,14 @@ void ExportarProfesores(const xmldoc::Lists& DocumentoXML, tables::Staging& stag
   // Each code as stored, with the row that gave it first: the timetable's lessons find their
   // teacher by it.
   std::unordered_map<std::string, std::size_t> codigos;
+  // Each employee code as stored, with the row and the teacher that gave it first: the result
+  // document names the teacher to the administration system by it, and two teachers of one code
+  // would be one there.
+  struct Empleado {
+    std::size_t fila = 0;
+    std::string nombre;
+  };
+  std::unordered_map<std::string, Empleado> empleados;
   const std::size_t filas = lista.RowCount();
   std::size_t escritas = 0;
   for (std::size_t i = 0; i < filas; ++i) {
@@ -29,10 +37,20 @@ void ExportarProfesores(const xmldoc::Lists& DocumentoXML, tables::Staging& stag
       continue;
     }
     const std::string guardado = lista.Guardado(abrev, tables::PROFT::ABREV);
-    lista.Guardado(empleado, tables::PROFT::X_EMPLEADO);
+    const std::string empleado_guardado = lista.Guardado(empleado, tables::PROFT::X_EMPLEADO);
     if (const auto [dado, nuevo] = codigos.try_emplace(guardado, lista.Fila()); !nuevo) {
       lista.Avisar(Resumen::Motivo::ClaveRepetida, abrev, std::string(kCodigoDeProfesor), guardado,
                    dado->second);
+    }
+    if (!empleado_guardado.empty()) {
+      const auto [dado, nuevo] =
+          empleados.try_emplace(empleado_guardado, Empleado{lista.Fila(), nombre});
+      if (!nuevo) {
+        lista.Avisar(Resumen::Motivo::EmpleadoRepetido, empleado_guardado,
+                     std::string(tables::PROFT::kTabla.name) + "." +
+                         std::string(tables::PROFT::X_EMPLEADO.name),
+                     nombre, dado->second.fila, dado->second.nombre);
+      }
     }
     proft.Append();
     proft.SetString(tables::PROFT::ABREV, abrev);

@@ -54,6 +54,49 @@ TEST(ExportarProfesores, OneRecordPerRowWithCodesAsGivenAndTextsCutAndSaid) {
   EXPECT_EQ(resumen.cuentas.at(0).con_registro, 3u);
 }
 
+// Two teachers with one employee code, as PROFT stores it, would come back to the administration
+// system as two entries of one code, one teacher's lessons credited to the other: both are
+// written as given, and both are named. Rows without a code, and rows passed over, are no
+// teacher's.
+TEST(ExportarProfesores, AnEmployeeCodeGivenTwiceNamesBothTeachers) {
+  TempFolder carpeta;
+  const auto documento = prueba::Cargar(
+      carpeta.path(), prueba::Documento(prueba::Lista(
+                          "PROFESORES", {
+                                            {"1001", "01/09/2019", "Núñez Pérez, Íñigo", "NUPI"},
+                                            {"", "01/09/2019", "Sin código, Uno", "SIC1"},
+                                            {"1001", "01/09/2020", "Ruiz, Eva", "RUEV"},
+                                            {"", "01/09/2020", "Sin código, Dos", "SIC2"},
+                                            {"1001", "01/09/2021", "Sin abreviatura", ""},
+                                            {"12345678901", "01/09/2021", "Largo, Uno", "LAR1"},
+                                            {"12345678902", "01/09/2021", "Largo, Dos", "LAR2"},
+                                        })));
+  const Resumen resumen = prueba::Ejecutar(documento, carpeta.path(), {ExportarProfesores});
+  namespace PROFT = tables::PROFT;
+  EXPECT_EQ(prueba::Registros(carpeta.path(), PROFT::kTabla, {PROFT::ABREV, PROFT::X_EMPLEADO}),
+            (std::vector<Fila>{{"NUPI", "1001"},
+                               {"SIC1", ""},
+                               {"RUEV", "1001"},
+                               {"SIC2", ""},
+                               {"LAR1", "1234567890"},
+                               {"LAR2", "1234567890"}}));
+  const std::string linea =
+      "PROFESORES (PROFT): 2 filas repiten el código de empleado de otro profesor: Dalmora "
+      "daría las sesiones de uno al otro: filas 3 (\"Ruiz, Eva\" con el código \"1001\", como "
+      "\"Núñez Pérez, Íñigo\" en la fila 1) y 7 (\"Largo, Dos\" con el código \"1234567890\", "
+      "como \"Largo, Uno\" en la fila 6).";
+  EXPECT_NE(resumen.Texto().find("  Filas guardadas que conviene revisar:\n    " + linea),
+            std::string::npos)
+      << resumen.Texto();
+  EXPECT_NE(resumen.Json().find(
+                R"({"lista": "PROFESORES", "tabla": "PROFT", "fila": 3, "motivo": )"
+                R"("empleado_repetido", "omitida": false, "normal": false, "valor": "1001", )"
+                R"("campo": "PROFT.X_EMPLEADO", "fila_anterior": 1, "nombre": "Ruiz, Eva", )"
+                R"("nombre_anterior": "Núñez Pérez, Íñigo"})"),
+            std::string::npos)
+      << resumen.Json();
+}
+
 // A letter windows-1252 lacks is stored as the closest one it has, and the summary names the
 // texts that changed so.
 TEST(ExportarProfesores, TextsWithLettersReplacedAreNamed) {

@@ -20,7 +20,9 @@ using puentia::testing::WriteBytes;
 struct Datos {
   std::string minutos = "120";
   std::string inicio = "8:30";
-  int filas = 3;  // rows of each list
+  int filas = 3;               // rows of each list
+  std::string falta = {};      // a list left out of the document
+  std::string sin_filas = {};  // a list given without rows
 };
 
 std::string Escuela(const Datos& datos) {
@@ -39,10 +41,16 @@ std::string Escuela(const Datos& datos) {
                           {"FIN", "1" + n + ":55"},
                           {"ORDEN", n}});
   }
-  return prueba::Documento(prueba::Lista("MATERIAS", materias) +
-                           prueba::Lista("PROFESORES", profesores) + prueba::Lista("AULAS", aulas) +
-                           prueba::Lista("CURSOS", cursos) + prueba::Lista("GRUPOS", grupos) +
-                           prueba::ListaConNombres("INTERVALOS", intervalos));
+  const auto lista = [&](const std::string& seq, const std::string& xml) {
+    if (seq == datos.falta) return std::string();
+    return seq == datos.sin_filas ? prueba::Lista(seq, {}) : xml;
+  };
+  return prueba::Documento(lista("MATERIAS", prueba::Lista("MATERIAS", materias)) +
+                           lista("PROFESORES", prueba::Lista("PROFESORES", profesores)) +
+                           lista("AULAS", prueba::Lista("AULAS", aulas)) +
+                           lista("CURSOS", prueba::Lista("CURSOS", cursos)) +
+                           lista("GRUPOS", prueba::Lista("GRUPOS", grupos)) +
+                           lista("INTERVALOS", prueba::ListaConNombres("INTERVALOS", intervalos)));
 }
 
 // A working folder after one good run, with the timetabler's own table and a stale index.
@@ -254,6 +262,63 @@ TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
                  !entrada.path().filename().string().starts_with(
                      std::string(tables::kCarpetaAnterior) + "-"))
         << entrada.path();
+  }
+}
+
+// A list the timetable cannot do without, missing or without rows, leaves its tables empty
+// without a row to name: the summary names the list and the tables, and never says that every
+// row went through.
+TEST_F(CarpetaDeTrabajo, AMissingOrEmptyListIsNamedWithTheTablesItLeftEmpty) {
+  struct Caso {
+    Datos datos;
+    std::string linea;  // under "A revisar"
+    std::vector<std::string> partidas;
+    std::string primer = {};  // the run log's line, when it is not `linea`
+  };
+  const std::string sin_lista = "la lista no está en el documento";
+  const std::string sin_filas = "la lista no tiene filas";
+  const Caso casos[] = {
+      {{.falta = "PROFESORES"},
+       "PROFESORES (PROFT): " + sin_lista + ": la tabla ha quedado vacía",
+       {R"({"lista": "PROFESORES", "tabla": "PROFT", "motivo": "sin_lista", "omitida": false, )"
+        R"("normal": false, "valor": ""})"}},
+      {{.sin_filas = "MATERIAS"},
+       "MATERIAS (ASIGNOMT, ASIGT): " + sin_filas + ": las tablas han quedado vacías",
+       {R"({"lista": "MATERIAS", "tabla": "ASIGNOMT", "motivo": "lista_vacia", )",
+        R"({"lista": "MATERIAS", "tabla": "ASIGT", "motivo": "lista_vacia", )"},
+       "MATERIAS (ASIGNOMT): " + sin_filas + ": la tabla ha quedado vacía"},
+      {{.falta = "INTERVALOS"},
+       "INTERVALOS (DIASHORAST): " + sin_lista + ": la tabla ha quedado vacía",
+       {R"({"lista": "INTERVALOS", "tabla": "DIASHORAST", "motivo": "sin_lista", )"}},
+      {{.sin_filas = "AULAS"},
+       "AULAS (AULAT): " + sin_filas + ": la tabla ha quedado vacía",
+       {R"({"lista": "AULAS", "tabla": "AULAT", "motivo": "lista_vacia", )"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.linea);
+    const Resumen resumen = Exportar(prueba::Escribir(carpeta_.path(), Escuela(c.datos)), trabajo_,
+                                     puentia::Env::Default());
+    EXPECT_TRUE(resumen.HayProblemas());
+    const std::string texto = resumen.Texto();
+    EXPECT_NE(
+        texto.find("A revisar:\n  Listas que faltan o no tienen filas:\n    " + c.linea + ".\n"),
+        std::string::npos)
+        << texto;
+    EXPECT_EQ(texto.find("Todas las filas"), std::string::npos) << texto;
+    // The ledger has the list's line too.
+    const std::string lista = c.linea.substr(0, c.linea.find(' '));
+    const std::size_t cuenta = texto.find("    " + lista + " → ");
+    ASSERT_NE(cuenta, std::string::npos) << texto;
+    EXPECT_TRUE(
+        texto.substr(cuenta, texto.find('\n', cuenta) - cuenta).ends_with(": 0 = 0 con registro"))
+        << texto;
+    // The run log's line names the first table.
+    EXPECT_EQ(resumen.PrimerProblema(), c.primer.empty() ? c.linea : c.primer);
+    const std::string json = resumen.Json();
+    EXPECT_NE(json.find("\"hay_problemas\": true"), std::string::npos) << json;
+    for (const std::string& partida : c.partidas) {
+      EXPECT_NE(json.find(partida), std::string::npos) << partida << "\n" << json;
+    }
   }
 }
 

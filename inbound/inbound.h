@@ -27,25 +27,36 @@ struct Resumen {
     CursoSinGrupos,     // MATERIAS into ASIGT: no group of GRUPOST has the row's course key
     OrdenNoValido,      // INTERVALOS: ORDEN missing, not 1 to 40, or written with a leading zero
     // Records written, to look at.
-    CursoNoEncontrado,  // GRUPOS: the course key is no key of CURSOS; NIVEL and CURSO stay empty
-    ClaveRepetida,      // PROFESORES: a teacher code an earlier row already gave, as stored
-    Recortada,          // a code or key longer than its field, stored cut
-    LetrasSustituidas,  // a text with letters windows-1252 lacks, stored with the closest ones
+    CursoNoEncontrado,    // GRUPOS: the course key is no key of CURSOS; NIVEL and CURSO stay empty
+    ClaveRepetida,        // PROFESORES: a teacher code an earlier row already gave, as stored
+    EmpleadoRepetido,     // PROFESORES: an employee code an earlier row already gave, as stored
+    Recortada,            // a code or key longer than its field, stored cut
+    LetrasSustituidas,    // a text with letters windows-1252 lacks, stored with the closest ones
+    CaracteresDeControl,  // a text with tabs or line breaks inside, stored with a space for each
+    // Tables left empty, with no row to name: MATERIAS, PROFESORES, AULAS or INTERVALOS...
+    SinLista,    // ...is not in the document
+    ListaVacia,  // ...is there, without rows
   };
 
-  // One row of a list that gave no record to a table, or whose record is to be looked at.
+  // One row of a list that gave no record to a table, or whose record is to be looked at; with
+  // `fila` 0, a list that left a table empty.
   struct Omision {
     std::string lista;  // "MATERIAS"
     std::string tabla;  // "ASIGT"
     Motivo motivo = Motivo::MenosDeDosValores;
     std::size_t fila = 0;  // from 1, in document order among the rows of the list
-    std::string valor;     // windows-1252: the course key, ORDEN text or code that decided it
-    // What the motive is about: the key position found empty ("clave de curso"), or the field a
-    // code was stored in ("PROFT.ABREV"); the code as stored, or the text as the document writes
-    // it (UTF-8) for LetrasSustituidas; the earlier row of a repeated key.
+    // windows-1252: the course key, ORDEN text or code that decided it; the text as stored for
+    // LetrasSustituidas and CaracteresDeControl.
+    std::string valor;
+    // What the motive is about: the key position found empty ("clave de curso"), the field a
+    // code was stored in ("PROFT.ABREV"), or the value element a text came from ("salida 3",
+    // "salida NOMBRE"); the code as stored, the text as the document writes it (UTF-8 for
+    // LetrasSustituidas, windows-1252 for CaracteresDeControl), or the teacher's name for
+    // EmpleadoRepetido; the earlier row of a repeated key, and its teacher's name.
     std::string campo;
     std::string otro;
     std::size_t fila_anterior = 0;
+    std::string otro_anterior = {};
   };
 
   // How the rows of one list came into one table: every row read gave a record or was passed
@@ -65,7 +76,8 @@ struct Resumen {
   std::vector<Cuenta> cuentas;
   // Rows passed over, in the order the steps met them.
   std::vector<Omision> omisiones;
-  // Records written that the user should look at, in the order the steps met them.
+  // Records written that the user should look at, and tables left empty by their lists, in the
+  // order the steps met them.
   std::vector<Omision> avisos;
   // Codes of the tables replaced that the new tables give another meaning or no longer have: a
   // timetable made on the replaced tables would read as other rooms, groups, subjects, teachers
@@ -87,11 +99,11 @@ struct Resumen {
 
   // The same as a JSON object, for scripts: "registros" (records per table), "cuentas" (the
   // ledger) and "partidas" (each row passed over or to look at, with "lista", "tabla", "fila",
-  // "motivo", "normal" and "valor").
+  // "motivo", "normal" and "valor"; a list that left a table empty has no "fila").
   std::string Json() const;
 
-  // The first row passed over that is a problem (repeated subject codes are not), in one line
-  // of Spanish, UTF-8, for the run log; empty when there is none.
+  // The first problem (repeated subject codes are none), in one line of Spanish, UTF-8, for the
+  // run log: a table left empty by its list before any row; empty when there is none.
   std::string PrimerProblema() const;
 };
 

@@ -71,30 +71,46 @@ inline constexpr std::string_view kNombreDeGrupo = "nombre de grupo";
 // to be looked at go to the run's summary under the list's and the table's names.
 class ListaDelPaso : public xmldoc::ListReader {
  public:
-  ListaDelPaso(const xmldoc::Lists& documento, std::string_view seleccion,
-               std::string_view lista, const tables::TableDef& tabla, Resumen& resumen)
-      : ListReader(documento, seleccion), lista_(lista), tabla_(tabla.name), resumen_(resumen) {}
+  ListaDelPaso(const xmldoc::Lists& documento, std::string_view seleccion, std::string_view lista,
+               const tables::TableDef& tabla, Resumen& resumen)
+      : ListReader(documento, seleccion),
+        documento_(documento),
+        seleccion_(seleccion),
+        lista_(lista),
+        tabla_(tabla.name),
+        resumen_(resumen) {}
 
   // Makes row `indice` (from 0) of a positional list current: a row with fewer than two values
   // is passed over, and gives false.
   bool TomarFila(std::size_t indice);
 
+  // The text of value `posicion` of the current row as ListReader::Value gives it, with each
+  // control character inside it (a tab, a line break) made a space: a value is one line in the
+  // timetabler's tables and in the result document. The texts so changed go to the summary,
+  // unless their row is passed over.
+  std::string Value(std::size_t posicion);
+
   // Notes the current row as passed over for `motivo`; `campo` names the empty key position.
   void Omitir(Resumen::Motivo motivo, std::string valor = {}, std::string campo = {});
   // Notes the current row's record as one to look at.
   void Avisar(Resumen::Motivo motivo, std::string valor, std::string campo = {},
-              std::string otro = {}, std::size_t fila_anterior = 0);
+              std::string otro = {}, std::size_t fila_anterior = 0, std::string otro_anterior = {});
   // Notes `texto` when `campo` cannot hold it whole; gives the text as stored.
   std::string Guardado(std::string_view texto, const tables::FieldDef& campo);
 
   // Closes the list's count: rows read, and how many gave a record. The texts read with letters
-  // replaced go to the summary too. Called once the step has read every row.
+  // or control characters replaced go to the summary too, and so does a list the timetable
+  // cannot do without that is missing or has no rows. Called once the step has read every row.
   void Contar(std::size_t con_registro);
 
  private:
+  const xmldoc::Lists& documento_;
+  std::string seleccion_;
   std::string lista_;
   std::string tabla_;
   Resumen& resumen_;
+  // Texts of the rows read so far with control characters made spaces, one per value element.
+  std::vector<Resumen::Omision> con_controles_;
 };
 
 // The text the string field `campo` gives back once `texto` is stored in it: cut to the field's

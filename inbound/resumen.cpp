@@ -20,6 +20,11 @@ bool EsNormal(Motivo motivo) {
   return motivo == Motivo::CodigoRepetido;
 }
 
+// A list that left its tables empty has no row to name.
+bool EsDeLaLista(Motivo motivo) {
+  return motivo == Motivo::SinLista || motivo == Motivo::ListaVacia;
+}
+
 // The key position left empty, or the field cut, tells rows of one reason apart; for any other
 // reason the field is a detail.
 std::string CampoQueSepara(const Omision& o) {
@@ -57,6 +62,9 @@ std::string Descripcion(const Grupo& grupo) {
     case Motivo::ClaveRepetida:
       return Counted(n, "fila repite", "filas repiten") +
              " el código de un profesor ya anotado: las sesiones de ese código irán a los dos";
+    case Motivo::EmpleadoRepetido:
+      return Counted(n, "fila repite", "filas repiten") +
+             " el código de empleado de otro profesor: Dalmora daría las sesiones de uno al otro";
     case Motivo::Recortada:
       return Counted(n, "valor más largo que el campo " + grupo.campo + ", guardado recortado",
                      "valores más largos que el campo " + grupo.campo + ", guardados recortados");
@@ -64,8 +72,42 @@ std::string Descripcion(const Grupo& grupo) {
       return Counted(n, "texto con letras que windows-1252 no tiene, guardado",
                      "textos con letras que windows-1252 no tiene, guardados") +
              " con las más parecidas o \"?\"";
+    case Motivo::CaracteresDeControl:
+      return Counted(n, "texto con tabuladores o saltos de línea dentro, guardado",
+                     "textos con tabuladores o saltos de línea dentro, guardados") +
+             " con un espacio en lugar de cada uno";
+    case Motivo::SinLista:
+    case Motivo::ListaVacia:
+      return std::string(grupo.motivo == Motivo::SinLista ? "la lista no está en el documento"
+                                                          : "la lista no tiene filas") +
+             (grupo.tablas.size() == 1 ? ": la tabla ha quedado vacía"
+                                       : ": las tablas han quedado vacías");
   }
   return {};
+}
+
+// A windows-1252 text between double quotes, as UTF-8, its control characters written as
+// escapes: a tab or a line break would not show, or would break the summary's line.
+std::string ConControlesVisibles(std::string_view texto) {
+  std::string visible;
+  for (const char c : texto) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      visible += "\\t";
+    } else if (c == '\n') {
+      visible += "\\n";
+    } else if (c == '\r') {
+      visible += "\\r";
+    } else if (u < 0x20) {
+      constexpr char kCifras[] = "0123456789ABCDEF";
+      visible += "\\x";
+      visible += kCifras[u >> 4];
+      visible += kCifras[u & 0xF];
+    } else {
+      visible += c;
+    }
+  }
+  return Quoted(visible);
 }
 
 std::string Fila(const Omision& o) {
@@ -81,11 +123,17 @@ std::string Fila(const Omision& o) {
     case Motivo::ClaveRepetida:
       return texto + " (" + Quoted(o.otro) + ", como la fila " + std::to_string(o.fila_anterior) +
              ")";
+    case Motivo::EmpleadoRepetido:
+      return texto + " (" + Quoted(o.otro) + " con el código " + Quoted(o.valor) + ", como " +
+             Quoted(o.otro_anterior) + " en la fila " + std::to_string(o.fila_anterior) + ")";
     case Motivo::Recortada:
       return texto + " (" + Quoted(o.valor) + " → " + Quoted(o.otro) + ")";
     case Motivo::LetrasSustituidas:
       // As the document writes it, UTF-8 already; as stored, windows-1252.
       return texto + " (\"" + o.otro + "\" → " + Quoted(o.valor) + ")";
+    case Motivo::CaracteresDeControl:
+      return texto + " (" + o.campo + ": " + ConControlesVisibles(o.otro) + " → " +
+             Quoted(o.valor) + ")";
     default:
       return texto;
   }
@@ -114,9 +162,10 @@ std::vector<Grupo> Agrupar(const std::vector<const Omision*>& partidas) {
     }
     grupo->filas.push_back(o);
   }
+  // Rows said the same way: two values of one row stay two lines.
   const auto mismas_filas = [](const Grupo& a, const Grupo& b) {
     return std::equal(a.filas.begin(), a.filas.end(), b.filas.begin(), b.filas.end(),
-                      [](const Omision* x, const Omision* y) { return x->fila == y->fila; });
+                      [](const Omision* x, const Omision* y) { return Fila(*x) == Fila(*y); });
   };
   std::vector<Grupo> grupos;
   for (auto& grupo : por_tabla) {
@@ -137,8 +186,8 @@ void Lineas(std::string& texto, const std::vector<const Omision*>& partidas) {
   for (const Grupo& grupo : Agrupar(partidas)) {
     std::string tablas;
     for (const auto& tabla : grupo.tablas) tablas += (tablas.empty() ? "" : ", ") + tabla;
-    texto += "    " + grupo.lista + " (" + tablas + "): " + Descripcion(grupo) + ": " +
-             Filas(grupo) + ".\n";
+    texto += "    " + grupo.lista + " (" + tablas + "): " + Descripcion(grupo) +
+             (EsDeLaLista(grupo.motivo) ? "" : ": " + Filas(grupo)) + ".\n";
   }
 }
 
@@ -157,8 +206,12 @@ constexpr NombresDelMotivo kNombres[] = {
     {Motivo::OrdenNoValido, "orden_no_valido", "sin ORDEN válido"},
     {Motivo::CursoNoEncontrado, "curso_no_encontrado", ""},
     {Motivo::ClaveRepetida, "clave_repetida", ""},
+    {Motivo::EmpleadoRepetido, "empleado_repetido", ""},
     {Motivo::Recortada, "recortada", ""},
     {Motivo::LetrasSustituidas, "letras_sustituidas", ""},
+    {Motivo::CaracteresDeControl, "caracteres_de_control", ""},
+    {Motivo::SinLista, "sin_lista", ""},
+    {Motivo::ListaVacia, "lista_vacia", ""},
 };
 
 const NombresDelMotivo& Nombres(Motivo motivo) {
@@ -279,16 +332,21 @@ std::string Resumen::Texto(bool simulado) const {
     return texto;
   }
 
-  texto += "A revisar:\n" + CodigosCambiados(*this) +
-           "  Filas leídas = con registro + omitidas, por lista y tabla:\n";
+  std::vector<const Omision*> vacias;
+  std::vector<const Omision*> escritas;
+  for (const Omision& o : avisos) (EsDeLaLista(o.motivo) ? vacias : escritas).push_back(&o);
+  texto += "A revisar:\n" + CodigosCambiados(*this);
+  if (!vacias.empty()) {
+    texto += "  Listas que faltan o no tienen filas:\n";
+    Lineas(texto, vacias);
+  }
+  texto += "  Filas leídas = con registro + omitidas, por lista y tabla:\n";
   for (const Cuenta& cuenta : cuentas) texto += LineaDeCuenta(cuenta, omisiones);
   if (!perdidas.empty()) {
     texto += "  Filas del documento que no han dado registro:\n";
     Lineas(texto, perdidas);
   }
-  if (!avisos.empty()) {
-    std::vector<const Omision*> escritas;
-    for (const Omision& o : avisos) escritas.push_back(&o);
+  if (!escritas.empty()) {
     texto += "  Filas guardadas que conviene revisar:\n";
     Lineas(texto, escritas);
   }
@@ -336,9 +394,14 @@ std::string Resumen::Json() const {
       guardado = std::move(valor);
       valor = o.otro;
     }
+    if (o.motivo == Motivo::CaracteresDeControl) {
+      guardado = std::move(valor);
+      valor = Utf8FromCp1252(o.otro);
+    }
     json += std::string(primera ? "" : ",") + "\n    {\"lista\": " + JsonText(o.lista) +
-            ", \"tabla\": " + JsonText(o.tabla) + ", \"fila\": " + std::to_string(o.fila) +
-            ", \"motivo\": " + JsonText(Identificador(o.motivo)) +
+            ", \"tabla\": " + JsonText(o.tabla);
+    if (!EsDeLaLista(o.motivo)) json += ", \"fila\": " + std::to_string(o.fila);
+    json += ", \"motivo\": " + JsonText(Identificador(o.motivo)) +
             ", \"omitida\": " + (omitida ? "true" : "false") +
             ", \"normal\": " + (EsNormal(o.motivo) ? "true" : "false") +
             ", \"valor\": " + JsonText(valor);
@@ -347,6 +410,10 @@ std::string Resumen::Json() const {
       json += ", \"guardado\": " + JsonText(guardado);
     }
     if (o.fila_anterior > 0) json += ", \"fila_anterior\": " + std::to_string(o.fila_anterior);
+    if (o.motivo == Motivo::EmpleadoRepetido) {
+      json += ", \"nombre\": " + JsonText(Utf8FromCp1252(o.otro)) +
+              ", \"nombre_anterior\": " + JsonText(Utf8FromCp1252(o.otro_anterior));
+    }
     json += "}";
     primera = false;
   };
@@ -359,13 +426,18 @@ std::string Resumen::Json() const {
 std::string Resumen::PrimerProblema() const {
   const auto linea = [](const Omision& o) {
     const Grupo grupo{o.lista, o.motivo, CampoQueSepara(o), {o.tabla}, {&o}};
-    return grupo.lista + " (" + o.tabla + "): " + Descripcion(grupo) + ": " + Filas(grupo);
+    return grupo.lista + " (" + o.tabla + "): " + Descripcion(grupo) +
+           (EsDeLaLista(o.motivo) ? "" : ": " + Filas(grupo));
   };
   if (!codigos_cambiados.empty()) {
     return "Códigos que cambian de significado: " + Miles(codigos_cambiados.size()) + " (" +
            codigos_cambiados.front().Linea() + ")";
   }
   if (!codigos_sin_comparar.empty()) return codigos_sin_comparar;
+  // A table left empty loses more than any row.
+  for (const Omision& o : avisos) {
+    if (EsDeLaLista(o.motivo)) return linea(o);
+  }
   for (const Omision& o : omisiones) {
     if (!EsNormal(o.motivo)) return linea(o);
   }

@@ -183,6 +183,25 @@ void AnotarRepetidos(const std::vector<Profesor>& profesores,
   }
 }
 
+// The employee codes more than one teacher has, with the teachers that have each: the result
+// gives every one of them the code, and the administration system would take them for one.
+// Teachers without a code share none.
+void AnotarEmpleadosRepetidos(const std::vector<Profesor>& profesores,
+                              std::vector<Resumen::EmpleadoRepetido>& repetidos) {
+  std::vector<Resumen::EmpleadoRepetido> codigos;
+  std::unordered_map<std::string, std::size_t> posicion;  // code -> its place in `codigos`
+  for (std::size_t i = 0; i < profesores.size(); ++i) {
+    const Profesor& p = profesores[i];
+    if (p.x_empleado.empty()) continue;
+    const auto [dado, nuevo] = posicion.try_emplace(p.x_empleado, codigos.size());
+    if (nuevo) codigos.push_back({p.x_empleado, {}});
+    codigos[dado->second].filas.emplace_back(i + 1, p.abrev);
+  }
+  for (Resumen::EmpleadoRepetido& codigo : codigos) {
+    if (codigo.filas.size() > 1) repetidos.push_back(std::move(codigo));
+  }
+}
+
 // The rows of each teacher in SOLUC order, keyed by PROF exactly as read. Rows of a PROF that is
 // no teacher's ABREV are only counted: their DIA and HORA are never converted.
 struct Solucion {
@@ -477,6 +496,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
   const std::vector<Profesor> profesores = LeerProfesores(proft);
   ComprobarMismaEscuela(*DocumentoXML, carpeta, profesores);
   AnotarRepetidos(profesores, resumen.profesores_repetidos);
+  AnotarEmpleadosRepetidos(profesores, resumen.empleados_repetidos);
   const Busquedas busquedas = LeerBusquedas(form.wwTableAsig.table(), form.wwTableTramos.table(),
                                             form.wwTableAulas.table(), form.wwTableGrupos.table());
   const Solucion solucion = LeerSolucion(form.wwTableSoluc.table(), profesores, resumen, avisador);

@@ -883,5 +883,45 @@ TEST(Ejemplo, WritesTheKeptResultDocument) {
          "fuzz/semillas.sh si el cambio es a propósito";
 }
 
+// Two PROFT rows with one employee code give the administration system two teacher entries of
+// that code, and it would credit one teacher's lessons to the other: the result is written as
+// always, and the summary names the code with the rows and ABREV codes that share it. Rows
+// without a code share nothing.
+TEST_F(ImportarTest, AnEmployeeCodeOfSeveralTeachersIsNamedWithTheirRows) {
+  auto tablas = EscuelaPequena();
+  tablas["PROFT"].filas = {
+      {"ROS", "Rosa", "", "0", "E1", "2020-09-01"},  {"LUI", "Luis", "", "0", "", "2019-09-01"},
+      {"ANA", "Ana", "", "0", "E1", "2021-09-01"},   {"PEP", "Pep", "", "0", "", "2021-09-01"},
+      {"EVA", "Eva", "", "0", "E2", "2021-09-01"},   {"BEA", "Bea", "", "0", "E2", "2021-09-01"},
+      {"CAR", "Carmen", "", "0", "E1", "2021-09-01"}};
+  tablas["SOLUC"].filas = {{"ROS", "1", "2", "MATE", "1ESO", "AU1"}};
+  Preparar(tablas);
+  const Resumen r = Ejecutar();
+  const std::string resultado = PintarResultado();
+  for (const char* entrada :
+       {"EMP_1{X_EMPLEADO=E1;", "EMP_3{X_EMPLEADO=E1;", "EMP_5{X_EMPLEADO=E2;",
+        "EMP_6{X_EMPLEADO=E2;", "EMP_7{X_EMPLEADO=E1;"}) {
+    EXPECT_THAT(resultado, HasSubstr(entrada));
+  }
+  EXPECT_EQ(r.profesores, 7u);
+  EXPECT_TRUE(r.HayProblemas());
+  EXPECT_THAT(r.Texto(),
+              HasSubstr("A revisar:\n"
+                        "  Filas de SOLUC leídas = con sesión + omitidas: 1 = 1 con sesión\n"
+                        "  Códigos de empleado que tienen varias filas de PROFT: el resultado da "
+                        "el código a cada una, y Dalmora pondría las sesiones de un profesor a "
+                        "nombre de otro:\n"
+                        "    X_EMPLEADO \"E1\": filas 1 (ABREV \"ROS\"), 3 (ABREV \"ANA\") y 7 "
+                        "(ABREV \"CAR\")\n"
+                        "    X_EMPLEADO \"E2\": filas 5 (ABREV \"EVA\") y 6 (ABREV \"BEA\")\n"));
+  EXPECT_THAT(r.Texto(), Not(HasSubstr("X_EMPLEADO \"\"")));
+  EXPECT_EQ(r.PrimerProblema(),
+            "Códigos de empleado que tienen varias filas de PROFT: 2 (X_EMPLEADO \"E1\", filas "
+            "1, 3 y 7)");
+  EXPECT_THAT(r.Json(), HasSubstr(R"({"lista": "SOLUC", "motivo": "empleado_repetido", )"
+                                  R"("normal": false, "tabla": "PROFT", "campo": "X_EMPLEADO", )"
+                                  R"("valor": "E2", "filas": [5, 6], "abrev": ["EVA", "BEA"]})"));
+}
+
 }  // namespace
 }  // namespace puentia::outbound

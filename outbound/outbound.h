@@ -73,6 +73,16 @@ struct Resumen {
   // ABREV codes that more than one PROFT row has, each with its number of rows: the code's
   // lessons go to each of them.
   std::vector<std::pair<std::string, std::size_t>> profesores_repetidos;
+  // Employee codes (X_EMPLEADO, not empty) that more than one PROFT row has, in the order first
+  // met: the result gives the code to the entry of each, and the administration system would
+  // credit one teacher's lessons to another.
+  struct EmpleadoRepetido {
+    std::string codigo;  // windows-1252, as read
+    // Each row that has it, from 1 among PROFT's records (the n of its entry EMP_n), with its
+    // ABREV (windows-1252).
+    std::vector<std::pair<std::size_t, std::string>> filas;
+  };
+  std::vector<EmpleadoRepetido> empleados_repetidos;
   // SOLUC rows of a teacher passed over because DIA is blank, or HORA is blank on a placed row
   // (DIA not 0): no lesson entry. Row numbers are positions in the file, from 1, in file order.
   std::vector<std::size_t> dia_en_blanco;

@@ -63,8 +63,8 @@ const char* const kSinGrupo = "grupo en GRUPOST (X_UNIDAD vacío)";
 }  // namespace
 
 bool Resumen::HayProblemas() const {
-  return sin_profesor > 0 || !profesores_repetidos.empty() || !dia_en_blanco.empty() ||
-         !hora_en_blanco.empty() || !no_representables.codigos.empty() ||
+  return sin_profesor > 0 || !profesores_repetidos.empty() || !empleados_repetidos.empty() ||
+         !dia_en_blanco.empty() || !hora_en_blanco.empty() || !no_representables.codigos.empty() ||
          sin_asignacion.total + sin_tramo.total + sin_aula.total + sin_grupo.total > 0;
 }
 
@@ -117,6 +117,18 @@ std::string Resumen::Texto() const {
       texto += "    ABREV " + Quoted(codigo) + ": " + Counted(n, "profesor", "profesores") + "\n";
     }
   }
+  if (!empleados_repetidos.empty()) {
+    texto +=
+        "  Códigos de empleado que tienen varias filas de PROFT: el resultado da el código a cada "
+        "una, y Dalmora pondría las sesiones de un profesor a nombre de otro:\n";
+    for (const EmpleadoRepetido& e : empleados_repetidos) {
+      std::vector<std::string> de_proft;
+      for (const auto& [fila, abrev] : e.filas) {
+        de_proft.push_back(std::to_string(fila) + " (ABREV " + Quoted(abrev) + ")");
+      }
+      texto += "    X_EMPLEADO " + Quoted(e.codigo) + ": filas " + Enumerated(de_proft) + "\n";
+    }
+  }
   FilasEnBlanco(texto, dia_en_blanco, "con DIA en blanco");
   FilasEnBlanco(texto, hora_en_blanco, "colocadas con HORA en blanco");
   NoRepresentables(texto, no_representables);
@@ -162,6 +174,17 @@ std::string Resumen::Json() const {
             ", \"tabla\": \"PROFT\", \"campo\": \"ABREV\", \"valor\": " + codigo(valor) +
                 ", \"profesores\": " + std::to_string(n));
   }
+  for (const EmpleadoRepetido& e : empleados_repetidos) {
+    std::string de_proft;
+    std::string abrevs;
+    for (const auto& [fila, abrev] : e.filas) {
+      de_proft += (de_proft.empty() ? "" : ", ") + std::to_string(fila);
+      abrevs += (abrevs.empty() ? "" : ", ") + codigo(abrev);
+    }
+    partida("empleado_repetido", false,
+            ", \"tabla\": \"PROFT\", \"campo\": \"X_EMPLEADO\", \"valor\": " + codigo(e.codigo) +
+                ", \"filas\": [" + de_proft + "], \"abrev\": [" + abrevs + "]");
+  }
   for (std::size_t fila : dia_en_blanco) {
     partida("dia_en_blanco", false, ", \"fila\": " + std::to_string(fila) + ", \"campo\": \"DIA\"");
   }
@@ -200,6 +223,14 @@ std::string Resumen::PrimerProblema() const {
     return "Códigos de profesor que tienen varias filas de PROFT: " +
            std::to_string(profesores_repetidos.size()) + " (ABREV " +
            Quoted(profesores_repetidos.front().first) + ")";
+  }
+  if (!empleados_repetidos.empty()) {
+    const EmpleadoRepetido& e = empleados_repetidos.front();
+    std::vector<std::size_t> de_proft;
+    for (const auto& fila : e.filas) de_proft.push_back(fila.first);
+    return "Códigos de empleado que tienen varias filas de PROFT: " +
+           std::to_string(empleados_repetidos.size()) + " (X_EMPLEADO " + Quoted(e.codigo) + ", " +
+           Filas(de_proft) + ")";
   }
   if (!dia_en_blanco.empty()) {
     return "Filas de SOLUC con DIA en blanco: " + std::to_string(dia_en_blanco.size()) + " (fila " +
