@@ -102,6 +102,15 @@ std::optional<std::string> Utf8FromUtf16(std::string_view bytes, bool big_endian
 // True when `utf8` is valid UTF-8 (no overlongs, surrogates or code points beyond U+10FFFF).
 bool IsValidUtf8(std::string_view utf8);
 
+// What `text` shows of being UTF-8: where its first byte that begins no valid UTF-8 sequence
+// stands (npos when it is valid UTF-8 throughout), and whether it holds a valid sequence of two
+// bytes or more anywhere, which text in an 8-bit page hardly ever does by chance.
+struct Utf8Evidence {
+  std::size_t first_invalid = std::string_view::npos;
+  bool multibyte = false;
+};
+Utf8Evidence ScanUtf8(std::string_view text);
+
 #ifdef _WIN32
 // The UTF-16 of the Windows API as UTF-8 and back; a sequence that is not valid becomes U+FFFD.
 std::string Utf8FromWide(std::wstring_view wide);

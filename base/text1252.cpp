@@ -122,6 +122,22 @@ bool IsValidUtf8(std::string_view utf8) {
   return true;
 }
 
+Utf8Evidence ScanUtf8(std::string_view text) {
+  Utf8Evidence evidence;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    char32_t cp = 0;
+    if (!DecodeUtf8(text, pos, cp)) {
+      if (evidence.first_invalid == std::string_view::npos) evidence.first_invalid = at;
+    } else if (pos - at > 1) {
+      evidence.multibyte = true;
+    }
+    if (evidence.multibyte && evidence.first_invalid != std::string_view::npos) break;
+  }
+  return evidence;
+}
+
 unsigned char FoldCase1252(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c + 0x20;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // À..Þ except ×
