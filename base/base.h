@@ -73,22 +73,26 @@ std::string Cp1252FromUtf8(std::string_view utf8);
 // come through as themselves, so that a caller can say which texts changed.
 std::string Cp1252FromUtf8(std::string_view utf8, std::size_t& replaced);
 
+// UTF-8 among the code pages, by Windows' number for it.
+inline constexpr int kUtf8CodePage = 65001;
+
 // The code pages texts may come in besides windows-1252, by Windows' numbers: the DOS pages (437,
 // 737, 850, 852, 857, 860, 861, 863, 865, 866), the Windows pages (874, 1250, 1251, 1253 to
-// 1257), four Macintosh pages (10000, 10006, 10007, 10029) and the East Asian two-byte pages
-// (932, 936, 949, 950). True for those and for 1252.
+// 1257), four Macintosh pages (10000, 10006, 10007, 10029), the East Asian two-byte pages
+// (932, 936, 949, 950) and UTF-8 (kUtf8CodePage). True for those and for 1252.
 bool IsKnownCodePage(int code_page);
 
 // `text`, written in `code_page`, as windows-1252: each character as itself where windows-1252
 // has it, else as in Cp1252FromUtf8 (its closest letter, else "?"). A byte the page leaves
-// undefined, and a two-byte character of an East Asian page, becomes "?". `replaced` is set to
-// the number of characters that did not come through as themselves. 1252, or a page that
-// IsKnownCodePage does not know, gives the text unchanged.
+// undefined, a two-byte character of an East Asian page and a sequence that is not UTF-8 in a
+// UTF-8 text become "?". `replaced` is set to the number of characters that did not come
+// through as themselves. 1252, or a page that IsKnownCodePage does not know, gives the text
+// unchanged.
 std::string Cp1252FromCodePage(std::string_view text, int code_page, std::size_t& replaced);
 
 // `text`, written in `code_page`, as UTF-8, for messages that show it as it was written; a byte
-// the page leaves undefined, and a two-byte character, shows as U+FFFD. As Utf8FromCp1252 for
-// 1252 and for a page IsKnownCodePage does not know.
+// the page leaves undefined, a two-byte character and a byte that is not UTF-8 in a UTF-8 text
+// show as U+FFFD. As Utf8FromCp1252 for 1252 and for a page IsKnownCodePage does not know.
 std::string Utf8FromCodePage(std::string_view text, int code_page);
 
 // windows-1252 to UTF-8. The five bytes windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
@@ -101,6 +105,15 @@ std::optional<std::string> Utf8FromUtf16(std::string_view bytes, bool big_endian
 
 // True when `utf8` is valid UTF-8 (no overlongs, surrogates or code points beyond U+10FFFF).
 bool IsValidUtf8(std::string_view utf8);
+
+// What `text` shows of being UTF-8: where its first byte that begins no valid UTF-8 sequence
+// stands (npos when it is valid UTF-8 throughout), and whether it holds a valid sequence of two
+// bytes or more anywhere, which text in an 8-bit page hardly ever does by chance.
+struct Utf8Evidence {
+  std::size_t first_invalid = std::string_view::npos;
+  bool multibyte = false;
+};
+Utf8Evidence ScanUtf8(std::string_view text);
 
 #ifdef _WIN32
 // The UTF-16 of the Windows API as UTF-8 and back; a sequence that is not valid becomes U+FFFD.

@@ -122,6 +122,22 @@ bool IsValidUtf8(std::string_view utf8) {
   return true;
 }
 
+Utf8Evidence ScanUtf8(std::string_view text) {
+  Utf8Evidence evidence;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    char32_t cp = 0;
+    if (!DecodeUtf8(text, pos, cp)) {
+      if (evidence.first_invalid == std::string_view::npos) evidence.first_invalid = at;
+    } else if (pos - at > 1) {
+      evidence.multibyte = true;
+    }
+    if (evidence.multibyte && evidence.first_invalid != std::string_view::npos) break;
+  }
+  return evidence;
+}
+
 unsigned char FoldCase1252(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c + 0x20;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;  // À..Þ except ×
@@ -277,12 +293,14 @@ const code_pages::Page* FindPage(int code_page) {
   return nullptr;
 }
 
+// What a character that cannot be told stands for: the replacement character.
+constexpr char32_t kUnknown = 0xFFFD;
+
 // Calls `visit` with the code point of each character of `text`, in `page`; U+FFFD for a byte
 // the page leaves undefined and for a two-byte character, whose code point the tables do not
 // hold.
 template <typename Visit>
 void DecodePage(const code_pages::Page& page, std::string_view text, Visit visit) {
-  constexpr char32_t kUnknown = 0xFFFD;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {
@@ -332,11 +350,12 @@ std::string Cp1252FromUtf8(std::string_view utf8, std::size_t& replaced) {
 }
 
 bool IsKnownCodePage(int code_page) {
-  return code_page == 1252 || FindPage(code_page) != nullptr;
+  return code_page == 1252 || code_page == kUtf8CodePage || FindPage(code_page) != nullptr;
 }
 
 std::string Cp1252FromCodePage(std::string_view text, int code_page, std::size_t& replaced) {
   replaced = 0;
+  if (code_page == kUtf8CodePage) return Cp1252FromUtf8(text, replaced);
   const code_pages::Page* page = FindPage(code_page);
   if (page == nullptr || AllAscii(text)) return std::string(text);
   std::string out;
@@ -346,9 +365,22 @@ std::string Cp1252FromCodePage(std::string_view text, int code_page, std::size_t
 }
 
 std::string Utf8FromCodePage(std::string_view text, int code_page) {
+  std::string out;
+  if (code_page == kUtf8CodePage) {
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t at = pos;
+      char32_t cp = 0;
+      if (DecodeUtf8(text, pos, cp)) {
+        out.append(text.substr(at, pos - at));
+      } else {
+        AppendUtf8(out, kUnknown);
+      }
+    }
+    return out;
+  }
   const code_pages::Page* page = FindPage(code_page);
   if (page == nullptr) return Utf8FromCp1252(text);
-  std::string out;
   out.reserve(text.size() + text.size() / 2);
   DecodePage(*page, text, [&](char32_t cp) { AppendUtf8(out, cp); });
   return out;

@@ -86,6 +86,7 @@ Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem:
   // anywhere leaves the timetabler the previous run's tables, never a mix of two documents.
   tables::Staging staging(carpeta, env);
   Resumen resumen;
+  resumen.leido_como_windows_1252 = DocumentoXML.GuessedWindows1252();
   using Paso = void (*)(const xmldoc::Lists&, tables::Staging&, Resumen&);
   static constexpr std::pair<std::string_view, Paso> kPasos[] = {
       {"materias", &ExportarMaterias},

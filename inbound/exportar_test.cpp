@@ -232,6 +232,40 @@ TEST_F(CarpetaDeTrabajo, ComprobarSaysWhatWouldChangeAndChangesNothing) {
 #endif
 }
 
+// A document saved as "ANSI" (no declaration, windows-1252 bytes) is read, by both forms of the
+// command, and the summary says how; not as a problem, since no row was lost.
+TEST_F(CarpetaDeTrabajo, ADocumentReadAsWindows1252ForWantOfADeclarationSaysSo) {
+  const std::string utf8 = Escuela({});
+  const std::string declaracion = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  ASSERT_TRUE(utf8.starts_with(declaracion));
+  const std::string ansi = Cp1252FromUtf8(utf8.substr(declaracion.size()));
+  ASSERT_NE(ansi, utf8.substr(declaracion.size()));  // "1ª hora"
+  const std::string aviso =
+      "El documento no declara su codificación y no está en UTF-8: se ha leído como "
+      "windows-1252";
+  for (const bool en_una_pasada : {true, false}) {
+    SCOPED_TRACE(en_una_pasada ? "en una pasada" : "con el documento cargado");
+    const auto documento = prueba::Escribir(carpeta_.path(), ansi);
+    std::optional<xmldoc::Document> DocumentoXML;
+    const Resumen resumen =
+        en_una_pasada ? Exportar(documento, trabajo_, puentia::Env::Default())
+                      : Exportar(documento, trabajo_, puentia::Env::Default(), DocumentoXML, {});
+    EXPECT_TRUE(resumen.leido_como_windows_1252);
+    EXPECT_FALSE(resumen.HayProblemas());
+    EXPECT_NE(resumen.Texto().find(aviso), std::string::npos) << resumen.Texto();
+    EXPECT_NE(resumen.Json().find("\"leido_como_windows_1252\": true"), std::string::npos);
+    EXPECT_EQ(
+        prueba::Registros(trabajo_, tables::DIASHORAST::kTabla, {tables::DIASHORAST::TEXTOHOR})
+            .front(),
+        Fila{"1ª hora"});
+  }
+  const Resumen utf8_resumen =
+      Exportar(prueba::Escribir(carpeta_.path(), utf8), trabajo_, puentia::Env::Default());
+  EXPECT_FALSE(utf8_resumen.leido_como_windows_1252);
+  EXPECT_EQ(utf8_resumen.Texto().find(aviso), std::string::npos);
+  EXPECT_NE(utf8_resumen.Json().find("\"leido_como_windows_1252\": false"), std::string::npos);
+}
+
 TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {
   const auto falta = carpeta_.path() / "NOEXISTE";
   EXPECT_THROW(Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), falta, puentia::Env::Default()), Error);

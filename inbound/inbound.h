@@ -72,6 +72,10 @@ struct Resumen {
   std::vector<std::pair<std::string, std::size_t>> registros;
   // Whether the working folder had tables before the run, now kept for undoing it.
   bool tablas_guardadas = false;
+  // Whether the document, declaring no encoding and not being UTF-8, was read as windows-1252:
+  // the usual for a file saved as "ANSI" on Windows, and no problem, but a guess the user should
+  // see, since a document in another code page would have given other letters.
+  bool leido_como_windows_1252 = false;
   // One per list and table, in the order the steps read them.
   std::vector<Cuenta> cuentas;
   // Rows passed over, in the order the steps met them.
@@ -92,14 +96,17 @@ struct Resumen {
   bool HayProblemas() const;
 
   // Spanish, UTF-8, several lines: records written per table (that would be written, for a dry
-  // run: `simulado`); what is normal for the data; then, when there is anything to look at, the
+  // run: `simulado`); how the document was read, when it was read as windows-1252 for want of a
+  // declaration; what is normal for the data; then, when there is anything to look at, the
   // ledger of every list and each row by number, grouped by list, table and reason. Shown after
   // the closing message.
   std::string Texto(bool simulado = false) const;
 
-  // The same as a JSON object, for scripts: "registros" (records per table), "cuentas" (the
-  // ledger) and "partidas" (each row passed over or to look at, with "lista", "tabla", "fila",
-  // "motivo", "normal" and "valor"; a list that left a table empty has no "fila").
+  // The same as a JSON object, for scripts: "registros" (records per table),
+  // "leido_como_windows_1252", "cuentas" (the ledger), "codigos_cambiados" and
+  // "sesiones_de_soluc_afectadas", and "partidas" (each row passed over or to look at, with
+  // "lista", "tabla", "fila", "motivo", "normal" and "valor"; a list that left a table empty has
+  // no "fila").
   std::string Json() const;
 
   // The first problem (repeated subject codes are none), in one line of Spanish, UTF-8, for the

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -248,6 +249,12 @@ std::string LineaDeCuenta(const Resumen::Cuenta& cuenta, const std::vector<Omisi
   return texto + "\n";
 }
 
+// Said once the records are counted: no row was lost, but the letters rest on a guess.
+constexpr std::string_view kLeidoComoWindows1252 =
+    "El documento no declara su codificación y no está en UTF-8: se ha leído como windows-1252, "
+    "la de los archivos guardados como «ANSI» en Windows. Si algún nombre con tilde no sale bien, "
+    "guarde el documento en UTF-8 y vuelva a exportar.";
+
 }  // namespace
 
 namespace {
@@ -308,6 +315,7 @@ std::string Resumen::Texto(bool simulado) const {
     linea.resize(std::max<std::size_t>(linea.size() + 1, 14), ' ');
     texto += linea + std::to_string(n) + "\n";
   }
+  if (leido_como_windows_1252) texto += std::string(kLeidoComoWindows1252) + "\n";
 
   std::vector<const Omision*> perdidas;
   std::size_t repetidas = 0;
@@ -359,7 +367,8 @@ std::string Resumen::Json() const {
     json += (i > 0 ? ", " : "") + JsonText(registros[i].first) + ": " +
             std::to_string(registros[i].second);
   }
-  json += "},\n  \"cuentas\": [";
+  json += "},\n  \"leido_como_windows_1252\": " +
+          std::string(leido_como_windows_1252 ? "true" : "false") + ",\n  \"cuentas\": [";
   for (std::size_t i = 0; i < cuentas.size(); ++i) {
     const Cuenta& c = cuentas[i];
     const auto omitidas = std::count_if(omisiones.begin(), omisiones.end(), [&](const Omision& o) {

@@ -453,32 +453,48 @@ TEST_F(ImportarTest, BlankDayOrSlotGivesNoLessonAndIsReported) {
 
 // A SOLUC the timetabler wrote in the DOS page 850: its accented codes read as ours, and every
 // lesson finds its teacher and its values; compared byte for byte with ours, none would match.
+// The page is named by the header's language driver or, when GDAL wrote the table, by the
+// ".cpg" file beside it.
 TEST_F(ImportarTest, SolucInADosCodePageFindsItsAccentedCodes) {
-  auto tablas = EscuelaPequena();
-  tablas["PROFT"].filas = {{"M\xC1R", "", "", "0", "E1", "2020-09-01"}};  // MÁR
-  tablas["ASIGT"].filas = {{"CIE\xD1", "1\xBAS", "C001", "100"}};         // CIEÑ, 1ºS
-  tablas["GRUPOST"].filas = {{"1\xBAS", "G1A"}};
-  tablas["AULAT"].filas = {{"A\xDAL", "D-1"}};  // AÚL
-  // The same codes in page 850: Á 0xB5, Ñ 0xA5, º 0xA7, Ú 0xE9.
-  tablas["SOLUC"].filas = {{"M\xB5R", "1", "2", "CIE\xA5", "1\xA7S", "A\xE9L"}};
-  Preparar(tablas);
-  std::string soluc = ReadBytes(carpeta_ / "SOLUC.DBF");
-  soluc[kControladorDeIdioma] = '\x02';  // 850
-  WriteBytes(carpeta_ / "SOLUC.DBF", soluc);
+  struct Caso {
+    const char* nombre;
+    char controlador;
+    const char* cpg;  // soluc.cpg, or nullptr for none
+  };
+  const Caso casos[] = {
+      {"language driver 850", '\x02', nullptr},
+      {"no driver, CP850 in soluc.cpg", '\x00', "CP850"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    auto tablas = EscuelaPequena();
+    tablas["PROFT"].filas = {{"M\xC1R", "", "", "0", "E1", "2020-09-01"}};  // MÁR
+    tablas["ASIGT"].filas = {{"CIE\xD1", "1\xBAS", "C001", "100"}};         // CIEÑ, 1ºS
+    tablas["GRUPOST"].filas = {{"1\xBAS", "G1A"}};
+    tablas["AULAT"].filas = {{"A\xDAL", "D-1"}};  // AÚL
+    // The same codes in page 850: Á 0xB5, Ñ 0xA5, º 0xA7, Ú 0xE9.
+    tablas["SOLUC"].filas = {{"M\xB5R", "1", "2", "CIE\xA5", "1\xA7S", "A\xE9L"}};
+    Preparar(tablas);
+    std::string soluc = ReadBytes(carpeta_ / "SOLUC.DBF");
+    soluc[kControladorDeIdioma] = caso.controlador;
+    WriteBytes(carpeta_ / "SOLUC.DBF", soluc);
+    fs::remove(carpeta_ / "soluc.cpg");
+    if (caso.cpg != nullptr) WriteBytes(carpeta_ / "soluc.cpg", caso.cpg);
 
-  const Resumen r = Ejecutar();
-  EXPECT_EQ(r.sin_profesor, 0u);
-  EXPECT_EQ(r.lecciones, 1u);
-  EXPECT_EQ(PintarResultado(),
-            "SERVICIO{CABECERA;SALIDAS{"
-            "ERROR{CN_ERROR=0;TE_ERROR=Servicio finalizado Correctamente;"
-            "REGISTROS RECUPERADOS=1};"
-            "EMP_1{X_EMPLEADO=E1;F_TOMAPOS=2020-09-01;"
-            "TRAMO_1{X_ACTIVIDAD=100;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-1;"
-            "X_MATERIAOMC=C001;X_UNIDAD=G1A}}}}");
-  EXPECT_TRUE(r.no_representables.codigos.empty());
-  EXPECT_THAT(r.Texto(),
-              HasSubstr("Todas las sesiones han encontrado sus valores en las tablas.\n"));
+    const Resumen r = Ejecutar();
+    EXPECT_EQ(r.sin_profesor, 0u);
+    EXPECT_EQ(r.lecciones, 1u);
+    EXPECT_EQ(PintarResultado(),
+              "SERVICIO{CABECERA;SALIDAS{"
+              "ERROR{CN_ERROR=0;TE_ERROR=Servicio finalizado Correctamente;"
+              "REGISTROS RECUPERADOS=1};"
+              "EMP_1{X_EMPLEADO=E1;F_TOMAPOS=2020-09-01;"
+              "TRAMO_1{X_ACTIVIDAD=100;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-1;"
+              "X_MATERIAOMC=C001;X_UNIDAD=G1A}}}}");
+    EXPECT_TRUE(r.no_representables.codigos.empty());
+    EXPECT_THAT(r.Texto(),
+                HasSubstr("Todas las sesiones han encontrado sus valores en las tablas.\n"));
+  }
 }
 
 // A code of SOLUC with a character windows-1252 lacks reads with the closest letter (or "?") and

@@ -49,7 +49,9 @@ class Table {
  public:
   // Opens an existing table file. Reads dBase III/IV, FoxPro and dBase 7 headers. Throws when the
   // file is missing, damaged, or held (exclusively, or at all when `access` is Exclusive) by
-  // another holder. The cursor stands on the first visible record.
+  // another holder, and when the header names no language driver and the code-page file beside
+  // the table (see CodePage) names a page not known here. The cursor stands on the first visible
+  // record.
   // Reads no more than the header declares (plus a small margin) and never a table of more than
   // a gigabyte. Every file access goes through `env`.
   static Table Open(const std::filesystem::path& file, Access access, Env& env);
@@ -81,7 +83,9 @@ class Table {
 
   // The code page the table's texts are written in, from the language driver its header
   // declares (437, 850, 852...): 1252 for windows-1252, for the tables this program creates, and
-  // for a driver that names no page known here.
+  // for a driver that names no page known here. A header with no driver (0) leaves it to a
+  // ".cpg" file of the table's name beside it, matched without regard to case ("850", "CP850",
+  // "UTF-8" gives kUtf8CodePage); without one, 1252.
   int CodePage() const;
 
   // Reading the current record; a field is found by name without regard to case, and a missing

@@ -91,6 +91,31 @@ int CodePageOf(unsigned char language_driver) {
   return kWindowsAnsiCodePage;
 }
 
+std::optional<int> CodePageOfCpg(std::string_view content) {
+  // Upper case, without blanks, hyphens and underscores: "OEM 850" and "cp-850" read alike.
+  std::string name;
+  for (const char c : content) {
+    if (c == ' ' || c == '-' || c == '_' || static_cast<unsigned char>(c) < 33) continue;
+    name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  if (name == "UTF8") return kUtf8CodePage;
+  if (name == "ISO88591" || name == "88591" || name == "LATIN1") return kWindowsAnsiCodePage;
+  std::string_view number = name;
+  for (const std::string_view prefix : {"WINDOWS", "CP", "ANSI", "OEM", "IBM"}) {
+    if (number.starts_with(prefix)) {
+      number.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  int page = 0;
+  const char* end = number.data() + number.size();
+  const auto [past, error] = std::from_chars(number.data(), end, page);
+  if (number.empty() || error != std::errc() || past != end || !IsKnownCodePage(page)) {
+    return std::nullopt;
+  }
+  return page;
+}
+
 Layout ReadLayout(std::string_view file, std::string_view table) {
   const auto damaged = [table](const std::string& cause) {
     return Error(ErrorKind::Danada, std::string(table) + " está dañada: " + cause + ".");
@@ -123,7 +148,8 @@ Layout ReadLayout(std::string_view file, std::string_view table) {
       throw Error(ErrorKind::Danada, std::string(table) + " no es una tabla dBase que se pueda leer (versión " +
                   Hex(layout.version) + ").");
   }
-  layout.code_page = CodePageOf(static_cast<unsigned char>(file[kLanguageDriverOffset]));
+  layout.language_driver = static_cast<unsigned char>(file[kLanguageDriverOffset]);
+  layout.code_page = CodePageOf(layout.language_driver);
   layout.record_count = Little32(file, kRecordCountOffset);
   layout.header_length = Little16(file, kHeaderLengthOffset);
   layout.record_length = Little16(file, kRecordLengthOffset);

@@ -29,6 +29,7 @@ inline constexpr std::size_t kMaxRecordLength = 0xFFFF;
 inline constexpr unsigned char kVersionDbase3 = 0x03;        // dBase III / IV without memo
 inline constexpr unsigned char kVersionFoxPro2Memo = 0xF5;   // its B fields are memo numbers
 inline constexpr unsigned char kLanguageWindowsAnsi = 0x03;  // windows-1252
+inline constexpr unsigned char kNoLanguageDriver = 0x00;     // the page, if said, is elsewhere
 inline constexpr int kWindowsAnsiCodePage = 1252;
 
 // A field descriptor: the zero-padded name, the type letter right after it, then the length and
@@ -67,6 +68,7 @@ struct Field {
 
 struct Layout {
   unsigned char version = kVersionDbase3;
+  unsigned char language_driver = kLanguageWindowsAnsi;
   int code_page = kWindowsAnsiCodePage;  // of the texts, from the language driver: CodePageOf
   Family family = Family::kDbase;
   std::size_t header_length = 0;  // where the records start
@@ -80,6 +82,14 @@ struct Layout {
 // others of the drivers dBase, FoxPro and their successors write. windows-1252 (0x03, 0x57 to
 // 0x59), no driver (0x00) and a driver that names no page known here all give 1252.
 int CodePageOf(unsigned char language_driver);
+
+// The code page a table's code-page file (the ".cpg" beside it, which GDAL and the GIS programs
+// write for a table whose header names no language driver) names in `content`: a page's
+// number, alone or after CP, ANSI, OEM, IBM or windows- ("850", "CP850", "OEM 850", "ANSI 1252",
+// "windows-1252"), in any case and with blanks around; UTF-8 as kUtf8CodePage; ISO-8859-1 (Latin
+// 1) as 1252, which holds every letter of it. Nothing for anything else, and for a page that
+// IsKnownCodePage does not know.
+std::optional<int> CodePageOfCpg(std::string_view content);
 
 // Reads and checks the header of the dBase file held whole in `file`: the version, descriptors
 // that fit within the header and the record, and records that fit within the file. Throws

@@ -197,6 +197,58 @@ TEST(ForeignTables, TextsReadThroughTheDeclaredCodePage) {
   }
 }
 
+// A header that names no language driver leaves the page to the ".cpg" file beside the table, in
+// the forms GDAL and the GIS programs write; one that names a page not known here is refused
+// rather than read in a page that is not the table's.
+TEST(ForeignTables, AHeaderWithoutDriverTakesThePageItsCpgFileNames) {
+  struct Caso {
+    const char* nombre;
+    unsigned char driver;
+    const char* cpg_name;  // nullptr for none
+    const char* cpg;
+    const char* bytes;  // of the field, 5 wide
+    int code_page;      // 0 when the table is refused
+    const char* cp1252_or_error;
+  };
+  const Caso casos[] = {
+      {"no code-page file", 0x00, nullptr, "", "\xA5U   ", 1252, "\xA5U"},
+      {"GDAL's CP850", 0x00, "SOLUC.cpg", "CP850", "\xA5U   ", 850, "\xD1U"},
+      {"a plain number, name in other case", 0x00, "soluc.CPG", "850\r\n", "\xA5U   ", 850,
+       "\xD1U"},
+      {"OEM 850", 0x00, "SOLUC.cpg", " OEM 850 ", "\xA5U   ", 850, "\xD1U"},
+      {"ANSI 1252", 0x00, "SOLUC.cpg", "ANSI 1252", "\xD1U   ", 1252, "\xD1U"},
+      {"ISO-8859-1", 0x00, "SOLUC.cpg", "ISO-8859-1", "\xD1U   ", 1252, "\xD1U"},
+      {"UTF-8", 0x00, "SOLUC.cpg", "UTF-8", "\xC3\x91U  ", kUtf8CodePage, "\xD1U"},
+      {"an empty file", 0x00, "SOLUC.cpg", "\r\n", "\xA5U   ", 1252, "\xA5U"},
+      {"the header's driver decides", 0x02, "SOLUC.cpg", "1252", "\xA5U   ", 850, "\xD1U"},
+      {"another table's file", 0x00, "PROFT.cpg", "850", "\xA5U   ", 1252, "\xA5U"},
+      {"an unknown page", 0x00, "SOLUC.cpg", "KOI8-R", "\xA5U   ", 0,
+       "cpg\" dice \"KOI8-R\", que no es ninguna página que este programa conozca. Escriba en ese "
+       "archivo la página de la tabla (por ejemplo 850 o 1252), o bórrelo si la tabla está en "
+       "windows-1252."},
+      {"OEM without a number", 0x00, "SOLUC.cpg", "OEM", "\xA5U   ", 0, "dice \"OEM\""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    TempFolder folder;
+    const fs::path file = folder / "SOLUC.DBF";
+    std::string bytes = HandMadeTable(0x03, {{"PROF", 'C', 5}}, {" " + std::string(c.bytes)});
+    bytes[dbf::kLanguageDriverOffset] = static_cast<char>(c.driver);
+    WriteBytes(file, bytes);
+    if (c.cpg_name != nullptr) WriteBytes(folder / c.cpg_name, c.cpg);
+    if (c.code_page == 0) {
+      const std::string error =
+          ErrorOf([&] { Table::Open(file, Access::Shared, puentia::Env::Default()); });
+      EXPECT_NE(error.find("La tabla \"SOLUC\""), std::string::npos) << error;
+      EXPECT_NE(error.find(c.cp1252_or_error), std::string::npos) << error;
+      continue;
+    }
+    Table table = Table::Open(file, Access::Shared, puentia::Env::Default());
+    EXPECT_EQ(table.CodePage(), c.code_page);
+    EXPECT_EQ(table.AsString("PROF"), c.cp1252_or_error);
+  }
+}
+
 // Texts we write are windows-1252: appended to a table of another page they would read as other
 // letters, so the table is left as it is.
 TEST(ForeignTables, AppendsOnlyToWindowsAnsiTables) {

@@ -32,6 +32,10 @@ constexpr std::size_t kReadMargin = 4096;
 // The largest table read at all: a school's tables are a few megabytes, the largest timetable a
 // few hundred.
 constexpr std::uint64_t kMaxTableBytes = std::uint64_t{1} << 30;
+// A code-page file holds a page's name: "850", "UTF-8". Anything longer is no such file, and
+// messages show no more of it than this.
+constexpr std::size_t kMaxCodePageFileBytes = 256;
+constexpr std::size_t kMaxCodePageShown = 40;
 
 std::string Describe(const std::string& name, const fs::path& path) {
   return "la tabla " + NameText(name) + " (" + PathText(path) + ")";
@@ -382,6 +386,51 @@ struct Table::Impl {
     if (!s.ok()) throw ErrorFrom("No se pudo bloquear " + label, s);
   }
 
+  // A header that names no language driver leaves the page to a code-page file beside the table
+  // ("SOLUC.cpg", the name matched without regard to case), as GDAL writes one for a table in
+  // the DOS page 850. Without one the table is windows-1252. A file that names
+  // a page not known here is refused: reading the texts in a page they are not in would give
+  // other letters, and codes that silently match nothing.
+  void ReadCodePageFile(const fs::path& table_file) {
+    const fs::path folder = table_file.has_parent_path() ? table_file.parent_path() : fs::path(".");
+    std::vector<std::string> names;
+    if (Status s = env->List(folder, names); !s.ok()) {
+      throw ErrorFrom("No se pudo buscar la página de códigos de " + label, s);
+    }
+    const std::vector<std::string> found =
+        MatchesIgnoringCase(names, NameOfPath(table_file.stem()) + ".cpg");
+    if (found.empty()) return;
+    const fs::path cpg = folder / PathOfName(found.front());
+    const auto refuse = [&](const std::string& what) {
+      return Error(ErrorKind::DatoIlegible,
+                   Subject() +
+                       " no dice en su cabecera en qué página de códigos está, y su "
+                       "archivo " +
+                       PathText(cpg) + " " + what +
+                       ". Escriba en ese archivo la página de la tabla (por ejemplo 850 o 1252), "
+                       "o bórrelo si la tabla está en windows-1252.");
+    };
+    std::string content;
+    const Status s = ReadWholeFile(*env, cpg, kMaxCodePageFileBytes, content);
+    if (s.cause() == Cause::kNotFound) return;  // gone since the folder was listed
+    if (s.cause() == Cause::kTooLarge) {
+      throw refuse("ocupa más de " + std::to_string(kMaxCodePageFileBytes) +
+                   " bytes, y solo debería decir el nombre de una página");
+    }
+    if (!s.ok()) {
+      throw ErrorFrom("No se pudo leer la página de códigos de " + label + " en " + PathText(cpg),
+                      s);
+    }
+    const std::string_view said = TrimControls(content);
+    if (said.empty()) return;
+    const std::optional<int> page = dbf::CodePageOfCpg(said);
+    if (!page) {
+      throw refuse("dice " + NameText(said.substr(0, kMaxCodePageShown)) +
+                   ", que no es ninguna página que este programa conozca");
+    }
+    layout.code_page = *page;
+  }
+
   // The file's bytes, as far as its header says they go: the header, the records it declares and
   // a margin. A file shorter than its header says is read whole, for ReadLayout to name the damage.
   void ReadBounded() {
@@ -440,6 +489,7 @@ Table Table::Open(const fs::path& file, Access access, Env& env) {
   impl->Lock(access);
   impl->ReadBounded();
   impl->layout = dbf::ReadLayout(impl->data, impl->Subject());
+  if (impl->layout.language_driver == dbf::kNoLanguageDriver) impl->ReadCodePageFile(file);
   // What lies after the last record (the end byte, leftovers) is not ours to keep.
   impl->data.resize(impl->layout.header_length +
                     impl->layout.record_count * impl->layout.record_length);

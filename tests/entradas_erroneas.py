@@ -2,7 +2,8 @@
 
 Every row of its tables is checked. A row that links a file of tests/entradas-erroneas/ is run
 with puentia-cli, once per command it names, on a copy of the example school (a .xml file takes
-the exchange document's place; TABLA--nombre.DBF takes TABLA.DBF's): the exit code must be the
+the exchange document's place; TABLA--nombre.DBF takes TABLA.DBF's, with TABLA--nombre.cpg beside
+it as TABLA.cpg when there is one): the exit code must be the
 row's, every text between backquotes must be in the output, its pieces around "…" in order, and
 after an error the working folder must be byte-identical, with no result and no temporary file
 beside the document. A row that names tests must name tests that exist.
@@ -76,6 +77,8 @@ def ejecutar(fila, archivo, orden, salida_esperada, textos):
             soluc = trabajo / "SOLUC.DBF"
             if soluc.exists() and tabla != "SOLUC":
                 os.utime(soluc)
+            if archivo.with_suffix(".cpg").is_file():
+                shutil.copyfile(archivo.with_suffix(".cpg"), trabajo / f"{tabla}.cpg")
         antes = contenido(trabajo), contenido(documentos)
         r = subprocess.run([CLI, orden, str(documento), "--directorio", str(trabajo)],
                            capture_output=True, text=True, timeout=120)

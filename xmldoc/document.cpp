@@ -260,15 +260,32 @@ bool Supported(std::string_view encoding) {
                                "US-ASCII", "ASCII", "ISO-8859-15", "ISO_8859-15", "LATIN-9"});
 }
 
-// Where byte `at` stands, as " (línea L, columna C)"; columns count bytes.
-std::string Position(std::string_view text, std::size_t at) {
+// Where byte `at` stands, as " (línea L, columna C)". Columns count bytes, or characters in a
+// text that is UTF-8 up to `at` (`utf8`), as an editor shows them.
+std::string Position(std::string_view text, std::size_t at, bool utf8 = false) {
   const std::string_view before = text.substr(0, at);
   const std::size_t line =
       1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   const std::size_t line_start = before.rfind('\n');
-  const std::size_t column = line_start == std::string_view::npos ? at + 1 : at - line_start;
+  const std::string_view on_line =
+      line_start == std::string_view::npos ? before : before.substr(line_start + 1);
+  std::size_t column = 1 + on_line.size();
+  if (utf8) {
+    // Each character has one byte that is no continuation byte (10xxxxxx).
+    column -= static_cast<std::size_t>(std::count_if(on_line.begin(), on_line.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    }));
+  }
   return " (línea " + std::to_string(line) + ", columna " + std::to_string(column) + ")";
 }
+
+std::string HexByte(unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+}
+
+// The five bytes windows-1252 leaves undefined.
+constexpr std::string_view kUndefinedIn1252 = "\x81\x8D\x8F\x90\x9D";
 
 enum class Wide { kNone, kUtf16Le, kUtf16Be, kUtf32 };
 
@@ -355,9 +372,36 @@ void PlanDecoding(Input& plan) {
     }
     return;
   }
-  // The administration system is Spanish: an undeclared document that is not UTF-8 comes from a
-  // Windows machine and is windows-1252.
-  if ((declared && NamesWindows1252(*declared)) || (!declared && !IsValidUtf8(bytes))) {
+  if (!declared) {
+    const Utf8Evidence utf8 = ScanUtf8(bytes);
+    if (utf8.first_invalid == std::string_view::npos) return;
+    // Letters written as UTF-8 sequences say how the document was saved: a byte that breaks one
+    // is a slip in a UTF-8 document, and reading the whole as windows-1252 would garble every
+    // accented name in it.
+    if (utf8.multibyte) {
+      const auto stray = static_cast<unsigned char>(bytes[utf8.first_invalid]);
+      throw refuse(Position(bytes, utf8.first_invalid, /*utf8=*/true) +
+                   ": no declara su codificación y está escrito en UTF-8, pero el byte " +
+                   HexByte(stray) +
+                   " no es UTF-8; corrija ese carácter y guarde el documento en UTF-8, o, si "
+                   "está escrito en otra codificación, declárela en la primera línea: <?xml "
+                   "version=\"1.0\" encoding=\"windows-1252\"?>");
+    }
+    // No trace of UTF-8: the administration system is Spanish, and a document saved as "ANSI"
+    // on a Windows machine is windows-1252. A byte that page leaves undefined says the guess is
+    // wrong; read, it would reach the tables as a character no program shows.
+    if (const std::size_t undefined = bytes.find_first_of(kUndefinedIn1252);
+        undefined != std::string_view::npos) {
+      throw refuse(Position(bytes, undefined) +
+                   ": no declara su codificación y no está en UTF-8 ni en windows-1252 (la de "
+                   "Windows en español), donde el byte " +
+                   HexByte(static_cast<unsigned char>(bytes[undefined])) +
+                   " no es ningún carácter; guárdelo en UTF-8, o declare en la primera línea la "
+                   "codificación en que está escrito: <?xml version=\"1.0\" encoding=\"…\"?>");
+    }
+    plan.guessed_windows_1252 = true;
+  }
+  if (plan.guessed_windows_1252 || NamesWindows1252(*declared)) {
     plan.own_utf8 = Utf8FromCp1252(bytes);
     plan.decoded = true;
     plan.declared = declared;
@@ -518,19 +562,24 @@ DocPtr ParseTree(const Input& input) {
 }
 
 Document Document::Load(const fs::path& file, Env& env) {
-  return Document(ParseTree(ReadInput(file, env)).release(), file);
+  const Input input = ReadInput(file, env);
+  return Document(ParseTree(input).release(), file, input.guessed_windows_1252);
 }
 
-Document::Document(_xmlDoc* doc, fs::path file) : doc_(doc), file_(std::move(file)) {}
+Document::Document(_xmlDoc* doc, fs::path file, bool guessed_windows_1252)
+    : doc_(doc), file_(std::move(file)), guessed_windows_1252_(guessed_windows_1252) {}
 
 Document::Document(Document&& other) noexcept
-    : doc_(std::exchange(other.doc_, nullptr)), file_(std::move(other.file_)) {}
+    : doc_(std::exchange(other.doc_, nullptr)),
+      file_(std::move(other.file_)),
+      guessed_windows_1252_(other.guessed_windows_1252_) {}
 
 Document& Document::operator=(Document&& other) noexcept {
   if (this != &other) {
     if (doc_ != nullptr) xmlFreeDoc(doc_);
     doc_ = std::exchange(other.doc_, nullptr);
     file_ = std::move(other.file_);
+    guessed_windows_1252_ = other.guessed_windows_1252_;
   }
   return *this;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,63 @@ TEST(DocumentLoad, DecodesEveryAcceptedEncoding) {
     WriteBytes(file, c.bytes);
     const Document document = Document::Load(file, puentia::Env::Default());
     EXPECT_EQ(FirstRow(document), (std::vector<std::string>{"Matem\xE1ticas", c.second}));
+  }
+}
+
+// A document without declaration is read by what its bytes show, alike in one pass and whole:
+// UTF-8 sequences make it UTF-8, and a byte that breaks UTF-8 in it a slip to put right, not a
+// reason to read every accented name as two letters; with no UTF-8 at all it is windows-1252, and
+// says so, unless it holds a byte windows-1252 does not define.
+TEST(DocumentLoad, AnUndeclaredDocumentIsReadAsItsBytesShow) {
+  // MATERIAS on the second line, so that the line is counted too.
+  const auto materias = [](std::string_view a, std::string_view b) {
+    return "<SERVICIO><SALIDAS><listasal seq=\"MATERIAS\"><listasal>\n<salida>" + std::string(a) +
+           "</salida><salida>" + std::string(b) +
+           "</salida>\n</listasal></listasal></SALIDAS></SERVICIO>\n";
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string read;  // the row as Lectura gives it, or the end of the error message
+    bool guessed = false;
+  };
+  const Case cases[] = {
+      {"UTF-8", materias("Matem\xC3\xA1ticas", "Mu\xC3\xB1oz"), "  \"Matemáticas\" \"Muñoz\"\n"},
+      // Columns count characters, as an editor shows them: "á" is one.
+      {"UTF-8 with a stray byte", materias("Matem\xC3\xA1ticas", "Mu\xF1oz"),
+       "\" (línea 2, columna 39): no declara su codificación y está escrito en UTF-8, pero el byte "
+       "0xF1 no es UTF-8; corrija ese carácter y guarde el documento en UTF-8, o, si está escrito "
+       "en otra codificación, declárela en la primera línea: <?xml version=\"1.0\" "
+       "encoding=\"windows-1252\"?>."},
+      {"windows-1252", materias("Matem\xE1ticas", "Mu\xF1oz \x80"),
+       "  \"Matemáticas\" \"Muñoz €\"\n", true},
+      {"windows-1252 declared",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + materias("Matem\xE1ticas", "Mu\xF1oz"),
+       "  \"Matemáticas\" \"Muñoz\"\n"},
+      {"windows-1252 with a byte it leaves undefined", materias("Matem\xE1ticas", "Mu\xF1oz\x81"),
+       "\" (línea 2, columna 42): no declara su codificación y no está en UTF-8 ni en "
+       "windows-1252 (la de Windows en español), donde el byte 0x81 no es ningún carácter; "
+       "guárdelo en UTF-8, o declare en la primera línea la codificación en que está escrito: "
+       "<?xml version=\"1.0\" encoding=\"…\"?>."},
+  };
+  const std::string_view selection = kSeleccion;
+  TempFolder folder;
+  const fs::path file = folder / "documento.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(file, c.bytes);
+    for (const bool una_pasada : {true, false}) {
+      SCOPED_TRACE(una_pasada ? "in one pass" : "whole");
+      const std::string read = testing::Lectura(file, std::span(&selection, 1), una_pasada);
+      EXPECT_TRUE(read.ends_with(c.read)) << read;
+    }
+    if (c.read.ends_with("\n")) {
+      EXPECT_EQ(Lists::Read(file, std::span(&selection, 1), Env::Default()).GuessedWindows1252(),
+                c.guessed);
+      const Document document = Document::Load(file, Env::Default());
+      EXPECT_EQ(document.GuessedWindows1252(), c.guessed);
+      EXPECT_EQ(Lists::Of(document, std::span(&selection, 1)).GuessedWindows1252(), c.guessed);
+    }
   }
 }
 

@@ -25,6 +25,8 @@ struct Input {
   std::string own_utf8;                 // the text decoded by us, when `decoded`
   bool decoded = false;                 // parse own_utf8 with the declaration ignored
   std::optional<std::string> declared;  // the declared encoding to keep for saving
+  // Read as windows-1252 for want of a declaration, the bytes not being UTF-8.
+  bool guessed_windows_1252 = false;
   std::string where;                    // "No se pudo leer el documento …", for messages
 
   std::string_view Text() const { return decoded ? std::string_view(own_utf8) : bytes; }

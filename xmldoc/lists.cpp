@@ -150,8 +150,10 @@ std::optional<std::string> AttributeText(const xmlChar* value, const xmlChar* en
 struct ListsBuilder {
   Lists lists;
 
-  ListsBuilder(const fs::path& file, std::span<const std::string_view> selections) {
+  ListsBuilder(const fs::path& file, bool guessed_windows_1252,
+               std::span<const std::string_view> selections) {
     lists.file_ = file;
+    lists.guessed_windows_1252_ = guessed_windows_1252;
     for (const std::string_view selection : selections) {
       lists.lists_.emplace_back().selection = selection;
     }
@@ -396,11 +398,11 @@ Lists Lists::Read(const fs::path& file, std::span<const std::string_view> select
   if (selections.size() > 64) {
     throw Error(ErrorKind::Incoherente, "No se pueden leer más de 64 listas en una sola pasada");
   }
-  ListsBuilder builder(file, selections);
-  for (const std::string_view selection : selections) {
-    builder.paths.push_back(StepsOf(selection, file));
-  }
+  std::vector<std::vector<Step>> paths;
+  for (const std::string_view selection : selections) paths.push_back(StepsOf(selection, file));
   const Input input = ReadInput(file, env);
+  ListsBuilder builder(file, input.guessed_windows_1252, selections);
+  builder.paths = std::move(paths);
   ParseState state;
   state.reader = &builder;
   const DocPtr doc = Parse(input, state, &ListsBuilder::Handlers);
@@ -411,7 +413,7 @@ Lists Lists::Read(const fs::path& file, std::span<const std::string_view> select
   }
   // A document out of the ordinary, or one that is refused, is read as Load reads it: whole.
   const DocPtr tree = ParseTree(input);
-  ListsBuilder from_tree(file, selections);
+  ListsBuilder from_tree(file, input.guessed_windows_1252, selections);
   from_tree.FromTree(tree.get());
   return std::move(from_tree.lists);
 }
@@ -422,7 +424,7 @@ Lists Lists::Of(const Document& document, std::span<const std::string_view> sele
                                             PathText(document.File()) +
                                             ": no hay documento cargado");
   }
-  ListsBuilder builder(document.File(), selections);
+  ListsBuilder builder(document.File(), document.GuessedWindows1252(), selections);
   builder.FromTree(document.doc_);
   return std::move(builder.lists);
 }

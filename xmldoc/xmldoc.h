@@ -35,7 +35,9 @@ class Document {
  public:
   // Loads a local file without network access, DTD loading or entity substitution. Accepts UTF-8
   // (with or without BOM), UTF-16 with BOM and any declared encoding libxml2 knows (ISO-8859-1,
-  // windows-1252); a file without declaration that is not valid UTF-8 is read as windows-1252.
+  // windows-1252). A file without declaration is UTF-8 when it holds any UTF-8 sequence of two
+  // bytes or more, and a byte that is not UTF-8 in it is refused; one with none is read as
+  // windows-1252 (see GuessedWindows1252), refusing the five bytes that page leaves undefined.
   // Throws puentia::Error naming the file, line, column and cause when the file does not load,
   // and refuses a document whose DOCTYPE declares entities.
   // The file is read through `env`.
@@ -46,6 +48,9 @@ class Document {
   ~Document();
 
   const std::filesystem::path& File() const { return file_; }
+  // Whether the document, declaring no encoding and not being UTF-8, was read as windows-1252:
+  // a guess the user should know of, since a document in another page would read as other letters.
+  bool GuessedWindows1252() const { return guessed_windows_1252_; }
 
   // The document element; throws when the document has none.
   Element Root() const;
@@ -79,9 +84,10 @@ class Document {
 
  private:
   friend class Lists;  // selects its rows on the libxml2 tree
-  Document(_xmlDoc* doc, std::filesystem::path file);
+  Document(_xmlDoc* doc, std::filesystem::path file, bool guessed_windows_1252);
   _xmlDoc* doc_ = nullptr;
   std::filesystem::path file_;
+  bool guessed_windows_1252_ = false;
 };
 
 // A non-owning handle on an element of a Document; empty when no element was found. Every
@@ -139,6 +145,8 @@ class Lists {
   ~Lists();
 
   const std::filesystem::path& File() const { return file_; }
+  // As Document::GuessedWindows1252, for the document the lists were read from.
+  bool GuessedWindows1252() const { return guessed_windows_1252_; }
   // The document element's name, without any prefix, and its namespace URI ("" for none); UTF-8.
   const std::string& RootName() const { return root_name_; }
   const std::string& RootNamespace() const { return root_namespace_; }
@@ -161,6 +169,7 @@ class Lists {
   };
   Lists() = default;
   std::filesystem::path file_;
+  bool guessed_windows_1252_ = false;
   std::string root_name_;
   std::string root_namespace_;
   std::vector<List> lists_;
