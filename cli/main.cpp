@@ -7,6 +7,7 @@
 //   puentia-cli deshacer [--lista | --conjunto N] [--directorio CARPETA]
 //
 // Every run but a dry run adds a line to the working folder's log, puentia.log.
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <filesystem>
@@ -108,16 +109,32 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
       continue;
     }
     if (texto == "--conjunto") {
-      std::size_t n = 0;
-      const std::string_view numero = i + 1 < args.size() ? std::string_view(args[i + 1].texto) : "";
-      const auto [fin, error] = std::from_chars(numero.data(), numero.data() + numero.size(), n);
-      if (numero.empty() || error != std::errc() || fin != numero.data() + numero.size() || n == 0) {
+      if (orden.conjunto) {
+        MalUso("--conjunto se ha dado dos veces: dé el número una sola vez.");
+        return std::nullopt;
+      }
+      // What follows is the number, unless nothing or another option does.
+      if (i + 1 >= args.size() || args[i + 1].texto.starts_with("--")) {
         MalUso("Falta el número del juego de tablas tras --conjunto (1 es el más reciente).");
         return std::nullopt;
       }
+      const std::string_view numero = args[++i].texto;
+      std::size_t n = 0;
+      const auto [fin, error] = std::from_chars(numero.data(), numero.data() + numero.size(), n);
+      if (numero.empty() || error != std::errc() || fin != numero.data() + numero.size() ||
+          n == 0) {
+        MalUso(Citado(numero) +
+               " no es un número de juego válido tras --conjunto: es 1 o más (1 es el más "
+               "reciente).");
+        return std::nullopt;
+      }
       orden.conjunto = n;
-      ++i;
       continue;
+    }
+    if (opcion != nullptr && orden.*opcion->destino) {
+      MalUso(std::string(opcion->nombre) + " se ha dado dos veces: dé " + std::string(opcion->que) +
+             " una sola vez.");
+      return std::nullopt;
     }
     if (opcion != nullptr && junta) {
       // The path keeps what the system gave: only the option's ASCII name is cut off.
@@ -189,10 +206,86 @@ void ComprobarDestino(puentia::Env& env, const fs::path& archivo) {
   if (puentia::Status s = env.TypeOf(archivo, puentia::Links::kFollow, tipo); !s.ok()) {
     throw puentia::ErrorFrom(que, s);
   }
-  if (tipo == puentia::EntryType::kFolder) {
-    throw puentia::Error(puentia::ErrorKind::NoExiste, que + ": es una carpeta, no un archivo.");
-  }
   if (puentia::Status s = env.CanWriteIn(carpeta); !s.ok()) throw puentia::ErrorFrom(que, s);
+}
+
+fs::path CarpetaDeTrabajo(puentia::Env& env, const Orden& orden) {
+  return orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder(env);
+}
+
+// `ruta` absolute and lexically normal; through its links too (`real`) as far as it exists.
+fs::path Absoluta(const fs::path& ruta, bool real) {
+  std::error_code error;
+  fs::path absoluta = fs::absolute(ruta, error);
+  if (error) absoluta = ruta;
+  if (real) {
+    fs::path canonica = fs::weakly_canonical(absoluta, error);
+    if (!error) return canonica;
+  }
+  return absoluta.lexically_normal();
+}
+
+// Whether `a` and `b` name the same entry: the same path once absolute and normal, through links
+// or not, or (both existing) the same file.
+bool MismoArchivo(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return Absoluta(a, false) == Absoluta(b, false) || Absoluta(a, true) == Absoluta(b, true) ||
+         fs::equivalent(a, b, error);
+}
+
+// Whether `ruta` is `carpeta` or lies anywhere beneath it, written as it is or through links.
+bool Dentro(const fs::path& ruta, const fs::path& carpeta) {
+  for (const bool real : {false, true}) {
+    const fs::path relativa = Absoluta(ruta, real).lexically_relative(Absoluta(carpeta, real));
+    if (!relativa.empty() && *relativa.begin() != "..") return true;
+  }
+  return false;
+}
+
+// Whether `ruta` is a dBase table or index by its name, whatever the case of its extension.
+bool EsTabla(const fs::path& ruta) {
+  const std::string extension = puentia::NameOfPath(ruta.extension());
+  return puentia::EqualsIgnoreCase1252(extension, ".dbf") ||
+         puentia::EqualsIgnoreCase1252(extension, ".mdx");
+}
+
+// Says why the summary for scripts may not go to the file `--resumen-json` names, as a usage
+// error, and returns false; true when it may. The summary replaces its file whole, so it must
+// never take the place of the document, its result, a table or anything in the working folder
+// (the tables, the log, the kept sets), nor go to what is not a regular file. Asked before any
+// work, and only the first reason is given.
+bool DestinoDelResumen(puentia::Env& env, const Orden& orden) {
+  if (!orden.resumen_json) return true;
+  const fs::path& archivo = *orden.resumen_json;
+  if (archivo.empty()) {
+    MalUso("Falta el nombre del archivo tras --resumen-json.");
+    return false;
+  }
+  const std::string no = "El resumen no se puede escribir en " + puentia::PathText(archivo) + ": ";
+  const fs::path carpeta = CarpetaDeTrabajo(env, orden);
+  puentia::EntryType tipo = puentia::EntryType::kMissing;
+  // A failed look is left to the check of the place before the run, which names the cause.
+  if (!env.TypeOf(archivo, puentia::Links::kFollow, tipo).ok()) tipo = puentia::EntryType::kMissing;
+  std::string porque;
+  if (tipo == puentia::EntryType::kFolder) {
+    porque = "es una carpeta, no un archivo.";
+  } else if (tipo == puentia::EntryType::kOther) {
+    porque = "no es un archivo normal (es un dispositivo, una tubería o algo parecido).";
+  } else if (MismoArchivo(archivo, orden.documento)) {
+    porque = "es el documento de intercambio.";
+  } else if (MismoArchivo(archivo,
+                          puentia::outbound::RutaResultado(Absoluta(orden.documento, false)))) {
+    porque = "es el documento de resultado de " + puentia::PathText(orden.documento) + ".";
+  } else if (EsTabla(archivo) || EsTabla(Absoluta(archivo, true))) {
+    porque = "es una tabla (.DBF o .MDX).";
+  } else if (Dentro(archivo, carpeta)) {
+    porque = "está dentro de la carpeta de trabajo " + puentia::PathText(carpeta) +
+             ", que es de las tablas.";
+  } else {
+    return true;
+  }
+  MalUso(no + porque);
+  return false;
 }
 
 // The summary for scripts of a run that failed: what the user was told.
@@ -248,7 +341,7 @@ int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta,
   std::optional<puentia::xmldoc::Document> DocumentoXML;
   if (orden.comando == "comprobar") {
     const auto comprobacion = puentia::inbound::Comprobar(documento, carpeta, env);
-    json = comprobacion.resumen.Json();
+    json = comprobacion.Json();
     Salida("El documento se puede exportar: nada ha cambiado todavía.\n" + comprobacion.Texto());
   } else if (orden.comando == "exportar") {
     const auto resumen = puentia::inbound::Exportar(documento, carpeta, env, avance.Funcion());
@@ -273,8 +366,7 @@ int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta,
 // Runs the command and notes it in the log, whether it succeeds or fails (a dry run changes
 // nothing, not even the log); writes the summary for scripts when asked, after a failure too.
 int Ejecutar(puentia::Env& env, const Orden& orden) {
-  const fs::path carpeta =
-      orden.carpeta ? *orden.carpeta : puentia::tables::DefaultWorkingFolder(env);
+  const fs::path carpeta = CarpetaDeTrabajo(env, orden);
   puentia::tables::Anotacion anotacion;
   anotacion.orden = orden.comando;
   anotacion.documento = orden.documento;
@@ -314,19 +406,29 @@ int Ejecutar(puentia::Env& env, const Orden& orden) {
 
 int main(int argc, char** argv) {
   const std::vector<Argumento> args = puentia::consola::Argumentos(argc, argv);
+  // Asking for help is never an error, whatever else is written; the version has nothing to go
+  // with, and a word beside it is a mistake to point out.
   for (const Argumento& arg : args) {
     if (arg.texto == "--help" || arg.texto == "-h" || arg.texto == "/?") {
       if (!puentia::consola::VentanaDeAviso(Usage())) Salida(Usage());
       return 0;
     }
-    if (arg.texto == "--version") {
-      Salida("puentia-cli " PUENTIA_VERSION "\n");
-      return 0;
+  }
+  const auto version = std::find_if(args.begin(), args.end(),
+                                    [](const Argumento& arg) { return arg.texto == "--version"; });
+  if (version != args.end()) {
+    if (args.size() > 1) {
+      MalUso("Sobra el argumento " + Citado(args[version == args.begin() ? 1 : 0].texto) +
+             ": --version va sola.");
+      return kUsoIncorrecto;
     }
+    Salida("puentia-cli " PUENTIA_VERSION "\n");
+    return 0;
   }
   const auto orden = Analizar(args);
   if (!orden) return kUsoIncorrecto;
   try {
+    if (!DestinoDelResumen(puentia::Env::Default(), *orden)) return kUsoIncorrecto;
     return Ejecutar(puentia::Env::Default(), *orden);
   } catch (const puentia::Error& e) {
     // The summary for scripts could not be written.

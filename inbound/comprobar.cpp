@@ -119,7 +119,8 @@ Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& 
     const std::vector<std::string> nada;
     const auto& antes = ahora ? ahora->codigos : nada;
     const auto& luego = despues ? despues->codigos : nada;
-    comprobacion.codigos.push_back({c.que, Faltan(luego, antes), Faltan(antes, luego)});
+    comprobacion.codigos.push_back({c.que, std::string(c.tabla.name), std::string(c.campo.name),
+                                    Faltan(luego, antes), Faltan(antes, luego)});
   }
   return comprobacion;
 }

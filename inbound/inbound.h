@@ -174,7 +174,9 @@ struct Comprobacion {
   };
   // The codes of one table that the run would add or take away (windows-1252, in table order).
   struct Codigos {
-    std::string que;  // "Profesores (PROFT.ABREV)"
+    std::string que;    // "Profesores (PROFT.ABREV)"
+    std::string tabla;  // "PROFT"
+    std::string campo;  // "ABREV"
     std::vector<std::string> aparecen;
     std::vector<std::string> desaparecen;
   };
@@ -184,6 +186,10 @@ struct Comprobacion {
   std::vector<Codigos> codigos;  // teachers, groups and subjects
   // Spanish, UTF-8, several lines: the summary, then the tables' counts and the codes.
   std::string Texto() const;
+  // The same for scripts: the summary's JSON with "orden" "comprobar", then "tablas" (each with
+  // "nombre", "ahora", null when there is no table, and "despues") and "codigos" (each with
+  // "tabla", "campo", "aparecen" and "desaparecen", in UTF-8).
+  std::string Json() const;
 };
 
 // The inbound command on `documento` into a throwaway folder in memory, compared with the tables

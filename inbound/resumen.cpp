@@ -361,16 +361,24 @@ std::string Resumen::Texto(bool simulado) const {
   return texto;
 }
 
-std::string Resumen::Json() const {
-  std::string json = "{\n  \"orden\": \"exportar\",\n  \"registros\": {";
+namespace {
+
+// The members of a summary for scripts after "orden", from "registros" to "partidas", without
+// the braces: an export's whole summary, or the larger part of a dry run's.
+std::string JsonDeResumen(const Resumen& resumen) {
+  const auto& registros = resumen.registros;
+  const auto& cuentas = resumen.cuentas;
+  const auto& omisiones = resumen.omisiones;
+  const auto& avisos = resumen.avisos;
+  std::string json = "  \"registros\": {";
   for (std::size_t i = 0; i < registros.size(); ++i) {
     json += (i > 0 ? ", " : "") + JsonText(registros[i].first) + ": " +
             std::to_string(registros[i].second);
   }
   json += "},\n  \"leido_como_windows_1252\": " +
-          std::string(leido_como_windows_1252 ? "true" : "false") + ",\n  \"cuentas\": [";
+          std::string(resumen.leido_como_windows_1252 ? "true" : "false") + ",\n  \"cuentas\": [";
   for (std::size_t i = 0; i < cuentas.size(); ++i) {
-    const Cuenta& c = cuentas[i];
+    const Resumen::Cuenta& c = cuentas[i];
     const auto omitidas = std::count_if(omisiones.begin(), omisiones.end(), [&](const Omision& o) {
       return o.lista == c.lista && o.tabla == c.tabla;
     });
@@ -379,10 +387,10 @@ std::string Resumen::Json() const {
             ", \"con_registro\": " + std::to_string(c.con_registro) +
             ", \"omitidas\": " + std::to_string(omitidas) + "}";
   }
-  json += "\n  ],\n  \"hay_problemas\": " + std::string(HayProblemas() ? "true" : "false") +
-          ",\n  \"codigos_cambiados\": [";
-  for (std::size_t i = 0; i < codigos_cambiados.size(); ++i) {
-    const tables::CodigoCambiado& c = codigos_cambiados[i];
+  json += "\n  ],\n  \"hay_problemas\": " + std::string(resumen.HayProblemas() ? "true" : "false") +
+          ",\n  \"resumen.codigos_cambiados\": [";
+  for (std::size_t i = 0; i < resumen.codigos_cambiados.size(); ++i) {
+    const tables::CodigoCambiado& c = resumen.codigos_cambiados[i];
     const auto significado = [](const std::optional<tables::Significado>& s) {
       return s ? JsonText(Utf8FromCp1252(s->texto)) : std::string("null");
     };
@@ -390,8 +398,8 @@ std::string Resumen::Json() const {
             "\", \"linea\": " + JsonText(c.Linea()) + ", \"antes\": " + significado(c.antes) +
             ", \"ahora\": " + significado(c.ahora) + "}";
   }
-  json += std::string(codigos_cambiados.empty() ? "" : "\n  ") + "],\n  \"sesiones_de_soluc_afectadas\": " +
-          (sesiones_de_soluc ? std::to_string(*sesiones_de_soluc) : std::string("null")) +
+  json += std::string(resumen.codigos_cambiados.empty() ? "" : "\n  ") + "],\n  \"sesiones_de_soluc_afectadas\": " +
+          (resumen.sesiones_de_soluc ? std::to_string(*resumen.sesiones_de_soluc) : std::string("null")) +
           ",\n  \"partidas\": [";
   bool primera = true;
   const auto partida = [&](const Omision& o, bool omitida) {
@@ -428,8 +436,39 @@ std::string Resumen::Json() const {
   };
   for (const Omision& o : omisiones) partida(o, true);
   for (const Omision& o : avisos) partida(o, false);
-  json += "\n  ]\n}\n";
-  return json;
+  return json + "\n  ]";
+}
+
+}  // namespace
+
+std::string Resumen::Json() const {
+  return "{\n  \"orden\": \"exportar\",\n" + JsonDeResumen(*this) + "\n}\n";
+}
+
+std::string Comprobacion::Json() const {
+  std::string json =
+      "{\n  \"orden\": \"comprobar\",\n" + JsonDeResumen(resumen) + ",\n  \"tablas\": [";
+  for (std::size_t i = 0; i < tablas.size(); ++i) {
+    const Tabla& t = tablas[i];
+    json += std::string(i > 0 ? "," : "") + "\n    {\"nombre\": " + JsonText(t.nombre) +
+            ", \"ahora\": " + (t.ahora ? std::to_string(*t.ahora) : std::string("null")) +
+            ", \"despues\": " + std::to_string(t.despues) + "}";
+  }
+  json += "\n  ],\n  \"codigos\": [";
+  const auto lista = [](const std::vector<std::string>& de) {
+    std::string texto;
+    for (const std::string& codigo : de) {
+      texto += (texto.empty() ? "" : ", ") + JsonText(Utf8FromCp1252(codigo));
+    }
+    return "[" + texto + "]";
+  };
+  for (std::size_t i = 0; i < codigos.size(); ++i) {
+    const Codigos& c = codigos[i];
+    json += std::string(i > 0 ? "," : "") + "\n    {\"tabla\": " + JsonText(c.tabla) +
+            ", \"campo\": " + JsonText(c.campo) + ", \"aparecen\": " + lista(c.aparecen) +
+            ", \"desaparecen\": " + lista(c.desaparecen) + "}";
+  }
+  return json + "\n  ]\n}\n";
 }
 
 std::string Resumen::PrimerProblema() const {

@@ -332,25 +332,141 @@ def main():
         comprobar(r.returncode == 1 and r.stderr and not os.path.exists(os.path.join(tmp, "NOHAY")),
                   f"carpeta ausente: código {r.returncode}, stderr {r.stderr!r}")
 
-        # A usage error says what is wrong and where to look, in two lines.
-        for argumentos, que in ((["exportar"], "Falta el documento."),
-                                (["exportar", "a.xml", "b.xml"], "Sobra el argumento «b.xml»."),
-                                (["deshacer", "--resumen-json", "r.json"],
-                                 "--resumen-json no se puede usar con deshacer."),
-                                (["exportar", "a.xml", "--directorio"], "Falta la carpeta tras --directorio."),
-                                (["exportar", "a.xml", "--nada"], "La opción «--nada» no existe.")):
+        # A usage error says what is wrong and where to look, in two lines, before any work: the
+        # working folder (its log too) and the folder of the document stay as they were. The
+        # summary for scripts never takes the place of the document, its result, a table or
+        # anything of the working folder, written as it is or through links, nor goes to what is
+        # not a regular file.
+        tuberia = os.path.join(tmp, "tuberia")
+        os.mkfifo(tuberia)
+        # The device through a link: should the check ever fail, the summary replaces the link,
+        # never the device itself.
+        nulo = os.path.join(tmp, "nulo.json")
+        os.symlink("/dev/null", nulo)
+        enlace = os.path.join(tmp, "enlace.json")
+        os.symlink(documento, enlace)
+        vexlora = os.path.join(tmp, "VEXLORA")
+        os.symlink(ktemp, vexlora)
+        resultado = os.path.join(tmp, "ResultadoQuimbarinstituto.xml")
+        solo_uso = "Para ver cómo se usa: puentia-cli --help"
+
+        def no(ruta, porque):
+            return f'El resumen no se puede escribir en "{ruta}": {porque}'
+
+        dentro = f'está dentro de la carpeta de trabajo "{ktemp}", que es de las tablas.'
+        anterior = os.path.join(ktemp, ".puentia-anterior-000001")
+        for argumentos, que in (
+                (["exportar"], "Falta el documento."),
+                (["exportar", "a.xml", "b.xml"], "Sobra el argumento «b.xml»."),
+                (["deshacer", "--resumen-json", "r.json"],
+                 "--resumen-json no se puede usar con deshacer."),
+                (["exportar", "a.xml", "--directorio"], "Falta la carpeta tras --directorio."),
+                (["exportar", "a.xml", "--nada"], "La opción «--nada» no existe."),
+                (["deshacer", "--conjunto"],
+                 "Falta el número del juego de tablas tras --conjunto (1 es el más reciente)."),
+                (["deshacer", "--conjunto", "--lista"],
+                 "Falta el número del juego de tablas tras --conjunto (1 es el más reciente)."),
+                *[(["deshacer", "--conjunto", n],
+                   f"«{n}» no es un número de juego válido tras --conjunto: es 1 o más (1 es el "
+                   "más reciente).") for n in ("0", "x", "-1")],
+                (["deshacer", "--conjunto", "1", "--conjunto", "2"],
+                 "--conjunto se ha dado dos veces: dé el número una sola vez."),
+                (["exportar", documento, "--directorio", ktemp, "--directorio", ktemp],
+                 "--directorio se ha dado dos veces: dé la carpeta una sola vez."),
+                (["exportar", documento, "--directorio", ktemp, "--resumen-json",
+                  os.path.join(tmp, "a.json"), f"--resumen-json={os.path.join(tmp, 'b.json')}"],
+                 "--resumen-json se ha dado dos veces: dé el archivo una sola vez."),
+                (["--version", "extra"], "Sobra el argumento «extra»: --version va sola."),
+                (["exportar", documento, "--version"],
+                 "Sobra el argumento «exportar»: --version va sola."),
+                (["exportar", documento, "--directorio", ktemp, "--resumen-json", ""],
+                 "Falta el nombre del archivo tras --resumen-json."),
+                (["exportar", documento, "--directorio", ktemp, "--resumen-json="],
+                 "Falta el nombre del archivo tras --resumen-json."),
+                (["exportar", documento, "--directorio", ktemp, "--resumen-json", documento],
+                 no(documento, "es el documento de intercambio.")),
+                (["comprobar", documento, "--directorio", ktemp, "--resumen-json",
+                  os.path.join(ktemp, "..", "instituto.xml")],
+                 no(os.path.join(ktemp, "..", "instituto.xml"), "es el documento de intercambio.")),
+                (["exportar", documento, "--directorio", ktemp, "--resumen-json", enlace],
+                 no(enlace, "es el documento de intercambio.")),
+                (["importar", documento, "--directorio", ktemp, "--resumen-json", resultado],
+                 no(resultado, f'es el documento de resultado de "{documento}".')),
+                (["exportar", documento, "--directorio", ktemp, "--resumen-json",
+                  os.path.join(ktemp, "PROFT.DBF")],
+                 no(os.path.join(ktemp, "PROFT.DBF"), "es una tabla (.DBF o .MDX).")),
+                (["importar", documento, "--directorio", ktemp, "--resumen-json",
+                  os.path.join(ktemp, "SOLUC.DBF")],
+                 no(os.path.join(ktemp, "SOLUC.DBF"), "es una tabla (.DBF o .MDX).")),
+                (["comprobar", documento, "--directorio", ktemp, "--resumen-json",
+                  os.path.join(tmp, "copia.dbf")],
+                 no(os.path.join(tmp, "copia.dbf"), "es una tabla (.DBF o .MDX).")),
+                (["exportar", documento, "--directorio", ktemp, "--resumen-json",
+                  os.path.join(ktemp, "puentia.log")],
+                 no(os.path.join(ktemp, "puentia.log"), dentro)),
+                (["exportar", documento, "--directorio", ktemp, "--resumen-json",
+                  os.path.join(anterior, "resumen.json")],
+                 no(os.path.join(anterior, "resumen.json"), dentro)),
+                (["exportar", documento, "--directorio", ktemp, "--resumen-json",
+                  os.path.join(vexlora, "resumen.json")],
+                 no(os.path.join(vexlora, "resumen.json"), dentro)),
+                (["exportar", documento, "--directorio", ktemp, "--resumen-json", anterior],
+                 no(anterior, "es una carpeta, no un archivo.")),
+                (["exportar", documento, "--directorio", ktemp, "--resumen-json", tmp],
+                 no(tmp, "es una carpeta, no un archivo.")),
+                *[(["exportar", documento, "--directorio", ktemp, "--resumen-json", ruta],
+                   no(ruta, "no es un archivo normal (es un dispositivo, una tubería o algo "
+                            "parecido).")) for ruta in (nulo, tuberia)]):
+            antes_del_uso = contenido(ktemp, con_registro=True), sorted(os.listdir(tmp))
+            with open(documento, "rb") as f:
+                intercambio = f.read()
             r = ejecutar(*argumentos)
             comprobar(r.returncode == 2 and r.stdout == "" and
-                      r.stderr == que + "\nPara ver cómo se usa: puentia-cli --help\n",
+                      r.stderr == que + "\n" + solo_uso + "\n",
                       f"uso {argumentos}: código {r.returncode}, stderr {r.stderr!r}")
+            with open(documento, "rb") as f:
+                comprobar((contenido(ktemp, con_registro=True), sorted(os.listdir(tmp))) ==
+                          antes_del_uso and f.read() == intercambio,
+                          f"uso {argumentos}: algo ha cambiado")
 
         # A dry run: 0 for a document that would go through, 1 for one that would be refused,
         # and the working folder, log included, as it was.
+        # Its summary for scripts says what its text says: the records of each table now and
+        # after, and the codes that would appear or disappear.
         todo = contenido(ktemp, con_registro=True)
-        r = ejecutar("comprobar", polaco, "--directorio", ktemp)
+        registros = {t: len(leer(ktemp, t).records) for t in CAMPOS}
+        r = ejecutar("comprobar", polaco, "--directorio", ktemp, "--resumen-json", resumen_json)
         comprobar(r.returncode == 0 and "  PROFT       20 -> 20\n" in r.stdout
                   and "Profesores (PROFT.ABREV): sin cambios.\n" in r.stdout,
                   f"comprobar: código {r.returncode}, salida {r.stdout!r}, stderr {r.stderr!r}")
+        with open(resumen_json, encoding="utf-8") as f:
+            resumen = json.load(f)
+        comprobar(resumen["orden"] == "comprobar" and resumen["registros"] == registros
+                  and {t["nombre"]: (t["ahora"], t["despues"]) for t in resumen["tablas"]}
+                  == {t: (n, n) for t, n in registros.items()}
+                  and all(c["aparecen"] == c["desaparecen"] == [] for c in resumen["codigos"])
+                  and len(resumen["codigos"]) == 3,
+                  f"comprobar, resumen JSON: {resumen.get('orden')} {resumen.get('tablas')} "
+                  f"{resumen.get('codigos')}")
+        vacia = os.path.join(tmp, "VACIA")
+        os.mkdir(vacia)
+        r = ejecutar("comprobar", documento, "--directorio", vacia, "--resumen-json", resumen_json)
+        with open(resumen_json, encoding="utf-8") as f:
+            resumen = json.load(f)
+        codigos = {(c["tabla"], c["campo"]): (c["aparecen"], c["desaparecen"])
+                   for c in resumen["codigos"]}
+        comprobar(r.returncode == 0 and "  PROFT       (no hay tabla) -> 20\n" in r.stdout
+                  and {t["nombre"]: (t["ahora"], t["despues"]) for t in resumen["tablas"]}
+                  == {t: (None, n) for t, n in registros.items()}
+                  and codigos[("PROFT", "ABREV")]
+                  == (list(dict.fromkeys(p["ABREV"] for p in leer(ktemp, "PROFT").records)), [])
+                  and codigos[("GRUPOST", "ABREV")]
+                  == (list(dict.fromkeys(g["ABREV"] for g in leer(ktemp, "GRUPOST").records)), [])
+                  and codigos[("ASIGNOMT", "COD")]
+                  == (list(dict.fromkeys(m["COD"] for m in leer(ktemp, "ASIGNOMT").records)), []),
+                  f"comprobar en una carpeta vacía: código {r.returncode}, salida {r.stdout!r}, "
+                  f"resumen JSON {resumen.get('tablas')} {codigos}")
+        comprobar(os.listdir(vacia) == [], "comprobar ha escrito en la carpeta vacía")
         r = ejecutar("comprobar", malo, "--directorio", ktemp)
         comprobar(r.returncode == 1 and "4 horas" in r.stderr and r.stdout == "",
                   f"comprobar malo: código {r.returncode}, stderr {r.stderr!r}")

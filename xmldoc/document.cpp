@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -31,16 +32,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether `rest`, all that is left of the text, is the start of a UTF-8 character cut short.
+bool CutCharacter(std::string_view rest) {
+  if (rest.empty()) return false;
+  const auto lead = static_cast<unsigned char>(rest.front());
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return rest.size() < length;
+}
+
 void OnParserError(void* parser_context, ReportedError error) {
   ParseState& state = StateOf(parser_context);
   state.reported = true;
-  // The character before where the parser stopped tells apart reports that share a code.
-  const xmlParserInput* in = static_cast<xmlParserCtxtPtr>(parser_context)->input;
-  const char before =
-      in != nullptr && in->cur != nullptr && in->base != nullptr && in->cur > in->base
-          ? static_cast<char>(in->cur[-1])
-          : 0;
-  state.first.Keep(error, before);
+  // The text around where the parser stopped tells apart reports that share a code.
+  const auto* ctxt = static_cast<xmlParserCtxtPtr>(parser_context);
+  const xmlParserInput* in = ctxt->input;
+  Stop stop;
+  if (in != nullptr && in->cur != nullptr && in->base != nullptr && in->end != nullptr &&
+      in->base <= in->cur && in->cur <= in->end) {
+    constexpr std::ptrdiff_t kAround = 16;
+    const auto* cur = reinterpret_cast<const char*>(in->cur);
+    const auto* base = reinterpret_cast<const char*>(in->base);
+    const auto* end = reinterpret_cast<const char*>(in->end);
+    const char* from = cur - std::min(kAround, cur - base);
+    stop.before = std::string_view(from, static_cast<std::size_t>(cur - from));
+    stop.after = std::string_view(cur, static_cast<std::size_t>(std::min(kAround, end - cur)));
+    // A document in an encoding libxml2 converts is converted piece by piece: the end of what
+    // has been converted is the end of the text only when nothing is left to convert.
+    stop.at_end = (cur == end || CutCharacter(stop.after)) &&
+                  (in->buf == nullptr || in->buf->raw == nullptr || xmlBufUse(in->buf->raw) == 0);
+  }
+  stop.in_dtd = ctxt->inSubset != 0;
+  state.first.Keep(error, stop);
 }
 
 // Stops the parser with our own cause, made by `cause`, at the place it has reached; the first

@@ -1,5 +1,8 @@
 #include "xmldoc/xml_errors.h"
 
+#include <libxml/xmlstring.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string_view>
@@ -46,14 +49,87 @@ std::string InDoctype(std::string_view what) {
          std::string(kSinDoctype);
 }
 
+// The character that starts `text`, as an editor's "go to character" shows it; empty when there
+// is none.
+std::string FirstCharacter(std::string_view text) {
+  if (text.empty()) return {};
+  int length = static_cast<int>(text.size());
+  const int code = xmlGetUTF8Char(reinterpret_cast<const xmlChar*>(text.data()), &length);
+  return CharacterCode(code >= 0 ? code : static_cast<unsigned char>(text.front()));
+}
+
+// What a document that stops short says: where it ends, and the element it leaves open (with
+// the line of its start tag) when the parser named one.
+std::string EndsEarly(const char* open_element = nullptr, int line = 0) {
+  if (open_element == nullptr || *open_element == '\0') {
+    return "el documento acaba antes de tiempo: puede que esté cortado; pida a Dalmora el "
+           "documento entero";
+  }
+  return "el documento acaba sin cerrar <" + Text(open_element) + ">, abierta en la línea " +
+         std::to_string(line) + ": puede que esté cortado; pida a Dalmora el documento entero";
+}
+
+// Whether a report of `code` made at the very end of the text means only that the text stopped
+// there, in the middle of a tag, of the XML declaration, of a reference or of a character (which
+// libxml2 calls an internal error): what the parser still expected (a name, a value, a ">")
+// never came. A comment, an instruction or a CDATA section left open runs to the end whatever
+// follows it: that is its own mistake, and keeps its cause, as do a character that XML does not
+// admit and an undeclared entity.
+bool EndsEarlyAtTheEnd(int code) {
+  switch (code) {
+    case XML_ERR_INTERNAL_ERROR:
+    case XML_ERR_GT_REQUIRED:
+    case XML_ERR_NAME_REQUIRED:
+    case XML_ERR_SPACE_REQUIRED:
+    case XML_ERR_EQUAL_REQUIRED:
+    case XML_ERR_LT_REQUIRED:
+    case XML_ERR_LTSLASH_REQUIRED:
+    case XML_ERR_ATTRIBUTE_NOT_STARTED:
+    case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+    case XML_ERR_ATTRIBUTE_WITHOUT_VALUE:
+    case XML_ERR_PI_NOT_STARTED:
+    case XML_ERR_RESERVED_XML_NAME:
+    case XML_ERR_XMLDECL_NOT_STARTED:
+    case XML_ERR_XMLDECL_NOT_FINISHED:
+    case XML_ERR_STRING_NOT_STARTED:
+    case XML_ERR_STRING_NOT_CLOSED:
+    case XML_ERR_VERSION_MISSING:
+    case XML_ERR_ENCODING_NAME:
+    case XML_ERR_MISSING_ENCODING:
+    case XML_ERR_ENTITYREF_NO_NAME:
+    case XML_ERR_ENTITYREF_SEMICOL_MISSING:
+    case XML_ERR_CHARREF_AT_EOF:
+    case XML_ERR_ENTITYREF_AT_EOF:
+    case XML_ERR_INVALID_HEX_CHARREF:
+    case XML_ERR_INVALID_DEC_CHARREF:
+    case XML_ERR_INVALID_CHARREF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the end tag just read, "</" NAME blanks ">", had no name: libxml2 then reports it as
+// one named "unparsable".
+bool EndTagWithoutName(std::string_view before) {
+  if (before.ends_with('>')) before.remove_suffix(1);
+  while (!before.empty() && (before.back() == ' ' || before.back() == '\t' ||
+                             before.back() == '\r' || before.back() == '\n')) {
+    before.remove_suffix(1);
+  }
+  return before.ends_with("</");
+}
+
 // The cause, in the words of someone who edits the file by hand, of every report libxml2 makes
 // while it reads a document: what is wrong and what to do. Chosen by the report's code (its
 // English words differ between versions); the names and values it quotes are given as data.
-// `before` is the character just before where the parser stopped, which tells apart reports that
-// share a code: a name missing after "&" is a bare ampersand, after "<" a bad tag name.
-std::string Cause(const xmlError& error, char before) {
+// The text around where the parser stopped tells apart reports that share a code: a name missing
+// after "&" is a bare ampersand, after "<" a bad tag name, after "<!" a badly written CDATA
+// section.
+std::string Cause(const xmlError& error, const Stop& stop) {
   const std::string first = Data(error.str1);
   const std::string line = std::to_string(error.int1);
+  const char before = stop.before.empty() ? '\0' : stop.before.back();
   switch (error.code) {
     case XML_DTD_ID_REDEFINED:
       return "el identificador " + first +
@@ -194,8 +270,23 @@ std::string Cause(const xmlError& error, char before) {
     case XML_ERR_PI_NOT_STARTED:
       return "una instrucción «<?» no lleva nombre; bórrela o escríbala como <?nombre …?>";
     case XML_ERR_PI_NOT_FINISHED:
+      // Short of the end of the text, the parser stops at a character that XML does not admit.
+      if (!stop.at_end && !stop.after.empty()) {
+        return "la instrucción «<?" + Text(error.str1) +
+               " …?>» contiene un carácter que XML no admite (" + FirstCharacter(stop.after) +
+               "); bórrelo";
+      }
       return "una instrucción que empieza por «<?» no se cierra con «?>»";
     case XML_ERR_RESERVED_XML_NAME:
+      // The name as written, just before the stop: "xml" in any other case.
+      if (const std::string_view name =
+              stop.before.substr(std::max<std::size_t>(stop.before.size(), 3) - 3);
+          name.size() == 3 && name != "xml") {
+        return "una instrucción «<?" + OneLine(name) +
+               "»: la declaración del principio se escribe en minúsculas, así: <?xml "
+               "version=\"1.0\" encoding=\"UTF-8\"?>, y ninguna otra instrucción puede llamarse "
+               "xml, ni en mayúsculas ni en minúsculas";
+      }
       return "una instrucción «<?xml» que no está al principio del archivo: la declaración "
              "<?xml …?> tiene que ser lo primero, y algo (a menudo una línea en blanco, un "
              "espacio o una marca) va delante de ella; bórrelo. Ninguna otra instrucción puede "
@@ -250,6 +341,15 @@ std::string Cause(const xmlError& error, char before) {
         return "hay un «&» suelto: en un texto o en un atributo, el signo & se escribe &amp; "
                "(por ejemplo, «Física &amp; Química»)";
       }
+      // Written right, a CDATA section is refused only outside the root element.
+      if (before == '<' && stop.after.starts_with("![CDATA[")) {
+        return "hay una sección <![CDATA[ … ]]> fuera del elemento raíz, donde XML no la admite; "
+               "bórrela";
+      }
+      if (before == '<' && stop.after.starts_with("![")) {
+        return "una sección CDATA está mal escrita: se escribe <![CDATA[ … ]]>, con CDATA en "
+               "mayúsculas y sin espacios";
+      }
       if (before == '<') {
         return "tras «<» no viene un nombre de etiqueta válido (un nombre empieza por una letra "
                "o «_»); si el «<» es parte del texto, escríbalo &lt;";
@@ -265,6 +365,9 @@ std::string Cause(const xmlError& error, char before) {
       return "falta una etiqueta donde debería haberla; compruebe que cada <etiqueta> tiene su "
              "</etiqueta>";
     case XML_ERR_GT_REQUIRED:
+      // Among the DOCTYPE's declarations, only an element's content model is followed by a ">"
+      // that the parser looks for: something in it, or after it, is not as a model is written.
+      if (stop.in_dtd) return InDoctype("una declaración <!ELEMENT");
       if (!first.empty()) {
         return "la etiqueta <" + Text(error.str1) +
                "> no está terminada: falta «>» o la comilla que cierra uno de sus atributos";
@@ -272,12 +375,15 @@ std::string Cause(const xmlError& error, char before) {
       return "una etiqueta no está terminada: falta «>» o la comilla que cierra uno de sus "
              "atributos";
     case XML_ERR_TAG_NAME_MISMATCH:
+      if (EndTagWithoutName(stop.before)) {
+        return "hay una etiqueta de cierre sin nombre, «</>»: para cerrar <" + Text(error.str1) +
+               ">, abierta en la línea " + line + ", escriba </" + Text(error.str1) + ">";
+      }
       return "la etiqueta de cierre </" + Text(error.str2) + "> no corresponde a <" +
              Text(error.str1) + ">, abierta en la línea " + line + "; ciérrela con </" +
              Text(error.str1) + "> o corrija la otra";
     case XML_ERR_TAG_NOT_FINISHED:
-      return "el documento acaba sin cerrar <" + Text(error.str1) + ">, abierta en la línea " +
-             line + ": puede que esté cortado; pida a Dalmora el documento entero";
+      return EndsEarly(reinterpret_cast<const char*>(error.str1), error.int1);
     case XML_ERR_INTERNAL_ERROR:
       // Reported only for a declaration of the DOCTYPE gone wrong, or for a piece of markup too
       // large to look at whole.
@@ -304,7 +410,7 @@ std::string NoMemoryText() {
   return SinMemoria("leerlo");
 }
 
-void FirstError::Keep(const xmlError* error, char before) {
+void FirstError::Keep(const xmlError* error, const Stop& stop) {
   if (error == nullptr || error->level < XML_ERR_ERROR || error->domain == XML_FROM_NAMESPACE) {
     return;
   }
@@ -313,15 +419,24 @@ void FirstError::Keep(const xmlError* error, char before) {
       error->message == nullptr) {
     out_of_memory_ = true;
   }
-  if (!seen_) {
-    seen_ = true;
-    // Called from within libxml2, which no exception may cross: a message that cannot be made
-    // for want of memory is that cause.
-    try {
-      message_ = out_of_memory_ ? SinMemoria("leerlo") : Cause(*error, before);
-    } catch (const std::bad_alloc&) {
-      out_of_memory_ = true;
+  // Called from within libxml2, which no exception may cross: a message that cannot be made for
+  // want of memory is that cause.
+  try {
+    if (!seen_) {
+      seen_ = true;
+      cut_short_ = !out_of_memory_ && error->domain == XML_FROM_PARSER && stop.at_end &&
+                   EndsEarlyAtTheEnd(error->code);
+      message_ = out_of_memory_ ? SinMemoria("leerlo")
+                 : cut_short_   ? EndsEarly()
+                                : Cause(*error, stop);
+    } else if (cut_short_ && error->code == XML_ERR_TAG_NOT_FINISHED) {
+      // The element the parser still had open, named once it gives up at the end of the text;
+      // the tag it was in the middle of may be any piece of a name.
+      cut_short_ = false;
+      message_ = EndsEarly(reinterpret_cast<const char*>(error->str1), error->int1);
     }
+  } catch (const std::bad_alloc&) {
+    out_of_memory_ = true;
   }
   // A conversion error comes without a position; the parser's next report says where it stopped.
   if (line_ == 0 && error->line > 0) {

@@ -5,6 +5,7 @@
 #include <libxml/xmlversion.h>
 
 #include <string>
+#include <string_view>
 
 namespace puentia::xmldoc {
 
@@ -20,11 +21,21 @@ using ReportedError = xmlError*;
 // The cause for running out of memory, for the end of a message.
 std::string NoMemoryText();
 
+// The text around the place where the parser stopped when it reported, which tells apart reports
+// that share a code. Empty views when it is not known.
+struct Stop {
+  std::string_view before;  // a few bytes just before the stop
+  std::string_view after;   // a few bytes from the stop on
+  bool at_end = false;      // the text ends at the stop, or within the character there
+  bool in_dtd = false;      // among the declarations of the DOCTYPE
+};
+
 class FirstError {
  public:
   // Takes one report. Warnings and namespace complaints, which never stop a load, are not kept.
-  // `before` is the character just before where the parser stopped, when known.
-  void Keep(const xmlError* error, char before = 0);
+  // A report made at the very end of the text is the text ending too early: a later report that
+  // names the element left open then completes its message.
+  void Keep(const xmlError* error, const Stop& stop = {});
 
   bool Seen() const { return seen_; }
   // Whether any report said memory ran out: the document may be fine.
@@ -37,6 +48,7 @@ class FirstError {
 
  private:
   bool seen_ = false;
+  bool cut_short_ = false;  // the first report was the text ending early, no element named yet
   bool out_of_memory_ = false;
   std::string message_;
   int line_ = 0;
