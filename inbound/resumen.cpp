@@ -343,11 +343,12 @@ std::string Resumen::Texto(bool simulado) const {
   std::vector<const Omision*> vacias;
   std::vector<const Omision*> escritas;
   for (const Omision& o : avisos) (EsDeLaLista(o.motivo) ? vacias : escritas).push_back(&o);
-  texto += "A revisar:\n" + CodigosCambiados(*this);
+  texto += "A revisar:\n";
   if (!vacias.empty()) {
     texto += "  Listas que faltan o no tienen filas:\n";
     Lineas(texto, vacias);
   }
+  texto += CodigosCambiados(*this);
   texto += "  Filas leídas = con registro + omitidas, por lista y tabla:\n";
   for (const Cuenta& cuenta : cuentas) texto += LineaDeCuenta(cuenta, omisiones);
   if (!perdidas.empty()) {
@@ -477,15 +478,15 @@ std::string Resumen::PrimerProblema() const {
     return grupo.lista + " (" + o.tabla + "): " + Descripcion(grupo) +
            (EsDeLaLista(o.motivo) ? "" : ": " + Filas(grupo));
   };
+  // A table left empty loses more than any row.
+  for (const Omision& o : avisos) {
+    if (EsDeLaLista(o.motivo)) return linea(o);
+  }
   if (!codigos_cambiados.empty()) {
     return "Códigos que cambian de significado: " + Miles(codigos_cambiados.size()) + " (" +
            codigos_cambiados.front().Linea() + ")";
   }
   if (!codigos_sin_comparar.empty()) return codigos_sin_comparar;
-  // A table left empty loses more than any row.
-  for (const Omision& o : avisos) {
-    if (EsDeLaLista(o.motivo)) return linea(o);
-  }
   for (const Omision& o : omisiones) {
     if (!EsNormal(o.motivo)) return linea(o);
   }
