@@ -24,7 +24,8 @@ std::size_t AvisosDe(const inbound::Resumen& resumen) {
       resumen.omisiones.begin(), resumen.omisiones.end(), [](const inbound::Resumen::Omision& o) {
         return o.motivo != inbound::Resumen::Motivo::CodigoRepetido;
       });
-  return std::max<std::size_t>(1, static_cast<std::size_t>(problemas) + resumen.avisos.size());
+  return std::max<std::size_t>(1, static_cast<std::size_t>(problemas) + resumen.avisos.size() +
+                                      resumen.codigos_cambiados.size());
 }
 
 std::size_t AvisosDe(const outbound::Resumen& resumen) {
@@ -47,7 +48,8 @@ class NucleoReal final : public Nucleo {
       // One pass over the document, as the batch command reads it: nothing of it stays behind.
       const inbound::Resumen resumen = inbound::Exportar(documento, carpeta, env_, al_avanzar);
       tables::Anotar(carpeta, inbound::Anotacion(documento, resumen), env_);
-      return {resumen.Texto(), AvisosDe(resumen), resumen.tablas_guardadas, {}, {}};
+      return {resumen.Texto(), AvisosDe(resumen), resumen.tablas_guardadas, {}, {},
+              resumen.Advertencia()};
     } catch (const std::exception& e) {
       tables::Anotar(carpeta, {"exportar", documento, false, {}, e.what()}, env_);
       throw;
@@ -61,7 +63,7 @@ class NucleoReal final : public Nucleo {
     std::optional<xmldoc::Document> DocumentoXML;
     const outbound::Resumen resumen =
         outbound::ImportarAnotado(documento, carpeta, env_, DocumentoXML, al_empezar, al_avanzar);
-    return {resumen.Texto(), AvisosDe(resumen), false, resumen.resultado, {}};
+    return {resumen.Texto(), AvisosDe(resumen), false, resumen.resultado, {}, {}};
   }
 
   std::string Comprobar(const fs::path& documento, const fs::path& carpeta,
@@ -368,6 +370,7 @@ Cierre Controlador::CierreDe(Orden orden, const Resultado& resultado, const fs::
   Cierre cierre;
   cierre.texto = orden == Orden::Exportar ? std::string(inbound::kProcesoFinalizado)
                                           : std::string(outbound::kProcesoTerminado);
+  if (!resultado.advertencia.empty()) cierre.texto += "\n" + resultado.advertencia;
   if (resultado.avisos > 0) {
     cierre.aviso = true;
     cierre.texto += "\nHay " + Counted(resultado.avisos, "aviso", "avisos") + ": vea los detalles";
@@ -464,7 +467,8 @@ void Controlador::Comprobar() {
          [&nucleo, documento = ArchivoActual, carpeta = carpeta_](
              const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
            if (al_empezar) al_empezar();
-           return Resultado{nucleo.Comprobar(documento, carpeta, al_avanzar), 0, false, {}, {}};
+           return Resultado{nucleo.Comprobar(documento, carpeta, al_avanzar), 0, false, {}, {},
+                            {}};
          });
 }
 
@@ -495,7 +499,8 @@ void Controlador::Deshacer() {
   Lanzar(Tarea::Deshacer, [&nucleo, cual, carpeta = carpeta_](
                               const std::function<void()>& al_empezar, const AlAvanzar&) {
     if (al_empezar) al_empezar();
-    return Resultado{nucleo.Deshacer(carpeta, cual).value_or(std::string()), 0, false, {}, {}};
+    return Resultado{nucleo.Deshacer(carpeta, cual).value_or(std::string()), 0, false, {}, {},
+                     {}};
   });
 }
 

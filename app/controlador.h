@@ -46,6 +46,8 @@ struct Resultado {
   std::filesystem::path resultado;  // the result document (outbound command)
   // Where the whole summary was written, when it is too long for a box; else empty.
   std::filesystem::path resumen_completo;
+  // What the closing message says first, when the run has something nobody may miss; else empty.
+  std::string advertencia = {};
 };
 
 // Every call the window makes into the core, in one place. Each throws puentia::Error as the

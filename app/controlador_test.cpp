@@ -156,7 +156,7 @@ TEST_F(ControladorTest, ClosingDuringARunShowsItsOutcomeBeforeTheWindowGoes) {
     NucleoRetenido& retenido = *nucleo;
     retenido.hacer = [&]() -> Resultado {
       if (caso.falla) throw Error(ErrorKind::EnUso, "La tabla PROFT está en uso.");
-      return {"Registros escritos:\n", 0, false, {}, {}};
+      return {"Registros escritos:\n", 0, false, {}, {}, {}};
     };
     VistaFalsa vista;
     Controlador c(vista, KTEMP_, dalmora_, std::move(nucleo));
@@ -242,7 +242,7 @@ TEST_F(ControladorTest, ASummaryTooLongForTheBoxIsKeptWhole) {
   const std::string largo = std::string(kTopeDetalles, 'x') + "\nla última línea\n";
   auto nucleo = std::make_unique<NucleoRetenido>();
   NucleoRetenido& retenido = *nucleo;
-  retenido.hacer = [&] { return Resultado{largo, 1, false, {}, {}}; };
+  retenido.hacer = [&] { return Resultado{largo, 1, false, {}, {}, {}}; };
   retenido.Soltar();
   auto c = Nuevo(std::move(nucleo));
   vista_.archivos.push_back(ejemplo_);
@@ -314,6 +314,30 @@ TEST_F(ControladorTest, CheckExportAndUndoFromTheWindow) {
       Env::Default(), tables::TableFile(Env::Default(), KTEMP_, tables::PROFT::kTabla.name)));
 }
 
+// A document whose new room takes the code of a room the tables had: the closing message says
+// first that codes change meaning, before the count of warnings.
+TEST_F(ControladorTest, CodesThatChangeMeaningAreSaidFirst) {
+  auto c = Nuevo();
+  vista_.archivos.push_back(ejemplo_);
+  Correr(c, Orden::Exportar);
+  std::string texto = testing::ReadBytes(ejemplo_);
+  const std::string laboratorio = "<listasal><salida>1010</salida>";
+  texto.replace(texto.find(laboratorio), 0,
+                "<listasal><salida>1009</salida><salida>Laboratorio de F\xC3\xADsica</salida>"
+                "<salida>LABFIS</salida></listasal>");
+  const fs::path corregido = dalmora_ / "corregido.xml";
+  testing::WriteBytes(corregido, texto);
+  vista_.archivos.push_back(corregido);
+  Correr(c, Orden::Exportar);
+  ASSERT_EQ(vista_.cierres.size(), 2u);
+  const std::string& cierre = vista_.cierres[1].texto;
+  EXPECT_EQ(cierre.find("Proceso finalizado\n1 código cambia de significado"), 0u) << cierre;
+  EXPECT_NE(vista_.cierres[1].detalles.find("A revisar:\n  Códigos que cambian de significado"),
+            std::string::npos)
+      << vista_.cierres[1].detalles;
+  EXPECT_NE(vista_.cierres[1].detalles.find("AULA «LABF»: era 1010 "), std::string::npos);
+}
+
 TEST_F(ControladorTest, NothingToUndoIsSaidAndNothingAsked) {
   auto c = Nuevo();
   vista_.llamadas.clear();
@@ -331,7 +355,7 @@ TEST_F(ControladorTest, NothingToUndoIsSaidAndNothingAsked) {
 TEST_F(ControladorTest, ACheckRunsOffTheWindowsThread) {
   auto nucleo = std::make_unique<NucleoRetenido>();
   NucleoRetenido& retenido = *nucleo;
-  retenido.hacer = [] { return Resultado{"Registros por tabla:\n", 0, false, {}, {}}; };
+  retenido.hacer = [] { return Resultado{"Registros por tabla:\n", 0, false, {}, {}, {}}; };
   auto c = Nuevo(std::move(nucleo));
   vista_.archivos.push_back(ejemplo_);
   c.Comprobar();

@@ -109,6 +109,10 @@ struct Resumen {
   // no "fila").
   std::string Json() const;
 
+  // What nobody may miss, in one sentence of Spanish (UTF-8), for the first lines of a closing
+  // message: that codes change meaning, and that SOLUC uses them when it does; empty otherwise.
+  std::string Advertencia() const;
+
   // The first problem (repeated subject codes are none), in one line of Spanish, UTF-8, for the
   // run log: a table left empty by its list before any row; empty when there is none.
   std::string PrimerProblema() const;

@@ -472,6 +472,19 @@ std::string Comprobacion::Json() const {
   return json + "\n  ]\n}\n";
 }
 
+std::string Resumen::Advertencia() const {
+  if (codigos_cambiados.empty()) return {};
+  if (sesiones_de_soluc && *sesiones_de_soluc > 0) {
+    return "El horario guardado en SOLUC tiene " +
+           Counted(*sesiones_de_soluc, "sesión", "sesiones") +
+           " con códigos que ahora significan otra cosa: vuelva a guardarlo en Vexlora sobre "
+           "estas tablas antes de importar.";
+  }
+  return Counted(codigos_cambiados.size(), "código cambia", "códigos cambian") +
+         " de significado: un horario hecho sobre las tablas anteriores debe volver a "
+         "guardarse en Vexlora antes de importar.";
+}
+
 std::string Resumen::PrimerProblema() const {
   const auto linea = [](const Omision& o) {
     const Grupo grupo{o.lista, o.motivo, CampoQueSepara(o), {o.tabla}, {&o}};

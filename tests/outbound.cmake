@@ -6,3 +6,13 @@ if(PUENTIA_PYTHON3)
                    $<TARGET_FILE:puentia-cli> $<TARGET_FILE:puentia-horario>
                    ${PROJECT_SOURCE_DIR}/examples/instituto.xml)
 endif()
+
+# A stored timetable against the tables it was made on: random acts of a school (exports of
+# changed documents, timetables stored, undos), each importar checked against what the stored
+# timetable meant, read by dbfread.
+if(PUENTIA_PYTHON3)
+  add_test(NAME horario_vigente
+           COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/horario_vigente.py
+                   $<TARGET_FILE:puentia-cli> $<TARGET_FILE:puentia-horario>
+                   ${PROJECT_SOURCE_DIR}/examples/instituto.xml)
+endif()
