@@ -138,6 +138,53 @@ std::optional<Descripcion> Descripcion::Read(std::string_view text) {
   return set;
 }
 
+}  // namespace puentia::tables::conjunto
+
+namespace puentia::tables {
+
+namespace {
+constexpr std::string_view kHeaderOrigen = "puentia-origen 1\n";
+}  // namespace
+
+// The note of origin is written and read like a description, a line per fact.
+std::string Origen::Write() const {
+  std::string text(kHeaderOrigen);
+  text += "fecha\t" + fecha + "\n";
+  text += "documento\t" + documento + "\n";
+  for (const Periodo& p : anteriores) {
+    text += "vigencia\t" + std::to_string(p.desde) + "\t" + std::to_string(p.hasta) + "\n";
+  }
+  return text;
+}
+
+std::optional<Origen> Origen::Read(std::string_view text) {
+  if (!text.starts_with(kHeaderOrigen) || !text.ends_with('\n')) return std::nullopt;
+  text.remove_prefix(kHeaderOrigen.size());
+  Origen origen;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::vector<std::string_view> f = conjunto::Fields(text.substr(0, end));
+    text.remove_prefix(end + 1);
+    if (f.size() == 2 && f[0] == "fecha") {
+      origen.fecha = f[1];
+    } else if (f.size() == 2 && f[0] == "documento") {
+      origen.documento = f[1];
+    } else if (f.size() == 3 && f[0] == "vigencia") {
+      const auto desde = conjunto::Parse<std::int64_t>(f[1]);
+      const auto hasta = conjunto::Parse<std::int64_t>(f[2]);
+      if (!desde || !hasta) return std::nullopt;
+      origen.anteriores.push_back({*desde, *hasta});
+    } else {
+      return std::nullopt;
+    }
+  }
+  return origen;
+}
+
+}  // namespace puentia::tables
+
+namespace puentia::tables::conjunto {
+
 Status ReadDescription(Env& env, const fs::path& folder, std::optional<Descripcion>& out) {
   out.reset();
   const fs::path file = folder / std::string(kArchivoDescripcion);

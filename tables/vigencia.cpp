@@ -1,6 +1,5 @@
 #include "tables/vigencia.h"
 
-#include <charconv>
 #include <unordered_set>
 #include <utility>
 
@@ -13,29 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kCabeceraOrigen = "puentia-origen 1\n";
 constexpr std::size_t kMaxOrigenBytes = 1 << 20;
 // Joins the parts of a key; no text read from a table holds it.
 constexpr char kSeparador = '\x1f';
-
-std::vector<std::string_view> Campos(std::string_view linea) {
-  std::vector<std::string_view> campos;
-  for (std::size_t tab; (tab = linea.find('\t')) != std::string_view::npos;) {
-    campos.push_back(linea.substr(0, tab));
-    linea.remove_prefix(tab + 1);
-  }
-  campos.push_back(linea);
-  return campos;
-}
-
-std::optional<std::int64_t> Numero(std::string_view texto) {
-  std::int64_t valor = 0;
-  const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
-  if (texto.empty() || error != std::errc() || fin != texto.data() + texto.size()) {
-    return std::nullopt;
-  }
-  return valor;
-}
 
 // Texts joined by one blank, the empty ones left out.
 std::string Junto(std::initializer_list<std::string> partes) {
@@ -59,40 +38,6 @@ std::string Citado(std::string_view codigo) {
 }
 
 }  // namespace
-
-std::string Origen::Write() const {
-  std::string texto(kCabeceraOrigen);
-  texto += "fecha\t" + fecha + "\n";
-  texto += "documento\t" + documento + "\n";
-  for (const Periodo& p : anteriores) {
-    texto += "vigencia\t" + std::to_string(p.desde) + "\t" + std::to_string(p.hasta) + "\n";
-  }
-  return texto;
-}
-
-std::optional<Origen> Origen::Read(std::string_view texto) {
-  if (!texto.starts_with(kCabeceraOrigen) || !texto.ends_with('\n')) return std::nullopt;
-  texto.remove_prefix(kCabeceraOrigen.size());
-  Origen origen;
-  while (!texto.empty()) {
-    const std::size_t fin = texto.find('\n');
-    const std::vector<std::string_view> f = Campos(texto.substr(0, fin));
-    texto.remove_prefix(fin + 1);
-    if (f.size() == 2 && f[0] == "fecha") {
-      origen.fecha = f[1];
-    } else if (f.size() == 2 && f[0] == "documento") {
-      origen.documento = f[1];
-    } else if (f.size() == 3 && f[0] == "vigencia") {
-      const auto desde = Numero(f[1]);
-      const auto hasta = Numero(f[2]);
-      if (!desde || !hasta) return std::nullopt;
-      origen.anteriores.push_back({*desde, *hasta});
-    } else {
-      return std::nullopt;
-    }
-  }
-  return origen;
-}
 
 Status ReadOrigen(Env& env, const fs::path& file, std::optional<Origen>& out,
                   std::optional<std::int64_t>& modificada) {
