@@ -86,10 +86,15 @@ std::vector<std::pair<Conjunto, conjunto::Descripcion>> Sets(const fs::path& car
                           PathText(folder),
                       s);
     }
-    if (!description) continue;
     Conjunto set;
     set.numero = sets.size() + 1;
     set.carpeta = folder;
+    if (!description) {
+      // Listed in its place, so that no undo takes an older set for it.
+      set.danado = true;
+      sets.emplace_back(std::move(set), conjunto::Descripcion{});
+      continue;
+    }
     set.fecha = description->fecha;
     set.sustituidas_por = PathOfName(description->documento);
     set.por_deshacer = description->por_deshacer;
@@ -137,6 +142,10 @@ std::string Conjunto::QueTablas() const {
 
 std::string Conjunto::Linea() const {
   std::string linea = std::to_string(numero) + ". ";
+  if (danado) {
+    return linea + "Dañado: su descripción no se puede leer, y sus tablas no se pueden devolver (" +
+           PathText(carpeta) + ")";
+  }
   if (!exportada.empty()) {
     linea += "Tablas de " + PathText(documento) + ", exportado el " + exportada;
   } else if (!sustituidas_por.empty()) {
@@ -185,6 +194,16 @@ std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env, std::size_t 
     throw Error(ErrorKind::NoExiste, FueraDeLosConjuntos(numero, sets.size()));
   }
   const auto& [set, description] = sets[numero - 1];
+  if (set.danado) {
+    throw Error(ErrorKind::Danada,
+                NingunaTablaCambiada(
+                    "El juego de tablas guardado número " + std::to_string(numero) + " (" +
+                    PathText(set.carpeta) +
+                    ") está dañado: su descripción no se puede leer, y no se sabe qué tablas "
+                    "guarda ni si están enteras, así que no se puede devolver. Los juegos más "
+                    "antiguos se pueden devolver por su número (\"puentia-cli deshacer "
+                    "--lista\" los muestra)"));
+  }
 
   Deshecho deshecho;
   deshecho.conjunto = set;

@@ -30,6 +30,8 @@ struct Conjunto {
   std::string fecha;                        // "2026-12-13 10:02:11"
   std::filesystem::path sustituidas_por;    // empty for an undo
   bool por_deshacer = false;
+  // Its description cannot be read: the set is listed, never given back, never stepped over.
+  bool danado = false;
   // The times these tables were in force; empty when the set does not tell.
   std::vector<Periodo> vigencia;
   struct Tabla {
@@ -50,8 +52,8 @@ struct Conjunto {
 };
 
 // The kept sets of `carpeta`, newest first, after putting the folder in order
-// (RecoverWorkingFolder). A set whose description is damaged is left out. Throws when the folder
-// cannot be read.
+// (RecoverWorkingFolder). A set whose description is damaged is listed as damaged, in its place.
+// Throws when the folder cannot be read.
 std::vector<Conjunto> ConjuntosGuardados(const std::filesystem::path& carpeta, Env& env);
 
 // What the batch command adds to an inbound run's summary, as its last line, when
@@ -82,9 +84,10 @@ inline constexpr std::string_view kNadaQueDeshacer =
 // inbound run (a table held by another program refuses it, and nothing changes), removes the
 // tables that run created where there were none, and takes that set away as part of the same
 // step; the tables it replaces become the newest kept set, so that the undo can be undone in
-// turn. The folder is put in order first (RecoverWorkingFolder). Nothing when there is no such
-// set. A set whose tables are not the bytes its description noted
-// (size and checksum) is refused (Danada), and nothing changes. SOLUC is never touched.
+// turn. The folder is put in order first (RecoverWorkingFolder). Nothing when there is no kept
+// set at all; a number beyond them throws (NoExiste). A damaged set, or one whose tables are not
+// the bytes its description noted (size and checksum), is refused (Danada), and nothing changes:
+// an undo never steps over it to an older set. SOLUC is never touched.
 std::optional<Deshecho> Deshacer(const std::filesystem::path& carpeta, Env& env,
                                  std::size_t numero = 1);
 

@@ -408,6 +408,25 @@ TEST_F(UndoTest, AnOlderSetCanBeGivenBack) {
   EXPECT_EQ(sets[1].documento, fs::path("a.xml"));
 }
 
+// A set whose description is damaged (one byte cut) keeps its place in the list: the undo refuses
+// it rather than go two runs back, and an older set is still reached by its number.
+TEST_F(UndoTest, ADamagedSetIsNeverSteppedOver) {
+  const fs::path newest = ConjuntosGuardados(folder_.path(), Env::Default())[0].carpeta;
+  std::string bytes = ReadBytes(newest / "DESCRIPCION");
+  bytes.pop_back();
+  WriteBytes(newest / "DESCRIPCION", bytes);
+  const auto sets = ConjuntosGuardados(folder_.path(), Env::Default());
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_TRUE(sets[0].danado);
+  EXPECT_NE(sets[0].Linea().find("1. Dañado"), std::string::npos) << sets[0].Linea();
+  const auto damaged = Snapshot(folder_.path());
+  EXPECT_EQ(puentia::testing::KindOf([&] { Deshacer(folder_.path(), Env::Default()); }),
+            ErrorKind::Danada);
+  EXPECT_EQ(Snapshot(folder_.path()), damaged);
+  ASSERT_TRUE(Deshacer(folder_.path(), Env::Default(), 2).has_value());
+  EXPECT_EQ(Codes(folder_ / "proft.dbf"), "OLD1;OLD2;");
+}
+
 // A kept table changed since it was kept is not given back; nothing changes.
 TEST_F(UndoTest, ASetWhoseTablesChangedIsRefused) {
   const fs::path kept = ConjuntosGuardados(folder_.path(), Env::Default())[0].carpeta;
