@@ -324,7 +324,12 @@ class PosixEnv final : public Env {
     Descriptor fd(::open(file.c_str(), flags, 0666));
     if (!fd.valid()) return LastError();
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return LastError();
+    if (::fstat(fd.get(), &info) != 0) {
+      const Status failed = LastError();
+      // A file this call made must not outlive its failure: nobody would know to remove it.
+      if (mode == OpenMode::kCreateNew) ::unlink(file.c_str());
+      return failed;
+    }
     if (S_ISDIR(info.st_mode)) return Cause::kIsAFolder;
     if (!S_ISREG(info.st_mode)) return Cause::kNotRegular;
     // Reads and writes of a regular file block as usual; only the opening had to not wait.

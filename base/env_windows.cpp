@@ -353,7 +353,15 @@ class WindowsEnv final : public Env {
     if (!handle.valid()) return OpenFailure(file);
     if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return Cause::kNotRegular;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info)) return LastError();
+    if (!::GetFileInformationByHandle(handle.get(), &info)) {
+      const Status failed = LastError();
+      // A file this call made must not outlive its failure: nobody would know to remove it.
+      if (mode == OpenMode::kCreateNew) {
+        ::CloseHandle(handle.Release());
+        ::DeleteFileW(file.c_str());
+      }
+      return failed;
+    }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Cause::kIsAFolder;
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Cause::kNotRegular;
     // Locking opens the file again by name: a name that does not hang on the current folder.

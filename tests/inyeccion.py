@@ -167,6 +167,10 @@ def main():
                     if r.returncode == 127 and "loading shared libraries" in r.stderr:
                         continue  # the system's loader failed: the program never ran
                     hay = resultado.exists()
+                    # A run that ended, even failing, leaves no temporary file of its own.
+                    dejados = list(tmp.glob(".ResultadoQuimbar*"))
+                    if efecto == "error=EIO" and dejados:
+                        fallos.append(f"{donde}: la ejecución deja {dejados}")
                     if efecto == "error=EIO" and r.returncode not in (0, 1):
                         fallos.append(f"{donde}: código {r.returncode}")
                     elif efecto == "error=EIO" and (r.returncode == 0) != hay:
