@@ -47,8 +47,11 @@ class NucleoReal final : public Nucleo {
     try {
       // One pass over the document, as the batch command reads it: nothing of it stays behind.
       const inbound::Resumen resumen = inbound::Exportar(documento, carpeta, env_, al_avanzar);
-      tables::Anotar(carpeta, inbound::Anotacion(documento, resumen), env_);
-      return {resumen.Texto(), AvisosDe(resumen), resumen.tablas_guardadas, {}, {},
+      std::string texto = resumen.Texto();
+      if (!tables::Anotar(carpeta, inbound::Anotacion(documento, resumen), env_)) {
+        texto += tables::NoAnotado(carpeta) + "\n";
+      }
+      return {std::move(texto), AvisosDe(resumen), resumen.tablas_guardadas, {}, {},
               resumen.Advertencia()};
     } catch (const std::exception& e) {
       tables::Anotar(carpeta, {"exportar", documento, false, {}, e.what()}, env_);
@@ -83,16 +86,17 @@ class NucleoReal final : public Nucleo {
     try {
       const auto deshecho = tables::Deshacer(carpeta, env_, cual + 1);
       if (!deshecho) return std::nullopt;
-      tables::Anotar(carpeta,
-                     {"deshacer",
-                      deshecho->documento,
-                      true,
-                      "exportar del " + deshecho->fecha + " deshecho: " +
-                          std::to_string(deshecho->repuestas.size()) + " tablas devueltas, " +
-                          std::to_string(deshecho->quitadas.size()) + " quitadas",
-                      {}},
-                     env_);
-      return deshecho->Texto();
+      const bool anotado = tables::Anotar(
+          carpeta,
+          {"deshacer",
+           deshecho->documento,
+           true,
+           "exportar del " + deshecho->fecha + " deshecho: " +
+               std::to_string(deshecho->repuestas.size()) + " tablas devueltas, " +
+               std::to_string(deshecho->quitadas.size()) + " quitadas",
+           {}},
+          env_);
+      return deshecho->Texto() + (anotado ? "" : tables::NoAnotado(carpeta) + "\n");
     } catch (const std::exception& e) {
       tables::Anotar(carpeta, {"deshacer", {}, false, {}, e.what()}, env_);
       throw;

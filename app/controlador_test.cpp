@@ -338,6 +338,19 @@ TEST_F(ControladorTest, CodesThatChangeMeaningAreSaidFirst) {
   EXPECT_NE(vista_.cierres[1].detalles.find("AULA «LABF»: era 1010 "), std::string::npos);
 }
 
+// A run log that cannot be written is said in the summary; the export stands.
+TEST_F(ControladorTest, ALogThatCannotBeWrittenIsSaid) {
+  fs::create_directory(KTEMP_ / "puentia.log");
+  auto c = Nuevo();
+  vista_.archivos.push_back(ejemplo_);
+  Correr(c, Orden::Exportar);
+  ASSERT_EQ(vista_.cierres.size(), 1u);
+  EXPECT_EQ(vista_.cierres[0].texto.substr(0, 18), "Proceso finalizado");
+  EXPECT_NE(vista_.cierres[0].detalles.find("no se pudo anotar esta ejecución en el registro"),
+            std::string::npos)
+      << vista_.cierres[0].detalles;
+}
+
 TEST_F(ControladorTest, NothingToUndoIsSaidAndNothingAsked) {
   auto c = Nuevo();
   vista_.llamadas.clear();

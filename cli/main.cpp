@@ -388,7 +388,9 @@ int Ejecutar(puentia::Env& env, const Orden& orden) {
     anotacion.problema = error;
     json = JsonDelFallo(orden, error);
   }
-  if (anotar) puentia::tables::Anotar(carpeta, anotacion, env);
+  if (anotar && !puentia::tables::Anotar(carpeta, anotacion, env)) {
+    Errores(puentia::tables::NoAnotado(carpeta) + "\n");
+  }
   if (orden.resumen_json && !json.empty()) {
     try {
       Escribir(env, *orden.resumen_json, json);

@@ -573,7 +573,9 @@ Resumen ImportarAnotado(const fs::path& documento, const fs::path& carpeta, Env&
                         const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
   try {
     Resumen resumen = Importar(documento, carpeta, env, DocumentoXML, al_empezar, al_avanzar);
-    tables::Anotar(carpeta, Anotacion(documento, resumen), env);
+    if (!tables::Anotar(carpeta, Anotacion(documento, resumen), env)) {
+      resumen.no_anotado = tables::NoAnotado(carpeta);
+    }
     return resumen;
   } catch (const std::exception& e) {
     tables::Anotar(carpeta, {"importar", documento, false, {}, e.what()}, env);

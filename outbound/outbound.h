@@ -95,6 +95,8 @@ struct Resumen {
   // The kept set SOLUC was made on, when it predates the tables in force and every code it uses
   // means the same in both.
   std::optional<tables::Conjunto> tablas_del_horario;
+  // The run log could not note the run (ImportarAnotado): said at the end of the text.
+  std::optional<std::string> no_anotado;
 
   // Whether anything passed over or looked up needs the user's eye; lessons not placed yet do
   // not.

@@ -93,4 +93,10 @@ bool Anotar(const fs::path& carpeta, const Anotacion& anotacion, Env& env) noexc
   }
 }
 
+std::string NoAnotado(const fs::path& carpeta) {
+  return "Aviso: no se pudo anotar esta ejecución en el registro " +
+         PathText(carpeta / PathOfName(kRegistro)) +
+         " (compruebe que se puede escribir en él); la orden ha terminado como se dice.";
+}
+
 }  // namespace puentia::tables

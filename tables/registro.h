@@ -31,4 +31,8 @@ std::string DateTimeNow(Env& env);
 // that cannot be written must not fail the run it notes; false then.
 bool Anotar(const std::filesystem::path& carpeta, const Anotacion& anotacion, Env& env) noexcept;
 
+// What a front end says, in one line of Spanish (UTF-8), when Anotar could not note a run: the
+// run itself stands as it ended.
+std::string NoAnotado(const std::filesystem::path& carpeta);
+
 }  // namespace puentia::tables

@@ -517,6 +517,14 @@ def main():
                               ["deshacer", "correcta"], ["deshacer", "fallida"]],
                   f"registro: {ordenes}")
 
+        # A log that cannot be written is said; the run stands as it ended.
+        sin_registro = os.path.join(tmp, "sin-registro")
+        os.makedirs(os.path.join(sin_registro, "puentia.log"))
+        r = ejecutar("exportar", documento, "--directorio", sin_registro)
+        comprobar(r.returncode == 0 and "no se pudo anotar esta ejecución en el registro" in r.stderr
+                  and os.path.exists(os.path.join(sin_registro, "PROFT.DBF")),
+                  f"exportar sin registro: código {r.returncode}, stderr {r.stderr!r}")
+
     for fallo in fallos:
         print("FALLO:", fallo)
     return 1 if fallos else 0
