@@ -254,11 +254,17 @@ Status Promote(Env& env, const fs::path& working, const fs::path& folder) {
   std::vector<std::string> names;
   if (Status s = env.List(working, names); !s.ok()) return s;
   std::vector<std::pair<std::size_t, std::string>> sets;
-  for (const std::string& name : names) {
-    if (const auto n = Numero(name)) sets.emplace_back(*n, name);
-  }
   std::size_t next = 1;
-  for (const auto& set : sets) next = std::max(next, set.first + 1);
+  for (const std::string& name : names) {
+    const auto n = Numero(name);
+    if (!n) continue;
+    next = std::max(next, *n + 1);
+    // Only a set's own folder is ever trimmed: a link or a file under a set's name is left
+    // alone, and nothing it points to is touched.
+    EntryType type = EntryType::kMissing;
+    if (Status s = env.TypeOf(working / PathOfName(name), Links::kKeep, type); !s.ok()) return s;
+    if (type == EntryType::kFolder) sets.emplace_back(*n, name);
+  }
 
   // Another run may be making a set at the same moment: a name taken meanwhile means the next.
   Status moved(Cause::kExists);

@@ -427,6 +427,20 @@ TEST_F(UndoTest, ADamagedSetIsNeverSteppedOver) {
   EXPECT_EQ(Codes(folder_ / "proft.dbf"), "OLD1;OLD2;");
 }
 
+// A link planted under a kept set's name, to a folder outside, is never trimmed through: what it
+// points to stays whole however many runs come after.
+TEST_F(UndoTest, ALinkUnderASetsNameLeadsNowhere) {
+  TempFolder outside;
+  WriteBytes(outside / "DESCRIPCION", "ajeno");
+  WriteBytes(outside / "otro.txt", "ajeno");
+  fs::create_directory_symlink(outside.path(), folder_ / ".puentia-anterior");
+  const auto before = Snapshot(outside.path());
+  for (const char* code : {"C", "D", "E", "F", "G", "H"}) Run(code, "x.xml");
+  EXPECT_EQ(Snapshot(outside.path()), before);
+  EXPECT_TRUE(fs::is_symlink(folder_ / ".puentia-anterior"));
+  EXPECT_EQ(Sets(), kConjuntosGuardados);
+}
+
 // A kept table changed since it was kept is not given back; nothing changes.
 TEST_F(UndoTest, ASetWhoseTablesChangedIsRefused) {
   const fs::path kept = ConjuntosGuardados(folder_.path(), Env::Default())[0].carpeta;
