@@ -312,6 +312,10 @@ void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opcione
                        }));
     if (r == 0) {
       MedirEnHijo("la generación del horario", [&] { puentia::bench::EscribirSoluc(trabajo, d); });
+    } else {
+      // The same timetable, stored again on the tables this export wrote (the same codes), as
+      // the timetabler would: importar then reads it as made on them.
+      fs::last_write_time(trabajo / "SOLUC.DBF", fs::file_time_type::clock::now());
     }
     if (xmllint) QuedarseConLaMejor(xml_entrada, xmllint->Analizar(documento));
     std::vector<puentia::bench::Archivo> tablas;
