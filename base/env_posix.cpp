@@ -20,6 +20,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -124,46 +125,44 @@ bool IsWineProcess(const std::string& pid) {
   return name.size() > 4 && EqualsIgnoreCase1252(name.substr(name.size() - 4), ".exe");
 }
 
-// The Wine processes of the moment. Looking through every process costs about a millisecond and
-// a commit asks about a dozen tables at once, so the list is kept for a moment (by the process
-// that made it: a child starts afresh).
-std::vector<std::string> WineProcesses() {
+// The files Wine processes hold open at the moment, by device and inode. Looking through the
+// processes and their open files costs in proportion to them, and a commit asks about a dozen
+// tables at once: the set is made once and kept for a moment (by the process that made it: a
+// child starts afresh), so that one command looks once, not once per table.
+std::set<std::pair<dev_t, ino_t>> FilesHeldByWine() {
   static std::mutex mutex;
-  static std::vector<std::string> pids;
+  static std::set<std::pair<dev_t, ino_t>> held;
   static std::chrono::steady_clock::time_point taken;
   static pid_t taken_by = 0;
   const std::lock_guard<std::mutex> lock(mutex);
   const auto now = std::chrono::steady_clock::now();
-  if (taken_by == ::getpid() && now - taken < std::chrono::milliseconds(250)) return pids;
-  pids.clear();
+  if (taken_by == ::getpid() && now - taken < std::chrono::milliseconds(250)) return held;
+  held.clear();
   if (const Folder proc = OpenFolder("/proc")) {
     const std::string own = std::to_string(::getpid());
     while (const dirent* entry = ::readdir(proc.get())) {
       const std::string pid = entry->d_name;
       if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (pid != own && IsWineProcess(pid)) pids.push_back(pid);
-    }
-  }
-  taken = now;
-  taken_by = ::getpid();
-  return pids;
-}
-
-bool HeldByWine(dev_t device, ino_t inode) {
-  for (const std::string& pid : WineProcesses()) {
-    const std::string fds = "/proc/" + pid + "/fd";
-    const Folder list = OpenFolder(fds.c_str());
-    if (!list) continue;
-    while (const dirent* fd = ::readdir(list.get())) {
-      struct stat info {};
-      if (fd->d_name[0] == '.') continue;
-      if (::stat((fds + "/" + fd->d_name).c_str(), &info) == 0 && info.st_dev == device &&
-          info.st_ino == inode) {
-        return true;
+      if (pid == own || !IsWineProcess(pid)) continue;
+      const std::string fds = "/proc/" + pid + "/fd";
+      const Folder list = OpenFolder(fds.c_str());
+      if (!list) continue;
+      while (const dirent* fd = ::readdir(list.get())) {
+        struct stat info {};
+        if (fd->d_name[0] == '.') continue;
+        if (::stat((fds + "/" + fd->d_name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+          held.emplace(info.st_dev, info.st_ino);
+        }
       }
     }
   }
-  return false;
+  taken = std::chrono::steady_clock::now();
+  taken_by = ::getpid();
+  return held;
+}
+
+bool HeldByWine(dev_t device, ino_t inode) {
+  return FilesHeldByWine().contains({device, inode});
 }
 #endif
 
