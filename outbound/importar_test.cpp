@@ -893,6 +893,9 @@ TEST(Ejemplo, WritesTheKeptResultDocument) {
       fs::copy_file(entrada.path(), carpeta / entrada.path().filename().string());
     }
   }
+  // The timetable was stored on these tables, after they were written, whatever order the
+  // copies came in.
+  fs::last_write_time(carpeta / "SOLUC.DBF", fs::file_time_type::clock::now());
   Importar(carpeta / "intercambio.xml", carpeta.path(), puentia::Env::Default());
   EXPECT_TRUE(ReadBytes(carpeta / resultado) == ReadBytes(ejemplo / resultado))
       << "el documento de resultado no es el de tests/datos/instituto/: vuelva a generarlo con "

@@ -64,6 +64,8 @@ def ejecutar(fila, archivo, orden, salida_esperada, textos):
         tmp = pathlib.Path(tmp)
         trabajo, documentos = tmp / "KTEMP", tmp / "documentos"
         shutil.copytree(ESCUELA, trabajo, ignore=shutil.ignore_patterns("*.xml"))
+        # The timetable was stored on the example's tables, after they were written.
+        os.utime(trabajo / "SOLUC.DBF")
         documentos.mkdir()
         documento = documentos / "intercambio.xml"
         if archivo.suffix == ".xml":

@@ -221,6 +221,8 @@ TEST(Windows, TheBatchCommandWritesWhatLinuxWrites) {
   EXPECT_NE(atributos & FILE_ATTRIBUTE_HIDDEN, 0u);
 
   fs::copy_file(kEjemplo / "SOLUC.DBF", carpeta / "SOLUC.DBF");
+  // Stored by the timetabler on the tables just written: a copy may keep the original's time.
+  fs::last_write_time(carpeta / "SOLUC.DBF", fs::file_time_type::clock::now());
   fin = Cli({L"importar", documento, L"--directorio", carpeta});
   ASSERT_EQ(fin.codigo, 0u) << fin.errores;
   EXPECT_TRUE(ReadBytes(raiz / kResultado) == ReadBytes(kEjemplo / kResultado));

@@ -1235,6 +1235,8 @@ class ComandosWin32Test : public ::testing::Test {
         fs::copy_file(entrada.path(), KTEMP_ / entrada.path().filename());
       }
     }
+    // The timetable was stored on these tables, after they were written.
+    fs::last_write_time(KTEMP_ / "SOLUC.DBF", fs::file_time_type::clock::now());
     instituto_ = dalmora_ / "instituto.xml";
     fs::copy_file(PUENTIA_EJEMPLO, instituto_);
     auto dialogos = std::make_unique<DialogosFalsos>();
