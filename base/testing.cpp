@@ -39,6 +39,10 @@ void WriteBytes(const fs::path& file, std::string_view bytes) {
   if (!s.ok()) throw std::runtime_error("cannot write " + file.string() + ": " + s.Text());
 }
 
+void WrittenNow(const fs::path& file) {
+  WriteBytes(file, ReadBytes(file));
+}
+
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {

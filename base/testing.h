@@ -103,6 +103,10 @@ std::string ReadBytes(const std::filesystem::path& file);
 // Writes `bytes` as a new file in place of any file there; throws std::runtime_error on failure.
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
 
+// Writes `file` again with the bytes it holds, so that the system dates it now, as a program that
+// stores it now would (setting the time by hand goes through clocks that differ between systems).
+void WrittenNow(const std::filesystem::path& file);
+
 // Every entry below `folder`, hidden ones included, by relative path: a file's bytes, or "<dir>".
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder);
 // The same, read through `env` (a MemEnv, say), with names joined by "/"; throws

@@ -315,7 +315,12 @@ void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opcione
     } else {
       // The same timetable, stored again on the tables this export wrote (the same codes), as
       // the timetabler would: importar then reads it as made on them.
-      fs::last_write_time(trabajo / "SOLUC.DBF", fs::file_time_type::clock::now());
+      std::string soluc;
+      puentia::Env& env = puentia::Env::Default();
+      if (puentia::ReadWholeFile(env, trabajo / "SOLUC.DBF", std::size_t{1} << 30, soluc).ok()) {
+        puentia::WriteWholeFile(env, trabajo / "SOLUC.DBF", puentia::OpenMode::kCreate, soluc,
+                                false);
+      }
     }
     if (xmllint) QuedarseConLaMejor(xml_entrada, xmllint->Analizar(documento));
     std::vector<puentia::bench::Archivo> tablas;

@@ -389,7 +389,12 @@ int Ejecutar(puentia::Env& env, const Orden& orden) {
     json = JsonDelFallo(orden, error);
   }
   if (anotar && !puentia::tables::Anotar(carpeta, anotacion, env)) {
-    Errores(puentia::tables::NoAnotado(carpeta) + "\n");
+    // Without a working folder there is no log to write, and the run has said so already.
+    puentia::EntryType tipo = puentia::EntryType::kMissing;
+    if (!env.TypeOf(carpeta, puentia::Links::kFollow, tipo).ok() ||
+        tipo == puentia::EntryType::kFolder) {
+      Errores(puentia::tables::NoAnotado(carpeta) + "\n");
+    }
   }
   if (orden.resumen_json && !json.empty()) {
     try {

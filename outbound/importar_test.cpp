@@ -895,7 +895,7 @@ TEST(Ejemplo, WritesTheKeptResultDocument) {
   }
   // The timetable was stored on these tables, after they were written, whatever order the
   // copies came in.
-  fs::last_write_time(carpeta / "SOLUC.DBF", fs::file_time_type::clock::now());
+  puentia::testing::WrittenNow(carpeta / "SOLUC.DBF");
   Importar(carpeta / "intercambio.xml", carpeta.path(), puentia::Env::Default());
   EXPECT_TRUE(ReadBytes(carpeta / resultado) == ReadBytes(ejemplo / resultado))
       << "el documento de resultado no es el de tests/datos/instituto/: vuelva a generarlo con "

@@ -433,7 +433,9 @@ TEST_F(UndoTest, ALinkUnderASetsNameLeadsNowhere) {
   TempFolder outside;
   WriteBytes(outside / "DESCRIPCION", "ajeno");
   WriteBytes(outside / "otro.txt", "ajeno");
-  fs::create_directory_symlink(outside.path(), folder_ / ".puentia-anterior");
+  std::error_code made;
+  fs::create_directory_symlink(outside.path(), folder_ / ".puentia-anterior", made);
+  if (made) GTEST_SKIP() << "no symbolic links here: " << made.message();
   const auto before = Snapshot(outside.path());
   for (const char* code : {"C", "D", "E", "F", "G", "H"}) Run(code, "x.xml");
   EXPECT_EQ(Snapshot(outside.path()), before);

@@ -233,7 +233,7 @@ class Fallos : public ::testing::Test {
       }
     }
     // The timetable was stored on these tables, after they were written.
-    fs::last_write_time(trabajo_ / "SOLUC.DBF", fs::file_time_type::clock::now());
+    puentia::testing::WrittenNow(trabajo_ / "SOLUC.DBF");
     outbound::Importar(documento_, trabajo_, puentia::Env::Default());
     // Whoever runs the child without privileges must be able to reach these.
     fs::permissions(carpeta_.path(), fs::perms::all, fs::perm_options::add);

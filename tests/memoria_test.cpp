@@ -90,7 +90,7 @@ TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
                                            [&] { outbound::Importar(documento, trabajo, puentia::Env::Default()); }};
   for (const auto& orden : ordenes) {
     // The timetable is stored on the tables in force, as the timetabler would after an export.
-    fs::last_write_time(trabajo / "SOLUC.DBF", fs::file_time_type::clock::now());
+    puentia::testing::WrittenNow(trabajo / "SOLUC.DBF");
     // The state runs leave, so that a whole run changes nothing more: once the working folder
     // keeps as many sets as it holds, each the same tables, a run only moves the sets along.
     for (std::size_t i = 0; i <= tables::kConjuntosGuardados; ++i) orden();

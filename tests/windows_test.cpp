@@ -222,7 +222,7 @@ TEST(Windows, TheBatchCommandWritesWhatLinuxWrites) {
 
   fs::copy_file(kEjemplo / "SOLUC.DBF", carpeta / "SOLUC.DBF");
   // Stored by the timetabler on the tables just written: a copy may keep the original's time.
-  fs::last_write_time(carpeta / "SOLUC.DBF", fs::file_time_type::clock::now());
+  puentia::testing::WrittenNow(carpeta / "SOLUC.DBF");
   fin = Cli({L"importar", documento, L"--directorio", carpeta});
   ASSERT_EQ(fin.codigo, 0u) << fin.errores;
   EXPECT_TRUE(ReadBytes(raiz / kResultado) == ReadBytes(kEjemplo / kResultado));

@@ -1236,7 +1236,7 @@ class ComandosWin32Test : public ::testing::Test {
       }
     }
     // The timetable was stored on these tables, after they were written.
-    fs::last_write_time(KTEMP_ / "SOLUC.DBF", fs::file_time_type::clock::now());
+    puentia::testing::WrittenNow(KTEMP_ / "SOLUC.DBF");
     instituto_ = dalmora_ / "instituto.xml";
     fs::copy_file(PUENTIA_EJEMPLO, instituto_);
     auto dialogos = std::make_unique<DialogosFalsos>();
