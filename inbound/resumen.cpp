@@ -389,7 +389,7 @@ std::string JsonDeResumen(const Resumen& resumen) {
             ", \"omitidas\": " + std::to_string(omitidas) + "}";
   }
   json += "\n  ],\n  \"hay_problemas\": " + std::string(resumen.HayProblemas() ? "true" : "false") +
-          ",\n  \"resumen.codigos_cambiados\": [";
+          ",\n  \"codigos_cambiados\": [";
   for (std::size_t i = 0; i < resumen.codigos_cambiados.size(); ++i) {
     const tables::CodigoCambiado& c = resumen.codigos_cambiados[i];
     const auto significado = [](const std::optional<tables::Significado>& s) {

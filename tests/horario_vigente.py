@@ -14,6 +14,7 @@ the timetable uses means something else now, or the tables it was made on are no
 """
 
 import collections
+import json
 import random
 import re
 import shutil
@@ -151,8 +152,9 @@ class Escuela:
             nombre.write_text(contenido, encoding="utf-8")
         return nombre
 
-    def exportar(self, cambios=()):
-        r = ejecutar(CLI, "exportar", self.variante(cambios), "--directorio", self.ktemp)
+    def exportar(self, cambios=(), json=False):
+        resumen = ["--resumen-json", self.tmp / "resumen.json"] if json else []
+        r = ejecutar(CLI, "exportar", self.variante(cambios), "--directorio", self.ktemp, *resumen)
         assert r.returncode == 0, r.stderr
         self.guardadas = ([self.version] + self.guardadas)[:KEPT]
         self.version, self.siguiente = self.siguiente, self.siguiente + 1
@@ -211,10 +213,15 @@ class HorarioVigente(unittest.TestCase):
         e = self.escuela
         e.exportar()
         e.guardar_horario()
-        r = e.exportar({"aula"})
+        r = e.exportar({"aula"}, json=True)
         self.assertIn("A revisar:\n  El horario guardado en SOLUC tiene ", r.stdout)
         linea = "AULA «LABF»: era 1010 Laboratorio de Física y Química, ahora 1009 Laboratorio de Física"
         self.assertIn(linea, r.stdout)
+        # The same facts for scripts.
+        resumen = json.loads((e.tmp / "resumen.json").read_text(encoding="utf-8"))
+        self.assertEqual([c["linea"] for c in resumen["codigos_cambiados"]], [linea])
+        self.assertEqual(resumen["codigos_cambiados"][0]["tipo"], "aula")
+        self.assertGreater(resumen["sesiones_de_soluc_afectadas"], 0)
         r = self.comprobar_importar("tras la nueva aula")
         self.assertEqual(r.returncode, 1, r.stdout)
         self.assertIn(linea, r.stderr)
