@@ -150,6 +150,11 @@ void FaultyEnv::FailNth(Call call, int n, Cause cause) {
   die_ = false;
 }
 
+void FaultyEnv::ThenFailNth(Call call, int n) {
+  then_call_ = call;
+  then_at_ = n == 0 ? 0 : Count(call) + n;
+}
+
 void FaultyEnv::DieAt(Call call, int n) {
   FailNth(call, n);
   die_ = true;
@@ -169,6 +174,10 @@ bool FaultyEnv::Pass(Call call) {
   if (fail_at_ != 0 && call == fail_call_ && count == fail_at_) {
     if (die_) std::_Exit(0);
     failed_ = true;
+    return false;
+  }
+  if (then_at_ != 0 && call == then_call_ && count == then_at_) {
+    cause_ = Cause::kIo;
     return false;
   }
   return true;

@@ -36,6 +36,9 @@ class FaultyEnv final : public Env {
   // The n-th call of `call` from now on (1 = the next one) fails with `cause`; only one call
   // fails at a time. n = 0 fails none.
   void FailNth(Call call, int n, Cause cause = Cause::kIo);
+  // With FailNth, a second fault after it: the n-th call of `call` from now on fails too, with
+  // kIo, so that a test can break a step and then the step that puts it right.
+  void ThenFailNth(Call call, int n);
   // The n-th call of `call` from now on ends the process at once, before it is made, as a
   // machine that dies there would (for a child process of a test).
   void DieAt(Call call, int n);
@@ -81,6 +84,8 @@ class FaultyEnv final : public Env {
   bool die_ = false;
   int total_ = 0;
   int cut_at_ = 0;  // the call from which everything fails; 0 for none
+  Call then_call_ = Call::kOpen;
+  int then_at_ = 0;  // the count of then_call_ that fails too; 0 for none
 };
 
 // A new empty folder under the system's temporary folder, removed with all it holds.

@@ -682,8 +682,14 @@ void Staging::Commit() {
     // between the two, the old tables are then on the disk in the private folder whatever the
     // working folder's entries say, and the journal puts them back.
     const std::size_t durable = moves.size();
-    step(durable, env_.FlushFolder(folder_)) && step(durable, env_.FlushFolder(working_)) &&
-        step(durable, env_.Remove(journal)) && step(durable, env_.FlushFolder(folder_));
+    if (step(durable, env_.FlushFolder(folder_)) && step(durable, env_.FlushFolder(working_)) &&
+        step(durable, env_.Remove(journal))) {
+      // The journal is gone: the new tables stand, and nothing may put old ones back now, where
+      // a failure half way would leave a mix with no journal to finish it. That the removal
+      // reaches the disk is not needed for that: a journal a power cut brings back finds both
+      // folders on the disk, and puts every old table back, never some.
+      env_.FlushFolder(folder_);
+    }
   } catch (...) {
     // Out of memory in the middle: the tables go back before the failure goes on, or, when even
     // that fails, the journal stays for the next run.

@@ -207,6 +207,27 @@ TEST_F(StagingTest, ACommitFailingAtAnyStepPutsEveryTableBack) {
   }
 }
 
+// Two faults in a row: the commit's last flush fails once the journal is gone, then the first
+// rename that would put an old table back. The journal's removal decided: the new tables stand,
+// whole, and nothing is left for a next run to finish.
+TEST_F(StagingTest, AFailureAfterTheJournalIsGoneLeavesTheNewTablesWhole) {
+  const std::map<Call, int> calls = CallsOfACommit(folder_.path());
+  Restore(folder_.path(), before_);
+  FaultyEnv env;
+  std::string message;
+  {
+    Staging staging(folder_.path(), env);
+    StageThree(staging);
+    env.FailNth(Call::kFlushFolder, calls.at(Call::kFlushFolder));
+    env.ThenFailNth(Call::kReplace, calls.at(Call::kReplace) + 1);
+    message = ErrorOf([&] { staging.Commit(); });
+  }
+  EXPECT_TRUE(AllNew(folder_.path())) << message;
+  RecoverWorkingFolder(folder_.path(), puentia::Env::Default());
+  EXPECT_TRUE(AllNew(folder_.path())) << message;
+  EXPECT_FALSE(HasStaging(folder_.path()));
+}
+
 #ifndef _WIN32
 // A run that dies at any step of its commit leaves the folder for the next run to put back: all
 // old, or all new once the new tables stood. A good run after it leaves only the tables. (Each
