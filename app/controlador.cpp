@@ -9,6 +9,7 @@
 #include "app/disposicion.h"
 #include "base/env.h"
 #include "inbound/inbound.h"
+#include "ordenes/ordenes.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
 
@@ -43,68 +44,49 @@ class NucleoReal final : public Nucleo {
   Resultado Exportar(const fs::path& documento, const fs::path& carpeta,
                      const std::function<void()>& al_empezar,
                      const AlAvanzar& al_avanzar) override {
-    if (al_empezar) al_empezar();
-    try {
-      // One pass over the document, as the batch command reads it: nothing of it stays behind.
-      const inbound::Resumen resumen = inbound::Exportar(documento, carpeta, env_, al_avanzar);
-      std::string texto = resumen.Texto();
-      if (!tables::Anotar(carpeta, inbound::Anotacion(documento, resumen), env_)) {
-        texto += tables::NoAnotado(carpeta) + "\n";
-      }
-      return {std::move(texto), AvisosDe(resumen), resumen.tablas_guardadas, {}, {},
-              resumen.Advertencia()};
-    } catch (const std::exception& e) {
-      tables::Anotar(carpeta, {"exportar", documento, false, {}, e.what()}, env_);
-      throw;
-    }
+    const auto hecho = ordenes::Exportar(documento, carpeta, env_, {espera_, al_avanzar, al_empezar});
+    const inbound::Resumen& resumen = hecho.resultado;
+    return {resumen.Texto() + NoAnotado(hecho), AvisosDe(resumen), resumen.tablas_guardadas, {},
+            {}, resumen.Advertencia()};
   }
 
   Resultado Importar(const fs::path& documento, const fs::path& carpeta,
                      const std::function<void()>& al_empezar,
                      const AlAvanzar& al_avanzar) override {
-    // The document is released as the run ends.
-    std::optional<xmldoc::Document> DocumentoXML;
-    const outbound::Resumen resumen =
-        outbound::ImportarAnotado(documento, carpeta, env_, DocumentoXML, al_empezar, al_avanzar);
-    return {resumen.Texto(), AvisosDe(resumen), false, resumen.resultado, {}, {}};
+    const auto hecho = ordenes::Importar(documento, carpeta, env_, {espera_, al_avanzar, al_empezar});
+    const outbound::Resumen& resumen = hecho.resultado;
+    return {resumen.Texto() + NoAnotado(hecho), AvisosDe(resumen), false, resumen.resultado, {},
+            {}};
   }
 
   std::string Comprobar(const fs::path& documento, const fs::path& carpeta,
                         const AlAvanzar& al_avanzar) override {
-    return inbound::Comprobar(documento, carpeta, env_, al_avanzar).Texto();
+    return ordenes::Comprobar(documento, carpeta, env_, {espera_, al_avanzar, {}}).Texto();
   }
 
   std::vector<std::string> Guardados(const fs::path& carpeta) override {
     std::vector<std::string> lineas;
-    for (const tables::Conjunto& conjunto : tables::ConjuntosGuardados(carpeta, env_)) {
+    for (const tables::Conjunto& conjunto : ordenes::Guardados(carpeta, env_, {espera_, {}, {}})) {
       lineas.push_back(conjunto.Linea());
     }
     return lineas;
   }
 
   std::optional<std::string> Deshacer(const fs::path& carpeta, std::size_t cual) override {
-    try {
-      const auto deshecho = tables::Deshacer(carpeta, env_, cual + 1);
-      if (!deshecho) return std::nullopt;
-      const bool anotado = tables::Anotar(
-          carpeta,
-          {"deshacer",
-           deshecho->documento,
-           true,
-           "exportar del " + deshecho->fecha + " deshecho: " +
-               std::to_string(deshecho->repuestas.size()) + " tablas devueltas, " +
-               std::to_string(deshecho->quitadas.size()) + " quitadas",
-           {}},
-          env_);
-      return deshecho->Texto() + (anotado ? "" : tables::NoAnotado(carpeta) + "\n");
-    } catch (const std::exception& e) {
-      tables::Anotar(carpeta, {"deshacer", {}, false, {}, e.what()}, env_);
-      throw;
-    }
+    const auto hecho = ordenes::Deshacer(carpeta, env_, cual + 1, {espera_, {}, {}});
+    if (!hecho.resultado) return std::nullopt;
+    return hecho.resultado->Texto() + NoAnotado(hecho);
   }
 
  private:
+  // What the summary adds when the log could not note the run.
+  template <typename T>
+  static std::string NoAnotado(const ordenes::Hecho<T>& hecho) {
+    return hecho.no_anotado ? *hecho.no_anotado + "\n" : std::string();
+  }
+
   Env& env_ = Env::Default();
+  std::chrono::seconds espera_ = tables::kEsperaPorDefecto;
 };
 
 std::string Linea(std::string_view nombre, std::string_view valor) {

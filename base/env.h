@@ -10,6 +10,7 @@
 // so in its own message, and a commit can undo its earlier steps before it throws.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -145,6 +146,16 @@ class Env {
   // symbolic link is followed.
   virtual Status ModifiedTime(const std::filesystem::path& file, std::int64_t& out) = 0;
 
+  // Holds the lock file `file` for as long as `out` lives: shared, beside other shared holders,
+  // or exclusive, alone; without waiting (kInUse while a holder's hold conflicts). The hold goes
+  // with its holder's process, however that process ends, so a killed run never leaves one
+  // behind. An exclusive hold creates the file when it is missing; a shared one never creates it
+  // (kNotFound). A symbolic link in the file's place is refused (kNotRegular), never followed.
+  virtual Status HoldLock(const std::filesystem::path& file, bool exclusive,
+                          std::unique_ptr<File>& out) = 0;
+  // Lets `time` go by before it returns.
+  virtual void Pause(std::chrono::milliseconds time) = 0;
+
   // An environment variable, when set and not empty (UTF-8 on Windows).
   virtual std::optional<std::string> Variable(const char* name) = 0;
   // The user's home folder.
@@ -209,6 +220,9 @@ class MemEnv final : public Env {
   Status TypeOf(const std::filesystem::path& path, Links links, EntryType& out) override;
   Status CanWriteIn(const std::filesystem::path& folder) override;
   Status ModifiedTime(const std::filesystem::path& file, std::int64_t& out) override;
+  Status HoldLock(const std::filesystem::path& file, bool exclusive,
+                  std::unique_ptr<File>& out) override;
+  void Pause(std::chrono::milliseconds time) override;
   std::optional<std::string> Variable(const char* name) override;
   std::filesystem::path HomeFolder() override;
   DateTime Now() override;

@@ -495,6 +495,20 @@ Status MemEnv::CanWriteIn(const fs::path& folder) {
   return state_->FindFolder(folder, node);
 }
 
+Status MemEnv::HoldLock(const fs::path& file, bool exclusive, std::unique_ptr<File>& out) {
+  std::unique_ptr<File> opened;
+  if (Status s = Open(file, exclusive ? OpenMode::kCreate : OpenMode::kRead, opened); !s.ok()) {
+    return s;
+  }
+  if (Status s = opened->TryLock(exclusive); !s.ok()) return s;
+  out = std::move(opened);
+  return Status::Ok();
+}
+
+void MemEnv::Pause(std::chrono::milliseconds time) {
+  base_.Pause(time);
+}
+
 std::optional<std::string> MemEnv::Variable(const char* name) {
   return base_.Variable(name);
 }

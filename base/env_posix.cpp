@@ -22,6 +22,7 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/env.h"
@@ -421,6 +422,26 @@ class PosixEnv final : public Env {
     if (::stat(file.c_str(), &info) != 0) return LastError();
     out = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     return Status::Ok();
+  }
+
+  Status HoldLock(const fs::path& file, bool exclusive, std::unique_ptr<File>& out) override {
+    const int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (exclusive ? O_RDWR | O_CREAT : O_RDONLY);
+    auto held = std::make_unique<PosixFile>(-1);
+    Descriptor fd(::open(file.c_str(), flags, 0666));
+    if (!fd.valid()) return LastError();
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return LastError();
+    if (S_ISDIR(info.st_mode)) return Cause::kIsAFolder;
+    if (!S_ISREG(info.st_mode)) return Cause::kNotRegular;
+    held->Adopt(fd.Release());
+    // flock, and no other holder of any kind: a Windows run under Wine locks the same file too.
+    if (Status s = held->TryLock(exclusive); !s.ok()) return s;
+    out = std::move(held);
+    return Status::Ok();
+  }
+
+  void Pause(std::chrono::milliseconds time) override {
+    std::this_thread::sleep_for(time);
   }
 
   std::optional<std::string> Variable(const char* name) override {

@@ -522,6 +522,30 @@ class WindowsEnv final : public Env {
     return Status::Ok();
   }
 
+  Status HoldLock(const fs::path& file, bool exclusive, std::unique_ptr<File>& out) override {
+    const DWORD access = exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    // A link or junction in the file's place is opened as itself, and refused below.
+    Handle handle = OpenHandle(file, access, kShareAll, exclusive ? OPEN_ALWAYS : OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!handle.valid()) return OpenFailure(file);
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return Cause::kNotRegular;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.get(), &info)) return LastError();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Cause::kIsAFolder;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Cause::kNotRegular;
+    // A lock on the file's first byte, which the system drops when the handle closes, however
+    // the process ends.
+    OVERLAPPED at{};
+    const DWORD how = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (!::LockFileEx(handle.get(), how, 0, 1, 0, &at)) return LastError();
+    out = std::make_unique<WindowsFile>(std::move(handle), file, access);
+    return Status::Ok();
+  }
+
+  void Pause(std::chrono::milliseconds time) override {
+    ::Sleep(static_cast<DWORD>(time.count()));
+  }
+
   std::optional<std::string> Variable(const char* name) override {
     const std::wstring wide = VariableW(WideFromUtf8(name));
     if (wide.empty()) return std::nullopt;

@@ -43,10 +43,15 @@ void WrittenNow(const fs::path& file) {
   WriteBytes(file, ReadBytes(file));
 }
 
+// The empty file the runs take turns by (tables::kArchivoTurno): made by the first run that
+// changes a folder and left for good, it holds nothing a run changes.
+constexpr std::string_view kTurno = ".puentia.turno";
+
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = fs::relative(entry.path(), folder).string();
+    if (name == kTurno) continue;
     entries[name] = entry.is_directory() ? "<dir>" : ReadBytes(entry.path());
   }
   return entries;
@@ -61,6 +66,7 @@ void AddEntries(Env& env, const fs::path& folder, const std::string& prefix,
     throw std::runtime_error("cannot list " + folder.string() + ": " + s.Text());
   }
   for (const std::string& name : names) {
+    if (prefix.empty() && name == kTurno) continue;
     const fs::path path = folder / PathOfName(name);
     EntryType type = EntryType::kMissing;
     if (const Status s = env.TypeOf(path, Links::kKeep, type); !s.ok()) {
@@ -222,6 +228,14 @@ Status FaultyEnv::TypeOf(const fs::path& path, Links links, EntryType& out) {
 
 Status FaultyEnv::ModifiedTime(const fs::path& file, std::int64_t& out) {
   return Pass(Call::kModifiedTime) ? base_.ModifiedTime(file, out) : Status(cause_);
+}
+
+Status FaultyEnv::HoldLock(const fs::path& file, bool exclusive, std::unique_ptr<File>& out) {
+  if (!Pass(Call::kLock)) return Status(cause_);
+  std::unique_ptr<File> held;
+  if (Status s = base_.HoldLock(file, exclusive, held); !s.ok()) return s;
+  out = std::make_unique<FaultyFile>(*this, std::move(held));
+  return Status::Ok();
 }
 
 Status FaultyEnv::CanWriteIn(const fs::path& folder) {

@@ -69,6 +69,9 @@ class FaultyEnv final : public Env {
   Status TypeOf(const std::filesystem::path& path, Links links, EntryType& out) override;
   Status CanWriteIn(const std::filesystem::path& folder) override;
   Status ModifiedTime(const std::filesystem::path& file, std::int64_t& out) override;
+  Status HoldLock(const std::filesystem::path& file, bool exclusive,
+                  std::unique_ptr<File>& out) override;
+  void Pause(std::chrono::milliseconds time) override { base_.Pause(time); }
   std::optional<std::string> Variable(const char* name) override { return base_.Variable(name); }
   std::filesystem::path HomeFolder() override { return base_.HomeFolder(); }
   DateTime Now() override { return base_.Now(); }
@@ -112,7 +115,8 @@ void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
 // stores it now would (setting the time by hand goes through clocks that differ between systems).
 void WrittenNow(const std::filesystem::path& file);
 
-// Every entry below `folder`, hidden ones included, by relative path: a file's bytes, or "<dir>".
+// Every entry below `folder`, hidden ones included, by relative path: a file's bytes, or "<dir>";
+// all but the lock file the runs take turns by, which holds nothing.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder);
 // The same, read through `env` (a MemEnv, say), with names joined by "/"; throws
 // std::runtime_error when a listing or a file cannot be read.

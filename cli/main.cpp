@@ -9,6 +9,7 @@
 // Every run but a dry run adds a line to the working folder's log, puentia.log.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "base/env.h"
 #include "cli/consola.h"
 #include "inbound/inbound.h"
+#include "ordenes/ordenes.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
 
@@ -59,6 +61,9 @@ std::string Usage() {
          puentia::NameOfPath(puentia::tables::DefaultWorkingFolder(puentia::Env::Default())) +
          ")\n" +
          "  --resumen-json ARCHIVO  escribe además el resumen de la orden en ARCHIVO, en JSON\n"
+         "  --espera SEGUNDOS       cuánto esperar si otra ejecución de Puentia está usando la\n"
+         "                          carpeta de trabajo (por defecto, " +
+         std::to_string(puentia::tables::kEsperaPorDefecto.count()) + "); después, termina con 1\n"
          "  --help, /?              muestra esta ayuda\n"
          "  --version               muestra la versión\n";
 }
@@ -70,6 +75,9 @@ struct Orden {
   std::optional<fs::path> resumen_json;
   bool lista = false;                   // deshacer --lista
   std::optional<std::size_t> conjunto;  // deshacer --conjunto N
+  // --espera S: how long to wait while another run has the working folder
+  std::chrono::seconds espera = puentia::tables::kEsperaPorDefecto;
+  bool espera_dada = false;
 };
 
 // A usage error: what is wrong, and where to read how the command is used, in two lines.
@@ -106,6 +114,26 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
     }
     if (texto == "--lista") {
       orden.lista = true;
+      continue;
+    }
+    if (texto == "--espera") {
+      if (orden.espera_dada) {
+        MalUso("--espera se ha dado dos veces: dé los segundos una sola vez.");
+        return std::nullopt;
+      }
+      const std::string_view segundos = i + 1 < args.size() ? args[i + 1].texto : "";
+      std::size_t n = 0;
+      const auto [fin, error] =
+          std::from_chars(segundos.data(), segundos.data() + segundos.size(), n);
+      if (segundos.empty() || error != std::errc() || fin != segundos.data() + segundos.size() ||
+          n > 86400) {
+        MalUso("Tras --espera van los segundos que esperar a otra ejecución de Puentia, de 0 a "
+               "86400.");
+        return std::nullopt;
+      }
+      ++i;
+      orden.espera = std::chrono::seconds(n);
+      orden.espera_dada = true;
       continue;
     }
     if (texto == "--conjunto") {
@@ -294,12 +322,30 @@ std::string JsonDelFallo(const Orden& orden, std::string_view mensaje) {
          ",\n  \"error\": " + puentia::JsonText(mensaje) + "\n}\n";
 }
 
-// Runs the command; `anotacion` gets what the log says of a run that ends without an error, and
-// `json` the summary for scripts.
-int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta,
-           puentia::tables::Anotacion& anotacion, std::string& json) {
+// The run's progress: on a terminal, one line rewritten in place; elsewhere, only the wait for
+// another run's turn, said once, so that a script's log tells why the run took long.
+puentia::AlAvanzar Avance(puentia::consola::LineaDeAvance& linea) {
+  const puentia::AlAvanzar en_terminal = linea.Funcion();
+  if (en_terminal) return en_terminal;
+  return [dicho = false](const puentia::Avance& avance) mutable {
+    if (dicho || avance.paso != puentia::tables::kEsperandoTurno) return;
+    dicho = true;
+    Errores(std::string(avance.paso) + " (hasta " + std::to_string(avance.total) + " s)…\n");
+  };
+}
+
+// Runs the command through the door every front end uses; `json` gets the summary for scripts,
+// and `no_anotado` what to say when the log could not note the run.
+int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta, std::string& json,
+           std::optional<std::string>& no_anotado) {
+  // Progress on a terminal only, cleared before the summary or an error is written.
+  puentia::consola::LineaDeAvance linea;
+  puentia::ordenes::Opciones opciones;
+  opciones.espera = orden.espera;
+  opciones.al_avanzar = Avance(linea);
   if (orden.comando == "deshacer" && orden.lista) {
-    const auto conjuntos = puentia::tables::ConjuntosGuardados(carpeta, env);
+    const auto conjuntos = puentia::ordenes::Guardados(carpeta, env, opciones);
+    linea.Borrar();
     if (conjuntos.empty()) {
       Salida(std::string(puentia::tables::kNadaQueDeshacer) + "\n");
       return 0;
@@ -311,73 +357,53 @@ int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta,
     return 0;
   }
   if (orden.comando == "deshacer") {
-    const auto deshecho = puentia::tables::Deshacer(carpeta, env, orden.conjunto.value_or(1));
-    if (!deshecho) {
+    const auto hecho =
+        puentia::ordenes::Deshacer(carpeta, env, orden.conjunto.value_or(1), opciones);
+    linea.Borrar();
+    no_anotado = hecho.no_anotado;
+    if (!hecho.resultado) {
       Errores(std::string(puentia::tables::kNadaQueDeshacer) + "\n");
-      anotacion.problema = puentia::tables::kNadaQueDeshacer;
       return kFallo;
     }
-    Salida(deshecho->Texto());
-    anotacion.documento = deshecho->documento;
-    anotacion.cuentas = "exportar del " + deshecho->fecha +
-                        " deshecho: " + std::to_string(deshecho->repuestas.size()) +
-                        " tablas devueltas, " + std::to_string(deshecho->quitadas.size()) +
-                        " quitadas";
+    Salida(hecho.resultado->Texto());
     return 0;
   }
-  if (!puentia::tables::DocumentExists(env, orden.documento)) {
-    // The window shows the path beside its fixed words; a script's user sees only this line.
-    const std::string mensaje =
-        "No existe el documento " + puentia::PathText(orden.documento) + ".";
-    Errores(mensaje + "\n");
-    anotacion.problema = mensaje;
-    json = JsonDelFallo(orden, mensaje);
-    return kFallo;
-  }
   const fs::path documento = fs::absolute(orden.documento);
-  anotacion.documento = documento;
-  // Progress on a terminal only, cleared before the summary or an error is written.
-  puentia::consola::LineaDeAvance avance;
-  std::optional<puentia::xmldoc::Document> DocumentoXML;
   if (orden.comando == "comprobar") {
-    const auto comprobacion = puentia::inbound::Comprobar(documento, carpeta, env);
+    const auto comprobacion = puentia::ordenes::Comprobar(documento, carpeta, env, opciones);
+    linea.Borrar();
     json = comprobacion.Json();
     Salida("El documento se puede exportar: nada ha cambiado todavía.\n" + comprobacion.Texto());
   } else if (orden.comando == "exportar") {
-    const auto resumen = puentia::inbound::Exportar(documento, carpeta, env, avance.Funcion());
-    avance.Borrar();
-    json = resumen.Json();
-    anotacion = puentia::inbound::Anotacion(documento, resumen);
-    Salida(std::string(puentia::inbound::kProcesoFinalizado) + "\n" + resumen.Texto() +
-           (resumen.tablas_guardadas
+    const auto hecho = puentia::ordenes::Exportar(documento, carpeta, env, opciones);
+    linea.Borrar();
+    no_anotado = hecho.no_anotado;
+    json = hecho.resultado.Json();
+    Salida(std::string(puentia::inbound::kProcesoFinalizado) + "\n" + hecho.resultado.Texto() +
+           (hecho.resultado.tablas_guardadas
                 ? std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n"
                 : std::string()));
   } else {
-    const auto resumen =
-        puentia::outbound::Importar(documento, carpeta, env, DocumentoXML, {}, avance.Funcion());
-    avance.Borrar();
-    json = resumen.Json();
-    anotacion = puentia::outbound::Anotacion(documento, resumen);
-    Salida(std::string(puentia::outbound::kProcesoTerminado) + "\n" + resumen.Texto());
+    const auto hecho = puentia::ordenes::Importar(documento, carpeta, env, opciones);
+    linea.Borrar();
+    no_anotado = hecho.no_anotado;
+    json = hecho.resultado.Json();
+    Salida(std::string(puentia::outbound::kProcesoTerminado) + "\n" + hecho.resultado.Texto());
   }
   return 0;
 }
 
-// Runs the command and notes it in the log, whether it succeeds or fails (a dry run changes
-// nothing, not even the log); writes the summary for scripts when asked, after a failure too.
+// Runs the command (the door notes it in the log, whether it succeeds or fails); writes the
+// summary for scripts when asked, after a failure too.
 int Ejecutar(puentia::Env& env, const Orden& orden) {
   const fs::path carpeta = CarpetaDeTrabajo(env, orden);
-  puentia::tables::Anotacion anotacion;
-  anotacion.orden = orden.comando;
-  anotacion.documento = orden.documento;
-  const bool anotar = orden.comando != "comprobar" && !orden.lista;  // those change nothing
   std::string json;
+  std::optional<std::string> no_anotado;
   int codigo = kFallo;
   std::string error;
   try {
     if (orden.resumen_json) ComprobarDestino(env, *orden.resumen_json);
-    codigo = Correr(env, orden, carpeta, anotacion, json);
-    anotacion.correcta = codigo == 0;
+    codigo = Correr(env, orden, carpeta, json, no_anotado);
   } catch (const puentia::Error& e) {
     error = e.what();
   } catch (const std::exception& e) {
@@ -385,17 +411,9 @@ int Ejecutar(puentia::Env& env, const Orden& orden) {
   }
   if (!error.empty()) {
     Errores(error + "\n");
-    anotacion.problema = error;
     json = JsonDelFallo(orden, error);
   }
-  if (anotar && !puentia::tables::Anotar(carpeta, anotacion, env)) {
-    // Without a working folder there is no log to write, and the run has said so already.
-    puentia::EntryType tipo = puentia::EntryType::kMissing;
-    if (!env.TypeOf(carpeta, puentia::Links::kFollow, tipo).ok() ||
-        tipo == puentia::EntryType::kFolder) {
-      Errores(puentia::tables::NoAnotado(carpeta) + "\n");
-    }
-  }
+  if (no_anotado) Errores(*no_anotado + "\n");
   if (orden.resumen_json && !json.empty()) {
     try {
       Escribir(env, *orden.resumen_json, json);

@@ -68,7 +68,6 @@ std::string Lista(const std::vector<std::string>& codigos) {
 
 Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& env,
                        const AlAvanzar& al_avanzar) {
-  tables::RequireWorkingFolder(env, carpeta);
   // Tables halfway between two runs are nobody's state: say so rather than compare with them.
   if (const auto pendiente = tables::InterruptedReplacement(carpeta, env)) {
     throw Error(ErrorKind::Incoherente, *pendiente + " No se ha comprobado el documento.");

@@ -45,13 +45,6 @@ void ComprobarIntercambio(const xmldoc::Lists& DocumentoXML) {
   throw Error(ErrorKind::Sistema, NingunaTablaCambiada(SinMemoria("terminar la orden", true)));
 }
 
-// The working folder is put in order before the document is even read, so that a refused
-// document never leaves a dead run's half-done replacement standing.
-void PonerEnOrden(const std::filesystem::path& carpeta, Env& env) {
-  tables::RequireWorkingFolder(env, carpeta);
-  tables::RecoverWorkingFolder(carpeta, env);
-}
-
 }  // namespace
 
 void CompararCodigos(const std::filesystem::path& nuevas, Env& env_nuevas,
@@ -81,7 +74,6 @@ void CompararCodigos(const std::filesystem::path& nuevas, Env& env_nuevas,
 Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem::path& carpeta,
                        Env& env, const AlAvanzar& al_avanzar) {
   ComprobarIntercambio(DocumentoXML);
-  tables::RequireWorkingFolder(env, carpeta);
   // The working tables change only at the commit, once all six steps have succeeded: a failure
   // anywhere leaves the timetabler the previous run's tables, never a mix of two documents.
   tables::Staging staging(carpeta, env);
@@ -111,32 +103,13 @@ Resumen ExportarListas(const xmldoc::Lists& DocumentoXML, const std::filesystem:
 }
 
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                 Env& env, const AlAvanzar& al_avanzar) {
+                 Env& env, const AlAvanzar& al_avanzar, const std::function<void()>& al_empezar) {
   try {
-    PonerEnOrden(carpeta, env);
     Avisador(al_avanzar).Paso(kLeyendoElDocumento, 0);
     // Only the lists are read, as the document is parsed: no tree of the whole document.
-    return ExportarListas(xmldoc::Lists::Read(documento, kSeleccionesLeidas, env), carpeta, env,
-                          al_avanzar);
-  } catch (const std::bad_alloc&) {
-    NoHayMemoria();
-  }
-}
-
-Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                 Env& env, std::optional<xmldoc::Document>& DocumentoXML,
-                 const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
-  // The document held before goes once the new one is in place, or, when the new one does not
-  // load, all the same.
-  auto anterior = std::exchange(DocumentoXML, std::nullopt);
-  try {
-    PonerEnOrden(carpeta, env);
-    Avisador(al_avanzar).Paso(kLeyendoElDocumento, 0);
-    DocumentoXML.emplace(xmldoc::Document::Load(documento, env));
-    anterior.reset();
+    const xmldoc::Lists listas = xmldoc::Lists::Read(documento, kSeleccionesLeidas, env);
     if (al_empezar) al_empezar();
-    return ExportarListas(xmldoc::Lists::Of(*DocumentoXML, kSeleccionesLeidas), carpeta, env,
-                          al_avanzar);
+    return ExportarListas(listas, carpeta, env, al_avanzar);
   } catch (const std::bad_alloc&) {
     NoHayMemoria();
   }
@@ -148,20 +121,6 @@ tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resume
     anotacion.cuentas += (anotacion.cuentas.empty() ? "" : ", ") + tabla + " " + std::to_string(n);
   }
   return anotacion;
-}
-
-Resumen ExportarAnotado(const std::filesystem::path& documento,
-                        const std::filesystem::path& carpeta, Env& env,
-                        std::optional<xmldoc::Document>& DocumentoXML,
-                        const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
-  try {
-    Resumen resumen = Exportar(documento, carpeta, env, DocumentoXML, al_empezar, al_avanzar);
-    tables::Anotar(carpeta, Anotacion(documento, resumen), env);
-    return resumen;
-  } catch (const std::exception& e) {
-    tables::Anotar(carpeta, {"exportar", documento, false, {}, e.what()}, env);
-    throw;
-  }
 }
 
 }  // namespace puentia::inbound

@@ -123,10 +123,10 @@ TEST_F(CarpetaDeTrabajo, ADocumentWithAnotherRootIsRefused) {
   EXPECT_EQ(Snapshot(trabajo_), antes);
 }
 
-// The window's form: the document it held gives way to the new one, and the window is told the
-// command starts only once that has loaded and before any table is touched, so that a document
-// that does not load is refused before the window shows it is working.
-TEST_F(CarpetaDeTrabajo, TheWindowsFormStartsOnceTheDocumentHasLoaded) {
+// The window is told the command starts only once the document has loaded and before any table
+// is touched, so that a document that does not load is refused before the window shows it is
+// working.
+TEST_F(CarpetaDeTrabajo, TheWindowIsToldOnceTheDocumentHasLoaded) {
   struct Caso {
     const char* nombre;
     std::string xml;
@@ -136,25 +136,22 @@ TEST_F(CarpetaDeTrabajo, TheWindowsFormStartsOnceTheDocumentHasLoaded) {
                                    {"no carga", "<SERVICIO><SALIDAS></SERVICIO>", false}};
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
-    std::optional<xmldoc::Document> DocumentoXML = xmldoc::Document::Load(prueba::Escribir(carpeta_.path(), Escuela({.filas = 1})), puentia::Env::Default());
     const auto documento = prueba::Escribir(carpeta_.path(), caso.xml);
     const auto antes = Snapshot(trabajo_);
     int avisos = 0;
-    bool cargado_y_sin_tocar = false;
+    bool sin_tocar = false;
     const auto al_empezar = [&] {
       ++avisos;
-      cargado_y_sin_tocar = DocumentoXML.has_value() && DocumentoXML->File() == documento &&
-                            Snapshot(trabajo_) == antes;
+      sin_tocar = Snapshot(trabajo_) == antes;
     };
     try {
-      Exportar(documento, trabajo_, puentia::Env::Default(), DocumentoXML, al_empezar);
+      Exportar(documento, trabajo_, puentia::Env::Default(), {}, al_empezar);
       EXPECT_TRUE(caso.carga);
     } catch (const Error& error) {
       EXPECT_FALSE(caso.carga) << error.what();
     }
     EXPECT_EQ(avisos, caso.carga ? 1 : 0);
-    EXPECT_EQ(cargado_y_sin_tocar, caso.carga);
-    EXPECT_EQ(DocumentoXML.has_value(), caso.carga);
+    EXPECT_EQ(sin_tocar, caso.carga);
   }
 }
 
@@ -163,9 +160,8 @@ TEST_F(CarpetaDeTrabajo, TheWindowsFormStartsOnceTheDocumentHasLoaded) {
 TEST_F(CarpetaDeTrabajo, ProgressNamesEachStepAsItBegins) {
   std::vector<std::string> vistos;
   const AlAvanzar al_avanzar = [&](const Avance& a) { vistos.push_back(TextoDeAvance(a)); };
-  std::optional<xmldoc::Document> DocumentoXML;
   Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_, puentia::Env::Default(),
-           DocumentoXML, {}, al_avanzar);
+           al_avanzar);
   EXPECT_EQ(vistos, (std::vector<std::string>{
                         "Leyendo el documento…", "Paso 1 de 6: materias", "Paso 2 de 6: profesores",
                         "Paso 3 de 6: aulas", "Paso 4 de 6: cursos y grupos",
@@ -243,13 +239,9 @@ TEST_F(CarpetaDeTrabajo, ADocumentReadAsWindows1252ForWantOfADeclarationSaysSo) 
   const std::string aviso =
       "El documento no declara su codificación y no está en UTF-8: se ha leído como "
       "windows-1252";
-  for (const bool en_una_pasada : {true, false}) {
-    SCOPED_TRACE(en_una_pasada ? "en una pasada" : "con el documento cargado");
+  {
     const auto documento = prueba::Escribir(carpeta_.path(), ansi);
-    std::optional<xmldoc::Document> DocumentoXML;
-    const Resumen resumen =
-        en_una_pasada ? Exportar(documento, trabajo_, puentia::Env::Default())
-                      : Exportar(documento, trabajo_, puentia::Env::Default(), DocumentoXML, {});
+    const Resumen resumen = Exportar(documento, trabajo_, puentia::Env::Default());
     EXPECT_TRUE(resumen.leido_como_windows_1252);
     EXPECT_FALSE(resumen.HayProblemas());
     EXPECT_NE(resumen.Texto().find(aviso), std::string::npos) << resumen.Texto();

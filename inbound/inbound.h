@@ -142,8 +142,8 @@ tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resume
 // What the front ends say once the command has written the tables, before its summary.
 inline constexpr std::string_view kProcesoFinalizado = "Proceso finalizado";
 
-// The inbound command: puts the working folder `carpeta` in order first (a replacement a dead
-// run left half done is undone), then reads the lists of the exchange document `documento` (in
+// The inbound command, on a working folder `carpeta` put in order by a run that has its turn at it
+// (ordenes/ordenes.h, the door every front end goes through): reads the lists of the exchange document `documento` (in
 // one pass, without a tree of the whole document), refuses it unless its root is SERVICIO, and
 // runs the six steps in order into a staging folder of `carpeta`, committed only when all have
 // succeeded; the tables it replaces become the newest kept set as part of the commit. On any
@@ -151,22 +151,11 @@ inline constexpr std::string_view kProcesoFinalizado = "Proceso finalizado";
 // `al_avanzar`, when given, is told "Leyendo el documento…" while the document is read, then each
 // step as it begins, as one of the six ("materias", "profesores", "aulas", "cursos y grupos",
 // "asignaciones", "intervalos"). Every access to the working folder goes through `env`.
+// `al_empezar`, when given, is called once the document has been read, before any table is
+// touched: the window shows the run under way only then.
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                 Env& env, const AlAvanzar& al_avanzar = {});
-
-// The same for the window, which keeps the document: it is loaded into `DocumentoXML` (what that
-// held is released, and it stays empty when the document does not load), and `al_empezar`, when
-// given, is called once it has loaded, before any table is touched; `al_avanzar` as above.
-Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                 Env& env, std::optional<xmldoc::Document>& DocumentoXML,
-                 const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar = {});
-
-// The window form, noted in the working folder's run log whether it goes through or not (a
-// failure is noted with its message, then thrown on).
-Resumen ExportarAnotado(const std::filesystem::path& documento,
-                        const std::filesystem::path& carpeta, Env& env,
-                        std::optional<xmldoc::Document>& DocumentoXML,
-                        const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar);
+                 Env& env, const AlAvanzar& al_avanzar = {},
+                 const std::function<void()>& al_empezar = {});
 
 // What the inbound command would do to a working folder, found without changing anything in it.
 struct Comprobacion {

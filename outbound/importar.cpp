@@ -470,14 +470,8 @@ void ComprobarTablasDelHorario(const fs::path& carpeta, Env& env, Resumen& resum
 }
 
 Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, Env& env,
-                           std::optional<xmldoc::Document>& DocumentoXML,
-                           const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
-  if (al_empezar) al_empezar();
+                           const AlAvanzar& al_avanzar) {
   Avisador avisador(al_avanzar);
-  tables::RequireWorkingFolder(env, carpeta);
-  // A replacement of the tables that a dead run left half done is put back before anything is
-  // read: the timetable must not be read against a mix of two documents' tables.
-  tables::RecoverWorkingFolder(carpeta, env);
   Resumen resumen;
   ComprobarTablasDelHorario(carpeta, env, resumen);
   // The components close their tables when this goes out of scope, on every way out.
@@ -487,8 +481,10 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
       &form.wwTableAulas, &form.wwTableNomAsg, &form.wwTableTramos, &form.wwTableAsig};
   for (auto* componente : componentes) componente->Open();
 
-  DocumentoXML.reset();
   avisador.Paso(kLeyendoElDocumento, 0);
+  // The document is released as the run ends: its new output block goes to the result as it is
+  // made.
+  std::optional<xmldoc::Document> DocumentoXML;
   DocumentoXML.emplace(xmldoc::Document::Load(documento, env));
 
   Table& proft = form.wwTableProfesor.table();
@@ -545,16 +541,10 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
 
 }  // namespace
 
-Resumen Importar(const fs::path& documento, const fs::path& carpeta, Env& env) {
-  std::optional<xmldoc::Document> DocumentoXML;
-  return Importar(documento, carpeta, env, DocumentoXML, {});
-}
-
 Resumen Importar(const fs::path& documento, const fs::path& carpeta, Env& env,
-                 std::optional<xmldoc::Document>& DocumentoXML,
-                 const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
+                 const AlAvanzar& al_avanzar) {
   try {
-    return ImportarConMemoria(documento, carpeta, env, DocumentoXML, al_empezar, al_avanzar);
+    return ImportarConMemoria(documento, carpeta, env, al_avanzar);
   } catch (const std::bad_alloc&) {
     throw Error(ErrorKind::Sistema,
                 SinMemoria("terminar la orden", true) + ". No se ha guardado ningún resultado");
@@ -566,21 +556,6 @@ tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resume
           "profesores " + std::to_string(resumen.profesores) + ", sesiones " +
               std::to_string(resumen.lecciones),
           resumen.PrimerProblema()};
-}
-
-Resumen ImportarAnotado(const fs::path& documento, const fs::path& carpeta, Env& env,
-                        std::optional<xmldoc::Document>& DocumentoXML,
-                        const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
-  try {
-    Resumen resumen = Importar(documento, carpeta, env, DocumentoXML, al_empezar, al_avanzar);
-    if (!tables::Anotar(carpeta, Anotacion(documento, resumen), env)) {
-      resumen.no_anotado = tables::NoAnotado(carpeta);
-    }
-    return resumen;
-  } catch (const std::exception& e) {
-    tables::Anotar(carpeta, {"importar", documento, false, {}, e.what()}, env);
-    throw;
-  }
 }
 
 }  // namespace puentia::outbound

@@ -188,7 +188,7 @@ class ImportarTest : public ::testing::Test {
     }
   }
 
-  Resumen Ejecutar() { return Importar(documento_, carpeta_, puentia::Env::Default(), DocumentoXML_, {}); }
+  Resumen Ejecutar() { return Importar(documento_, carpeta_, puentia::Env::Default()); }
 
   fs::path Resultado() const { return documento_.parent_path() / "ResultadoQuimbardatos.xml"; }
 
@@ -206,7 +206,6 @@ class ImportarTest : public ::testing::Test {
   TempFolder raiz_;
   fs::path carpeta_;
   fs::path documento_;
-  std::optional<xmldoc::Document> DocumentoXML_;
 };
 
 TEST_F(ImportarTest, WritesStatusTeachersAndLessonsInTableOrder) {
@@ -245,7 +244,6 @@ TEST_F(ImportarTest, WritesStatusTeachersAndLessonsInTableOrder) {
   EXPECT_EQ(r.PrimerProblema(), "Filas de SOLUC de un profesor que no está en PROFT: 1 (PROF " +
                                     Quoted(r.profesores_desconocidos.at(0).first) + ")");
   EXPECT_EQ(ReadBytes(documento_), kDocumento) << "the exchange document is never written";
-  ASSERT_TRUE(DocumentoXML_.has_value());
   EsperarTablasLibres();
 }
 
@@ -259,7 +257,7 @@ TEST_F(ImportarTest, ProgressNamesItsStepsWithTheirTotals) {
     dentro = dentro && a.hechos <= a.total;
     if (a.hechos == 0) pasos.push_back(std::string(a.paso) + " " + std::to_string(a.total));
   };
-  Importar(documento_, carpeta_, puentia::Env::Default(), DocumentoXML_, {}, al_avanzar);
+  Importar(documento_, carpeta_, puentia::Env::Default(), al_avanzar);
   EXPECT_EQ(pasos, (std::vector<std::string>{"Leyendo el documento… 0", "Solución 6",
                                              "Profesores 3", "Resultado 0"}));
   EXPECT_TRUE(dentro);
@@ -746,7 +744,7 @@ TEST_F(ImportarTest, ADocumentOfAnotherSchoolOrAResultIsRefused) {
     fs::remove(su_resultado);
     WriteBytes(otro, c.documento);
     const std::string mensaje =
-        ErrorOf([&] { Importar(otro, carpeta_, puentia::Env::Default(), DocumentoXML_, {}); });
+        ErrorOf([&] { Importar(otro, carpeta_, puentia::Env::Default()); });
     if (c.error == nullptr) {
       EXPECT_EQ(mensaje, "(sin error)");
       EXPECT_TRUE(fs::exists(su_resultado));
@@ -765,7 +763,6 @@ TEST_F(ImportarTest, DocumentThatDoesNotLoadFailsAndSavesNothing) {
     WriteBytes(documento_, documento);
     EXPECT_THROW(Ejecutar(), Error);
     EXPECT_FALSE(fs::exists(Resultado()));
-    EXPECT_FALSE(DocumentoXML_.has_value());
     EsperarTablasLibres();
   }
 }

@@ -95,8 +95,6 @@ struct Resumen {
   // The kept set SOLUC was made on, when it predates the tables in force and every code it uses
   // means the same in both.
   std::optional<tables::Conjunto> tablas_del_horario;
-  // The run log could not note the run (ImportarAnotado): said at the end of the text.
-  std::optional<std::string> no_anotado;
 
   // Whether anything passed over or looked up needs the user's eye; lessons not placed yet do
   // not.
@@ -126,33 +124,17 @@ inline constexpr std::string_view kProcesoTerminado = "Proceso Terminado";
 // The outbound command: opens the eight working tables of `carpeta` exclusively, loads the
 // exchange document `documento`, rebuilds its output block from SOLUC and the tables, closes the
 // tables and saves the result at RutaResultado(documento). Throws puentia::Error on any failure;
-// nothing is saved then. The exchange document itself is never written. The working folder is
-// put in order first (a replacement a dead run left half done is undone). The document must be
+// nothing is saved then. The exchange document itself is never written. The working folder must
+// have been put in order by a run that has its turn at it (ordenes/ordenes.h). The document must be
 // the exchange document the tables came from: a result document is refused, and so is one whose
 // teachers list holds fewer than half the employee codes of PROFT (another school's). Every file
 // access goes through `env`. A look-up table that
 // lacks a field fails the run (NoExiste, naming the table and the field) only when a lesson needs
 // that field's value.
+// `al_avanzar`, when given, is told how far the run has got: "Leyendo el documento…" while the
+// document loads, "Solución" with the rows of SOLUC read of its records, then "Profesores" with
+// the teachers written of PROFT's, then "Resultado" while the result document is completed.
 Resumen Importar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                 Env& env);
-
-// The same for the window, which keeps the document: `al_empezar`, when given, is called first,
-// before any table is opened; once the tables are open the document is loaded into `DocumentoXML`
-// (what that held is released, and it stays empty when the document does not load), which holds
-// the document afterwards (its new output block was written to the result as it was made, and
-// is not kept). `al_avanzar`, when given, is told how far the run has got: "Leyendo el
-// documento…" while the document loads, "Solución" with the
-// rows of SOLUC read of its records, then "Profesores" with the teachers written of PROFT's, then
-// "Resultado" while the result document is completed.
-Resumen Importar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,
-                 Env& env, std::optional<xmldoc::Document>& DocumentoXML,
-                 const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar = {});
-
-// The window form, noted in the working folder's run log whether it goes through or not (a
-// failure is noted with its message, then thrown on).
-Resumen ImportarAnotado(const std::filesystem::path& documento,
-                        const std::filesystem::path& carpeta, Env& env,
-                        std::optional<xmldoc::Document>& DocumentoXML,
-                        const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar);
+                 Env& env, const AlAvanzar& al_avanzar = {});
 
 }  // namespace puentia::outbound

@@ -84,7 +84,6 @@ std::string Resumen::Texto() const {
                      "filas sin colocar (DIA 0), que no dan") +
              " sesión.\n";
   }
-  if (no_anotado) texto += *no_anotado + "\n";
   if (!HayProblemas()) {
     texto += "Todas las sesiones han encontrado sus valores en las tablas.\n";
     return texto;

@@ -34,6 +34,10 @@ inline constexpr std::string_view kCarpetaAnterior = ".puentia-anterior";
 inline constexpr std::string_view kArchivoOrigen = ".puentia.origen";
 // In a private folder: the note of the new tables, until they take their place.
 inline constexpr std::string_view kArchivoOrigenNuevo = "ORIGEN";
+// The empty file whose lock the runs of this program take turns by (tables/turno.h): made by the
+// first run that changes the folder, and left there for good, since a lock file that goes away
+// could be locked by two runs at once.
+inline constexpr std::string_view kArchivoTurno = ".puentia.turno";
 // The run log, and its older half once it has grown past its ceiling.
 inline constexpr std::string_view kRegistro = "puentia.log";
 inline constexpr std::string_view kRegistroAnterior = "puentia.log.1";

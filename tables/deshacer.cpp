@@ -168,8 +168,6 @@ std::string Conjunto::Linea() const {
 }
 
 std::vector<Conjunto> ConjuntosGuardados(const fs::path& carpeta, Env& env) {
-  RequireWorkingFolder(env, carpeta);
-  RecoverWorkingFolder(carpeta, env);
   std::vector<Conjunto> conjuntos;
   for (auto& [set, description] : Sets(carpeta, env)) conjuntos.push_back(std::move(set));
   return conjuntos;
@@ -185,9 +183,6 @@ std::string FueraDeLosConjuntos(std::size_t numero, std::size_t hay) {
 }
 
 std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env, std::size_t numero) {
-  RequireWorkingFolder(env, carpeta);
-  // A replacement a dead run left half done is put right before anything is looked at.
-  RecoverWorkingFolder(carpeta, env);
   auto sets = Sets(carpeta, env);
   if (sets.empty()) return std::nullopt;
   if (numero == 0 || numero > sets.size()) {

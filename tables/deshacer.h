@@ -51,8 +51,8 @@ struct Conjunto {
   std::string Linea() const;
 };
 
-// The kept sets of `carpeta`, newest first, after putting the folder in order
-// (RecoverWorkingFolder). A set whose description is damaged is listed as damaged, in its place.
+// The kept sets of `carpeta`, newest first; the folder must have been put in order
+// (RecoverWorkingFolder) by a run that has its turn at it (tables/turno.h). A set whose description is damaged is listed as damaged, in its place.
 // Throws when the folder cannot be read.
 std::vector<Conjunto> ConjuntosGuardados(const std::filesystem::path& carpeta, Env& env);
 
@@ -84,7 +84,7 @@ inline constexpr std::string_view kNadaQueDeshacer =
 // inbound run (a table held by another program refuses it, and nothing changes), removes the
 // tables that run created where there were none, and takes that set away as part of the same
 // step; the tables it replaces become the newest kept set, so that the undo can be undone in
-// turn. The folder is put in order first (RecoverWorkingFolder). Nothing when there is no kept
+// turn. The folder must have been put in order, as for ConjuntosGuardados. Nothing when there is no kept
 // set at all; a number beyond them throws (NoExiste). A damaged set, or one whose tables are not
 // the bytes its description noted (size and checksum), is refused (Danada), and nothing changes:
 // an undo never steps over it to an older set. SOLUC is never touched.

@@ -29,6 +29,7 @@
 #include "base/env.h"
 #include "tables/carpeta.h"
 #include "tables/conjunto.h"
+#include "tables/deshacer.h"
 #include "tables/registro.h"
 
 namespace puentia::tables {
@@ -327,6 +328,22 @@ void RecoverWorkingFolder(const fs::path& working, Env& env) {
   }
 }
 
+bool RecoveryPending(const fs::path& working, Env& env) {
+  const Entries entries = ListEntries(env, working);
+  if (entries.kept_sets.size() > kConjuntosGuardados) return true;
+  for (const fs::path& kept : entries.kept_sets) {
+    const fs::path description = kept / std::string(kArchivoDescripcion);
+    EntryType type = EntryType::kMissing;
+    if (Status s = Look(env, description, type); !s.ok()) throw LookFailed(description, s);
+    if (type == EntryType::kMissing) return true;
+  }
+  for (const fs::path& folder : entries.private_folders) {
+    std::unique_ptr<File> alive;
+    if (Owner(env, folder, alive) != Found::kLive) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> InterruptedReplacement(const fs::path& working, Env& env) {
   const Entries entries = ListEntries(env, working);
   for (const fs::path& folder : entries.private_folders) {
@@ -359,8 +376,6 @@ Status TableSum(Env& env, const fs::path& file, Staging::Sum& out) {
 }
 
 Staging::Staging(const fs::path& working_folder, Env& env) : env_(env), working_(working_folder) {
-  RequireWorkingFolder(env_, working_);
-  RecoverWorkingFolder(working_, env_);
   // Inside the working folder, so that committing is a rename on one disk.
   for (int attempt = 1;; ++attempt) {
     if (Status s = env_.MakePrivateFolder(working_, kPrefijoPrivado, folder_); !s.ok()) {

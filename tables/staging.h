@@ -22,8 +22,9 @@ namespace puentia::tables {
 // without Commit removes its folder and leaves the working folder byte-identical.
 class Staging {
  public:
-  // Throws when `working_folder` does not exist. Puts the folder in order first
-  // (RecoverWorkingFolder). Every file access goes through `env`.
+  // Throws when the private folder cannot be made in `working_folder`. The folder must have been
+  // put in order before (RecoverWorkingFolder), by a run that has its turn at it (tables/turno.h).
+  // Every file access goes through `env`.
   Staging(const std::filesystem::path& working_folder, Env& env);
   Staging(const Staging&) = delete;
   Staging& operator=(const Staging&) = delete;
@@ -104,6 +105,10 @@ class Staging {
 // cause, when a half-done replacement cannot be undone, and when the folder or an entry of it
 // cannot be looked at: nothing is moved or removed on the strength of a failed look.
 void RecoverWorkingFolder(const std::filesystem::path& folder, Env& env);
+
+// Without changing anything: whether RecoverWorkingFolder has anything to do in `folder` (a dead
+// run's private folder, a kept set half forgotten, one set too many). Throws as it does.
+bool RecoveryPending(const std::filesystem::path& folder, Env& env);
 
 // Without changing anything: a Spanish sentence (UTF-8) saying that a replacement of the tables
 // of `folder` was cut short and is still to be undone (by a dead run) or is under way (by a live

@@ -286,7 +286,8 @@ TEST(Staging, NeedsAnExistingWorkingFolder) {
   TempFolder folder;
   const fs::path missing = folder / "KTEMP";
   const std::string message = ErrorOf([&] { Staging staging(missing, puentia::Env::Default()); });
-  EXPECT_NE(message.find("No existe la carpeta de trabajo"), std::string::npos) << message;
+  EXPECT_NE(message.find("dentro de la carpeta de trabajo"), std::string::npos) << message;
+  EXPECT_NE(message.find("no existe"), std::string::npos) << message;
   EXPECT_NE(message.find(missing.string()), std::string::npos) << message;
   EXPECT_FALSE(fs::exists(missing));
 }

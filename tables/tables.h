@@ -15,4 +15,5 @@
 #include "tables/deshacer.h"  // IWYU pragma: export
 #include "tables/registro.h"  // IWYU pragma: export
 #include "tables/staging.h"   // IWYU pragma: export
+#include "tables/turno.h"     // IWYU pragma: export
 #include "tables/vigencia.h"  // IWYU pragma: export

@@ -44,9 +44,10 @@ def filas():
 
 
 def contenido(carpeta):
-    # The run log notes failed runs too: what an error must not change is everything else.
+    # The run log notes failed runs too, and the empty file the runs take turns by stays once a
+    # run has made it: what an error must not change is everything else.
     return {p.relative_to(carpeta): p.read_bytes() if p.is_file() else None
-            for p in sorted(carpeta.rglob("*")) if p.name != "puentia.log"}
+            for p in sorted(carpeta.rglob("*")) if p.name not in ("puentia.log", ".puentia.turno")}
 
 
 def contiene_en_orden(salida, texto):

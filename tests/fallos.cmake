@@ -1,7 +1,7 @@
 # What the machine can do to a run: a full disk, folders that cannot be written, a table held by
 # another process, a vanished or huge document. Runs each command in a child process.
 add_executable(fallos_test fallos_test.cpp)
-target_link_libraries(fallos_test PRIVATE puentia_inbound puentia_outbound puentia_xmldoc
+target_link_libraries(fallos_test PRIVATE puentia_ordenes puentia_inbound puentia_outbound puentia_xmldoc
                       puentia_tables puentia_base puentia_testing puentia_warnings
                       GTest::gtest_main)
 target_compile_definitions(fallos_test PRIVATE

@@ -25,6 +25,7 @@
 #include "base/base.h"
 #include "base/testing.h"
 #include "inbound/inbound.h"
+#include "ordenes/ordenes.h"
 #include "outbound/outbound.h"
 
 namespace puentia {
@@ -126,7 +127,8 @@ std::vector<std::string> Restos(const fs::path& carpeta) {
   std::vector<std::string> restos;
   for (const fs::directory_entry& entrada : fs::directory_iterator(carpeta)) {
     const std::string nombre = entrada.path().filename().string();
-    if (nombre.starts_with(".") && !EsConjuntoGuardado(nombre) && nombre != tables::kArchivoOrigen) {
+    if (nombre.starts_with(".") && !EsConjuntoGuardado(nombre) && nombre != tables::kArchivoOrigen &&
+        nombre != tables::kArchivoTurno) {
       restos.push_back(nombre);
     }
   }
@@ -240,8 +242,8 @@ class Fallos : public ::testing::Test {
     fs::permissions(documentos_, fs::perms::all, fs::perm_options::add);
   }
 
-  void Exportar() const { inbound::Exportar(documento_, trabajo_, puentia::Env::Default()); }
-  void Importar() const { outbound::Importar(documento_, trabajo_, puentia::Env::Default()); }
+  void Exportar() const { ordenes::Exportar(documento_, trabajo_, puentia::Env::Default()); }
+  void Importar() const { ordenes::Importar(documento_, trabajo_, puentia::Env::Default()); }
   std::vector<std::function<void()>> Ordenes() const {
     return {[this] { Exportar(); }, [this] { Importar(); }};
   }
@@ -254,7 +256,12 @@ class Fallos : public ::testing::Test {
     EXPECT_EQ(desenlace.tipo, tipo) << desenlace.mensaje;
     EXPECT_NE(desenlace.mensaje.find(causa), std::string::npos) << desenlace.mensaje;
     EXPECT_TRUE(IsValidUtf8(desenlace.mensaje)) << desenlace.mensaje;
-    EXPECT_EQ(Snapshot(trabajo_), trabajo);
+    // The run log notes the failure: everything else is as it was.
+    auto ahora = Snapshot(trabajo_);
+    auto antes = trabajo;
+    ahora.erase(std::string(tables::kRegistro));
+    antes.erase(std::string(tables::kRegistro));
+    EXPECT_EQ(ahora, antes);
     EXPECT_EQ(Snapshot(documentos_), documentos);
     EXPECT_TRUE(Restos(trabajo_).empty()) << Restos(trabajo_).front();
     EXPECT_TRUE(Restos(documentos_).empty()) << Restos(documentos_).front();
@@ -344,12 +351,12 @@ TEST_F(Fallos, TableHeldByAnotherProcess) {
     {
       const OtroPrograma timetabler(trabajo_ / "ASIGT.DBF", cerrojo);
       FallaSinTocarNada(
-          EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_, puentia::Env::Default()); }),
+          EnOtroProceso([] {}, [&] { ordenes::Deshacer(trabajo_, puentia::Env::Default(), 1); }),
           ErrorKind::EnUso, "está en uso por otro programa. No se ha cambiado", trabajo,
           documentos);
     }
   }
-  EXPECT_TRUE(EnOtroProceso([] {}, [&] { tables::Deshacer(trabajo_, puentia::Env::Default()); }).correcto);
+  EXPECT_TRUE(EnOtroProceso([] {}, [&] { ordenes::Deshacer(trabajo_, puentia::Env::Default(), 1); }).correcto);
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { Importar(); }).correcto);  // free again
 }
 
@@ -393,7 +400,10 @@ TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
   for (const auto& entrada : fs::directory_iterator(trabajo_)) {
     const std::string nombre = entrada.path().filename().string();
     if (!EsConjuntoGuardado(nombre)) {
-      if (nombre != tables::kArchivoOrigen) nombres.push_back(nombre);
+      if (nombre != tables::kArchivoOrigen && nombre != tables::kArchivoTurno &&
+          nombre != tables::kRegistro) {
+        nombres.push_back(nombre);
+      }
       continue;
     }
     std::vector<std::string> dentro;
@@ -434,7 +444,7 @@ TEST_F(Fallos, AKilledRunIsPutRightByWhateverCommandComesNext) {
     if (hijo == 0) {
       testing::FaultyEnv env;
       env.DieAt(testing::Call::kReplace, 3);
-      inbound::Exportar(documento_, trabajo_, env);
+      ordenes::Exportar(documento_, trabajo_, env);
       ::_exit(1);
     }
     int estado = 0;
@@ -448,9 +458,9 @@ TEST_F(Fallos, AKilledRunIsPutRightByWhateverCommandComesNext) {
     const char* nombre;
     std::function<void()> orden;
   } siguientes[] = {
-      {"exportar de un documento rechazado", [&] { inbound::Exportar(otro, trabajo_, env); }},
-      {"importar", [&] { outbound::Importar(documento_, trabajo_, env); }},
-      {"deshacer", [&] { EXPECT_FALSE(tables::Deshacer(trabajo_, env).has_value()); }},
+      {"exportar de un documento rechazado", [&] { ordenes::Exportar(otro, trabajo_, env); }},
+      {"importar", [&] { ordenes::Importar(documento_, trabajo_, env); }},
+      {"deshacer", [&] { EXPECT_FALSE(ordenes::Deshacer(trabajo_, env, 1).resultado.has_value()); }},
   };
   for (const auto& siguiente : siguientes) {
     SCOPED_TRACE(siguiente.nombre);
@@ -465,7 +475,7 @@ TEST_F(Fallos, AKilledRunIsPutRightByWhateverCommandComesNext) {
   matar();
   const auto mezcla = Snapshot(trabajo_);
   const std::string mensaje =
-      testing::ErrorOf([&] { inbound::Comprobar(documento_, trabajo_, env); });
+      testing::ErrorOf([&] { ordenes::Comprobar(documento_, trabajo_, env); });
   EXPECT_NE(mensaje.find("se interrumpió"), std::string::npos) << mensaje;
   EXPECT_EQ(Snapshot(trabajo_), mezcla);
 
@@ -489,7 +499,11 @@ TEST_F(Fallos, DocumentVanishesAfterItWasChosen) {
   fs::remove(documento_);
   const auto trabajo = Snapshot(trabajo_);
   const auto documentos = Snapshot(documentos_);
-  for (const auto& orden : Ordenes()) {
+  // The commands themselves, past the front ends' check and the door's.
+  const std::vector<std::function<void()>> ordenes = {
+      [this] { inbound::Exportar(documento_, trabajo_, puentia::Env::Default()); },
+      [this] { outbound::Importar(documento_, trabajo_, puentia::Env::Default()); }};
+  for (const auto& orden : ordenes) {
     FallaSinTocarNada(EnOtroProceso([] {}, orden), ErrorKind::NoExiste, "intercambio.xml", trabajo, documentos);
     EXPECT_NE(EnOtroProceso([] {}, orden).mensaje.find("no existe el archivo"), std::string::npos);
   }
@@ -513,7 +527,9 @@ TEST_F(Fallos, HugeDocumentIsRefused) {
     EXPECT_NE(desenlace.mensaje.find("ocupa 200 MB, más de los 50 MB que se admiten"),
               std::string::npos)
         << desenlace.mensaje;
-    EXPECT_EQ(Snapshot(trabajo_), trabajo);
+    auto ahora = Snapshot(trabajo_);
+    ahora.erase(std::string(tables::kRegistro));  // which notes the failure
+    EXPECT_EQ(ahora, trabajo);
     EXPECT_EQ(fs::file_size(documento_), documentos_antes);
     EXPECT_EQ(ReadBytes(outbound::RutaResultado(documento_)), resultado);
     EXPECT_TRUE(Restos(documentos_).empty());

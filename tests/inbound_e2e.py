@@ -186,13 +186,14 @@ def errores_en_terminal(*argumentos):
 
 
 def contenido(carpeta, con_registro=False):
-    """Every entry but the run log (unless asked for), which notes failed runs too."""
+    """Every entry but the run log (unless asked for), which notes failed runs too, and the empty
+    file the runs take turns by."""
     todo = {}
     for base, carpetas, archivos in os.walk(carpeta):
         for nombre in carpetas:
             todo[os.path.relpath(os.path.join(base, nombre), carpeta) + "/"] = b""
         for nombre in archivos:
-            if nombre == "puentia.log" and not con_registro:
+            if nombre == "puentia.log" and not con_registro or nombre == ".puentia.turno":
                 continue
             with open(os.path.join(base, nombre), "rb") as f:
                 todo[os.path.relpath(os.path.join(base, nombre), carpeta)] = f.read()
@@ -219,7 +220,8 @@ def main():
         # for undoing the run) and the log.
         comprobar(sorted(os.listdir(ktemp)) ==
                   sorted([t + ".DBF" for t in CAMPOS] +
-                         [".puentia-anterior-000001", ".puentia.origen", "puentia.log"]),
+                         [".puentia-anterior-000001", ".puentia.origen", ".puentia.turno",
+                          "puentia.log"]),
                   f"archivos en la carpeta: {sorted(os.listdir(ktemp))}")
         comprobar("puentia-cli deshacer" not in r.stdout,
                   f"exportar a una carpeta vacía no guarda tablas anteriores: {r.stdout!r}")
@@ -507,11 +509,12 @@ def main():
         comprobar(r.returncode == 1 and "hay 2, del 1 (el más reciente) al 2" in r.stderr,
                   f"tercer deshacer: código {r.returncode}, stderr {r.stderr!r}")
 
-        # One line per run but the dry runs, failed ones included.
+        # One line per run but the dry runs, failed ones included; a run refused before it began
+        # (its summary could not be written) is not one.
         with open(os.path.join(ktemp, "puentia.log"), encoding="utf-8") as f:
             ordenes = [linea.split(" | ")[1:4:2] for linea in f.read().splitlines()]
         comprobar(ordenes == [["exportar", "correcta"], ["exportar", "fallida"],
-                              ["exportar", "fallida"], ["exportar", "fallida"],
+                              ["exportar", "fallida"],
                               ["exportar", "correcta"],
                               ["deshacer", "fallida"], ["deshacer", "correcta"],
                               ["deshacer", "correcta"], ["deshacer", "fallida"]],

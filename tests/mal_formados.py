@@ -30,7 +30,7 @@ INGLES = re.compile(
 
 def contenido(carpeta):
     return {p.relative_to(carpeta): p.read_bytes()
-            for p in sorted(carpeta.rglob("*")) if p.is_file() and p.name != "puentia.log"}
+            for p in sorted(carpeta.rglob("*")) if p.is_file() and p.name not in ("puentia.log", ".puentia.turno")}
 
 
 fallos = []
