@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -81,7 +82,29 @@ class Staging {
   // was kept).
   bool ReplacedTables() const { return replaced_tables_; }
 
+  // For tests: `observer` is called with the name of each step of Commit as it begins
+  // ("comprobar", "guardar-tablas", "anotar-origen", "escribir-diario", "mover", "asegurar",
+  // "quitar-diario", "devolver", "confirmar"), so that a test can look at the folder there.
+  void ObserveSteps(std::function<void(std::string_view step)> observer) {
+    observer_ = std::move(observer);
+  }
+
  private:
+  // The steps of Commit, in their order; staging.cpp says what each leaves when it fails.
+  struct Plan;
+  struct StepFailure;
+  void Step(std::string_view step) const;
+  Plan CheckAndHold();
+  void FlushNewTables(Plan& plan);
+  void WriteOriginNote(Plan& plan);
+  void WriteJournal(Plan& plan);
+  std::optional<StepFailure> MoveTables(Plan& plan);
+  std::optional<StepFailure> MakeMovesDurable(Plan& plan);
+  std::optional<StepFailure> RemoveJournal(Plan& plan);
+  Status PutBack(Plan& plan);
+  [[noreturn]] void RollBack(Plan& plan, const StepFailure& failure);
+  void Stand();
+
   Env& env_;
   std::filesystem::path working_;
   std::filesystem::path folder_;
@@ -95,6 +118,7 @@ class Staging {
   bool committed_ = false;
   bool undo_pending_ = false;
   bool replaced_tables_ = false;
+  std::function<void(std::string_view step)> observer_;
 };
 
 // Puts the working folder in order before a run changes or reads it: a replacement of tables

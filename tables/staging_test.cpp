@@ -228,6 +228,32 @@ TEST_F(StagingTest, AFailureAfterTheJournalIsGoneLeavesTheNewTablesWhole) {
   EXPECT_FALSE(HasStaging(folder_.path()));
 }
 
+// A run held at each step of its commit: other runs see it replacing the tables from the
+// journal's writing to its removal, and the new tables are in place from the moves on.
+TEST_F(StagingTest, ARunHeldAtEachStepOfItsCommit) {
+  Staging staging(folder_.path(), puentia::Env::Default());
+  StageThree(staging);
+  std::vector<std::string> steps;
+  std::vector<std::string> replacing;
+  std::vector<std::string> old_in_place;
+  staging.ObserveSteps([&](std::string_view step) {
+    steps.emplace_back(step);
+    if (InterruptedReplacement(folder_.path(), puentia::Env::Default())) {
+      replacing.emplace_back(step);
+    }
+    if (ReadBytes(folder_ / "proft.dbf") == before_.at("proft.dbf")) {
+      old_in_place.emplace_back(step);
+    }
+  });
+  staging.Commit();
+  EXPECT_EQ(steps, (std::vector<std::string>{"comprobar", "guardar-tablas", "escribir-diario",
+                                             "mover", "asegurar", "quitar-diario", "confirmar"}));
+  EXPECT_EQ(replacing, (std::vector<std::string>{"mover", "asegurar", "quitar-diario"}));
+  EXPECT_EQ(old_in_place, (std::vector<std::string>{"comprobar", "guardar-tablas",
+                                                    "escribir-diario", "mover"}));
+  EXPECT_TRUE(AllNew(folder_.path()));
+}
+
 #ifndef _WIN32
 // A run that dies at any step of its commit leaves the folder for the next run to put back: all
 // old, or all new once the new tables stood. A good run after it leaves only the tables. (Each
