@@ -801,23 +801,42 @@ void Staging::RollBack(Plan& plan, const StepFailure& failure) {
 }
 
 // The journal is gone: the new tables stand, and so does the set of the old ones. Nothing may put
-// old tables back now, where a failure half way would leave a mix with no journal to finish it,
-// nor turn the run into a failure.
+// old tables back now, where a failure half way would leave a mix with no journal to finish it.
+// The journal's removal still has to reach the disk, or a power cut brings the journal back and
+// the next run puts every old table back: it does when the private folder is flushed, or, failing
+// that, when the folder leaves the working folder for good (joining the kept sets, whose journals
+// no recovery reads, or removed). Only when neither happens is the run not a success: its tables
+// are the new ones, and the message says that they are not yet sure to stay.
 void Staging::Stand() {
   Step("confirmar");
-  env_.FlushFolder(folder_);
+  Status removal(Cause::kOther);
+  try {
+    removal = env_.FlushFolder(folder_);
+  } catch (...) {
+  }
   committed_ = true;
   alive_->Close();
   alive_.reset();
   // A set that cannot join the others now does with the next run's recovery; a leftover that
   // cannot be removed now goes with the next run.
+  bool settled = removal.ok();
   try {
     if (keep_for_) {
-      conjunto::Promote(env_, working_, folder_);
+      settled = conjunto::Promote(env_, working_, folder_).ok() || settled;
     } else {
-      env_.RemoveFolder(folder_);
+      Status gone = env_.RemoveFolder(folder_);
+      if (gone.ok() && !settled) gone = env_.FlushFolder(working_);
+      settled = gone.ok() || settled;
     }
   } catch (...) {
+  }
+  if (!settled) {
+    throw Error(
+        removal.Kind(),
+        "Las tablas nuevas ya están en la carpeta de trabajo " + PathText(working_) +
+            ", pero no se pudo guardar en el disco que el cambio ha terminado: " + removal.Text() +
+            ". Si el equipo se apagara antes de que Puentia vuelva a cambiar las tablas "
+            "de esta carpeta, podrían volver las anteriores");
   }
 }
 

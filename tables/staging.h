@@ -75,7 +75,9 @@ class Staging {
   // aside any stale .MDX of the same name: all of them, or, when any step fails, none. Throws
   // when a working table is held by another program or cannot be replaced; the message says
   // whether the tables are back as they were (always, but for a failure while putting them
-  // back, which the next run finishes).
+  // back, which the next run finishes). Once the new tables stand nothing puts them back; it
+  // throws then only when that cannot be made sure on the disk, and says the new tables are in
+  // place.
   void Commit();
 
   // After a Commit that asked KeepReplaced: whether any working table existed before it (and so
