@@ -413,5 +413,26 @@ TEST_F(MemEnvTest, FaultyEnvOverItFailsTheNthCall) {
   EXPECT_EQ(Files(), (Tree{{"b", "A"}}));
 }
 
+// Two calls by their place among all the calls, whatever their kinds, then a power cut: every
+// call from it on fails, and the two before it only.
+TEST_F(MemEnvTest, FaultyEnvOverItFailsCallsCountedTogether) {
+  testing::FaultyEnv faulty(env_);
+  env_.AddFile(At("a"), "A");
+  faulty.FailCallAt(2, Cause::kNoSpace);
+  faulty.FailCallAt(4);
+  faulty.CutPowerAt(6);
+  EntryType type = EntryType::kMissing;
+  EXPECT_TRUE(faulty.TypeOf(At("a"), Links::kKeep, type).ok());
+  EXPECT_EQ(faulty.Replace(At("a"), At("b")).cause(), Cause::kNoSpace);
+  EXPECT_TRUE(faulty.Failed());
+  EXPECT_TRUE(faulty.Replace(At("a"), At("b")).ok());
+  EXPECT_EQ(faulty.Remove(At("b")).cause(), Cause::kIo);
+  EXPECT_TRUE(faulty.Replace(At("b"), At("c")).ok());
+  EXPECT_EQ(faulty.Replace(At("c"), At("d")).cause(), Cause::kIo);
+  EXPECT_EQ(faulty.TypeOf(At("c"), Links::kKeep, type).cause(), Cause::kIo);
+  EXPECT_EQ(faulty.Failures(), 4);
+  EXPECT_EQ(Files(), (Tree{{"c", "A"}}));
+}
+
 }  // namespace
 }  // namespace puentia

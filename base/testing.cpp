@@ -166,27 +166,40 @@ void FaultyEnv::DieAt(Call call, int n) {
   die_ = true;
 }
 
+void FaultyEnv::FailCallAt(int n, Cause cause) {
+  if (n > 0) fail_totals_[total_ + n] = cause;
+}
+
 void FaultyEnv::CutPowerAt(int n) {
   cut_at_ = total_ + n;
 }
 
 bool FaultyEnv::Pass(Call call) {
   const int count = ++counts_[static_cast<int>(call)];
-  if (++total_ >= cut_at_ && cut_at_ != 0) {
-    failed_ = true;
-    cause_ = Cause::kIo;
+  const bool fails = [&] {
+    if (++total_ >= cut_at_ && cut_at_ != 0) {
+      failed_ = true;
+      cause_ = Cause::kIo;
+      return true;
+    }
+    if (fail_at_ != 0 && call == fail_call_ && count == fail_at_) {
+      if (die_) std::_Exit(0);
+      failed_ = true;
+      return true;
+    }
+    if (then_at_ != 0 && call == then_call_ && count == then_at_) {
+      cause_ = Cause::kIo;
+      return true;
+    }
+    if (const auto planned = fail_totals_.find(total_); planned != fail_totals_.end()) {
+      failed_ = true;
+      cause_ = planned->second;
+      return true;
+    }
     return false;
-  }
-  if (fail_at_ != 0 && call == fail_call_ && count == fail_at_) {
-    if (die_) std::_Exit(0);
-    failed_ = true;
-    return false;
-  }
-  if (then_at_ != 0 && call == then_call_ && count == then_at_) {
-    cause_ = Cause::kIo;
-    return false;
-  }
-  return true;
+  }();
+  if (fails) ++failures_;
+  return !fails;
 }
 
 Status FaultyEnv::Open(const fs::path& file, OpenMode mode, std::unique_ptr<File>& out) {

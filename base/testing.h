@@ -27,8 +27,8 @@ inline constexpr Call kEveryCall[] = {
     Call::kTypeOf, Call::kModifiedTime};
 const char* CallName(Call call);
 
-// An Env that passes every call to another and counts them by kind; it can make the N-th call of
-// one kind fail, so that a test can break any step of a sequence.
+// An Env that passes every call to another and counts them, by kind and all together; it can make
+// chosen calls fail, so that a test can break any step of a sequence, or any two.
 class FaultyEnv final : public Env {
  public:
   explicit FaultyEnv(Env& base = Env::Default()) : base_(base) {}
@@ -42,16 +42,23 @@ class FaultyEnv final : public Env {
   // The n-th call of `call` from now on ends the process at once, before it is made, as a
   // machine that dies there would (for a child process of a test).
   void DieAt(Call call, int n);
+  // The n-th call of any kind from now on (1 = the next one) fails with `cause`. Each call adds
+  // one failure to those planned, so that FailCallAt(k) then FailCallAt(k + j) breaks a step and
+  // a later one, whatever kinds of call they are; n = 0 adds none. It combines with the others.
+  void FailCallAt(int n, Cause cause = Cause::kIo);
   // From the n-th call of any kind from now on (1 = the next one), every call fails with kIo, as
   // on a machine that has lost its power: with a MemEnv below and its DropUnflushed afterwards,
-  // what is left is what a power cut at that call would leave.
+  // what is left is what a power cut at that call would leave. After FailCallAt(k), CutPowerAt(
+  // k + j) is a failed step followed by a power cut.
   void CutPowerAt(int n);
   // Calls of every kind made so far.
   int Total() const { return total_; }
   // Calls of `call` made so far.
   int Count(Call call) const { return counts_[static_cast<int>(call)]; }
-  // Whether the planned failure has happened.
+  // Whether the planned failure has happened (for FailCallAt, the first of them).
   bool Failed() const { return failed_; }
+  // How many calls have failed as planned, of every schedule.
+  int Failures() const { return failures_; }
 
   // Counts one call of `call`; false when it is the one to fail.
   bool Pass(Call call);
@@ -88,7 +95,9 @@ class FaultyEnv final : public Env {
   int total_ = 0;
   int cut_at_ = 0;  // the call from which everything fails; 0 for none
   Call then_call_ = Call::kOpen;
-  int then_at_ = 0;  // the count of then_call_ that fails too; 0 for none
+  int then_at_ = 0;                   // the count of then_call_ that fails too; 0 for none
+  std::map<int, Cause> fail_totals_;  // the calls of any kind that fail, by their total count
+  int failures_ = 0;
 };
 
 // A new empty folder under the system's temporary folder, removed with all it holds.

@@ -481,91 +481,155 @@ const fs::path& Staging::Folder() const {
   return folder_;
 }
 
+// What a commit works on, from its checks to its end.
+struct Staging::Plan {
+  std::vector<Move> moves;
+  std::vector<std::unique_ptr<File>> new_tables;  // held from the checks to their flush
+  std::vector<std::unique_ptr<File>> held;        // the working tables, held while they move
+  std::optional<std::int64_t> in_force_from;      // when the new tables' note was written
+  fs::path journal;
+  fs::path description;
+};
+
+// A step between the first move and the journal's removal that failed: the move, or
+// moves.size() for the steps that make the moves durable and remove the journal.
+struct Staging::StepFailure {
+  std::size_t move = 0;
+  Status status;
+};
+
+namespace {
+
+Error Refuse(ErrorKind kind, const std::string& what) {
+  return Error(kind, NingunaTablaCambiada(what));
+}
+
+Error RefuseStatus(const std::string& what, const Status& s) {
+  return Refuse(s.Kind(), what + ": " + s.Text());
+}
+
+Move Aside(const std::string& target) {
+  Move m;
+  m.kind = Move::Kind::kAside;
+  m.target = target;
+  m.had_old = true;
+  return m;
+}
+
+}  // namespace
+
+// The commit is a row of steps with one point of no return, the journal's removal, as a
+// database's commit has. Before it, any failure puts every table back (or, when even that fails,
+// leaves the journal for the next run); after it, the new tables stand and nothing puts an old
+// one back.
 void Staging::Commit() {
   if (committed_) return;
-  const auto refuse = [](ErrorKind kind, const std::string& what) {
-    return Error(kind, NingunaTablaCambiada(what));
-  };
-  const auto refuse_status = [&refuse](const std::string& what, const Status& s) {
-    return refuse(s.Kind(), what + ": " + s.Text());
-  };
+  Plan plan = CheckAndHold();
+  FlushNewTables(plan);
+  WriteOriginNote(plan);
+  WriteJournal(plan);
+  std::optional<StepFailure> failure;
+  try {
+    Step("mover");
+    failure = MoveTables(plan);
+    if (!failure) {
+      Step("asegurar");
+      failure = MakeMovesDurable(plan);
+    }
+    if (!failure) {
+      Step("quitar-diario");
+      failure = RemoveJournal(plan);
+    }
+  } catch (...) {
+    // Out of memory in the middle: the tables go back before the failure goes on, or, when even
+    // that fails, the journal stays for the next run.
+    bool undone = false;
+    try {
+      undone = PutBack(plan).ok();
+    } catch (...) {
+    }
+    undo_pending_ = !undone;
+    throw;
+  }
+  plan.held.clear();
+  if (failure) RollBack(plan, *failure);
+  Stand();
+}
 
-  // First make sure every replacement can happen, holding what we check, so that a refusal
-  // leaves the working folder exactly as it was.
+void Staging::Step(std::string_view step) const {
+  if (observer_) observer_(step);
+}
+
+// First make sure every replacement can happen, holding what we check, so that a refusal leaves
+// the working folder exactly as it was.
+Staging::Plan Staging::CheckAndHold() {
+  Step("comprobar");
   if (Status s = env_.CanWriteIn(working_); !s.ok()) {
-    throw refuse_status("No se pudo escribir en la carpeta de trabajo " + PathText(working_), s);
+    throw RefuseStatus("No se pudo escribir en la carpeta de trabajo " + PathText(working_), s);
   }
   std::vector<std::string> names;
   if (Status s = env_.List(working_, names); !s.ok()) {
-    throw refuse_status("No se pudo leer la carpeta de trabajo " + PathText(working_), s);
+    throw RefuseStatus("No se pudo leer la carpeta de trabajo " + PathText(working_), s);
   }
-  std::vector<Move> moves;
-  std::vector<std::unique_ptr<File>> new_tables;
-  std::vector<std::unique_ptr<File>> held;
-  const auto aside = [](const std::string& target) {
-    Move m;
-    m.kind = Move::Kind::kAside;
-    m.target = target;
-    m.had_old = true;
-    return m;
-  };
+  Plan plan;
+  std::vector<Move>& moves = plan.moves;
   // The table's index files, stale once it is replaced or removed, go aside.
   const auto move_indexes_aside = [&](const std::string& table) {
     for (const std::string& index : MatchesIgnoringCase(names, table + ".MDX")) {
-      moves.push_back(aside(index));
+      moves.push_back(Aside(index));
     }
   };
-  // Holds the working table `target` (a name in the working folder) until the end of the
+  // Holds the working table `move.target` (a name in the working folder) until the end of the
   // commit, refusing it when another program holds it; false when there is no such table. The
   // move gets what the old table was, for the kept set.
   const auto hold = [&](const std::string& table, Move& move) {
     const fs::path target = working_ / PathOfName(move.target);
     EntryType type = EntryType::kMissing;
     if (Status s = Look(env_, target, type); !s.ok()) {
-      throw refuse_status(
+      throw RefuseStatus(
           "No se pudo consultar la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
     }
     if (type == EntryType::kFolder || type == EntryType::kOther) {
-      throw refuse(ErrorKind::Incoherente,
+      throw Refuse(ErrorKind::Incoherente,
                    PathText(target) + " no es un archivo de tabla y no se puede sustituir");
     }
     if (type != EntryType::kFile) return false;
     std::unique_ptr<File> current;
     if (Status s = env_.Open(target, OpenMode::kRead, current); !s.ok()) {
-      throw refuse_status(
+      throw RefuseStatus(
           "No se pudo abrir la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
     }
     if (Status s = current->TryLock(true); !s.ok()) {
       if (s.cause() == Cause::kInUse) {
-        throw refuse(ErrorKind::EnUso, "La tabla " + NameText(table) + " (" + PathText(target) +
+        throw Refuse(ErrorKind::EnUso, "La tabla " + NameText(table) + " (" + PathText(target) +
                                            ") está en uso por otro programa");
       }
-      throw refuse_status(
+      throw RefuseStatus(
           "No se pudo bloquear la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
     }
     if (keep_for_) {
       Sum sum;
       if (Status s = conjunto::SumOf(*current, sum, move.records); !s.ok()) {
-        throw refuse_status(
+        throw RefuseStatus(
             "No se pudo leer la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
       }
       move.sum = sum;
     }
-    held.push_back(std::move(current));
+    plan.held.push_back(std::move(current));
     return true;
   };
   for (const std::string& table : tables_) {
     const std::string staged = table + ".DBF";
     std::unique_ptr<File> own;
     if (Status s = env_.Open(folder_ / staged, OpenMode::kRead, own); !s.ok()) {
-      throw refuse_status(
+      throw RefuseStatus(
           "Falta la tabla nueva " + NameText(table) + " (" + PathText(folder_ / staged) + ")", s);
     }
     if (!own->TryLock(true).ok()) {
-      throw refuse(ErrorKind::Incoherente,
+      throw Refuse(ErrorKind::Incoherente,
                    "La tabla nueva " + NameText(table) + " sigue abierta y no se pudo guardar");
     }
-    new_tables.push_back(std::move(own));
+    plan.new_tables.push_back(std::move(own));
 
     move_indexes_aside(table);
     const auto existing = MatchesIgnoringCase(names, staged);
@@ -580,11 +644,11 @@ void Staging::Commit() {
   for (const std::string& table : drops_) {
     move_indexes_aside(table);
     const auto existing = MatchesIgnoringCase(names, table + ".DBF");
-    Move move = existing.empty() ? Move{} : aside(existing.front());
+    Move move = existing.empty() ? Move{} : Aside(existing.front());
     if (!existing.empty() && hold(table, move)) moves.push_back(std::move(move));
   }
   for (const fs::path& set : consumed_) {
-    Move move = aside(NameOfPath(set.filename()));
+    Move move = Aside(NameOfPath(set.filename()));
     move.kind = Move::Kind::kSet;
     moves.push_back(std::move(move));
   }
@@ -596,170 +660,198 @@ void Staging::Commit() {
     const fs::path target = working_ / PathOfName(move.target);
     EntryType type = EntryType::kMissing;
     if (Status s = Look(env_, target, type); !s.ok()) {
-      throw refuse_status("No se pudo consultar " + PathText(target), s);
+      throw RefuseStatus("No se pudo consultar " + PathText(target), s);
     }
     if (type != EntryType::kFile && type != EntryType::kMissing) {
-      throw refuse(ErrorKind::Incoherente,
+      throw Refuse(ErrorKind::Incoherente,
                    PathText(target) + " no es un archivo y no se puede sustituir");
     }
     move.had_old = type == EntryType::kFile;
     moves.push_back(std::move(move));
   }
+  return plan;
+}
 
-  // A new table must be whole on disk before it replaces a working one: after a crash the
-  // timetabler finds either the old table or the new one, never a short file. The tables were
-  // written without waiting for the disk, so they go out all together here.
+// A new table must be whole on disk before it replaces a working one: after a crash the
+// timetabler finds either the old table or the new one, never a short file. The tables were
+// written without waiting for the disk, so they go out all together here.
+void Staging::FlushNewTables(Plan& plan) {
+  Step("guardar-tablas");
   for (std::size_t i = 0; i < tables_.size(); ++i) {
-    if (Status s = new_tables[i]->Flush(); !s.ok()) {
-      throw refuse_status("No se pudo guardar en el disco la tabla nueva " + NameText(tables_[i]),
-                          s);
+    if (Status s = plan.new_tables[i]->Flush(); !s.ok()) {
+      throw RefuseStatus("No se pudo guardar en el disco la tabla nueva " + NameText(tables_[i]),
+                         s);
     }
   }
-  new_tables.clear();
+  plan.new_tables.clear();
+}
 
-  // The new tables' note is in the private folder before the journal names it, and its time is
-  // when they come into force, a moment before they do.
-  std::optional<std::int64_t> in_force_from;
-  if (origin_) {
-    const fs::path note = folder_ / std::string(kArchivoOrigenNuevo);
-    std::int64_t when = 0;
-    Status s = WriteWholeFile(env_, note, OpenMode::kCreateNew, origin_->Write(), /*durable=*/true);
-    if (s.ok()) s = env_.ModifiedTime(note, when);
-    if (!s.ok()) {
-      throw refuse_status("No se pudo anotar el origen de las tablas nuevas en " + PathText(folder_),
-                          s);
-    }
-    in_force_from = when;
+// The new tables' note is in the private folder before the journal names it, and its time is
+// when they come into force, a moment before they do.
+void Staging::WriteOriginNote(Plan& plan) {
+  if (!origin_) return;
+  Step("anotar-origen");
+  const fs::path note = folder_ / std::string(kArchivoOrigenNuevo);
+  std::int64_t when = 0;
+  Status s = WriteWholeFile(env_, note, OpenMode::kCreateNew, origin_->Write(), /*durable=*/true);
+  if (s.ok()) s = env_.ModifiedTime(note, when);
+  if (!s.ok()) {
+    throw RefuseStatus("No se pudo anotar el origen de las tablas nuevas en " + PathText(folder_),
+                       s);
   }
+  plan.in_force_from = when;
+}
 
-  Resolve(moves, working_, folder_);
-  // The journal is on disk before the first move, so that a crash anywhere below leaves what
-  // the next run needs to put the tables back; so is the description of what this run keeps,
-  // so that the set stands as soon as the tables do.
-  const fs::path journal = folder_ / std::string(kArchivoDiario);
-  const fs::path description = folder_ / std::string(kArchivoDescripcion);
-  {
-    Status s = WriteWholeFile(env_, journal, OpenMode::kCreateNew, JournalCodec::Write(moves),
-                              /*durable=*/true);
+// The journal is on disk before the first move, so that a crash anywhere after it leaves what
+// the next run needs to put the tables back; so is the description of what this run keeps, so
+// that the set stands as soon as the tables do.
+void Staging::WriteJournal(Plan& plan) {
+  Step("escribir-diario");
+  Resolve(plan.moves, working_, folder_);
+  plan.journal = folder_ / std::string(kArchivoDiario);
+  plan.description = folder_ / std::string(kArchivoDescripcion);
+  Status s = WriteWholeFile(env_, plan.journal, OpenMode::kCreateNew,
+                            JournalCodec::Write(plan.moves), /*durable=*/true);
+  if (s.ok()) s = env_.FlushFolder(folder_);
+  if (s.ok() && keep_for_) {
+    conjunto::Descripcion set{
+        DateTimeNow(env_), NameOfPath(*keep_for_), {}, plan.in_force_from, by_undo_};
+    for (char& c : set.documento) {
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    }
+    for (const Move& m : plan.moves) {
+      if (m.kind == Move::Kind::kTable && m.target != kArchivoOrigen) {
+        set.tablas.push_back({m.target, m.had_old, m.sum, m.records});
+      }
+    }
+    s = WriteWholeFile(env_, plan.description, OpenMode::kCreateNew, set.Write(),
+                       /*durable=*/true);
     if (s.ok()) s = env_.FlushFolder(folder_);
-    if (s.ok() && keep_for_) {
-      conjunto::Descripcion set{DateTimeNow(env_), NameOfPath(*keep_for_), {}, in_force_from,
-                                by_undo_};
-      for (char& c : set.documento) {
-        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-      }
-      for (const Move& m : moves) {
-        if (m.kind == Move::Kind::kTable && m.target != kArchivoOrigen) {
-          set.tablas.push_back({m.target, m.had_old, m.sum, m.records});
-        }
-      }
-      s = WriteWholeFile(env_, description, OpenMode::kCreateNew, set.Write(), /*durable=*/true);
-      if (s.ok()) s = env_.FlushFolder(folder_);
+  }
+  if (!s.ok()) {
+    // Nothing has moved. The description goes before the journal: a folder left with a
+    // description and no journal would be taken for a replacement that stood. What cannot be
+    // removed stays for the next run, which finds nothing to put back and removes the folder.
+    Status gone = RemoveIfThere(env_, plan.description);
+    if (gone.ok()) gone = RemoveIfThere(env_, plan.journal);
+    undo_pending_ = !gone.ok();
+    throw RefuseStatus("No se pudo preparar la sustitución de las tablas en " + PathText(working_),
+                       s);
+  }
+}
+
+// Table after table, the old one (or a stale index, a dropped table, a used-up set) aside into
+// the private folder and the new one into its place; stops at the first failure.
+std::optional<Staging::StepFailure> Staging::MoveTables(Plan& plan) {
+  for (std::size_t i = 0; i < plan.moves.size(); ++i) {
+    const Move& m = plan.moves[i];
+    if (m.had_old) {
+      if (Status s = env_.Replace(m.in_place, m.aside); !s.ok()) return StepFailure{i, s};
     }
-    if (!s.ok()) {
-      // Nothing has moved. The description goes before the journal: a folder left with a
-      // description and no journal would be taken for a replacement that stood. What cannot be
-      // removed stays for the next run, which finds nothing to put back and removes the folder.
-      Status gone = RemoveIfThere(env_, description);
-      if (gone.ok()) gone = RemoveIfThere(env_, journal);
-      undo_pending_ = !gone.ok();
-      throw refuse_status(
-          "No se pudo preparar la sustitución de las tablas en " + PathText(working_), s);
+    if (m.kind == Move::Kind::kTable) {
+      if (Status s = env_.Replace(m.new_table, m.in_place); !s.ok()) return StepFailure{i, s};
     }
   }
+  return std::nullopt;
+}
 
-  // What failed, for the message; an undo follows.
-  std::size_t failed_step = moves.size();  // the durability steps when equal to moves.size()
-  Status failure;
-  const auto step = [&](std::size_t which, Status status) {
-    if (!status.ok() && failure.ok()) {
-      failed_step = which;
-      failure = std::move(status);
-    }
-    return failure.ok();
-  };
-  // Undoes what moved and, when everything is back, forgets the description and then the
-  // journal; true when it all went.
-  const auto undo = [&]() {
-    Status s = Undo(env_, working_, moves);
-    if (s.ok()) s = RemoveIfThere(env_, description);
-    if (s.ok()) s = RemoveIfThere(env_, journal);
-    return s;
-  };
+// The moves reach the disk with both folders; only then may the journal's removal be the point
+// after which the new tables stand. The private folder goes first: should the machine stop
+// between the two, the old tables are then on the disk in the private folder whatever the
+// working folder's entries say, and the journal puts them back.
+std::optional<Staging::StepFailure> Staging::MakeMovesDurable(Plan& plan) {
+  for (const fs::path& folder : {folder_, working_}) {
+    if (Status s = env_.FlushFolder(folder); !s.ok()) return StepFailure{plan.moves.size(), s};
+  }
+  return std::nullopt;
+}
+
+// The point of no return.
+std::optional<Staging::StepFailure> Staging::RemoveJournal(Plan& plan) {
+  if (Status s = env_.Remove(plan.journal); !s.ok()) return StepFailure{plan.moves.size(), s};
+  return std::nullopt;
+}
+
+// Undoes what moved and, when everything is back, forgets the description and then the journal;
+// Ok when it all went.
+Status Staging::PutBack(Plan& plan) {
+  Step("devolver");
+  Status s = Undo(env_, working_, plan.moves);
+  if (s.ok()) s = RemoveIfThere(env_, plan.description);
+  if (s.ok()) s = RemoveIfThere(env_, plan.journal);
+  return s;
+}
+
+// A step before the point of no return failed: every table goes back, and the message says
+// what failed and whether they are back, or will be with the next run.
+void Staging::RollBack(Plan& plan, const StepFailure& failure) {
+  const std::vector<Move>& moves = plan.moves;
+  const std::size_t failed = failure.move;
+  const std::string what =
+      failed == moves.size()
+          ? "No se pudo guardar en el disco el cambio de las tablas de " + PathText(working_)
+      : moves[failed].target == kArchivoOrigen
+          ? "No se pudo sustituir la nota del origen de las tablas " +
+                PathText(moves[failed].in_place)
+      : moves[failed].kind == Move::Kind::kTable
+          ? "No se pudo sustituir la tabla " + PathText(moves[failed].in_place)
+      : moves[failed].kind == Move::Kind::kSet
+          ? "No se pudo apartar el juego de tablas guardado " + PathText(moves[failed].in_place)
+          : "No se pudo apartar " + PathText(moves[failed].in_place);
+  const Status undone = PutBack(plan);
+  if (undone.ok()) {
+    throw Error(failure.status.Kind(),
+                NingunaTablaCambiada(what + ": " + failure.status.Text() +
+                                     "; se han devuelto las tablas a su estado anterior"));
+  }
+  EntryType left = EntryType::kFile;
+  undo_pending_ = !Look(env_, plan.journal, left).ok() || left != EntryType::kMissing;
+  throw Error(
+      failure.status.Kind(),
+      what + ": " + failure.status.Text() +
+          ". No se pudieron devolver todas las tablas a su estado anterior (" + undone.Text() +
+          ")" +
+          (undo_pending_ ? "; se devolverán en la próxima ejecución de Puentia sobre esta carpeta"
+                         : ""));
+}
+
+// The journal is gone: the new tables stand, and so does the set of the old ones. Nothing may put
+// old tables back now, where a failure half way would leave a mix with no journal to finish it.
+// The journal's removal still has to reach the disk, or a power cut brings the journal back and
+// the next run puts every old table back: it does when the private folder is flushed, or, failing
+// that, when the folder leaves the working folder for good (joining the kept sets, whose journals
+// no recovery reads, or removed). Only when neither happens is the run not a success: its tables
+// are the new ones, and the message says that they are not yet sure to stay.
+void Staging::Stand() {
+  Step("confirmar");
+  Status removal(Cause::kOther);
   try {
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-      const Move& m = moves[i];
-      if (m.had_old && !step(i, env_.Replace(m.in_place, m.aside))) break;
-      if (m.kind == Move::Kind::kTable && !step(i, env_.Replace(m.new_table, m.in_place))) break;
-    }
-    // The moves reach the disk with both folders; only then is the journal's removal the point
-    // after which the new tables stand. The private folder goes first: should the machine stop
-    // between the two, the old tables are then on the disk in the private folder whatever the
-    // working folder's entries say, and the journal puts them back.
-    const std::size_t durable = moves.size();
-    if (step(durable, env_.FlushFolder(folder_)) && step(durable, env_.FlushFolder(working_)) &&
-        step(durable, env_.Remove(journal))) {
-      // The journal is gone: the new tables stand, and nothing may put old ones back now, where
-      // a failure half way would leave a mix with no journal to finish it. That the removal
-      // reaches the disk is not needed for that: a journal a power cut brings back finds both
-      // folders on the disk, and puts every old table back, never some.
-      env_.FlushFolder(folder_);
-    }
+    removal = env_.FlushFolder(folder_);
   } catch (...) {
-    // Out of memory in the middle: the tables go back before the failure goes on, or, when even
-    // that fails, the journal stays for the next run.
-    bool undone = false;
-    try {
-      undone = undo().ok();
-    } catch (...) {
-    }
-    undo_pending_ = !undone;
-    throw;
-  }
-  held.clear();
-
-  if (!failure.ok()) {
-    const std::string what =
-        failed_step == moves.size()
-            ? "No se pudo guardar en el disco el cambio de las tablas de " + PathText(working_)
-        : moves[failed_step].target == kArchivoOrigen
-            ? "No se pudo sustituir la nota del origen de las tablas " +
-                  PathText(moves[failed_step].in_place)
-        : moves[failed_step].kind == Move::Kind::kTable
-            ? "No se pudo sustituir la tabla " + PathText(moves[failed_step].in_place)
-        : moves[failed_step].kind == Move::Kind::kSet
-            ? "No se pudo apartar el juego de tablas guardado " +
-                  PathText(moves[failed_step].in_place)
-            : "No se pudo apartar " + PathText(moves[failed_step].in_place);
-    const Status undone = undo();
-    if (undone.ok()) {
-      throw Error(failure.Kind(),
-                  NingunaTablaCambiada(what + ": " + failure.Text() +
-                                       "; se han devuelto las tablas a su estado anterior"));
-    }
-    EntryType left = EntryType::kFile;
-    undo_pending_ = !Look(env_, journal, left).ok() || left != EntryType::kMissing;
-    throw Error(
-        failure.Kind(),
-        what + ": " + failure.Text() +
-            ". No se pudieron devolver todas las tablas a su estado anterior (" + undone.Text() +
-            ")" +
-            (undo_pending_ ? "; se devolverán en la próxima ejecución de Puentia sobre esta carpeta"
-                           : ""));
   }
   committed_ = true;
   alive_->Close();
   alive_.reset();
-  // The new tables stand, and so does the set of the old ones: nothing after this may turn the
-  // run into a failure. A set that cannot join the others now does with the next run's
-  // recovery; a leftover that cannot be removed now goes with the next run.
+  // A set that cannot join the others now does with the next run's recovery; a leftover that
+  // cannot be removed now goes with the next run.
+  bool settled = removal.ok();
   try {
     if (keep_for_) {
-      conjunto::Promote(env_, working_, folder_);
+      settled = conjunto::Promote(env_, working_, folder_).ok() || settled;
     } else {
-      env_.RemoveFolder(folder_);
+      Status gone = env_.RemoveFolder(folder_);
+      if (gone.ok() && !settled) gone = env_.FlushFolder(working_);
+      settled = gone.ok() || settled;
     }
   } catch (...) {
+  }
+  if (!settled) {
+    throw Error(
+        removal.Kind(),
+        "Las tablas nuevas ya están en la carpeta de trabajo " + PathText(working_) +
+            ", pero no se pudo guardar en el disco que el cambio ha terminado: " + removal.Text() +
+            ". Si el equipo se apagara antes de que Puentia vuelva a cambiar las tablas "
+            "de esta carpeta, podrían volver las anteriores");
   }
 }
 

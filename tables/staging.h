@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -75,14 +76,38 @@ class Staging {
   // aside any stale .MDX of the same name: all of them, or, when any step fails, none. Throws
   // when a working table is held by another program or cannot be replaced; the message says
   // whether the tables are back as they were (always, but for a failure while putting them
-  // back, which the next run finishes).
+  // back, which the next run finishes). Once the new tables stand nothing puts them back; it
+  // throws then only when that cannot be made sure on the disk, and says the new tables are in
+  // place.
   void Commit();
 
   // After a Commit that asked KeepReplaced: whether any working table existed before it (and so
   // was kept).
   bool ReplacedTables() const { return replaced_tables_; }
 
+  // For tests: `observer` is called with the name of each step of Commit as it begins
+  // ("comprobar", "guardar-tablas", "anotar-origen", "escribir-diario", "mover", "asegurar",
+  // "quitar-diario", "devolver", "confirmar"), so that a test can look at the folder there.
+  void ObserveSteps(std::function<void(std::string_view step)> observer) {
+    observer_ = std::move(observer);
+  }
+
  private:
+  // The steps of Commit, in their order; staging.cpp says what each leaves when it fails.
+  struct Plan;
+  struct StepFailure;
+  void Step(std::string_view step) const;
+  Plan CheckAndHold();
+  void FlushNewTables(Plan& plan);
+  void WriteOriginNote(Plan& plan);
+  void WriteJournal(Plan& plan);
+  std::optional<StepFailure> MoveTables(Plan& plan);
+  std::optional<StepFailure> MakeMovesDurable(Plan& plan);
+  std::optional<StepFailure> RemoveJournal(Plan& plan);
+  Status PutBack(Plan& plan);
+  [[noreturn]] void RollBack(Plan& plan, const StepFailure& failure);
+  void Stand();
+
   Env& env_;
   std::filesystem::path working_;
   std::filesystem::path folder_;
@@ -96,6 +121,7 @@ class Staging {
   bool committed_ = false;
   bool undo_pending_ = false;
   bool replaced_tables_ = false;
+  std::function<void(std::string_view step)> observer_;
 };
 
 // Puts the working folder in order before a run changes or reads it: a replacement of tables

@@ -228,6 +228,67 @@ TEST_F(StagingTest, AFailureAfterTheJournalIsGoneLeavesTheNewTablesWhole) {
   EXPECT_FALSE(HasStaging(folder_.path()));
 }
 
+// The journal's removal cannot be flushed, and then the private folder cannot be removed for good
+// either: a power cut could still bring the journal back, so the run says that its new tables are
+// in place but not yet sure to stay, rather than that it succeeded.
+TEST_F(StagingTest, ARunWhoseCommitCannotReachTheDiskSaysSo) {
+  const std::map<Call, int> calls = CallsOfACommit(folder_.path());
+  struct Caso {
+    const char* name;
+    Call then;
+    int n;  // counted from the failed flush
+  };
+  const Caso casos[] = {{"no se quita la carpeta provisional", Call::kRemoveFolder, 1},
+                        {"no se guarda la carpeta de trabajo", Call::kFlushFolder, 1}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.name);
+    Restore(folder_.path(), before_);
+    FaultyEnv env;
+    std::string message;
+    {
+      Staging staging(folder_.path(), env);
+      StageThree(staging);
+      env.FailNth(Call::kFlushFolder, calls.at(Call::kFlushFolder));
+      env.ThenFailNth(c.then, (c.then == Call::kFlushFolder ? calls.at(Call::kFlushFolder) : 0) +
+                                  c.n);
+      message = ErrorOf([&] { staging.Commit(); });
+    }
+    EXPECT_NE(message.find("Las tablas nuevas ya están en la carpeta de trabajo"),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(AllNew(folder_.path())) << message;
+    RecoverWorkingFolder(folder_.path(), puentia::Env::Default());
+    EXPECT_TRUE(AllNew(folder_.path()));
+    EXPECT_FALSE(HasStaging(folder_.path()));
+  }
+}
+
+// A run held at each step of its commit: other runs see it replacing the tables from the
+// journal's writing to its removal, and the new tables are in place from the moves on.
+TEST_F(StagingTest, ARunHeldAtEachStepOfItsCommit) {
+  Staging staging(folder_.path(), puentia::Env::Default());
+  StageThree(staging);
+  std::vector<std::string> steps;
+  std::vector<std::string> replacing;
+  std::vector<std::string> old_in_place;
+  staging.ObserveSteps([&](std::string_view step) {
+    steps.emplace_back(step);
+    if (InterruptedReplacement(folder_.path(), puentia::Env::Default())) {
+      replacing.emplace_back(step);
+    }
+    if (ReadBytes(folder_ / "proft.dbf") == before_.at("proft.dbf")) {
+      old_in_place.emplace_back(step);
+    }
+  });
+  staging.Commit();
+  EXPECT_EQ(steps, (std::vector<std::string>{"comprobar", "guardar-tablas", "escribir-diario",
+                                             "mover", "asegurar", "quitar-diario", "confirmar"}));
+  EXPECT_EQ(replacing, (std::vector<std::string>{"mover", "asegurar", "quitar-diario"}));
+  EXPECT_EQ(old_in_place, (std::vector<std::string>{"comprobar", "guardar-tablas",
+                                                    "escribir-diario", "mover"}));
+  EXPECT_TRUE(AllNew(folder_.path()));
+}
+
 #ifndef _WIN32
 // A run that dies at any step of its commit leaves the folder for the next run to put back: all
 // old, or all new once the new tables stood. A good run after it leaves only the tables. (Each
@@ -674,6 +735,198 @@ TEST(PowerCut, AtAnyCallOfACommitLeavesOneWholeSetOfTables) {
     ASSERT_TRUE(ReadWholeFile(*mem, working / "SOLUC.DBF", SIZE_MAX, soluc).ok());
     EXPECT_EQ(soluc, old_bytes);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two faults in a row, on a disk in memory
+
+// The second of two faults: another failed call, or a power cut from that call on (with what had
+// not reached the disk lost).
+enum class Then { kFails, kPowerCut };
+
+// How far after the first fault the second is tried. Every first fault is tried; the faults that
+// matter come close together (a failed step, then the step that puts it right), and a run that
+// ends before the second fault ends the search for that first one.
+constexpr int kMaxGap = 40;
+
+// A working folder in memory with five of the seven tables a run writes (one spelt in lower case,
+// with an index), and SOLUC, which no run writes. A run writes all seven.
+class PairsTest : public ::testing::Test {
+ protected:
+  using Tables = std::map<std::string, std::string>;
+  static inline const fs::path kWorking = "/KTEMP";
+
+  void SetUp() override {
+    MemEnv scratch(Env::Default());
+    scratch.AddFolder("/t");
+    const auto bytes = [&](const std::string& code) {
+      Table table = Table::Create("/t/T.DBF", kFields, Access::Shared, scratch);
+      Fill(table, {code.c_str()});
+      std::string out;
+      EXPECT_TRUE(ReadWholeFile(scratch, "/t/T.DBF", SIZE_MAX, out).ok());
+      EXPECT_TRUE(scratch.Remove("/t/T.DBF").ok());
+      return out;
+    };
+    for (const TableDef& table : kTablasExportadas) {
+      const std::string name(table.name);
+      const std::string file = name == "PROFT" ? "proft.dbf" : name + ".DBF";
+      if (name != "ASIGT" && name != "DIASHORAST") old_[file] = bytes("V" + name.substr(0, 3));
+    }
+    old_["PROFT.mdx"] = "index";
+    old_["SOLUC.DBF"] = bytes("SOL");
+  }
+
+  std::unique_ptr<MemEnv> Disk() const {
+    auto mem = std::make_unique<MemEnv>(Env::Default());
+    mem->AddFolder(kWorking);
+    for (const auto& [name, bytes] : old_) mem->AddFile(kWorking / name, bytes);
+    return mem;
+  }
+
+  // A run that writes the seven tables anew with `code`, keeping the old ones when `keep`;
+  // `arm` is called just before the commit.
+  static void Export(Env& env, const std::string& code, bool keep,
+                     const std::function<void()>& arm) {
+    Staging staging(kWorking, env);
+    for (const TableDef& table : kTablasExportadas) {
+      Table made = staging.Recreate(table.name, kFields);
+      Fill(made, {code.c_str()});
+    }
+    if (keep) staging.KeepReplaced("b.xml");
+    arm();
+    staging.Commit();
+  }
+
+  // The working folder's tables and indexes: every file but those of this program.
+  static Tables TablesOf(Env& env) {
+    Tables tables;
+    for (auto& [name, bytes] : Snapshot(env, kWorking)) {
+      if (!name.starts_with(".") && bytes != "<dir>") tables.emplace(name, std::move(bytes));
+    }
+    return tables;
+  }
+
+  // Runs `run` on a fresh `disk()` once for each pair of faults (k, k + j): k any call `run`
+  // makes after it calls its `arm`, j from 1 to kMaxGap. After the run (and the power cut) and
+  // one clean recovery, the tables are all `before` or all `after`, byte for byte: `after` when
+  // the run said it succeeded and the machine did not stop during it, `before` when it said that
+  // no table changed. `stood` checks the rest of the folder, given which of the two it is.
+  static void SweepPairs(const std::function<std::unique_ptr<MemEnv>()>& disk,
+                         const std::function<void(Env&, const std::function<void()>&)>& run,
+                         const Tables& before, const Tables& after,
+                         const std::function<void(MemEnv&, bool stood)>& stood) {
+    ASSERT_NE(before, after);
+    int calls = 0;
+    {
+      auto mem = disk();
+      FaultyEnv counting(*mem);
+      int from = 0;
+      run(counting, [&] { from = counting.Total(); });
+      calls = counting.Total() - from;
+    }
+    for (const Then then : {Then::kFails, Then::kPowerCut}) {
+      for (int k = 1; k <= calls; ++k) {
+        for (int j = 1; j <= kMaxGap; ++j) {
+          SCOPED_TRACE(std::string(then == Then::kFails ? "fallo" : "corte") + " en " +
+                       std::to_string(k) + " y " + std::to_string(k + j) + " de " +
+                       std::to_string(calls));
+          auto mem = disk();
+          bool reached = false;
+          std::string message;
+          {
+            FaultyEnv env(*mem);
+            int from = 0;
+            message = ErrorOf([&] {
+              run(env, [&] {
+                from = env.Total();
+                env.FailCallAt(k);
+                if (then == Then::kFails) {
+                  env.FailCallAt(k + j);
+                } else {
+                  env.CutPowerAt(k + j);
+                }
+              });
+            });
+            reached = env.Total() - from >= k + j;
+          }
+          if (then == Then::kPowerCut) mem->DropUnflushed();
+          ASSERT_EQ(ErrorOf([&] { RecoverWorkingFolder(kWorking, *mem); }), "(sin error)")
+              << message;
+          const Tables tables = TablesOf(*mem);
+          const bool succeeded = message == "(sin error)";
+          const bool machine_stopped = then == Then::kPowerCut && reached;
+          if (tables == before) {
+            EXPECT_FALSE(succeeded && !machine_stopped) << message;
+          } else {
+            EXPECT_EQ(tables, after) << message;
+            EXPECT_EQ(message.find("No se ha cambiado ninguna tabla"), std::string::npos)
+                << message;
+          }
+          stood(*mem, tables == after);
+          if (::testing::Test::HasFailure()) return;
+          if (!reached) break;  // a later second fault is not reached either
+        }
+      }
+    }
+  }
+
+  Tables old_;
+};
+
+// Any two failed calls of a commit, or a failed call and then a power cut, leave one whole set of
+// tables after the next run's recovery; a kept set stands exactly when the new tables do.
+TEST_F(PairsTest, AnyTwoFaultsOfACommitLeaveOneWholeSetOfTables) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "guardando las anteriores" : "sin guardarlas");
+    Tables new_tables;
+    {
+      auto mem = Disk();
+      Export(*mem, "NEW", keep, [] {});
+      new_tables = TablesOf(*mem);
+    }
+    ASSERT_EQ(new_tables.size(), 8u);  // the seven and SOLUC; the index is gone
+    SweepPairs([&] { return Disk(); },
+               [&](Env& env, const std::function<void()>& arm) { Export(env, "NEW", keep, arm); },
+               old_, new_tables,
+               [&](MemEnv& mem, bool stood) {
+                 EXPECT_EQ(ConjuntosGuardados(kWorking, mem).size(), keep && stood ? 1u : 0u);
+               });
+  }
+}
+
+// The same for an undo, over all its calls, after two runs: the tables of the last run stay with
+// their set, or the undo stands, its set used up and the tables it replaced kept in its place.
+TEST_F(PairsTest, AnyTwoFaultsOfAnUndoLeaveOneWholeSetOfTables) {
+  auto runs = Disk();
+  Export(*runs, "A", true, [] {});
+  const Tables after_a = TablesOf(*runs);
+  Export(*runs, "B", true, [] {});
+  const Tables after_b = TablesOf(*runs);
+  const auto entries = Snapshot(*runs, kWorking);
+  const auto disk = [&] {
+    auto mem = std::make_unique<MemEnv>(Env::Default());
+    mem->AddFolder(kWorking);
+    for (const auto& [name, bytes] : entries) {
+      if (bytes == "<dir>") {
+        mem->AddFolder(kWorking / name);
+      } else {
+        mem->AddFile(kWorking / name, bytes);
+      }
+    }
+    return mem;
+  };
+  SweepPairs(
+      disk,
+      [](Env& env, const std::function<void()>& arm) {
+        arm();
+        Deshacer(kWorking, env);
+      },
+      after_b, after_a,
+      [](MemEnv& mem, bool stood) {
+        const auto sets = ConjuntosGuardados(kWorking, mem);
+        ASSERT_EQ(sets.size(), 2u);
+        EXPECT_EQ(sets[0].por_deshacer, stood);
+      });
 }
 
 }  // namespace
