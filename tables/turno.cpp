@@ -50,7 +50,8 @@ void Turno::Tomar(Uso uso) {
                   "Otra ejecución de Puentia está usando la carpeta de trabajo " +
                       PathText(archivo_.parent_path()) + " y no ha terminado en " +
                       std::to_string(espera_.count()) +
-                      " segundos. No se ha cambiado nada: vuelva a intentarlo cuando termine");
+                      (espera_.count() == 1 ? " segundo" : " segundos") +
+                      ". No se ha cambiado nada: vuelva a intentarlo cuando termine");
     }
     if (al_avanzar_ && esperado.count() % 1000 == 0) {
       const auto segundos = static_cast<std::size_t>(esperado.count() / 1000);

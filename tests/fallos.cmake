@@ -39,4 +39,9 @@ if(PUENTIA_PYTHON3 AND PUENTIA_STRACE AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize"
            COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/inyeccion.py
                    $<TARGET_FILE:puentia-cli> $<TARGET_FILE:puentia-horario> ${PROJECT_SOURCE_DIR})
   set_tests_properties(llamadas_que_fallan PROPERTIES TIMEOUT 1200)
+  # Two runs at one working folder, one held in its commit by strace.
+  add_test(NAME turnos
+           COMMAND ${PUENTIA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/turnos.py
+                   $<TARGET_FILE:puentia-cli> ${PROJECT_SOURCE_DIR}/examples/instituto.xml)
+  set_tests_properties(turnos PROPERTIES TIMEOUT 300)
 endif()
