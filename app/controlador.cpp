@@ -66,7 +66,8 @@ class NucleoReal final : public Nucleo {
 
   std::vector<std::string> Guardados(const fs::path& carpeta) override {
     std::vector<std::string> lineas;
-    for (const tables::Conjunto& conjunto : ordenes::Guardados(carpeta, env_, {espera_, {}, {}})) {
+    for (const tables::Conjunto& conjunto :
+         ordenes::Guardados(carpeta, env_, {espera_, {}, {}}).resultado) {
       lineas.push_back(conjunto.Linea());
     }
     return lineas;
@@ -82,7 +83,8 @@ class NucleoReal final : public Nucleo {
   // What the summary adds when the log could not note the run.
   template <typename T>
   static std::string NoAnotado(const ordenes::Hecho<T>& hecho) {
-    return hecho.no_anotado ? *hecho.no_anotado + "\n" : std::string();
+    return (hecho.ajenas ? *hecho.ajenas + "\n" : std::string()) +
+           (hecho.no_anotado ? *hecho.no_anotado + "\n" : std::string());
   }
 
   Env& env_ = Env::Default();

@@ -334,6 +334,12 @@ puentia::AlAvanzar Avance(puentia::consola::LineaDeAvance& linea) {
   };
 }
 
+// The line naming entries of the folder that have a name of ours and are none of ours, if any.
+template <typename T>
+std::string Ajenas(const puentia::ordenes::Hecho<T>& hecho) {
+  return hecho.ajenas ? *hecho.ajenas + "\n" : std::string();
+}
+
 // Runs the command through the door every front end uses; `json` gets the summary for scripts,
 // and `no_anotado` what to say when the log could not note the run.
 int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta, std::string& json,
@@ -344,16 +350,17 @@ int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta, std::
   opciones.espera = orden.espera;
   opciones.al_avanzar = Avance(linea);
   if (orden.comando == "deshacer" && orden.lista) {
-    const auto conjuntos = puentia::ordenes::Guardados(carpeta, env, opciones);
+    const auto hecho = puentia::ordenes::Guardados(carpeta, env, opciones);
     linea.Borrar();
-    if (conjuntos.empty()) {
-      Salida(std::string(puentia::tables::kNadaQueDeshacer) + "\n");
-      return 0;
+    std::string texto;
+    if (hecho.resultado.empty()) {
+      texto = std::string(puentia::tables::kNadaQueDeshacer) + "\n";
+    } else {
+      texto = "Juegos de tablas guardados (1 es el más reciente; \"puentia-cli deshacer "
+              "--conjunto N\" devuelve el juego N):\n";
+      for (const auto& conjunto : hecho.resultado) texto += "  " + conjunto.Linea() + "\n";
     }
-    std::string texto = "Juegos de tablas guardados (1 es el más reciente; \"puentia-cli deshacer "
-                        "--conjunto N\" devuelve el juego N):\n";
-    for (const auto& conjunto : conjuntos) texto += "  " + conjunto.Linea() + "\n";
-    Salida(texto);
+    Salida(texto + Ajenas(hecho));
     return 0;
   }
   if (orden.comando == "deshacer") {
@@ -365,7 +372,7 @@ int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta, std::
       Errores(std::string(puentia::tables::kNadaQueDeshacer) + "\n");
       return kFallo;
     }
-    Salida(hecho.resultado->Texto());
+    Salida(hecho.resultado->Texto() + Ajenas(hecho));
     return 0;
   }
   const fs::path documento = fs::absolute(orden.documento);
@@ -382,7 +389,8 @@ int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta, std::
     Salida(std::string(puentia::inbound::kProcesoFinalizado) + "\n" + hecho.resultado.Texto() +
            (hecho.resultado.tablas_guardadas
                 ? std::string(puentia::tables::kTablasAnterioresGuardadas) + "\n"
-                : std::string()));
+                : std::string()) +
+           Ajenas(hecho));
   } else {
     const auto hecho = puentia::ordenes::Importar(documento, carpeta, env, opciones);
     linea.Borrar();

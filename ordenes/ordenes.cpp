@@ -28,13 +28,20 @@ void PonerEnOrdenParaLeer(const fs::path& carpeta, Env& env, Turno& turno) {
   turno.Cambiar(Uso::kLeer);
 }
 
+// The line naming what has a name of ours in the folder and is none of ours.
+std::optional<std::string> Ajenas(const fs::path& carpeta, Env& env) {
+  const std::vector<std::string> ajenas = tables::ForeignEntries(carpeta, env);
+  if (ajenas.empty()) return std::nullopt;
+  return tables::ForeignEntriesLine(ajenas);
+}
+
 // Runs `orden` with the folder's turn for `uso`, noting in the log what `anotacion` makes of its
 // outcome, or the failure it throws (then thrown on). The line is written before the turn ends.
 template <typename T, typename Orden, typename DeAnotacion>
 Hecho<T> Anotada(std::string_view nombre, const fs::path& documento, const fs::path& carpeta,
                  Env& env, Orden&& orden, DeAnotacion&& anotacion) {
   try {
-    Hecho<T> hecho{orden(), std::nullopt};
+    Hecho<T> hecho{orden(), std::nullopt, Ajenas(carpeta, env)};
     if (!tables::Anotar(carpeta, anotacion(hecho.resultado), env)) {
       hecho.no_anotado = tables::NoAnotado(carpeta);
     }
@@ -136,14 +143,14 @@ inbound::Comprobacion Comprobar(const fs::path& documento, const fs::path& carpe
   }
 }
 
-std::vector<tables::Conjunto> Guardados(const fs::path& carpeta, Env& env,
+Hecho<std::vector<tables::Conjunto>> Guardados(const fs::path& carpeta, Env& env,
                                         const Opciones& opciones) {
   Turno turno = TomarTurno(carpeta, env, Uso::kLeer, opciones);
   for (;;) {
     PonerEnOrdenParaLeer(carpeta, env, turno);
     Empezar(opciones);
     std::vector<tables::Conjunto> conjuntos = tables::ConjuntosGuardados(carpeta, env);
-    if (!turno.Interrumpido()) return conjuntos;
+    if (!turno.Interrumpido()) return {std::move(conjuntos), std::nullopt, Ajenas(carpeta, env)};
     turno.Cambiar(Uso::kLeer);
   }
 }

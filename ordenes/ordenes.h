@@ -32,10 +32,13 @@ struct Opciones {
 
 // What a command that is noted in the run log did, and, when its line could not be written, what
 // the front end says of that (tables::NoAnotado) besides its summary.
+// Also, when the working folder holds entries under names this program keeps for its own folders
+// that are not folders (tables::ForeignEntries), the line that names them: they were left alone.
 template <typename T>
 struct Hecho {
   T resultado;
   std::optional<std::string> no_anotado;
+  std::optional<std::string> ajenas;
 };
 
 // What every command that takes a document says when it is not there.
@@ -69,7 +72,7 @@ inbound::Comprobacion Comprobar(const std::filesystem::path& documento,
 
 // The kept sets of `carpeta`, newest first (tables::ConjuntosGuardados), beside other readers; a
 // folder a dead run left to put right is put right first. Not noted in the log.
-std::vector<tables::Conjunto> Guardados(const std::filesystem::path& carpeta, Env& env,
-                                        const Opciones& opciones = {});
+Hecho<std::vector<tables::Conjunto>> Guardados(const std::filesystem::path& carpeta, Env& env,
+                                               const Opciones& opciones = {});
 
 }  // namespace puentia::ordenes

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,39 @@ TEST_F(OrdenesTest, AReaderWithoutALockFileKnowsWhenAWriterHasBegunSince) {
   EXPECT_FALSE(lector.Interrumpido());
   tables::Turno escritor(trabajo_, env_, tables::Uso::kCambiar, seconds(0), {});
   EXPECT_TRUE(lector.Interrumpido());
+}
+
+// Names of ours that are no folder of ours: a file, and (where there are links) a link to a folder
+// outside with a file in it. Every command leaves them and what they point to alone, and names
+// them.
+TEST_F(OrdenesTest, EntriesUnderOurNamesThatAreNotOurFoldersAreLeftAloneAndNamed) {
+  testing::WriteBytes(trabajo_ / ".puentia-anterior-000009", "un archivo");
+  std::vector<std::string> esperadas = {".puentia-anterior-000009"};
+#ifndef _WIN32
+  const fs::path fuera = carpeta_.path() / "fuera";
+  fs::create_directory(fuera);
+  testing::WriteBytes(fuera / "DESCRIPCION", "de otro");
+  fs::create_directory_symlink(fuera, trabajo_ / ".puentia-anterior-000000");
+  fs::create_directory_symlink(fuera, trabajo_ / ".puentia-XyZ123");
+  esperadas = {"\".puentia-XyZ123\"", "\".puentia-anterior-000000\"",
+               "\".puentia-anterior-000009\""};
+#else
+  esperadas = {"\".puentia-anterior-000009\""};
+#endif
+  for (int i = 0; i < 7; ++i) Exportar(documento_, trabajo_, env_);
+  Deshacer(trabajo_, env_, 1);
+  const auto hecho = Exportar(documento_, trabajo_, env_);
+  ASSERT_TRUE(hecho.ajenas.has_value());
+  for (const std::string& nombre : esperadas) {
+    EXPECT_NE(hecho.ajenas->find(nombre), std::string::npos) << *hecho.ajenas;
+  }
+  EXPECT_EQ(Guardados(trabajo_, env_).resultado.size(), tables::kConjuntosGuardados);
+  EXPECT_EQ(testing::ReadBytes(trabajo_ / ".puentia-anterior-000009"), "un archivo");
+#ifndef _WIN32
+  EXPECT_EQ(testing::Snapshot(fuera), (std::map<std::string, std::string>{{"DESCRIPCION", "de otro"}}));
+  EXPECT_TRUE(fs::is_symlink(trabajo_ / ".puentia-anterior-000000"));
+  EXPECT_TRUE(fs::is_symlink(trabajo_ / ".puentia-XyZ123"));
+#endif
 }
 
 #ifndef _WIN32

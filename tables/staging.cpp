@@ -328,6 +328,35 @@ void RecoverWorkingFolder(const fs::path& working, Env& env) {
   }
 }
 
+std::vector<std::string> ForeignEntries(const fs::path& working, Env& env) {
+  std::vector<std::string> names;
+  if (Status s = env.List(working, names); !s.ok()) return {};
+  std::vector<std::string> foreign;
+  for (const std::string& name : names) {
+    if (!name.starts_with(kPrefijoPrivado)) continue;
+    EntryType type = EntryType::kMissing;
+    // Unknown is not foreign: only what is seen to be no folder of ours is named.
+    if (!Look(env, working / PathOfName(name), type).ok()) continue;
+    if (type == EntryType::kFile || type == EntryType::kOther) foreign.push_back(name);
+  }
+  std::sort(foreign.begin(), foreign.end());
+  return foreign;
+}
+
+std::string ForeignEntriesLine(const std::vector<std::string>& names) {
+  std::string line = names.size() == 1
+                         ? "En la carpeta de trabajo hay una entrada con un nombre que Puentia "
+                           "usa para sus carpetas y que no es una carpeta (un archivo o un "
+                           "enlace); se ha dejado como estaba:"
+                         : "En la carpeta de trabajo hay " + std::to_string(names.size()) +
+                               " entradas con nombres que Puentia usa para sus carpetas y que no "
+                               "son carpetas (archivos o enlaces); se han dejado como estaban:";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    line += (i == 0 ? " " : ", ") + NameText(names[i]);
+  }
+  return line + ".";
+}
+
 bool RecoveryPending(const fs::path& working, Env& env) {
   const Entries entries = ListEntries(env, working);
   if (entries.kept_sets.size() > kConjuntosGuardados) return true;

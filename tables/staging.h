@@ -132,6 +132,13 @@ class Staging {
 // cannot be looked at: nothing is moved or removed on the strength of a failed look.
 void RecoverWorkingFolder(const std::filesystem::path& folder, Env& env);
 
+// The names in `folder` that this program keeps for its own folders (kPrefijoPrivado) but that
+// are no folder (a file, a symbolic link, anything else), in name order: never followed, moved or
+// removed, and named to the user (ForeignEntriesLine). Nothing when the folder cannot be read.
+std::vector<std::string> ForeignEntries(const std::filesystem::path& folder, Env& env);
+// One line of Spanish (UTF-8) naming them.
+std::string ForeignEntriesLine(const std::vector<std::string>& names);
+
 // Without changing anything: whether RecoverWorkingFolder has anything to do in `folder` (a dead
 // run's private folder, a kept set half forgotten, one set too many). Throws as it does.
 bool RecoveryPending(const std::filesystem::path& folder, Env& env);
