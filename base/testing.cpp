@@ -51,7 +51,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = fs::relative(entry.path(), folder).string();
-    if (name == kTurno) continue;
+    if (entry.path().filename() == fs::path(kTurno)) continue;
     entries[name] = entry.is_directory() ? "<dir>" : ReadBytes(entry.path());
   }
   return entries;
@@ -66,7 +66,7 @@ void AddEntries(Env& env, const fs::path& folder, const std::string& prefix,
     throw std::runtime_error("cannot list " + folder.string() + ": " + s.Text());
   }
   for (const std::string& name : names) {
-    if (prefix.empty() && name == kTurno) continue;
+    if (name == kTurno) continue;
     const fs::path path = folder / PathOfName(name);
     EntryType type = EntryType::kMissing;
     if (const Status s = env.TypeOf(path, Links::kKeep, type); !s.ok()) {

@@ -276,16 +276,20 @@ TEST_F(StagingTest, ARunHeldAtEachStepOfItsCommit) {
     if (InterruptedReplacement(folder_.path(), puentia::Env::Default())) {
       replacing.emplace_back(step);
     }
+#ifndef _WIN32  // there, the commit holds the working tables so that no one reads them meanwhile
     if (ReadBytes(folder_ / "proft.dbf") == before_.at("proft.dbf")) {
       old_in_place.emplace_back(step);
     }
+#endif
   });
   staging.Commit();
   EXPECT_EQ(steps, (std::vector<std::string>{"comprobar", "guardar-tablas", "escribir-diario",
                                              "mover", "asegurar", "quitar-diario", "confirmar"}));
   EXPECT_EQ(replacing, (std::vector<std::string>{"mover", "asegurar", "quitar-diario"}));
+#ifndef _WIN32
   EXPECT_EQ(old_in_place, (std::vector<std::string>{"comprobar", "guardar-tablas",
                                                     "escribir-diario", "mover"}));
+#endif
   EXPECT_TRUE(AllNew(folder_.path()));
 }
 
