@@ -192,6 +192,20 @@ TEST_F(OrdenesTest, ALinkInThePlaceOfTheLockFileIsNeverFollowed) {
   EXPECT_EQ(testing::ReadBytes(fuera), "de otro");
   EXPECT_FALSE(fs::exists(trabajo_ / "PROFT.DBF"));
 }
+
+// A table that is a link to a file outside: the export is refused, and the file is never written
+// or moved.
+TEST_F(OrdenesTest, ALinkInThePlaceOfATableIsNeverFollowed) {
+  Exportar(documento_, trabajo_, env_);
+  const fs::path fuera = carpeta_.path() / "PROFT-de-otro.DBF";
+  fs::rename(trabajo_ / "PROFT.DBF", fuera);
+  fs::create_symlink(fuera, trabajo_ / "PROFT.DBF");
+  const std::string antes = testing::ReadBytes(fuera);
+  EXPECT_EQ(testing::KindOf([&] { Exportar(documento_, trabajo_, env_); }),
+            ErrorKind::Incoherente);
+  EXPECT_EQ(testing::ReadBytes(fuera), antes);
+  EXPECT_TRUE(fs::is_symlink(trabajo_ / "PROFT.DBF"));
+}
 #endif
 
 }  // namespace
