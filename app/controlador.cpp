@@ -66,15 +66,18 @@ class NucleoReal final : public Nucleo {
 
   std::vector<std::string> Guardados(const fs::path& carpeta) override {
     std::vector<std::string> lineas;
+    // Read on the window's own thread: a folder another run has is said at once, never waited
+    // for with the window frozen.
     for (const tables::Conjunto& conjunto :
-         ordenes::Guardados(carpeta, env_, {espera_, {}, {}}).resultado) {
+         ordenes::Guardados(carpeta, env_, {std::chrono::seconds(0), {}, {}}).resultado) {
       lineas.push_back(conjunto.Linea());
     }
     return lineas;
   }
 
-  std::optional<std::string> Deshacer(const fs::path& carpeta, std::size_t cual) override {
-    const auto hecho = ordenes::Deshacer(carpeta, env_, cual + 1, {espera_, {}, {}});
+  std::optional<std::string> Deshacer(const fs::path& carpeta, std::size_t cual,
+                                      const AlAvanzar& al_avanzar) override {
+    const auto hecho = ordenes::Deshacer(carpeta, env_, cual + 1, {espera_, al_avanzar, {}});
     if (!hecho.resultado) return std::nullopt;
     return hecho.resultado->Texto() + NoAnotado(hecho);
   }
@@ -485,10 +488,11 @@ void Controlador::Deshacer() {
   }
   Nucleo& nucleo = *nucleo_;
   Lanzar(Tarea::Deshacer, [&nucleo, cual, carpeta = carpeta_](
-                              const std::function<void()>& al_empezar, const AlAvanzar&) {
+                              const std::function<void()>& al_empezar,
+                              const AlAvanzar& al_avanzar) {
     if (al_empezar) al_empezar();
-    return Resultado{nucleo.Deshacer(carpeta, cual).value_or(std::string()), 0, false, {}, {},
-                     {}};
+    return Resultado{nucleo.Deshacer(carpeta, cual, al_avanzar).value_or(std::string()), 0,
+                     false, {}, {}, {}};
   });
 }
 

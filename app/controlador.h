@@ -74,9 +74,9 @@ class Nucleo {
   // The sets of tables kept for undoing, newest first, each described in one line.
   virtual std::vector<std::string> Guardados(const std::filesystem::path& carpeta) = 0;
   // Puts back the set `cual` of Guardados (0: the newest). What was done, or nothing when no
-  // set is kept.
+  // set is kept. `al_avanzar` as for the other commands (a wait for another run's turn).
   virtual std::optional<std::string> Deshacer(const std::filesystem::path& carpeta,
-                                              std::size_t cual) = 0;
+                                              std::size_t cual, const AlAvanzar& al_avanzar) = 0;
 };
 
 // The core of Puentia itself. An export reads the document in one pass, as the batch command

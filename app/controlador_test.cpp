@@ -4,6 +4,7 @@
 // close question runs a core held half way by the test.
 #include "app/controlador.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -121,7 +122,9 @@ class NucleoRetenido : public Nucleo {
     return Retener().resumen;
   }
   std::vector<std::string> Guardados(const fs::path&) override { return {}; }
-  std::optional<std::string> Deshacer(const fs::path&, std::size_t) override { return {}; }
+  std::optional<std::string> Deshacer(const fs::path&, std::size_t, const AlAvanzar&) override {
+    return {};
+  }
 
  private:
   Resultado Retener() {
@@ -349,6 +352,35 @@ TEST_F(ControladorTest, ALogThatCannotBeWrittenIsSaid) {
   EXPECT_NE(vista_.cierres[0].detalles.find("no se pudo anotar esta ejecución en el registro"),
             std::string::npos)
       << vista_.cierres[0].detalles;
+}
+
+// Another run has the folder. The list of kept sets, read on the window's own thread, says so at
+// once rather than freeze the window; an undo that finds it busy once it is under way says it is
+// waiting for its turn, in its progress, and goes on once that run ends.
+TEST_F(ControladorTest, AnUndoWaitsForAnotherRunAndSaysSo) {
+  auto c = Nuevo();
+  vista_.archivos.push_back(ejemplo_);
+  Correr(c, Orden::Exportar);
+  const fs::path turno = KTEMP_ / std::string(tables::kArchivoTurno);
+  std::unique_ptr<File> otra;
+  ASSERT_TRUE(Env::Default().HoldLock(turno, true, otra).ok());
+  c.Deshacer();
+  ASSERT_EQ(vista_.errores.size(), 1u);
+  EXPECT_NE(vista_.errores[0].find("Otra ejecución de Puentia"), std::string::npos);
+  EXPECT_FALSE(c.EnMarcha());
+  otra.reset();
+
+  vista_.respuesta_si = true;
+  vista_.al_preguntar = [&] { ASSERT_TRUE(Env::Default().HoldLock(turno, true, otra).ok()); };
+  c.Deshacer();
+  vista_.Bombear([&] {
+    return std::any_of(vista_.avances.begin(), vista_.avances.end(), [](const std::string& a) {
+      return a.starts_with(tables::kEsperandoTurno);
+    });
+  });
+  otra.reset();
+  vista_.Bombear([&] { return !c.EnMarcha(); });
+  EXPECT_EQ(vista_.cierres.back().texto, std::string(kDeshecha));
 }
 
 TEST_F(ControladorTest, NothingToUndoIsSaidAndNothingAsked) {

@@ -52,6 +52,7 @@ class VistaDePrueba : public Vista {
   bool Preguntar(const std::string& texto) override {
     llamadas.push_back("Preguntar");
     preguntas.push_back(texto);
+    if (al_preguntar) al_preguntar();
     return respuesta_si;
   }
   void Ocupada(bool ocupada) override {
@@ -59,7 +60,9 @@ class VistaDePrueba : public Vista {
     ocupada_ = ocupada;
   }
   void Reloj() override { llamadas.push_back("Reloj"); }
-  void MostrarAvance(const std::string&, std::size_t, std::size_t) override {}
+  void MostrarAvance(const std::string& paso, std::size_t, std::size_t) override {
+    avances.push_back(paso);
+  }
   void MostrarNota(const std::string& texto) override { nota = texto; }
   void Enfocar(Orden orden) override {
     llamadas.push_back(orden == Orden::Exportar ? "Enfocar BExportar" : "Enfocar BImportar");
@@ -91,6 +94,8 @@ class VistaDePrueba : public Vista {
   bool respuesta_si = true;
 
   std::vector<std::string> llamadas;
+  std::vector<std::string> avances;  // the steps the progress showed, in order
+  std::function<void()> al_preguntar;  // run as a question is asked, before it is answered
   std::vector<std::filesystem::path> propuestos, carpetas_del_dialogo;
   std::vector<Cierre> cierres;
   std::vector<std::string> errores, preguntas;
