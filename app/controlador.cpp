@@ -44,19 +44,25 @@ class NucleoReal final : public Nucleo {
   Resultado Exportar(const fs::path& documento, const fs::path& carpeta,
                      const std::function<void()>& al_empezar,
                      const AlAvanzar& al_avanzar) override {
-    const auto hecho = ordenes::Exportar(documento, carpeta, env_, {espera_, al_avanzar, al_empezar});
+    const auto hecho =
+        ordenes::Exportar(documento, carpeta, env_, {espera_, al_avanzar, al_empezar});
     const inbound::Resumen& resumen = hecho.resultado;
-    return {resumen.Texto() + NoAnotado(hecho), AvisosDe(resumen), resumen.tablas_guardadas, {},
-            {}, resumen.Advertencia()};
+    return {resumen.Texto() + NoAnotado(hecho),
+            AvisosDe(resumen),
+            resumen.tablas_guardadas,
+            {},
+            {},
+            resumen.Advertencia()};
   }
 
   Resultado Importar(const fs::path& documento, const fs::path& carpeta,
                      const std::function<void()>& al_empezar,
                      const AlAvanzar& al_avanzar) override {
-    const auto hecho = ordenes::Importar(documento, carpeta, env_, {espera_, al_avanzar, al_empezar});
+    const auto hecho =
+        ordenes::Importar(documento, carpeta, env_, {espera_, al_avanzar, al_empezar});
     const outbound::Resumen& resumen = hecho.resultado;
-    return {resumen.Texto() + NoAnotado(hecho), AvisosDe(resumen), false, resumen.resultado, {},
-            {}};
+    return {
+        resumen.Texto() + NoAnotado(hecho), AvisosDe(resumen), false, resumen.resultado, {}, {}};
   }
 
   std::string Comprobar(const fs::path& documento, const fs::path& carpeta,
@@ -491,8 +497,8 @@ void Controlador::Deshacer() {
                               const std::function<void()>& al_empezar,
                               const AlAvanzar& al_avanzar) {
     if (al_empezar) al_empezar();
-    return Resultado{nucleo.Deshacer(carpeta, cual, al_avanzar).value_or(std::string()), 0,
-                     false, {}, {}, {}};
+    return Resultado{
+        nucleo.Deshacer(carpeta, cual, al_avanzar).value_or(std::string()), 0, false, {}, {}, {}};
   });
 }
 

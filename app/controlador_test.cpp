@@ -374,9 +374,8 @@ TEST_F(ControladorTest, AnUndoWaitsForAnotherRunAndSaysSo) {
   vista_.al_preguntar = [&] { ASSERT_TRUE(Env::Default().HoldLock(turno, true, otra).ok()); };
   c.Deshacer();
   vista_.Bombear([&] {
-    return std::any_of(vista_.avances.begin(), vista_.avances.end(), [](const std::string& a) {
-      return a.starts_with(tables::kEsperandoTurno);
-    });
+    return std::any_of(vista_.avances.begin(), vista_.avances.end(),
+                       [](const std::string& a) { return a.starts_with(tables::kEsperandoTurno); });
   });
   otra.reset();
   vista_.Bombear([&] { return !c.EnMarcha(); });

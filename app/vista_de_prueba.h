@@ -94,7 +94,7 @@ class VistaDePrueba : public Vista {
   bool respuesta_si = true;
 
   std::vector<std::string> llamadas;
-  std::vector<std::string> avances;  // the steps the progress showed, in order
+  std::vector<std::string> avances;    // the steps the progress showed, in order
   std::function<void()> al_preguntar;  // run as a question is asked, before it is answered
   std::vector<std::filesystem::path> propuestos, carpetas_del_dialogo;
   std::vector<Cierre> cierres;

@@ -425,7 +425,8 @@ class PosixEnv final : public Env {
   }
 
   Status HoldLock(const fs::path& file, bool exclusive, std::unique_ptr<File>& out) override {
-    const int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (exclusive ? O_RDWR | O_CREAT : O_RDONLY);
+    const int flags =
+        O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (exclusive ? O_RDWR | O_CREAT : O_RDONLY);
     auto held = std::make_unique<PosixFile>(-1);
     Descriptor fd(::open(file.c_str(), flags, 0666));
     if (!fd.valid()) return LastError();
@@ -440,9 +441,7 @@ class PosixEnv final : public Env {
     return Status::Ok();
   }
 
-  void Pause(std::chrono::milliseconds time) override {
-    std::this_thread::sleep_for(time);
-  }
+  void Pause(std::chrono::milliseconds time) override { std::this_thread::sleep_for(time); }
 
   std::optional<std::string> Variable(const char* name) override {
     const char* value = std::getenv(name);

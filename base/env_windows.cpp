@@ -542,9 +542,7 @@ class WindowsEnv final : public Env {
     return Status::Ok();
   }
 
-  void Pause(std::chrono::milliseconds time) override {
-    ::Sleep(static_cast<DWORD>(time.count()));
-  }
+  void Pause(std::chrono::milliseconds time) override { ::Sleep(static_cast<DWORD>(time.count())); }
 
   std::optional<std::string> Variable(const char* name) override {
     const std::wstring wide = VariableW(WideFromUtf8(name));

@@ -63,7 +63,8 @@ std::string Usage() {
          "  --resumen-json ARCHIVO  escribe además el resumen de la orden en ARCHIVO, en JSON\n"
          "  --espera SEGUNDOS       cuánto esperar si otra ejecución de Puentia está usando la\n"
          "                          carpeta de trabajo (por defecto, " +
-         std::to_string(puentia::tables::kEsperaPorDefecto.count()) + "); después, termina con 1\n"
+         std::to_string(puentia::tables::kEsperaPorDefecto.count()) +
+         "); después, termina con 1\n"
          "  --help, /?              muestra esta ayuda\n"
          "  --version               muestra la versión\n";
 }
@@ -127,8 +128,9 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
           std::from_chars(segundos.data(), segundos.data() + segundos.size(), n);
       if (segundos.empty() || error != std::errc() || fin != segundos.data() + segundos.size() ||
           n > 86400) {
-        MalUso("Tras --espera van los segundos que esperar a otra ejecución de Puentia, de 0 a "
-               "86400.");
+        MalUso(
+            "Tras --espera van los segundos que esperar a otra ejecución de Puentia, de 0 a "
+            "86400.");
         return std::nullopt;
       }
       ++i;
@@ -356,8 +358,9 @@ int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta, std::
     if (hecho.resultado.empty()) {
       texto = std::string(puentia::tables::kNadaQueDeshacer) + "\n";
     } else {
-      texto = "Juegos de tablas guardados (1 es el más reciente; \"puentia-cli deshacer "
-              "--conjunto N\" devuelve el juego N):\n";
+      texto =
+          "Juegos de tablas guardados (1 es el más reciente; \"puentia-cli deshacer "
+          "--conjunto N\" devuelve el juego N):\n";
       for (const auto& conjunto : hecho.resultado) texto += "  " + conjunto.Linea() + "\n";
     }
     Salida(texto + Ajenas(hecho));

@@ -143,14 +143,14 @@ tables::Anotacion Anotacion(const std::filesystem::path& documento, const Resume
 inline constexpr std::string_view kProcesoFinalizado = "Proceso finalizado";
 
 // The inbound command, on a working folder `carpeta` put in order by a run that has its turn at it
-// (ordenes/ordenes.h, the door every front end goes through): reads the lists of the exchange document `documento` (in
-// one pass, without a tree of the whole document), refuses it unless its root is SERVICIO, and
-// runs the six steps in order into a staging folder of `carpeta`, committed only when all have
-// succeeded; the tables it replaces become the newest kept set as part of the commit. On any
-// failure it throws puentia::Error and the working folder's tables are left byte-identical.
-// `al_avanzar`, when given, is told "Leyendo el documento…" while the document is read, then each
-// step as it begins, as one of the six ("materias", "profesores", "aulas", "cursos y grupos",
-// "asignaciones", "intervalos"). Every access to the working folder goes through `env`.
+// (ordenes/ordenes.h, the door every front end goes through): reads the lists of the exchange
+// document `documento` (in one pass, without a tree of the whole document), refuses it unless its
+// root is SERVICIO, and runs the six steps in order into a staging folder of `carpeta`, committed
+// only when all have succeeded; the tables it replaces become the newest kept set as part of the
+// commit. On any failure it throws puentia::Error and the working folder's tables are left
+// byte-identical. `al_avanzar`, when given, is told "Leyendo el documento…" while the document is
+// read, then each step as it begins, as one of the six ("materias", "profesores", "aulas", "cursos
+// y grupos", "asignaciones", "intervalos"). Every access to the working folder goes through `env`.
 // `al_empezar`, when given, is called once the document has been read, before any table is
 // touched: the window shows the run under way only then.
 Resumen Exportar(const std::filesystem::path& documento, const std::filesystem::path& carpeta,

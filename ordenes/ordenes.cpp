@@ -35,8 +35,8 @@ std::optional<std::string> Ajenas(const fs::path& carpeta, Env& env) {
   return tables::ForeignEntriesLine(ajenas);
 }
 
-// Runs `orden` with the folder's turn for `uso`, noting in the log what `anotacion` makes of its
-// outcome, or the failure it throws (then thrown on). The line is written before the turn ends.
+// Runs `orden`, which has its turn, noting in the log what `anotacion` makes of its outcome, or
+// the failure it throws (then thrown on). The line is written before the turn ends.
 template <typename T, typename Orden, typename DeAnotacion>
 Hecho<T> Anotada(std::string_view nombre, const fs::path& documento, const fs::path& carpeta,
                  Env& env, Orden&& orden, DeAnotacion&& anotacion) {
@@ -46,14 +46,25 @@ Hecho<T> Anotada(std::string_view nombre, const fs::path& documento, const fs::p
       hecho.no_anotado = tables::NoAnotado(carpeta);
     }
     return hecho;
-  } catch (const Error& e) {
-    if (!tables::Anotar(carpeta, {std::string(nombre), documento, false, {}, e.what()}, env)) {
-      throw Error(e.kind(), std::string(e.what()) + "\n" + tables::NoAnotado(carpeta));
+  } catch (const std::exception& e) {
+    const bool anotado =
+        tables::Anotar(carpeta, {std::string(nombre), documento, false, {}, e.what()}, env);
+    const auto* error = dynamic_cast<const Error*>(&e);
+    if (!anotado && error != nullptr) {
+      throw Error(error->kind(), std::string(e.what()) + "\n" + tables::NoAnotado(carpeta));
     }
     throw;
-  } catch (const std::exception& e) {
-    tables::Anotar(carpeta, {std::string(nombre), documento, false, {}, e.what()}, env);
-    throw;
+  }
+}
+
+// A reader's run: `leer` once more, in turn, when it read in a folder no run had changed while a
+// run that changes it began (Turno::Interrumpido).
+template <typename Leer>
+auto Leyendo(Turno& turno, Leer&& leer) {
+  for (;;) {
+    auto leido = leer();
+    if (!turno.Interrumpido()) return leido;
+    turno.Cambiar(Uso::kLeer);
   }
 }
 
@@ -92,16 +103,12 @@ Hecho<outbound::Resumen> Importar(const fs::path& documento, const fs::path& car
   return Anotada<outbound::Resumen>(
       "importar", documento, carpeta, env,
       [&] {
-        for (;;) {
+        return Leyendo(turno, [&] {
           PonerEnOrdenParaLeer(carpeta, env, turno);
           ExigirDocumento(env, documento);
           Empezar(opciones);
-          outbound::Resumen resumen =
-              outbound::Importar(documento, carpeta, env, opciones.al_avanzar);
-          // Read in a folder no run had changed, while one began to: read again, in turn.
-          if (!turno.Interrumpido()) return resumen;
-          turno.Cambiar(Uso::kLeer);
-        }
+          return outbound::Importar(documento, carpeta, env, opciones.al_avanzar);
+        });
       },
       [&](const outbound::Resumen& resumen) { return outbound::Anotacion(documento, resumen); });
 }
@@ -133,26 +140,22 @@ Hecho<std::optional<tables::Deshecho>> Deshacer(const fs::path& carpeta, Env& en
 inbound::Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& env,
                                 const Opciones& opciones) {
   Turno turno = TomarTurno(carpeta, env, Uso::kLeer, opciones);
-  for (;;) {
+  return Leyendo(turno, [&] {
     ExigirDocumento(env, documento);
     Empezar(opciones);
-    inbound::Comprobacion comprobacion =
-        inbound::Comprobar(documento, carpeta, env, opciones.al_avanzar);
-    if (!turno.Interrumpido()) return comprobacion;
-    turno.Cambiar(Uso::kLeer);
-  }
+    return inbound::Comprobar(documento, carpeta, env, opciones.al_avanzar);
+  });
 }
 
 Hecho<std::vector<tables::Conjunto>> Guardados(const fs::path& carpeta, Env& env,
-                                        const Opciones& opciones) {
+                                               const Opciones& opciones) {
   Turno turno = TomarTurno(carpeta, env, Uso::kLeer, opciones);
-  for (;;) {
+  auto conjuntos = Leyendo(turno, [&] {
     PonerEnOrdenParaLeer(carpeta, env, turno);
     Empezar(opciones);
-    std::vector<tables::Conjunto> conjuntos = tables::ConjuntosGuardados(carpeta, env);
-    if (!turno.Interrumpido()) return {std::move(conjuntos), std::nullopt, Ajenas(carpeta, env)};
-    turno.Cambiar(Uso::kLeer);
-  }
+    return tables::ConjuntosGuardados(carpeta, env);
+  });
+  return {std::move(conjuntos), std::nullopt, Ajenas(carpeta, env)};
 }
 
 }  // namespace puentia::ordenes

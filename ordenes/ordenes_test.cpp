@@ -177,7 +177,8 @@ TEST_F(OrdenesTest, EntriesUnderOurNamesThatAreNotOurFoldersAreLeftAloneAndNamed
   EXPECT_EQ(Guardados(trabajo_, env_).resultado.size(), tables::kConjuntosGuardados);
   EXPECT_EQ(testing::ReadBytes(trabajo_ / ".puentia-anterior-000009"), "un archivo");
 #ifndef _WIN32
-  EXPECT_EQ(testing::Snapshot(fuera), (std::map<std::string, std::string>{{"DESCRIPCION", "de otro"}}));
+  EXPECT_EQ(testing::Snapshot(fuera),
+            (std::map<std::string, std::string>{{"DESCRIPCION", "de otro"}}));
   EXPECT_TRUE(fs::is_symlink(trabajo_ / ".puentia-anterior-000000"));
   EXPECT_TRUE(fs::is_symlink(trabajo_ / ".puentia-XyZ123"));
 #endif
@@ -201,8 +202,7 @@ TEST_F(OrdenesTest, ALinkInThePlaceOfATableIsNeverFollowed) {
   fs::rename(trabajo_ / "PROFT.DBF", fuera);
   fs::create_symlink(fuera, trabajo_ / "PROFT.DBF");
   const std::string antes = testing::ReadBytes(fuera);
-  EXPECT_EQ(testing::KindOf([&] { Exportar(documento_, trabajo_, env_); }),
-            ErrorKind::Incoherente);
+  EXPECT_EQ(testing::KindOf([&] { Exportar(documento_, trabajo_, env_); }), ErrorKind::Incoherente);
   EXPECT_EQ(testing::ReadBytes(fuera), antes);
   EXPECT_TRUE(fs::is_symlink(trabajo_ / "PROFT.DBF"));
 }

@@ -743,8 +743,7 @@ TEST_F(ImportarTest, ADocumentOfAnotherSchoolOrAResultIsRefused) {
     const fs::path su_resultado = documento_.parent_path() / "ResultadoQuimbarotro.xml";
     fs::remove(su_resultado);
     WriteBytes(otro, c.documento);
-    const std::string mensaje =
-        ErrorOf([&] { Importar(otro, carpeta_, puentia::Env::Default()); });
+    const std::string mensaje = ErrorOf([&] { Importar(otro, carpeta_, puentia::Env::Default()); });
     if (c.error == nullptr) {
       EXPECT_EQ(mensaje, "(sin error)");
       EXPECT_TRUE(fs::exists(su_resultado));

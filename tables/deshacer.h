@@ -52,8 +52,8 @@ struct Conjunto {
 };
 
 // The kept sets of `carpeta`, newest first; the folder must have been put in order
-// (RecoverWorkingFolder) by a run that has its turn at it (tables/turno.h). A set whose description is damaged is listed as damaged, in its place.
-// Throws when the folder cannot be read.
+// (RecoverWorkingFolder) by a run that has its turn at it (tables/turno.h). A set whose description
+// is damaged is listed as damaged, in its place. Throws when the folder cannot be read.
 std::vector<Conjunto> ConjuntosGuardados(const std::filesystem::path& carpeta, Env& env);
 
 // What the batch command adds to an inbound run's summary, as its last line, when
@@ -84,10 +84,10 @@ inline constexpr std::string_view kNadaQueDeshacer =
 // inbound run (a table held by another program refuses it, and nothing changes), removes the
 // tables that run created where there were none, and takes that set away as part of the same
 // step; the tables it replaces become the newest kept set, so that the undo can be undone in
-// turn. The folder must have been put in order, as for ConjuntosGuardados. Nothing when there is no kept
-// set at all; a number beyond them throws (NoExiste). A damaged set, or one whose tables are not
-// the bytes its description noted (size and checksum), is refused (Danada), and nothing changes:
-// an undo never steps over it to an older set. SOLUC is never touched.
+// turn. The folder must have been put in order, as for ConjuntosGuardados. Nothing when there is no
+// kept set at all; a number beyond them throws (NoExiste). A damaged set, or one whose tables are
+// not the bytes its description noted (size and checksum), is refused (Danada), and nothing
+// changes: an undo never steps over it to an older set. SOLUC is never touched.
 std::optional<Deshecho> Deshacer(const std::filesystem::path& carpeta, Env& env,
                                  std::size_t numero = 1);
 

@@ -249,8 +249,8 @@ TEST_F(StagingTest, ARunWhoseCommitCannotReachTheDiskSaysSo) {
       Staging staging(folder_.path(), env);
       StageThree(staging);
       env.FailNth(Call::kFlushFolder, calls.at(Call::kFlushFolder));
-      env.ThenFailNth(c.then, (c.then == Call::kFlushFolder ? calls.at(Call::kFlushFolder) : 0) +
-                                  c.n);
+      env.ThenFailNth(c.then,
+                      (c.then == Call::kFlushFolder ? calls.at(Call::kFlushFolder) : 0) + c.n);
       message = ErrorOf([&] { staging.Commit(); });
     }
     EXPECT_NE(message.find("Las tablas nuevas ya están en la carpeta de trabajo"),
@@ -287,8 +287,8 @@ TEST_F(StagingTest, ARunHeldAtEachStepOfItsCommit) {
                                              "mover", "asegurar", "quitar-diario", "confirmar"}));
   EXPECT_EQ(replacing, (std::vector<std::string>{"mover", "asegurar", "quitar-diario"}));
 #ifndef _WIN32
-  EXPECT_EQ(old_in_place, (std::vector<std::string>{"comprobar", "guardar-tablas",
-                                                    "escribir-diario", "mover"}));
+  EXPECT_EQ(old_in_place,
+            (std::vector<std::string>{"comprobar", "guardar-tablas", "escribir-diario", "mover"}));
 #endif
   EXPECT_TRUE(AllNew(folder_.path()));
 }

@@ -127,8 +127,8 @@ std::vector<std::string> Restos(const fs::path& carpeta) {
   std::vector<std::string> restos;
   for (const fs::directory_entry& entrada : fs::directory_iterator(carpeta)) {
     const std::string nombre = entrada.path().filename().string();
-    if (nombre.starts_with(".") && !EsConjuntoGuardado(nombre) && nombre != tables::kArchivoOrigen &&
-        nombre != tables::kArchivoTurno) {
+    if (nombre.starts_with(".") && !EsConjuntoGuardado(nombre) &&
+        nombre != tables::kArchivoOrigen && nombre != tables::kArchivoTurno) {
       restos.push_back(nombre);
     }
   }
@@ -356,7 +356,8 @@ TEST_F(Fallos, TableHeldByAnotherProcess) {
           documentos);
     }
   }
-  EXPECT_TRUE(EnOtroProceso([] {}, [&] { ordenes::Deshacer(trabajo_, puentia::Env::Default(), 1); }).correcto);
+  EXPECT_TRUE(EnOtroProceso([] {}, [&] { ordenes::Deshacer(trabajo_, puentia::Env::Default(), 1); })
+                  .correcto);
   EXPECT_TRUE(EnOtroProceso([] {}, [&] { Importar(); }).correcto);  // free again
 }
 
@@ -460,7 +461,8 @@ TEST_F(Fallos, AKilledRunIsPutRightByWhateverCommandComesNext) {
   } siguientes[] = {
       {"exportar de un documento rechazado", [&] { ordenes::Exportar(otro, trabajo_, env); }},
       {"importar", [&] { ordenes::Importar(documento_, trabajo_, env); }},
-      {"deshacer", [&] { EXPECT_FALSE(ordenes::Deshacer(trabajo_, env, 1).resultado.has_value()); }},
+      {"deshacer",
+       [&] { EXPECT_FALSE(ordenes::Deshacer(trabajo_, env, 1).resultado.has_value()); }},
   };
   for (const auto& siguiente : siguientes) {
     SCOPED_TRACE(siguiente.nombre);
