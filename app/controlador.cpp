@@ -134,6 +134,12 @@ std::string DondeSigue(const Resultado& resultado, std::string_view orden,
          ".\n";
 }
 
+// What an export of `documento` changes in `carpeta`, in one line.
+std::string QueCambiaExportar(const fs::path& documento, const fs::path& carpeta) {
+  return "Se rehacen las siete tablas de " + PathText(carpeta) + " con " +
+         PathText(documento.filename()) + "; las de ahora se guardan para poder deshacerlo.";
+}
+
 bool EsCarpeta(const fs::path& carpeta) {
   EntryType tipo = EntryType::kMissing;
   return !carpeta.empty() && Env::Default().TypeOf(carpeta, Links::kFollow, tipo).ok() &&
@@ -252,11 +258,38 @@ Controlador::~Controlador() {
 }
 
 void Controlador::Empezar() {
-  Nota();
+  vista_.Enfocar(Orden::Exportar);
+  Refrescar();
 }
 
-void Controlador::Nota() {
-  vista_.MostrarNota(EsCarpeta(carpeta_) ? std::string() : std::string(kSinCarpeta));
+void Controlador::Refrescar() {
+  const bool existe = EsCarpeta(carpeta_);
+  std::string nota = existe ? std::string() : std::string(kSinCarpeta);
+  std::string linea =
+      "Carpeta de trabajo:\n" + PathText(carpeta_) + (existe ? "" : " (no existe)");
+  if (existe) {
+    std::optional<tables::Origen> origen;
+    std::optional<std::int64_t> desde;
+    // A note being replaced by another run's commit reads as none for a moment: it is read again
+    // a few seconds later.
+    if (tables::ReadOrigen(Env::Default(), carpeta_ / std::string(tables::kArchivoOrigen), origen,
+                           desde)
+            .ok() &&
+        origen) {
+      linea += "\nTablas de " + PathText(PathOfName(origen->documento).filename()) +
+               ", exportado el " + origen->fecha;
+    } else {
+      linea += "\nTablas: ninguna exportación anotada en esta carpeta";
+    }
+  }
+  if (nota != nota_) {
+    nota_ = std::move(nota);
+    vista_.MostrarNota(nota_);
+  }
+  if (linea != linea_carpeta_) {
+    linea_carpeta_ = std::move(linea);
+    vista_.MostrarCarpeta(linea_carpeta_);
+  }
 }
 
 fs::path Controlador::Registro() const {
@@ -264,9 +297,7 @@ fs::path Controlador::Registro() const {
 }
 
 fs::path Controlador::CarpetaDelResultado() const {
-  if (!resultado_.empty()) return resultado_.parent_path();
-  if (!ArchivoActual.empty()) return ArchivoActual.parent_path();
-  return carpeta_;
+  return resultado_.empty() ? carpeta_ : resultado_.parent_path();
 }
 
 fs::path Controlador::CarpetaDelDialogo() const {
@@ -302,16 +333,47 @@ void Controlador::Pulsar(Orden orden) {
   auto elegido = vista_.PedirArchivo(ArchivoActual, CarpetaDelDialogo());
   // Cancelled: nothing starts, whatever was chosen before.
   if (!elegido) return;
-  Abrir(orden, *elegido);
+  if (!tables::DocumentExists(Env::Default(), *elegido)) {
+    Mostrar({std::string(tables::kNoExisteArchivo), false, {}});
+    return;
+  }
+  if (Confirmar(orden, *elegido, false)) Abrir(orden, *elegido);
+}
+
+void Controlador::Soltar(Orden orden, const fs::path& documento) {
+  if (EnMarcha()) return;
+  if (!tables::DocumentExists(Env::Default(), documento)) {
+    Mostrar({std::string(tables::kNoExisteArchivo), false, {}});
+    return;
+  }
+  if (Confirmar(orden, documento, true)) Abrir(orden, documento);
+}
+
+bool Controlador::Confirmar(Orden orden, const fs::path& documento, bool soltado) {
+  if (orden == Orden::Exportar) {
+    return !soltado ||
+           vista_.Preguntar("¿Desea exportar " + PathText(documento.filename()) + " a Vexlora?\n" +
+                            QueCambiaExportar(documento, carpeta_));
+  }
+  const fs::path resultado = outbound::RutaResultado(documento);
+  EntryType tipo = EntryType::kMissing;
+  if (Env::Default().TypeOf(resultado, Links::kKeep, tipo).ok() && tipo != EntryType::kMissing) {
+    return vista_.Preguntar("Ya existe el documento de resultado " + PathText(resultado) +
+                            ".\n¿Desea sustituirlo por el horario que hay ahora en SOLUC?");
+  }
+  return !soltado || vista_.Preguntar("¿Desea importar el horario de Vexlora para " +
+                                      PathText(documento.filename()) + "?\nSe escribe " +
+                                      PathText(resultado) + ".");
 }
 
 void Controlador::Abrir(Orden orden, const fs::path& documento) {
   if (EnMarcha()) return;
-  ArchivoActual = documento;
-  if (!tables::DocumentExists(Env::Default(), ArchivoActual)) {
-    vista_.Informar({std::string(tables::kNoExisteArchivo), false, {}});
+  // A name that does not exist is never remembered: the next dialog proposes the last one found.
+  if (!tables::DocumentExists(Env::Default(), documento)) {
+    Mostrar({std::string(tables::kNoExisteArchivo), false, {}});
     return;
   }
+  ArchivoActual = documento;
   preferencias_.Guardar(kPreferenciaDocumentos, ArchivoActual.parent_path());
   Nucleo& nucleo = *nucleo_;
   Lanzar(orden == Orden::Exportar ? Tarea::Exportar : Tarea::Importar,
@@ -365,13 +427,15 @@ void Controlador::Lanzar(Tarea tarea, Trabajo trabajo) {
 
 Cierre Controlador::CierreDe(Orden orden, const Resultado& resultado, const fs::path& registro) {
   Cierre cierre;
+  // The outcome in the first line: done, or done with something to look at.
   cierre.texto = orden == Orden::Exportar ? std::string(inbound::kProcesoFinalizado)
                                           : std::string(outbound::kProcesoTerminado);
-  if (!resultado.advertencia.empty()) cierre.texto += "\n" + resultado.advertencia;
   if (resultado.avisos > 0) {
     cierre.aviso = true;
-    cierre.texto += "\nHay " + Counted(resultado.avisos, "aviso", "avisos") + ": vea los detalles";
+    cierre.texto += ", con " + Counted(resultado.avisos, "aviso", "avisos") +
+                    " que revisar: vea los detalles.";
   }
+  if (!resultado.advertencia.empty()) cierre.texto += "\n" + resultado.advertencia;
   cierre.detalles = resultado.resumen;
   // A box cannot show, nor anyone read, a summary of megabytes: its head, and where the rest is.
   CortarCola(cierre.detalles,
@@ -394,34 +458,49 @@ void Controlador::Terminar() {
   // Back on the button that started the run, so that Enter after the closing message opens the
   // dialog again, and never falls on Salir.
   vista_.Enfocar(OrdenEnMarcha());
-  if (resultado_en_marcha_ && !resultado_en_marcha_->resultado.empty()) {
+  // What the last run wrote: a result document, or (an export, an undo) the tables.
+  if (resultado_en_marcha_ && tarea_ != Tarea::Comprobar) {
     resultado_ = resultado_en_marcha_->resultado;
   }
   // The outcome is shown also when the window closes afterwards: a failure must not go unseen.
+  Refrescar();
   bool ofrecer_exportar = false;
   if (error_) {
-    vista_.MostrarError(*error_);
+    // The outcome first: what could not be done, then why.
+    static constexpr std::string_view kNoTerminada[] = {
+        "No se ha podido terminar la exportación.", "No se ha podido terminar la importación.",
+        "No se ha podido terminar la comprobación.",
+        "No se ha podido volver a las tablas guardadas."};
+    vista_.MostrarError(std::string(kNoTerminada[static_cast<int>(tarea_)]) + "\n" + *error_);
   } else if (resultado_en_marcha_) {
     Resultado& hecho = *resultado_en_marcha_;
+    Cierre cierre;
     switch (tarea_) {
       case Tarea::Exportar:
       case Tarea::Importar:
-        vista_.Informar(CierreDe(OrdenEnMarcha(), hecho, Registro()));
+        cierre = CierreDe(OrdenEnMarcha(), hecho, Registro());
         break;
       case Tarea::Comprobar:
         CortarCola(hecho.resumen, DondeSigue(hecho, "comprobar", Registro()));
-        vista_.Informar({"Comprobación de " + PathText(ArchivoActual) +
-                             ": no se ha cambiado nada en la carpeta de trabajo.",
-                         false, std::move(hecho.resumen)});
+        cierre = {"Comprobación de " + PathText(ArchivoActual) +
+                      ": no se ha cambiado nada en la carpeta de trabajo.",
+                  false, std::move(hecho.resumen)};
         ofrecer_exportar = true;
         break;
       case Tarea::Deshacer:
         // An undo that found nothing to put back says so; it has no summary.
-        vista_.Informar(hecho.resumen.empty()
-                            ? Cierre{std::string(kNadaGuardado), false, {}}
-                            : Cierre{std::string(kDeshecha), false, std::move(hecho.resumen)});
+        cierre = hecho.resumen.empty()
+                     ? Cierre{std::string(kNadaGuardado), false, {}}
+                     : Cierre{std::string(kDeshecha), false, std::move(hecho.resumen)};
         break;
     }
+    // What a run changed can be looked at at once: the tables, or the result document.
+    if (tarea_ != Tarea::Comprobar && !(tarea_ == Tarea::Deshacer && hecho.resumen.empty())) {
+      cierre.abrir = tarea_ == Tarea::Importar ? std::string(kAbrirCarpetaDelResultado)
+                                               : std::string(kAbrirCarpetaDeTrabajo);
+      cierre.carpeta = CarpetaDelResultado();
+    }
+    Mostrar(cierre);
   }
   resultado_en_marcha_.reset();
   error_.reset();
@@ -429,9 +508,26 @@ void Controlador::Terminar() {
     vista_.Cerrar();
     return;
   }
-  if (ofrecer_exportar && vista_.Preguntar(std::string(kExportarAhora))) {
+  if (ofrecer_exportar && vista_.Preguntar(std::string(kExportarAhora) + "\n" +
+                                           QueCambiaExportar(ArchivoActual, carpeta_))) {
     Abrir(Orden::Exportar, ArchivoActual);
   }
+}
+
+void Controlador::Mostrar(const Cierre& cierre) {
+  if (vista_.Informar(cierre) && !cierre.carpeta.empty()) Abrir(cierre.carpeta);
+}
+
+void Controlador::Abrir(const fs::path& carpeta) {
+  if (vista_.AbrirCarpeta(carpeta)) return;
+  Cierre donde{std::string(kNoSeAbreLaCarpeta), false, PathText(carpeta)};
+  donde.desplegada = true;
+  vista_.Informar(donde);
+}
+
+void Controlador::AbrirCarpetaDelResultado() {
+  if (EnMarcha()) return;
+  Abrir(CarpetaDelResultado());
 }
 
 bool Controlador::PedirCierre() {
@@ -453,11 +549,11 @@ void Controlador::Comprobar() {
   if (EnMarcha()) return;
   auto elegido = vista_.PedirArchivo(ArchivoActual, CarpetaDelDialogo());
   if (!elegido) return;
-  ArchivoActual = *elegido;
-  if (!tables::DocumentExists(Env::Default(), ArchivoActual)) {
-    vista_.Informar({std::string(tables::kNoExisteArchivo), false, {}});
+  if (!tables::DocumentExists(Env::Default(), *elegido)) {
+    Mostrar({std::string(tables::kNoExisteArchivo), false, {}});
     return;
   }
+  ArchivoActual = *elegido;
   // Off the window's thread, as a command: a large document takes a while to read.
   Nucleo& nucleo = *nucleo_;
   Lanzar(Tarea::Comprobar,
@@ -479,7 +575,7 @@ void Controlador::Deshacer() {
     return;
   }
   if (guardados.empty()) {
-    vista_.Informar({std::string(kNadaGuardado), false, {}});
+    Mostrar({std::string(kNadaGuardado), false, {}});
     return;
   }
   std::size_t cual = 0;
@@ -489,7 +585,8 @@ void Controlador::Deshacer() {
     cual = *elegido;
   }
   if (!vista_.Preguntar("¿Desea volver a las tablas guardadas?\n" + guardados[cual] +
-                        "\nLas tablas de ahora se sustituyen por ellas.")) {
+                        "\nLas tablas de ahora en " + PathText(carpeta_) +
+                        " se sustituyen por ellas y se guardan como juego 1.")) {
     return;
   }
   Nucleo& nucleo = *nucleo_;
@@ -511,7 +608,7 @@ void Controlador::VerRegistro() {
   EntryType tipo = EntryType::kMissing;
   Status estado = Env::Default().TypeOf(registro, Links::kKeep, tipo);
   if (estado.ok() && tipo == EntryType::kMissing) {
-    vista_.Informar(
+    Mostrar(
         {"Todavía no hay registro en esta carpeta de trabajo: cada orden que cambie "
          "sus tablas quedará anotada en " +
              PathText(registro) + ".",
@@ -535,7 +632,7 @@ void Controlador::VerRegistro() {
       "Registro de la carpeta de trabajo, la última orden al final: " + PathText(registro), false,
       std::move(texto)};
   cierre.desplegada = true;
-  vista_.Informar(cierre);
+  Mostrar(cierre);
 }
 
 bool Controlador::Hacer(disposicion::Accion accion) {
@@ -554,6 +651,9 @@ bool Controlador::Hacer(disposicion::Accion accion) {
     case Accion::Registro:
       VerRegistro();
       return true;
+    case Accion::Resultado:
+      AbrirCarpetaDelResultado();
+      return true;
     default:
       return false;
   }
@@ -564,8 +664,9 @@ void Controlador::ElegirCarpeta() {
   const auto elegida = vista_.PedirCarpeta(carpeta_, CarpetasDeWine());
   if (!elegida) return;
   carpeta_ = *elegida;
+  resultado_.clear();
   preferencias_.Guardar(kPreferenciaCarpeta, carpeta_);
-  Nota();
+  Refrescar();
 }
 
 }  // namespace puentia::ventana

@@ -36,6 +36,10 @@ struct Cierre {
   bool aviso = false;    // shown with the warning icon
   std::string detalles;  // the summary, cut when too long (its last line says where the whole is)
   bool desplegada = false;  // the details shown at once (a text to read, not a summary to consult)
+  // A second button, captioned `abrir`, that opens `carpeta` (the working folder after an export,
+  // the result's after an import); none when `abrir` is empty. "Aceptar" stays the default.
+  std::string abrir = {};
+  std::filesystem::path carpeta = {};
 };
 
 // What a command's core call gave the window.
@@ -102,19 +106,29 @@ class Vista {
   // nothing when cancelled.
   virtual std::optional<std::size_t> Elegir(const std::string& texto,
                                             const std::vector<std::string>& opciones) = 0;
-  // The closing message of a command, or any other message with details.
-  virtual void Informar(const Cierre& cierre) = 0;
+  // The closing message of a command, or any other message with details, within the screen it is
+  // on whatever its size, its details scrolling inside it; announced to a screen reader. True when
+  // the box was left through its button that opens `cierre.carpeta`.
+  virtual bool Informar(const Cierre& cierre) = 0;
   virtual void MostrarError(const std::string& texto) = 0;
-  // A question with "Sí" and "No": true for "Sí".
+  // A question with "Sí" and "No", "No" the default: Enter, Space on the first focus and Escape
+  // all answer "No". True for "Sí".
   virtual bool Preguntar(const std::string& texto) = 0;
 
-  // Busy: both command buttons disabled, the step and the bar shown; or all back to idle.
+  // Busy: both command buttons disabled, the step and the bar shown, the focus on the bar (never
+  // on the close button); or all back to idle.
   virtual void Ocupada(bool ocupada) = 0;
   // The command has started working: the hourglass over the window.
   virtual void Reloj() = 0;
   virtual void MostrarAvance(const std::string& paso, std::size_t hechos, std::size_t total) = 0;
-  // The note in the bottom panel while the window is idle (empty: none).
+  // The note in the bottom panel while the window is idle (empty: none), announced to a screen
+  // reader when it appears or changes.
   virtual void MostrarNota(const std::string& nota) = 0;
+  // The working folder and the tables in it, three lines ("Carpeta de trabajo:", the folder, where
+  // its tables come from), shown in the bottom panel at all times.
+  virtual void MostrarCarpeta(const std::string& texto) = 0;
+  // Opens `carpeta` in the system's file manager: false when nothing could open it.
+  virtual bool AbrirCarpeta(const std::filesystem::path& carpeta) = 0;
   // The focus on the button of `orden`, also when the window is not the active one: it has it
   // once the window is active again.
   virtual void Enfocar(Orden orden) = 0;
@@ -155,6 +169,10 @@ inline constexpr std::string_view kSinCarpeta =
     "No existe la carpeta de trabajo: elija una en el menú de la ventana (\"Carpeta de "
     "trabajo…\").";
 inline constexpr std::string_view kExportarAhora = "¿Desea exportar ahora este documento?";
+inline constexpr std::string_view kAbrirCarpetaDeTrabajo = "Abrir la carpeta de trabajo";
+inline constexpr std::string_view kAbrirCarpetaDelResultado = "Abrir la carpeta del resultado";
+inline constexpr std::string_view kNoSeAbreLaCarpeta =
+    "No hay ningún programa que abra la carpeta. Está en (puede copiarlo de aquí):";
 inline constexpr std::string_view kNadaGuardado =
     "No hay nada que deshacer: no se ha guardado ningún juego de tablas anterior en esta carpeta "
     "de trabajo.";
@@ -182,14 +200,22 @@ class Controlador {
   // Waits for a command that still works: its thread uses the controller.
   ~Controlador();
 
-  // Once the window is shown: the note on a missing working folder, in the bottom panel.
+  // Once the window is shown: the focus on the export button, the working folder and the note on
+  // a missing one, in the bottom panel.
   void Empezar();
+  // The working folder's line and note made current again (the folder may have been made or
+  // removed meanwhile): the window calls it when it is activated and every few seconds. Cheap; the
+  // view hears only what changed.
+  void Refrescar();
 
   // A command button: the file dialog, then the command on the document confirmed. A cancelled
   // dialog starts nothing.
   void Pulsar(Orden orden);
-  // The command on `documento` without a dialog (a file dropped on a panel, or given at start).
+  // The command on `documento` without a dialog or a question.
   void Abrir(Orden orden, const std::filesystem::path& documento);
+  // A file dropped on a command's panel: the command on it once the person has said yes to what
+  // it changes.
+  void Soltar(Orden orden, const std::filesystem::path& documento);
   // Makes `documento` the one the dialog proposes next (given at start).
   void Proponer(const std::filesystem::path& documento);
 
@@ -202,8 +228,10 @@ class Controlador {
   void ElegirCarpeta();
   // The menu: the working folder's run log, its newest lines last.
   void VerRegistro();
-  // Runs a menu action that is the controller's (check, undo, working folder, the log) and says
-  // true; false for those only the view can carry out (open the result's folder, help, about).
+  // The menu: opens CarpetaDelResultado(); where nothing opens it, a box says where it is.
+  void AbrirCarpetaDelResultado();
+  // Runs a menu action that is the controller's (check, undo, working folder, the log, the
+  // result's folder) and says true; false for those only the view can carry out (help, about).
   // While a command runs, only help and about go through to the view.
   bool Hacer(disposicion::Accion accion);
 
@@ -216,7 +244,8 @@ class Controlador {
   // The exchange document used last (empty until one is chosen).
   const std::filesystem::path& Archivo() const { return ArchivoActual; }
   const std::filesystem::path& Carpeta() const { return carpeta_; }
-  // The working folder's run log, and the folder of the last result (or of the last document).
+  // The working folder's run log, and the folder of what the last run wrote: the result's after an
+  // import, else the working folder.
   std::filesystem::path Registro() const;
   std::filesystem::path CarpetaDelResultado() const;
   // Where the file dialog starts when no document is proposed: the dialog's folder when it
@@ -243,7 +272,12 @@ class Controlador {
     return tarea_ == Tarea::Importar ? Orden::Importar : Orden::Exportar;
   }
   void Terminar();
-  void Nota();
+  // `cierre` shown; its folder opened when the person asks.
+  void Mostrar(const Cierre& cierre);
+  void Abrir(const std::filesystem::path& carpeta);
+  // Whether to run `orden` on `documento`, which exists: asks what needs asking (an existing result
+  // replaced; with `soltado`, the command itself), each question defaulting to No.
+  bool Confirmar(Orden orden, const std::filesystem::path& documento, bool soltado);
 
   Vista& vista_;
   std::filesystem::path carpeta_;
@@ -251,8 +285,9 @@ class Controlador {
   std::unique_ptr<Nucleo> nucleo_;
   Preferencias preferencias_;
 
-  std::filesystem::path ArchivoActual;
-  std::filesystem::path resultado_;  // of the last outbound run
+  std::filesystem::path ArchivoActual;  // only ever a document found to exist
+  std::filesystem::path resultado_;      // of the last run, when it was an outbound one
+  std::string nota_, linea_carpeta_;     // what the view shows now
 
   // The command under way. Its thread writes the outcome; the window's thread reads it once the
   // thread has said it ends.

@@ -175,7 +175,9 @@ TEST_F(ControladorTest, ClosingDuringARunShowsItsOutcomeBeforeTheWindowGoes) {
     vista.Bombear([&] { return !c.EnMarcha() && !vista.llamadas.empty(); });
     EXPECT_EQ(vista.llamadas, caso.tras_soltar);
     if (caso.falla) {
-      EXPECT_EQ(vista.errores, std::vector<std::string>{"La tabla PROFT está en uso."});
+      // The outcome first, then why.
+      EXPECT_EQ(vista.errores, std::vector<std::string>{"No se ha podido terminar la exportación."
+                                                        "\nLa tabla PROFT está en uso."});
     }
   }
 }
@@ -205,13 +207,13 @@ TEST(CierreDe, SaysWhatMattersFirst) {
       {"import with problems",
        Orden::Importar,
        {"Documento de resultado:\n", 3, false, {}, {}},
-       "Proceso Terminado\nHay 3 avisos: vea los detalles",
+       "Proceso Terminado, con 3 avisos que revisar: vea los detalles.",
        true,
        false},
       {"one problem",
        Orden::Exportar,
        {"R\n", 1, true, {}, {}},
-       "Proceso finalizado\nHay 1 aviso: vea los detalles",
+       "Proceso finalizado, con 1 aviso que revisar: vea los detalles.",
        true,
        true},
   };
@@ -318,7 +320,7 @@ TEST_F(ControladorTest, CheckExportAndUndoFromTheWindow) {
 }
 
 // A document whose new room takes the code of a room the tables had: the closing message says
-// first that codes change meaning, before the count of warnings.
+// that codes change meaning right under its outcome.
 TEST_F(ControladorTest, CodesThatChangeMeaningAreSaidFirst) {
   auto c = Nuevo();
   vista_.archivos.push_back(ejemplo_);
@@ -334,7 +336,10 @@ TEST_F(ControladorTest, CodesThatChangeMeaningAreSaidFirst) {
   Correr(c, Orden::Exportar);
   ASSERT_EQ(vista_.cierres.size(), 2u);
   const std::string& cierre = vista_.cierres[1].texto;
-  EXPECT_EQ(cierre.find("Proceso finalizado\n1 código cambia de significado"), 0u) << cierre;
+  EXPECT_EQ(cierre.find("Proceso finalizado, con 1 aviso que revisar: vea los detalles.\n"
+                        "1 código cambia de significado"),
+            0u)
+      << cierre;
   EXPECT_NE(vista_.cierres[1].detalles.find("A revisar:\n  Códigos que cambian de significado"),
             std::string::npos)
       << vista_.cierres[1].detalles;

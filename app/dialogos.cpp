@@ -215,8 +215,8 @@ std::optional<QString> DialogosQt::PedirArchivo(QWidget* ventana, const QString&
   return elegidos.first();
 }
 
-void DialogosQt::Informar(QWidget* ventana, const QString& texto, const QString& detalles,
-                          bool aviso, bool desplegada) {
+bool DialogosQt::Informar(QWidget* ventana, const QString& texto, const QString& detalles,
+                          bool aviso, bool desplegada, const QString& abrir) {
   QMessageBox caja(aviso ? QMessageBox::Warning : QMessageBox::NoIcon,
                    QApplication::applicationName(), texto, QMessageBox::Ok, ventana);
   if (!detalles.isEmpty()) {
@@ -228,8 +228,12 @@ void DialogosQt::Informar(QWidget* ventana, const QString& texto, const QString&
       }
     }
   }
+  // After the details' own button, which is an action too.
+  QPushButton* boton_abrir =
+      abrir.isEmpty() ? nullptr : caja.addButton(abrir, QMessageBox::ActionRole);
   caja.setDefaultButton(QMessageBox::Ok);
   Mostrar(caja);
+  return boton_abrir != nullptr && caja.clickedButton() == boton_abrir;
 }
 
 void DialogosQt::MostrarError(QWidget* ventana, const QString& texto) {
@@ -242,7 +246,9 @@ void DialogosQt::MostrarError(QWidget* ventana, const QString& texto) {
 bool DialogosQt::Preguntar(QWidget* ventana, const QString& texto) {
   QMessageBox caja(QMessageBox::Question, QApplication::applicationName(), texto,
                    QMessageBox::Yes | QMessageBox::No, ventana);
-  caja.setDefaultButton(QMessageBox::Yes);
+  // Nothing a question asks about happens by a key pressed out of habit.
+  caja.setDefaultButton(QMessageBox::No);
+  caja.setEscapeButton(QMessageBox::No);
   return Mostrar(caja) == QMessageBox::Yes;
 }
 

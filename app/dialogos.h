@@ -23,16 +23,18 @@ class Dialogos {
   virtual std::optional<QString> PedirArchivo(QWidget* ventana, const QString& propuesto,
                                               const QString& carpeta) = 0;
 
-  // An information box with `texto` and one button, with the warning icon when `aviso`;
+  // An information box with `texto` and the button "Aceptar", with the warning icon when `aviso`;
   // `detalles`, when not empty, can be unfolded under it, and are from the start when
-  // `desplegada`.
-  virtual void Informar(QWidget* ventana, const QString& texto, const QString& detalles,
-                        bool aviso = false, bool desplegada = false) = 0;
+  // `desplegada`. With `abrir`, a second button of that caption: true when the box was left
+  // through it.
+  virtual bool Informar(QWidget* ventana, const QString& texto, const QString& detalles,
+                        bool aviso = false, bool desplegada = false,
+                        const QString& abrir = QString()) = 0;
 
   // An error box with `texto` and one button.
   virtual void MostrarError(QWidget* ventana, const QString& texto) = 0;
 
-  // A question with the buttons "Sí" and "No"; true for "Sí".
+  // A question with the buttons "Sí" and "No", "No" the default; true for "Sí".
   virtual bool Preguntar(QWidget* ventana, const QString& texto) = 0;
 
   // A folder dialog starting at `actual`, with `propuestas` at hand in its side bar. The folder
@@ -72,8 +74,8 @@ class DialogosQt : public Dialogos {
  public:
   std::optional<QString> PedirArchivo(QWidget* ventana, const QString& propuesto,
                                       const QString& carpeta) override;
-  void Informar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso = false,
-                bool desplegada = false) override;
+  bool Informar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso = false,
+                bool desplegada = false, const QString& abrir = QString()) override;
   void MostrarError(QWidget* ventana, const QString& texto) override;
   bool Preguntar(QWidget* ventana, const QString& texto) override;
   std::optional<QString> PedirCarpeta(QWidget* ventana, const QString& actual,

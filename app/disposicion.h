@@ -122,7 +122,8 @@ inline constexpr Panel kDraw3D1{
 // Bottom to top: the bottom panel lies over the last row of the two upper ones.
 inline constexpr std::array<const Panel*, 3> kPaneles{&kDraw3D2, &kDraw3D3, &kDraw3D1};
 
-// The tab stops, in order; the window opens with the first one focused.
+// The tab stops, in order. The window opens with the export button focused, never the close
+// button: Enter pressed right after starting must not close it.
 inline constexpr std::array<const Boton*, 3> kOrdenTabulacion{&kDraw3D1.boton, &kDraw3D2.boton,
                                                               &kDraw3D3.boton};
 
@@ -147,6 +148,11 @@ inline constexpr Avance kAvance{
 // working folder, and how to choose one.
 inline constexpr std::string_view kNombreNota = "LabelNota";
 inline constexpr Rect kNota{368, 8, 256, 60};
+
+// Left of the close button, at all times: the working folder and where its tables come from, one
+// line each under "Carpeta de trabajo:", each cut in its middle to fit (the whole in the tooltip).
+inline constexpr std::string_view kNombreCarpeta = "LabelCarpeta";
+inline constexpr Rect kCarpeta{8, 6, 240, 42};
 
 // `n` units of `total` as the bar counts them: a bar holds an int, so large counts are shown in
 // proportion.
@@ -179,16 +185,17 @@ struct Accesible {
 };
 inline constexpr std::array<Accesible, 3> kAccesibles{{
     {&kDraw3D2.boton, "Exportar a Vexlora", 'E',
-     "Exportar a Vexlora (Alt+E): elige un documento de Dalmora y rehace con él las tablas de "
-     "Vexlora. También puede soltar aquí un archivo .xml."},
+     "Exportar a Vexlora (Alt+E): elija un documento de Dalmora para rehacer con él las tablas "
+     "de Vexlora. También puede soltar aquí un archivo .xml."},
     {&kDraw3D3.boton, "Importar desde Vexlora", 'I',
-     "Importar desde Vexlora (Alt+I): elige el documento de Dalmora y escribe junto a él el "
+     "Importar desde Vexlora (Alt+I): elija el documento de Dalmora para escribir junto a él el "
      "horario de Vexlora. También puede soltar aquí un archivo .xml."},
-    {&kDraw3D1.boton, "Salir", 'S', "Cierra la ventana (Alt+S)"},
+    {&kDraw3D1.boton, "Salir", 'S', "Salir (Alt+S): cierra la ventana."},
 }};
 
 // The window's menu (the context menu on Linux, the system menu on Windows), in order; each entry
-// with its key: Ctrl and a letter, or a function key.
+// with its key: Ctrl and a letter, or a function key. "&" marks the letter that chooses the entry
+// while the menu is open.
 enum class Accion { Comprobar, Deshacer, Carpeta, Registro, Resultado, Ayuda, AcercaDe };
 struct EntradaMenu {
   Accion accion;
@@ -198,13 +205,13 @@ struct EntradaMenu {
   bool separador_antes = false;
 };
 inline constexpr std::array<EntradaMenu, 7> kMenu{{
-    {Accion::Comprobar, "Comprobar un documento…", 'K'},
-    {Accion::Deshacer, "Deshacer la última exportación…", 'Z'},
-    {Accion::Carpeta, "Carpeta de trabajo…", 'T', 0, true},
-    {Accion::Registro, "Abrir el registro", 'L'},
-    {Accion::Resultado, "Abrir la carpeta del resultado", 'R'},
-    {Accion::Ayuda, "Ayuda", 0, 1, true},
-    {Accion::AcercaDe, "Acerca de Puentia", 0},
+    {Accion::Comprobar, "&Comprobar un documento…", 'K'},
+    {Accion::Deshacer, "&Deshacer la última exportación…", 'Z'},
+    {Accion::Carpeta, "Carpeta de &trabajo…", 'T', 0, true},
+    {Accion::Registro, "Abrir el &registro", 'L'},
+    {Accion::Resultado, "Abrir la carpeta del res&ultado", 'R'},
+    {Accion::Ayuda, "A&yuda", 0, 1, true},
+    {Accion::AcercaDe, "Acerca de &Puentia", 0},
 }};
 
 inline constexpr std::string_view kTextoAyuda =

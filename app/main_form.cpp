@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -137,6 +138,11 @@ void CrearAvance(QWidget* panel) {
   nota->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   nota->setGeometry(Zona(dsp::kNota));
   nota->hide();
+  auto* carpeta = new QLabel(panel);
+  carpeta->setObjectName(QString::fromUtf8(dsp::kNombreCarpeta));
+  carpeta->setTextFormat(Qt::PlainText);
+  carpeta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  carpeta->setGeometry(Zona(dsp::kCarpeta));
 }
 
 QString Texto(std::string_view utf8) {
@@ -250,9 +256,6 @@ void TMForm::CrearMenu() {
 void TMForm::Hacer(dsp::Accion accion) {
   if (controlador_->Hacer(accion)) return;
   switch (accion) {
-    case dsp::Accion::Resultado:
-      QDesktopServices::openUrl(QUrl::fromLocalFile(Ruta(controlador_->CarpetaDelResultado())));
-      break;
     case dsp::Accion::Ayuda:
       dialogos_->Informar(this, Texto(dsp::kTextoAyuda), QString());
       break;
@@ -361,10 +364,11 @@ std::optional<std::size_t> TMForm::Elegir(const std::string& texto,
   return static_cast<std::size_t>(*elegida);
 }
 
-void TMForm::Informar(const puentia::ventana::Cierre& cierre) {
-  dialogos_->Informar(this, Texto(cierre.texto), Texto(cierre.detalles), cierre.aviso,
-                      cierre.desplegada);
+bool TMForm::Informar(const puentia::ventana::Cierre& cierre) {
+  const bool abrir = dialogos_->Informar(this, Texto(cierre.texto), Texto(cierre.detalles),
+                                         cierre.aviso, cierre.desplegada, Texto(cierre.abrir));
   Terminada();
+  return abrir;
 }
 
 void TMForm::MostrarError(const std::string& texto) {
@@ -413,6 +417,23 @@ void TMForm::MostrarAvance(const std::string& texto, std::size_t hechos, std::si
   etiqueta->repaint();
   barra->repaint();
   emit avanzado(paso, hechos, total);
+}
+
+void TMForm::MostrarCarpeta(const std::string& texto) {
+  auto* etiqueta = findChild<QLabel*>(QString::fromUtf8(dsp::kNombreCarpeta));
+  const QStringList lineas = Texto(texto).split(QLatin1Char('\n'));
+  QStringList cortadas;
+  const QFontMetrics letra(etiqueta->font());
+  for (const QString& linea : lineas) {
+    cortadas << letra.elidedText(linea, Qt::ElideMiddle, etiqueta->width());
+  }
+  etiqueta->setText(cortadas.join(QLatin1Char('\n')));
+  etiqueta->setToolTip(lineas.join(QLatin1Char('\n')));
+  etiqueta->setAccessibleName(lineas.join(QLatin1Char(' ')));
+}
+
+bool TMForm::AbrirCarpeta(const fs::path& carpeta) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(Ruta(carpeta)));
 }
 
 void TMForm::MostrarNota(const std::string& texto) {

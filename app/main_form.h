@@ -84,13 +84,15 @@ class TMForm : public QWidget, private puentia::ventana::Vista {
       const std::vector<std::filesystem::path>& propuestas) override;
   std::optional<std::size_t> Elegir(const std::string& texto,
                                     const std::vector<std::string>& opciones) override;
-  void Informar(const puentia::ventana::Cierre& cierre) override;
+  bool Informar(const puentia::ventana::Cierre& cierre) override;
   void MostrarError(const std::string& texto) override;
   bool Preguntar(const std::string& texto) override;
   void Ocupada(bool ocupada) override;
   void Reloj() override;
   void MostrarAvance(const std::string& paso, std::size_t hechos, std::size_t total) override;
   void MostrarNota(const std::string& nota) override;
+  void MostrarCarpeta(const std::string& texto) override;
+  bool AbrirCarpeta(const std::filesystem::path& carpeta) override;
   void Enfocar(puentia::ventana::Orden orden) override;
   void Cerrar() override;
   void Despachar(std::function<void()> tarea) override;

@@ -63,13 +63,11 @@ class DialogosFalsos : public Dialogos {
     // Enter on the file the dialog proposes.
     return std::make_optional(respuesta == kIntro ? propuesto : respuesta);
   }
-  void Informar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso,
-                bool desplegada) override {
-    if (reales) {
-      reales->Informar(ventana, texto, detalles, aviso, desplegada);
-      return;
-    }
+  bool Informar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso,
+                bool desplegada, const QString& abrir) override {
+    if (reales) return reales->Informar(ventana, texto, detalles, aviso, desplegada, abrir);
     mensajes.push_back({false, texto, detalles, PunteroNormal(ventana)});
+    return false;
   }
   void MostrarError(QWidget* ventana, const QString& texto) override {
     mensajes.push_back({true, texto, QString(), PunteroNormal(ventana)});
@@ -233,14 +231,18 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(puentia::testing::Snapshot(raiz_) == tras_la_orden);
   }
 
-  // A chosen name with no file behind it is refused the same way.
+  // A chosen name with no file behind it is refused the same way, and not remembered: the next
+  // dialog still proposes the last document found.
   void archivoInexistente() {
+    MForm_->Proponer(centro_);
     dialogos_->respuestas.push_back(Ruta(dalmora_ / "falta.xml"));
     Pulsar("BExportar");
     QCOMPARE(dialogos_->mensajes.size(), 1u);
     QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("No existe archivo"));
-    QCOMPARE(MForm_->Archivo(), dalmora_ / "falta.xml");
+    QCOMPARE(MForm_->Archivo(), centro_);
     QVERIFY(fs::is_empty(KTEMP_));
+    Pulsar("BExportar");
+    QCOMPARE(dialogos_->propuestos.back(), Ruta(centro_));
   }
 
   // The seven tables written; the closing message over the default pointer, with the run's summary
@@ -456,7 +458,7 @@ class MainFormCommandsTest : public QObject {
 
     QCOMPARE(dialogos_->mensajes.size(), 2u);
     // The million rows of a teacher PROFT does not know are warned of.
-    QVERIFY(dialogos_->mensajes[1].texto.startsWith(QStringLiteral("Proceso Terminado\nHay ")));
+    QVERIFY(dialogos_->mensajes[1].texto.startsWith(QStringLiteral("Proceso Terminado, con ")));
     QVERIFY(dialogos_->mensajes[1].puntero_normal);
     QVERIFY(!MForm_->EnMarcha());
     QVERIFY(Activos());
@@ -494,7 +496,7 @@ class MainFormCommandsTest : public QObject {
     QTRY_COMPARE(MForm_->isVisible(), !esperar);
     QCOMPARE(dialogos_->mensajes.size(), 2u);
     QCOMPARE(dialogos_->mensajes[1].texto,
-             QStringLiteral("Proceso Terminado\nHay 1000000 avisos: vea los detalles"));
+             QStringLiteral("Proceso Terminado, con 1000000 avisos que revisar: vea los detalles."));
     QVERIFY(fs::exists(dalmora_ / "ResultadoQuimbarcentro.xml"));
   }
 

@@ -54,7 +54,10 @@ class SinDialogos : public Dialogos {
     ++llamadas;
     return std::nullopt;
   }
-  void Informar(QWidget*, const QString&, const QString&, bool, bool) override { ++llamadas; }
+  bool Informar(QWidget*, const QString&, const QString&, bool, bool, const QString&) override {
+    ++llamadas;
+    return false;
+  }
   void MostrarError(QWidget*, const QString&) override { ++llamadas; }
   bool Preguntar(QWidget*, const QString&) override {
     ++llamadas;
@@ -260,11 +263,13 @@ class MainFormTest : public QObject {
     }
     QCOMPARE(orden, (QStringList{"BClose", "BExportar", "BImportar"}));
 
-    // The window opens on the first tab stop, and the bottom panel lies over the upper ones.
+    // The window opens on the export button, never on "Salir" (Enter right after starting must
+    // not close it), and the bottom panel lies over the upper ones.
     MForm_->show();
     QApplication::setActiveWindow(MForm_.get());
     QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
-    QCOMPARE(QApplication::focusWidget(), MForm_->findChild<QWidget*>(QStringLiteral("BClose")));
+    QCOMPARE(QApplication::focusWidget(),
+             MForm_->findChild<QWidget*>(QStringLiteral("BExportar")));
     QCOMPARE(MForm_->childAt(10, 168), MForm_->findChild<QWidget*>(QStringLiteral("Draw3D1")));
   }
 
@@ -523,30 +528,34 @@ class DialogosDeCaptura : public Dialogos {
     guardada = false;
   }
 
-  void Informar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso,
-                bool desplegada) override {
-    if (captura_.isEmpty()) return;
-    Mostrar(ventana, texto, detalles, aviso, desplegada);
+  bool Informar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso,
+                bool desplegada, const QString& abrir) override {
+    if (captura_.isEmpty()) return false;
+    Mostrar(ventana, texto, detalles, aviso, desplegada, abrir);
     if (solo_el_primero) {
       solo_el_primero = false;
       captura_.clear();
     }
+    return false;
   }
 
   // Shows the box with its details unfolded, and saves its picture.
   void Mostrar(QWidget* ventana, const QString& texto, const QString& detalles, bool aviso,
-               bool desplegada = false) {
-    QTimer::singleShot(0, [this, desplegada] {
+               bool desplegada = false, const QString& abrir = QString()) {
+    QTimer::singleShot(0, [this, desplegada, abrir] {
       auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (caja == nullptr) return;
       for (auto* boton : caja->buttons()) {
-        if (!desplegada && caja->buttonRole(boton) == QMessageBox::ActionRole) boton->click();
+        if (!desplegada && caja->buttonRole(boton) == QMessageBox::ActionRole &&
+            boton->text() != abrir) {
+          boton->click();
+        }
       }
       QApplication::processEvents();
       guardada = caja->grab().save(captura_, "PNG");
       caja->accept();
     });
-    reales_.Informar(ventana, texto, detalles, aviso, desplegada);
+    reales_.Informar(ventana, texto, detalles, aviso, desplegada, abrir);
   }
   void MostrarError(QWidget*, const QString& texto) override { qWarning() << texto; }
   bool Preguntar(QWidget*, const QString&) override { return true; }

@@ -21,7 +21,8 @@ namespace puentia::ventana {
 class VistaDePrueba : public Vista {
  public:
   // The file dialog answers the next of `archivos` (none left: cancelled), the folder dialog
-  // `carpeta_elegida`, a choice `eleccion`, a question `respuesta_si`.
+  // `carpeta_elegida`, a choice `eleccion`, a question `respuesta_si`, a closing message its
+  // folder button when `pulsar_abrir`.
   std::optional<std::filesystem::path> PedirArchivo(const std::filesystem::path& propuesto,
                                                     const std::filesystem::path& carpeta) override {
     propuestos.push_back(propuesto);
@@ -41,9 +42,10 @@ class VistaDePrueba : public Vista {
     llamadas.push_back("Elegir");
     return eleccion;
   }
-  void Informar(const Cierre& cierre) override {
+  bool Informar(const Cierre& cierre) override {
     llamadas.push_back("Informar");
     cierres.push_back(cierre);
+    return pulsar_abrir && !cierre.abrir.empty();
   }
   void MostrarError(const std::string& texto) override {
     llamadas.push_back("MostrarError");
@@ -63,7 +65,16 @@ class VistaDePrueba : public Vista {
   void MostrarAvance(const std::string& paso, std::size_t, std::size_t) override {
     avances.push_back(paso);
   }
-  void MostrarNota(const std::string& texto) override { nota = texto; }
+  void MostrarNota(const std::string& texto) override {
+    nota = texto;
+    notas.push_back(texto);
+  }
+  void MostrarCarpeta(const std::string& texto) override { linea_carpeta = texto; }
+  bool AbrirCarpeta(const std::filesystem::path& carpeta) override {
+    llamadas.push_back("AbrirCarpeta");
+    carpetas_abiertas.push_back(carpeta);
+    return se_abren_carpetas;
+  }
   void Enfocar(Orden orden) override {
     llamadas.push_back(orden == Orden::Exportar ? "Enfocar BExportar" : "Enfocar BImportar");
   }
@@ -92,6 +103,8 @@ class VistaDePrueba : public Vista {
   std::optional<std::filesystem::path> carpeta_elegida;
   std::optional<std::size_t> eleccion = 0;
   bool respuesta_si = true;
+  bool pulsar_abrir = false;       // a closing message is left through its folder button
+  bool se_abren_carpetas = true;  // the system has a file manager
 
   std::vector<std::string> llamadas;
   std::vector<std::string> avances;    // the steps the progress showed, in order
@@ -99,7 +112,9 @@ class VistaDePrueba : public Vista {
   std::vector<std::filesystem::path> propuestos, carpetas_del_dialogo;
   std::vector<Cierre> cierres;
   std::vector<std::string> errores, preguntas;
-  std::string nota;
+  std::string nota, linea_carpeta;
+  std::vector<std::string> notas;  // each note shown, in order
+  std::vector<std::filesystem::path> carpetas_abiertas;
   bool ocupada_ = false;
 
  private:
