@@ -157,10 +157,52 @@ void Ensanchar(QMessageBox& caja) {
   }
 }
 
+// Keeps a box within the work area of its screen whenever its size changes (it grows when its
+// details unfold, downwards from where it stands): its details made shorter when the whole box is
+// taller than the work area (they scroll inside), then the box moved back inside.
+class DentroDeLaPantalla : public QObject {
+ public:
+  explicit DentroDeLaPantalla(QWidget& caja) : QObject(&caja), caja_(caja) {
+    caja.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* objeto, QEvent* evento) override {
+    if (objeto == &caja_ && (evento->type() == QEvent::Show || evento->type() == QEvent::Resize)) {
+      // After Qt has placed the box (centred on its parent) and laid it out.
+      QMetaObject::invokeMethod(this, [this] { Ajustar(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(objeto, evento);
+  }
+
+  void Ajustar() {
+    const QScreen* pantalla = caja_.screen() ? caja_.screen() : QGuiApplication::primaryScreen();
+    if (pantalla == nullptr || !caja_.isVisible()) return;
+    const QRect area = pantalla->availableGeometry();
+    QRect marco = caja_.frameGeometry();
+    if (auto* cuadro = caja_.findChild<QTextEdit*>(); cuadro && cuadro->isVisible()) {
+      const int sobra = marco.height() - area.height();
+      const int minimo = 3 * QFontMetrics(cuadro->font()).lineSpacing();
+      if (sobra > 0 && cuadro->height() > minimo) {
+        cuadro->setFixedHeight(std::max(minimo, cuadro->height() - sobra));
+        caja_.adjustSize();
+        return;  // placed again once resized
+      }
+    }
+    marco = caja_.frameGeometry();
+    const int x = std::clamp(marco.x(), area.left(), std::max(area.left(), area.right() + 1 - marco.width()));
+    const int y = std::clamp(marco.y(), area.top(), std::max(area.top(), area.bottom() + 1 - marco.height()));
+    if (x != marco.x() || y != marco.y()) caja_.move(x, y);
+  }
+
+ private:
+  QWidget& caja_;
+};
+
 // Shows `caja` once it is wide enough and Enter presses its default button.
 int Mostrar(QMessageBox& caja) {
   Ensanchar(caja);
   new IntroPulsaPredeterminado(caja);
+  new DentroDeLaPantalla(caja);
   return caja.exec();
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -18,6 +20,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,6 +29,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/draw3d.h"
@@ -91,8 +95,13 @@ QIcon IconoDe(dsp::Glifo glifo) {
   return icono;
 }
 
+// A caption as shown: the layout's texts keep the spaces they were given at their ends.
+QString Leyenda(std::string_view utf8) {
+  return QString::fromUtf8(utf8).trimmed();
+}
+
 void CrearEtiqueta(QWidget* panel, const dsp::Etiqueta& descrita) {
-  auto* etiqueta = new QLabel(QString::fromUtf8(descrita.texto), panel);
+  auto* etiqueta = new QLabel(Leyenda(descrita.texto), panel);
   etiqueta->setObjectName(QString::fromUtf8(descrita.nombre));
   etiqueta->setTextFormat(Qt::PlainText);
   etiqueta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -129,6 +138,11 @@ void CrearAvance(QWidget* panel) {
   auto* barra = new QProgressBar(panel);
   barra->setObjectName(QString::fromUtf8(a.nombre_barra));
   barra->setFormat(QString::fromUtf8(a.formato));
+  // Counts as the summaries write them, without a thousands separator.
+  barra->setLocale(QLocale::c());
+  barra->setAccessibleName(QStringLiteral("Avance"));
+  // Holds the focus while a command works, so that it never falls on "Salir"; never a tab stop.
+  barra->setFocusPolicy(Qt::NoFocus);
   barra->setGeometry(Zona(a.barra));
   barra->hide();
   auto* nota = new QLabel(panel);
@@ -147,6 +161,21 @@ void CrearAvance(QWidget* panel) {
 
 QString Texto(std::string_view utf8) {
   return QString::fromUtf8(utf8);
+}
+
+
+// What a screen reader is told the window and its note are: a frame named by its title (Qt
+// makes a plain top-level widget a "filler"), and an alert, read out when it appears.
+QAccessibleInterface* Accesible(const QString& clase, QObject* objeto) {
+  auto* widget = qobject_cast<QWidget*>(objeto);
+  if (widget == nullptr) return nullptr;
+  if (clase == QLatin1String("TMForm")) {
+    return new QAccessibleWidget(widget, QAccessible::Window, widget->windowTitle());
+  }
+  if (widget->objectName() == QString::fromUtf8(dsp::kNombreNota)) {
+    return new QAccessibleWidget(widget, QAccessible::AlertMessage);
+  }
+  return nullptr;
 }
 
 fs::path Ruta(const QString& ruta) {
@@ -177,8 +206,10 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path ca
           static_cast<puentia::ventana::Vista&>(*this), std::move(carpeta),
           std::move(carpeta_dialogo), puentia::ventana::NucleoDePuentia(),
           std::move(preferencias))) {
+  static const bool accesible = (QAccessible::installFactory(Accesible), true);
+  (void)accesible;
   setObjectName(QString::fromUtf8(dsp::kNombre));
-  setWindowTitle(QString::fromUtf8(dsp::kTitulo));
+  setWindowTitle(Leyenda(dsp::kTitulo));
   setFixedSize(dsp::kAncho, dsp::kAlto);
   setFont(Fuente(dsp::kFuente));
   QPalette paleta = palette();
@@ -190,6 +221,12 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path ca
   CrearComponentes();
   CrearMenu();
   CentrarEnPantalla();
+  // The working folder may be made, or go, while the window is open.
+  auto* reloj = new QTimer(this);
+  connect(reloj, &QTimer::timeout, this, [this] {
+    if (!EnMarcha()) controlador_->Refrescar();
+  });
+  reloj->start(2000);
 }
 
 QPushButton* TMForm::Boton(const dsp::Boton& boton) const {
@@ -231,15 +268,24 @@ void TMForm::CrearComponentes() {
   connect(Boton(dsp::kDraw3D1.boton), &QPushButton::clicked, this, &QWidget::close);
 }
 
-// The menu is the window's context menu: the right button, Shift+F10 and the Menu key open it.
+// The menu is the window's context menu: the right button, Shift+F10 and the Menu key open it,
+// the keyboard's at the focused button.
 void TMForm::CrearMenu() {
-  setContextMenuPolicy(Qt::ActionsContextMenu);
+  menu_ = new QMenu(this);
+  menu_->setObjectName(QStringLiteral("Menu"));
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& donde) { menu_->popup(mapToGlobal(donde)); });
+  for (const QKeySequence& tecla :
+       {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+    auto* atajo = new QShortcut(tecla, this);
+    connect(atajo, &QShortcut::activated, this, [this] {
+      const QWidget* foco = focusWidget() ? focusWidget() : this;
+      menu_->popup(foco->mapToGlobal(foco->rect().center()));
+    });
+  }
   for (const dsp::EntradaMenu& entrada : dsp::kMenu) {
-    if (entrada.separador_antes) {
-      auto* separador = new QAction(this);
-      separador->setSeparator(true);
-      addAction(separador);
-    }
+    if (entrada.separador_antes) menu_->addSeparator();
     auto* accion = new QAction(Texto(entrada.texto), this);
     if (entrada.control != 0) {
       accion->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(entrada.control)));
@@ -249,7 +295,9 @@ void TMForm::CrearMenu() {
     accion->setShortcutContext(Qt::WindowShortcut);
     accion->setShortcutVisibleInContextMenu(true);
     connect(accion, &QAction::triggered, this, [this, a = entrada.accion] { Hacer(a); });
+    // On the window too, so that its key works with the menu closed.
     addAction(accion);
+    menu_->addAction(accion);
   }
 }
 
@@ -279,6 +327,13 @@ void TMForm::CentrarEnPantalla() {
 TMForm::~TMForm() {
   // The controller waits for its command's thread, which may still dispatch to this window.
   controlador_.reset();
+}
+
+void TMForm::changeEvent(QEvent* evento) {
+  QWidget::changeEvent(evento);
+  if (evento->type() == QEvent::ActivationChange && isActiveWindow() && empezado_ && !EnMarcha()) {
+    controlador_->Refrescar();
+  }
 }
 
 void TMForm::showEvent(QShowEvent* evento) {
@@ -332,7 +387,7 @@ void TMForm::dropEvent(QDropEvent* evento) {
   QMetaObject::invokeMethod(
       this,
       [this, orden, archivo = Ruta(urls.first().toLocalFile())] {
-        controlador_->Abrir(*orden, archivo);
+        controlador_->Soltar(*orden, archivo);
       },
       Qt::QueuedConnection);
 }
@@ -387,8 +442,11 @@ bool TMForm::Preguntar(const std::string& texto) {
 }
 
 void TMForm::Ocupada(bool ocupada) {
-  for (const dsp::Boton* boton : {&dsp::kDraw3D2.boton, &dsp::kDraw3D3.boton}) {
-    Boton(*boton)->setEnabled(!ocupada);
+  // Enabled before the bar lets the focus go, disabled once it has it.
+  if (!ocupada) {
+    for (const dsp::Boton* boton : {&dsp::kDraw3D2.boton, &dsp::kDraw3D3.boton}) {
+      Boton(*boton)->setEnabled(true);
+    }
   }
   auto* paso = findChild<QLabel*>(QString::fromUtf8(dsp::kAvance.nombre_paso));
   auto* barra = findChild<QProgressBar*>(QString::fromUtf8(dsp::kAvance.nombre_barra));
@@ -396,8 +454,20 @@ void TMForm::Ocupada(bool ocupada) {
   paso->clear();
   barra->setRange(0, 0);  // busy until the command counts
   paso->setVisible(ocupada);
-  barra->setVisible(ocupada);
+  if (ocupada) {
+    barra->show();
+    barra->setFocus(Qt::OtherFocusReason);
+  } else {
+    // Off the bar before it hides, onto a command button rather than the next tab stop.
+    if (barra->hasFocus()) Boton(dsp::kDraw3D2.boton)->setFocus(Qt::OtherFocusReason);
+    barra->hide();
+  }
   nota->setVisible(!ocupada && !nota->text().isEmpty());
+  if (ocupada) {
+    for (const dsp::Boton* boton : {&dsp::kDraw3D2.boton, &dsp::kDraw3D3.boton}) {
+      Boton(*boton)->setEnabled(false);
+    }
+  }
   if (!ocupada) unsetCursor();
   fin_pendiente_ = !ocupada;
 }
@@ -438,8 +508,15 @@ bool TMForm::AbrirCarpeta(const fs::path& carpeta) {
 
 void TMForm::MostrarNota(const std::string& texto) {
   auto* nota = findChild<QLabel*>(QString::fromUtf8(dsp::kNombreNota));
+  const bool cambia = nota->isVisible() && nota->text() != Texto(texto);
   nota->setText(Texto(texto));
+  nota->setAccessibleName(Texto(texto));
+  // Read out when it appears (Qt tells a screen reader a widget shown) or changes.
   nota->setVisible(!texto.empty() && !EnMarcha());
+  if (cambia && nota->isVisible()) {
+    QAccessibleEvent evento(nota, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&evento);
+  }
 }
 
 // Set also while another window (the closing message) is active: Qt gives the focus back to it

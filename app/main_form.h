@@ -72,6 +72,7 @@ class TMForm : public QWidget, private puentia::ventana::Vista {
  protected:
   void closeEvent(QCloseEvent* evento) override;
   void showEvent(QShowEvent* evento) override;
+  void changeEvent(QEvent* evento) override;
   void dragEnterEvent(QDragEnterEvent* evento) override;
   void dropEvent(QDropEvent* evento) override;
 
@@ -111,4 +112,5 @@ class TMForm : public QWidget, private puentia::ventana::Vista {
   bool empezado_ = false;
   bool cerrando_ = false;       // the controller said the window goes
   bool fin_pendiente_ = false;  // a command has ended; its outcome is still to be answered
+  class QMenu* menu_ = nullptr;
 };

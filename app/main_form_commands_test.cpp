@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -555,8 +557,8 @@ class MainFormCommandsTest : public QObject {
     QTRY_COMPARE(dialogos_->preguntas_de_archivo, 2);
   }
 
-  // A file dropped on a panel runs that panel's command on it, without a dialog; the bottom
-  // panel runs nothing.
+  // A file dropped on a panel runs that panel's command on it, without a dialog, once the person
+  // has said yes to what it changes; the bottom panel runs nothing.
   void archivoSoltado() {
     MForm_->show();
     QVERIFY(QTest::qWaitForWindowExposed(MForm_.get()));
@@ -564,9 +566,12 @@ class MainFormCommandsTest : public QObject {
     datos.setUrls({QUrl::fromLocalFile(Ruta(centro_))});
     const struct {
       QPoint donde;
+      bool si;
       int mensajes;
-    } casos[] = {{{300, 230}, 0}, {{100, 60}, 1}};
+      std::size_t preguntas;
+    } casos[] = {{{300, 230}, true, 0, 0}, {{100, 60}, false, 0, 1}, {{100, 60}, true, 1, 2}};
     for (const auto& caso : casos) {
+      dialogos_->esperar = caso.si;
       // As a drag does: it enters the window, then drops.
       QDragEnterEvent entrar(caso.donde, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(MForm_.get(), &entrar);
@@ -574,12 +579,16 @@ class MainFormCommandsTest : public QObject {
       QDropEvent soltar(caso.donde, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(MForm_.get(), &soltar);
       QCoreApplication::processEvents();
+      QTRY_COMPARE(dialogos_->preguntas.size(), caso.preguntas);
       QTRY_COMPARE(static_cast<int>(dialogos_->mensajes.size()), caso.mensajes);
       QVERIFY(!MForm_->EnMarcha());
+      QCOMPARE(fs::exists(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, "PROFT")),
+               caso.mensajes > 0);
     }
+    QVERIFY2(dialogos_->preguntas[0].startsWith(QStringLiteral("¿Desea exportar \"centro.xml\" a Vexlora?\nSe rehacen las siete tablas de")),
+             qPrintable(dialogos_->preguntas[0]));
     QCOMPARE(dialogos_->preguntas_de_archivo, 0);
     QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("Proceso finalizado"));
-    QVERIFY(fs::exists(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, "PROFT")));
   }
 
   // The menu is the window's context menu, with the same entries as the Windows window's, each
@@ -590,7 +599,29 @@ class MainFormCommandsTest : public QObject {
       if (!accion->isSeparator()) textos << accion->text();
     }
     QCOMPARE(textos.size(), 7);
-    QCOMPARE(MForm_->contextMenuPolicy(), Qt::ActionsContextMenu);
+    // Each entry with its own letter, none twice.
+    QSet<QChar> letras;
+    for (const QString& texto : textos) {
+      const qsizetype y = texto.indexOf(QLatin1Char('&'));
+      QVERIFY2(y >= 0 && y + 1 < texto.size(), qPrintable(texto));
+      letras.insert(texto.at(y + 1).toLower());
+    }
+    QCOMPARE(letras.size(), textos.size());
+    MForm_->show();
+    QApplication::setActiveWindow(MForm_.get());
+    QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
+    // Shift+F10 and the Menu key open it at the focused button; Escape closes it.
+    auto* menu = MForm_->findChild<QMenu*>(QStringLiteral("Menu"));
+    QVERIFY(menu != nullptr);
+    for (const QKeyCombination tecla : {QKeyCombination(Qt::SHIFT, Qt::Key_F10),
+                                        QKeyCombination(Qt::NoModifier, Qt::Key_Menu)}) {
+      QTest::keyClick(QApplication::focusWidget(), tecla.key(), tecla.keyboardModifiers());
+      QTRY_VERIFY(menu->isVisible());
+      QVERIFY(Boton("BExportar")->rect().contains(
+          Boton("BExportar")->mapFromGlobal(menu->geometry().topLeft())));
+      QTest::keyClick(menu, Qt::Key_Escape);
+      QTRY_VERIFY(!menu->isVisible());
+    }
     dialogos_->respuestas.push_back(Ruta(centro_));
     Pulsar("BExportar");
     const auto primeras = puentia::testing::Snapshot(KTEMP_);

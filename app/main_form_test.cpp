@@ -104,7 +104,7 @@ class MainFormTest : public QObject {
     QCOMPARE(MForm_->objectName(), QStringLiteral("MForm"));
     QCOMPARE(MForm_->metaObject()->className(), "TMForm");
     QCOMPARE(MForm_->windowTitle(),
-             QStringLiteral("Exportar e importar datos entre Vexlora y Dalmora "));
+             QStringLiteral("Exportar e importar datos entre Vexlora y Dalmora"));
     QCOMPARE(MForm_->size(), QSize(632, 266));
     QCOMPARE(MForm_->minimumSize(), QSize(632, 266));
     QCOMPARE(MForm_->maximumSize(), QSize(632, 266));
@@ -139,7 +139,7 @@ class MainFormTest : public QObject {
     const QString boton = QStringLiteral("QPushButton");
     QTest::newRow("Draw3D2") << "MForm" << draw << QRect(1, 0, 315, 169) << "";
     QTest::newRow("Label3") << "Draw3D2" << label << QRect(24, 24, 265, 57)
-                            << "Transformar datos desde Dalmora hacia Vexlora ";
+                            << "Transformar datos desde Dalmora hacia Vexlora";
     QTest::newRow("BExportar") << "Draw3D2" << boton << QRect(96, 120, 89, 25) << "Aceptar";
     QTest::newRow("Draw3D3") << "MForm" << draw << QRect(316, 0, 317, 169) << "";
     QTest::newRow("Label4") << "Draw3D3" << label << QRect(8, 24, 305, 57)
