@@ -485,5 +485,78 @@ TEST_F(ControladorTest, ADroppedFileThatIsNoFileIsRefused) {
   EXPECT_EQ(testing::Snapshot(carpeta_.path()), antes);
 }
 
+// Nothing that replaces tables or a file starts without a question that says what changes, and
+// "No" starts nothing: a dropped document, an import over an existing result. A document chosen
+// in the export's own dialog is its own confirmation.
+TEST_F(ControladorTest, WhatReplacesTablesOrAFileIsAskedFirst) {
+  testing::WriteBytes(dalmora_ / "ResultadoQuimbarinstituto.xml", "<anterior/>");
+  const struct {
+    const char* nombre;
+    bool soltado;
+    Orden orden;
+    std::string pregunta;  // how the question starts; empty: none
+  } casos[] = {
+      {"dropped for export", true, Orden::Exportar, "¿Desea exportar \"instituto.xml\" a Vexlora?\nSe rehacen las siete tablas de"},
+      {"dropped for import", true, Orden::Importar, "Ya existe el documento de resultado"},
+      {"import over a result", false, Orden::Importar, "Ya existe el documento de resultado"},
+      {"export from its dialog", false, Orden::Exportar, ""},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    VistaFalsa vista;
+    vista.respuesta_si = false;
+    Controlador c(vista, KTEMP_, dalmora_);
+    const auto antes = testing::Snapshot(carpeta_.path());
+    if (caso.soltado) {
+      c.Soltar(caso.orden, ejemplo_);
+    } else {
+      vista.archivos.push_back(ejemplo_);
+      c.Pulsar(caso.orden);
+    }
+    vista.Bombear([&] { return !c.EnMarcha(); });
+    if (caso.pregunta.empty()) {
+      EXPECT_TRUE(vista.preguntas.empty());
+      continue;
+    }
+    ASSERT_EQ(vista.preguntas.size(), 1u);
+    EXPECT_EQ(vista.preguntas[0].find(caso.pregunta), 0u) << vista.preguntas[0];
+    EXPECT_EQ(std::count(vista.llamadas.begin(), vista.llamadas.end(), "Ocupada"), 0);
+    EXPECT_EQ(testing::Snapshot(carpeta_.path()), antes);
+  }
+}
+
+// The bottom panel says where the tables are and where they came from, kept current; the closing
+// message opens the working folder, and where nothing can open it, shows its path to copy.
+TEST_F(ControladorTest, TheWorkingFolderIsShownAndOpened) {
+  fs::remove(KTEMP_);
+  auto c = Nuevo();
+  c.Empezar();
+  EXPECT_EQ(vista_.llamadas.front(), "Enfocar BExportar");
+  EXPECT_EQ(vista_.nota, kSinCarpeta);
+  EXPECT_NE(vista_.linea_carpeta.find(PathText(KTEMP_) + " (no existe)"), std::string::npos);
+  fs::create_directories(KTEMP_);
+  c.Refrescar();
+  EXPECT_EQ(vista_.nota, "");
+  EXPECT_NE(vista_.linea_carpeta.find("ninguna exportación"), std::string::npos);
+
+  vista_.pulsar_abrir = true;
+  vista_.se_abren_carpetas = false;
+  vista_.archivos.push_back(ejemplo_);
+  Correr(c, Orden::Exportar);
+  EXPECT_NE(vista_.linea_carpeta.find("Tablas de \"instituto.xml\", exportado el "),
+            std::string::npos)
+      << vista_.linea_carpeta;
+  ASSERT_EQ(vista_.cierres.size(), 2u);
+  EXPECT_EQ(vista_.cierres[0].abrir, kAbrirCarpetaDeTrabajo);
+  EXPECT_EQ(vista_.carpetas_abiertas, std::vector<fs::path>{KTEMP_});
+  EXPECT_EQ(vista_.cierres[1].texto, kNoSeAbreLaCarpeta);
+  EXPECT_EQ(vista_.cierres[1].detalles, PathText(KTEMP_));
+  EXPECT_TRUE(vista_.cierres[1].desplegada);
+  // Each note shown once, however often the window refreshes.
+  c.Refrescar();
+  c.Refrescar();
+  EXPECT_EQ(vista_.notas, (std::vector<std::string>{std::string(kSinCarpeta), ""}));
+}
+
 }  // namespace
 }  // namespace puentia::ventana

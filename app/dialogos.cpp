@@ -36,8 +36,11 @@
 
 namespace {
 
-// The texts of Qt's widgets that its own Spanish catalogue leaves in English.
-class TextosQueFaltan : public QTranslator {
+// Qt's own texts as Puentia words them: those its Spanish catalogue leaves in English (the kinds
+// of entry in a file list, asked under a context the catalogue does not have), and those it words
+// otherwise ("fichero", "directorio", "Control"), so that every dialog says "archivo", "carpeta"
+// and "Ctrl" as the program's own texts do.
+class TextosPropios : public QTranslator {
  public:
   using QTranslator::QTranslator;
   bool isEmpty() const override { return false; }
@@ -47,10 +50,36 @@ class TextosQueFaltan : public QTranslator {
       const char* texto;
       const char* espanol;
     } kTextos[] = {
+        {"QAbstractFileIconProvider", "Folder", "Carpeta"},
+        {"QAbstractFileIconProvider", "%1 File", "Archivo %1"},
+        {"QAbstractFileIconProvider", "File", "Archivo"},
+        {"QAbstractFileIconProvider", "Drive", "Unidad"},
+        {"QAbstractFileIconProvider", "Alias", "Enlace"},
+        {"QAbstractFileIconProvider", "Shortcut", "Acceso directo"},
         {"QFileSystemModel", "Folder", "Carpeta"},
         {"QFileSystemModel", "File Folder", "Carpeta"},
         {"QFileSystemModel", "Alias", "Enlace"},
         {"QFileSystemModel", "Shortcut", "Acceso directo"},
+        {"QFileSystemModel", "Invalid filename", "Nombre de archivo no válido"},
+        {"QFileDialog", "File Folder", "Carpeta"},
+        {"QFileDialog", "%1\nDirectory not found.\nPlease verify the correct directory name was given.",
+         "%1\nNo se encuentra la carpeta.\nCompruebe que el nombre de la carpeta es correcto."},
+        {"QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.",
+         "%1\nNo se encuentra el archivo.\nCompruebe que el nombre del archivo es correcto."},
+        {"QFileDialog", "%1 already exists.\nDo you want to replace it?",
+         "El archivo %1 ya existe.\n¿Desea reemplazarlo?"},
+        {"QFileDialog", "All Files (*)", "Todos los archivos (*)"},
+        {"QFileDialog", "Could not delete directory.", "No se ha podido borrar la carpeta."},
+        {"QFileDialog", "Directories", "Carpetas"},
+        {"QFileDialog", "Directory:", "Carpeta:"},
+        {"QFileDialog", "File &name:", "&Nombre de archivo:"},
+        {"QFileDialog", "Files of type:", "Archivos de tipo:"},
+        {"QFileDialog", "Find Directory", "Buscar carpeta"},
+        {"QFileDialog", "Go to the parent directory", "Ir a la carpeta superior"},
+        {"QFileDialog", "Parent Directory", "Carpeta superior"},
+        {"QFileDialog", "Show &hidden files", "Mostrar los arc&hivos ocultos"},
+        {"QShortcut", "Ctrl", "Ctrl"},
+        {"QShortcut", "Shift", "Mayús"},
     };
     for (const auto& t : kTextos) {
       if (qstrcmp(contexto, t.contexto) == 0 && qstrcmp(texto, t.texto) == 0) {
@@ -66,15 +95,15 @@ class TextosQueFaltan : public QTranslator {
 bool TraducirAlEspanol(QCoreApplication& aplicacion) {
   const QLocale espanol(QLocale::Spanish, QLocale::Spain);
   QLocale::setDefault(espanol);
-  // Installed first, asked last: Qt's catalogue answers what it knows.
-  QCoreApplication::installTranslator(new TextosQueFaltan(&aplicacion));
   auto* traduccion = new QTranslator(&aplicacion);
-  if (!traduccion->load(espanol, QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    delete traduccion;
-    return false;
-  }
-  return QCoreApplication::installTranslator(traduccion);
+  const bool cargada =
+      traduccion->load(espanol, QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(traduccion);
+  if (!cargada) delete traduccion;
+  // Installed last, asked first: Puentia's own words before the catalogue's.
+  QCoreApplication::installTranslator(new TextosPropios(&aplicacion));
+  return cargada;
 }
 
 namespace {
@@ -226,9 +255,8 @@ std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
   // A name that does not exist is accepted here and refused afterwards with "No existe archivo",
   // the same answer as for a file that vanished between two commands.
   dialogo->setFileMode(QFileDialog::AnyFile);
-  // One entry whose description is the pattern itself.
-  dialogo->setNameFilter(QString::fromUtf8(dsp::kFiltroDialogo) + QStringLiteral(" (") +
-                         QString::fromUtf8(dsp::kFiltroDialogo) + QStringLiteral(")"));
+  // One entry, the pattern itself, shown once.
+  dialogo->setNameFilter(QString::fromUtf8(dsp::kFiltroDialogo));
   dialogo->setDefaultSuffix(QString::fromUtf8(dsp::kExtensionDialogo));
   std::error_code error;
   if (!propuesto.empty() && std::filesystem::is_regular_file(propuesto, error)) {

@@ -74,8 +74,9 @@ class DialogosFalsos : public Dialogos {
   void MostrarError(QWidget* ventana, const QString& texto) override {
     mensajes.push_back({true, texto, QString(), PunteroNormal(ventana)});
   }
-  bool Preguntar(QWidget*, const QString& texto) override {
+  bool Preguntar(QWidget* ventana, const QString& texto) override {
     preguntas.push_back(texto);
+    if (reales) return reales->Preguntar(ventana, texto);
     return esperar;
   }
   std::optional<QString> PedirCarpeta(QWidget*, const QString&, const QStringList&) override {
@@ -88,7 +89,7 @@ class DialogosFalsos : public Dialogos {
   std::deque<QString> respuestas;  // one per dialog; none left cancels
   std::vector<QString> propuestos;
   std::optional<QString> carpeta;
-  std::unique_ptr<DialogosQt> reales;  // when set, the real closing message
+  std::unique_ptr<DialogosQt> reales;  // when set, the real closing message and questions
   std::vector<Mensaje> mensajes;
   std::vector<QString> preguntas;
   bool esperar = true;  // the answer to every question
@@ -444,6 +445,8 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(!Activos());
     QVERIFY(!Boton("BImportar")->hasFocus());
     QVERIFY(barra->isVisible());
+    // The focus waits on the bar, never on "Salir": Enter or Space there does nothing.
+    QCOMPARE(QApplication::focusWidget(), barra);
     QVERIFY(fin.wait(120'000));
 
     QVERIFY2(vistos.size() >= 2, qPrintable(QString::number(vistos.size())));
@@ -530,6 +533,31 @@ class MainFormCommandsTest : public QObject {
       QTRY_COMPARE(dialogos_->preguntas_de_archivo, 1);
       QVERIFY(dialogos_->mensajes.empty());
     }
+  }
+
+  // A file dropped, then a key pressed out of habit on the real question: Enter, Space and Escape
+  // all answer No, and nothing is exported.
+  void soltarYPulsarPorCostumbre() {
+    dialogos_->reales = std::make_unique<DialogosQt>();
+    MForm_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MForm_.get()));
+    QMimeData datos;
+    datos.setUrls({QUrl::fromLocalFile(Ruta(centro_))});
+    for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+      const QPoint donde(100, 60);
+      QDragEnterEvent entrar(donde, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(MForm_.get(), &entrar);
+      bool visto = false;
+      QTimer::singleShot(0, this, [&] { Contestar(visto, tecla); });
+      QDropEvent soltar(donde, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(MForm_.get(), &soltar);
+      QTRY_VERIFY(visto);
+      QCoreApplication::processEvents();
+      QVERIFY(!MForm_->EnMarcha());
+      QVERIFY(dialogos_->mensajes.empty());
+      QVERIFY(fs::is_empty(KTEMP_));
+    }
+    QCOMPARE(dialogos_->preguntas.size(), 3u);
   }
 
   // With the real closing message, which takes the window's activation away: Enter answers it,
@@ -653,15 +681,16 @@ class MainFormCommandsTest : public QObject {
     return Boton("BExportar")->isEnabled() && Boton("BImportar")->isEnabled();
   }
 
-  // Answers the closing message (a real box) with Enter once it shows.
-  void Contestar(bool& visto) {
+  // Answers a real box with `tecla` once it shows, pressed where its focus is.
+  void Contestar(bool& visto, Qt::Key tecla = Qt::Key_Return) {
     auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (caja == nullptr) {
-      QTimer::singleShot(50, this, [this, &visto] { Contestar(visto); });
+      QTimer::singleShot(50, this, [this, &visto, tecla] { Contestar(visto, tecla); });
       return;
     }
     visto = true;
-    QTest::keyClick(caja, Qt::Key_Return);
+    QWidget* foco = caja->focusWidget() ? caja->focusWidget() : caja;
+    QTest::keyClick(foco, tecla);
   }
 
   // Clicks `boton` and waits for the command it starts to end.

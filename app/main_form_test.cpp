@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QImage>
@@ -294,7 +295,7 @@ class MainFormTest : public QObject {
     const auto dialogo = CrearOpenDialogXML(MForm_.get(), carpeta);
     QCOMPARE(dialogo->objectName(), QStringLiteral("OpenDialogXML"));
     QCOMPARE(dialogo->windowTitle(), QStringLiteral("Archivo XML"));
-    QCOMPARE(dialogo->nameFilters(), QStringList{QStringLiteral("*.xml (*.xml)")});
+    QCOMPARE(dialogo->nameFilters(), QStringList{QStringLiteral("*.xml")});
     QCOMPARE(dialogo->defaultSuffix(), QStringLiteral("xml"));
     QCOMPARE(dialogo->acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(fs::path(dialogo->directory().absolutePath().toStdString()), carpeta);
@@ -312,12 +313,26 @@ class MainFormTest : public QObject {
     QStringList textos;
     for (const auto* boton : dialogo->findChildren<QAbstractButton*>()) textos << boton->text();
     for (const auto* etiqueta : dialogo->findChildren<QLabel*>()) textos << etiqueta->text();
-    for (const char* texto : {"&Abrir", "Cancelar", "Ficheros de tipo:"}) {
-      QVERIFY2(textos.contains(QString::fromUtf8(texto)),
-               qPrintable(textos.join(QStringLiteral(" | "))));
+    for (const auto* widget : dialogo->findChildren<QWidget*>()) textos << widget->toolTip();
+    for (const auto* lista : dialogo->findChildren<QComboBox*>()) {
+      for (int i = 0; i < lista->count(); ++i) textos << lista->itemText(i);
     }
-    // The kind of a folder in the list, which Qt's own Spanish catalogue leaves in English.
-    QCOMPARE(QCoreApplication::translate("QFileSystemModel", "Folder"), QStringLiteral("Carpeta"));
+    const QString todos = textos.join(QStringLiteral(" | "));
+    for (const char* texto : {"&Abrir", "Cancelar", "Archivos de tipo:", "&Nombre de archivo:"}) {
+      QVERIFY2(textos.contains(QString::fromUtf8(texto)), qPrintable(todos));
+    }
+    // The program's words, not the catalogue's ("fichero", "directorio"); the filter shown once.
+    for (const char* palabra : {"ichero", "irectorio", "(*.xml)"}) {
+      QVERIFY2(!todos.contains(QString::fromUtf8(palabra)), qPrintable(todos));
+    }
+    // The kinds of entry in the list, asked under a context Qt's own catalogue lacks, and the
+    // keys as the help writes them.
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"),
+             QStringLiteral("Carpeta"));
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg("xml"),
+             QStringLiteral("Archivo xml"));
+    QCOMPARE(QKeySequence(Qt::CTRL | Qt::Key_K).toString(QKeySequence::NativeText),
+             QStringLiteral("Ctrl+K"));
   }
 
   // A closing message whose summary runs long and wide, its details unfolded, stays within the

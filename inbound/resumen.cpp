@@ -326,18 +326,21 @@ std::string Resumen::Texto(bool simulado) const {
       perdidas.push_back(&o);
     }
   }
+  // What is normal in these data, said after what is to be looked at.
+  std::string normal;
   if (repetidas > 0) {
     std::size_t materias = 0;
     for (const auto& [tabla, n] : registros) {
       if (tabla == "ASIGNOMT") materias = n;
     }
-    texto += "Normal en estos datos:\n  MATERIAS: " + Counted(materias, "materia", "materias") +
-             " de " + Counted(materias + repetidas, "fila", "filas") +
-             ": una materia por código.\n";
+    normal += "Normal en estos datos:\n  MATERIAS: " + Counted(materias, "materia", "materias") +
+              " de " + Counted(materias + repetidas, "fila", "filas") +
+              ": una materia por código.\n";
   }
   if (!HayProblemas()) {
-    texto += "Todas las filas del documento han pasado a las tablas.\n";
-    return texto;
+    return texto + normal +
+           (simulado ? "Todas las filas del documento pasarían a las tablas.\n"
+                     : "Todas las filas del documento han pasado a las tablas.\n");
   }
 
   std::vector<const Omision*> vacias;
@@ -359,7 +362,7 @@ std::string Resumen::Texto(bool simulado) const {
     texto += "  Filas guardadas que conviene revisar:\n";
     Lineas(texto, escritas);
   }
-  return texto;
+  return texto + normal;
 }
 
 namespace {

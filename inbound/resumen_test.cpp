@@ -40,9 +40,6 @@ TEST(Resumen, TextoSaysTheNormalApartAndLedgersAndNamesEveryProblemRow) {
             "  ASIGT       1\n"
             "  AULAT       0\n"
             "  DIASHORAST  14\n"
-            // A repeated subject code is how the list is made: said apart, not as a problem.
-            "Normal en estos datos:\n"
-            "  MATERIAS: 2 materias de 3 filas: una materia por código.\n"
             "A revisar:\n"
             "  Filas leídas = con registro + omitidas, por lista y tabla:\n"
             "    MATERIAS → ASIGNOMT: 5 = 2 con registro + 1 con menos de dos valores + 1 con un "
@@ -66,7 +63,11 @@ TEST(Resumen, TextoSaysTheNormalApartAndLedgersAndNamesEveryProblemRow) {
             "    PROFESORES (PROFT): 1 valor más largo que el campo PROFT.ABREV, guardado "
             "recortado: fila 3 (\"ABCDEF\" → \"ABCD\").\n"
             "    PROFESORES (PROFT): 1 fila repite el código de un profesor ya anotado: las "
-            "sesiones de ese código irán a los dos: fila 4 (\"NUPI\", como la fila 1).\n");
+            "sesiones de ese código irán a los dos: fila 4 (\"NUPI\", como la fila 1).\n"
+            // A repeated subject code is how the list is made: said apart, not as a problem,
+            // after what is to be looked at.
+            "Normal en estos datos:\n"
+            "  MATERIAS: 2 materias de 3 filas: una materia por código.\n");
   // The run log's one line: the first problem, a repeated code being none.
   EXPECT_EQ(resumen.PrimerProblema(),
             "MATERIAS (ASIGNOMT): 1 fila con menos de dos valores: fila 4");
@@ -81,6 +82,11 @@ TEST(Resumen, TextoSaysWhenNothingWasPassedOver) {
             "Registros escritos:\n"
             "  PROFT       1\n"
             "Todas las filas del documento han pasado a las tablas.\n");
+  // A check writes nothing, and says so.
+  EXPECT_EQ(resumen.Texto(/*simulado=*/true),
+            "Registros que se escribirían:\n"
+            "  PROFT       1\n"
+            "Todas las filas del documento pasarían a las tablas.\n");
   resumen.omisiones = {{"MATERIAS", "ASIGNOMT", M::CodigoRepetido, 5, "", "", "", 0}};
   EXPECT_EQ(resumen.PrimerProblema(), "");
 }

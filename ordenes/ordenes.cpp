@@ -127,13 +127,7 @@ Hecho<std::optional<tables::Deshecho>> Deshacer(const fs::path& carpeta, Env& en
         if (!deshecho) {
           return {"deshacer", {}, false, {}, std::string(tables::kNadaQueDeshacer)};
         }
-        return {"deshacer",
-                deshecho->documento,
-                true,
-                "exportar del " + deshecho->fecha +
-                    " deshecho: " + std::to_string(deshecho->repuestas.size()) +
-                    " tablas devueltas, " + std::to_string(deshecho->quitadas.size()) + " quitadas",
-                {}};
+        return {"deshacer", deshecho->documento, true, deshecho->Anotacion(), {}};
       });
 }
 

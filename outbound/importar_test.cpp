@@ -234,12 +234,14 @@ TEST_F(ImportarTest, WritesStatusTeachersAndLessonsInTableOrder) {
   // The ledger adds up: every SOLUC row is a lesson or passed over with its reason.
   EXPECT_EQ(r.filas, 6u);
   EXPECT_EQ(r.filas_con_sesion, 3u);
-  EXPECT_THAT(r.Texto(), HasSubstr("Normal en estos datos:\n"
-                                   "  SOLUC: 2 filas sin colocar (DIA 0), que no dan sesión.\n"
-                                   "A revisar:\n"
+  // What is to be looked at comes before what is normal in these data.
+  EXPECT_THAT(r.Texto(), HasSubstr("A revisar:\n"
                                    "  Filas de SOLUC leídas = con sesión + omitidas: 6 = 3 con "
                                    "sesión + 2 sin colocar + 1 de un profesor que no está en "
                                    "PROFT\n"));
+  EXPECT_THAT(r.Texto(), HasSubstr("    PROF \"XYZ\": 1 fila\n"
+                                   "Normal en estos datos:\n"
+                                   "  SOLUC: 2 filas sin colocar (DIA 0), que no dan sesión.\n"));
   EXPECT_THAT(r.Texto(), Not(HasSubstr("Sesiones sin")));
   EXPECT_EQ(r.PrimerProblema(), "Filas de SOLUC de un profesor que no está en PROFT: 1 (PROF " +
                                     Quoted(r.profesores_desconocidos.at(0).first) + ")");

@@ -72,21 +72,22 @@ std::string Resumen::Texto() const {
   std::string texto = "Documento de resultado: " + PathText(resultado) + "\n";
   texto += "Profesores escritos: " + std::to_string(profesores) + "\n";
   texto += "Sesiones escritas: " + std::to_string(lecciones) + "\n";
+  // What is normal in these data, said after what is to be looked at.
+  std::string normal;
   if (tablas_del_horario) {
-    texto += "El horario de SOLUC se guardó sobre unas tablas anteriores a las de ahora (" +
-             tablas_del_horario->QueTablas() + ", el juego guardado " +
-             std::to_string(tablas_del_horario->numero) +
-             "), pero todos los códigos que usa significan lo mismo en las tablas de ahora.\n";
+    normal += "El horario de SOLUC se guardó sobre unas tablas anteriores a las de ahora (" +
+              tablas_del_horario->QueTablas() + ", el juego guardado " +
+              std::to_string(tablas_del_horario->numero) +
+              "), pero todos los códigos que usa significan lo mismo en las tablas de ahora.\n";
   }
   if (sin_dia > 0) {
-    texto += "Normal en estos datos:\n  SOLUC: " +
-             Counted(sin_dia, "fila sin colocar (DIA 0), que no da",
-                     "filas sin colocar (DIA 0), que no dan") +
-             " sesión.\n";
+    normal += "Normal en estos datos:\n  SOLUC: " +
+              Counted(sin_dia, "fila sin colocar (DIA 0), que no da",
+                      "filas sin colocar (DIA 0), que no dan") +
+              " sesión.\n";
   }
   if (!HayProblemas()) {
-    texto += "Todas las sesiones han encontrado sus valores en las tablas.\n";
-    return texto;
+    return texto + normal + "Todas las sesiones han encontrado sus valores en las tablas.\n";
   }
   texto += "A revisar:\n";
   texto += "  Filas de SOLUC leídas = con sesión + omitidas: " + std::to_string(filas) + " = " +
@@ -136,7 +137,7 @@ std::string Resumen::Texto() const {
   Busqueda(texto, sin_tramo, kSinTramo);
   Busqueda(texto, sin_aula, kSinAula);
   Busqueda(texto, sin_grupo, kSinGrupo);
-  return texto;
+  return texto + normal;
 }
 
 std::string Resumen::Json() const {

@@ -264,6 +264,19 @@ TablasDelHorario TablasDeUnHorario(const fs::path& carpeta, Env& env, std::int64
   return tablas;
 }
 
+std::string Deshecho::Anotacion() const {
+  std::string que;
+  if (conjunto.por_deshacer) {
+    que = "deshecha la vuelta atrás del ";
+  } else if (conjunto.numero == 1) {
+    que = "deshecha la exportación del ";
+  } else {
+    que = "vuelta a las tablas de antes de la exportación del ";
+  }
+  return que + fecha + ": " + Counted(repuestas.size(), "tabla devuelta", "tablas devueltas") +
+         ", " + Counted(quitadas.size(), "quitada", "quitadas");
+}
+
 std::string Deshecho::Texto() const {
   std::string texto;
   if (conjunto.por_deshacer) {

@@ -72,6 +72,8 @@ struct Deshecho {
   std::size_t quedan = 0;              // kept sets afterwards, the one this undo kept among them
   // Spanish, UTF-8, several lines: which run was undone and the tables.
   std::string Texto() const;
+  // The same in the run log's one line: what was undone, and how many tables changed.
+  std::string Anotacion() const;
 };
 
 // What the batch command says when there is nothing to undo.
