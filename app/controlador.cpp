@@ -265,8 +265,7 @@ void Controlador::Empezar() {
 void Controlador::Refrescar() {
   const bool existe = EsCarpeta(carpeta_);
   std::string nota = existe ? std::string() : std::string(kSinCarpeta);
-  std::string linea =
-      "Carpeta de trabajo:\n" + PathText(carpeta_) + (existe ? "" : " (no existe)");
+  std::string linea = "Carpeta de trabajo:\n" + PathText(carpeta_) + (existe ? "" : " (no existe)");
   if (existe) {
     std::optional<tables::Origen> origen;
     std::optional<std::int64_t> desde;
@@ -351,9 +350,8 @@ void Controlador::Soltar(Orden orden, const fs::path& documento) {
 
 bool Controlador::Confirmar(Orden orden, const fs::path& documento, bool soltado) {
   if (orden == Orden::Exportar) {
-    return !soltado ||
-           vista_.Preguntar("¿Desea exportar " + PathText(documento.filename()) + " a Vexlora?\n" +
-                            QueCambiaExportar(documento, carpeta_));
+    return !soltado || vista_.Preguntar("¿Desea exportar " + PathText(documento.filename()) +
+                                        " a Vexlora?\n" + QueCambiaExportar(documento, carpeta_));
   }
   const fs::path resultado = outbound::RutaResultado(documento);
   EntryType tipo = EntryType::kMissing;
@@ -432,8 +430,8 @@ Cierre Controlador::CierreDe(Orden orden, const Resultado& resultado, const fs::
                                           : std::string(outbound::kProcesoTerminado);
   if (resultado.avisos > 0) {
     cierre.aviso = true;
-    cierre.texto += ", con " + Counted(resultado.avisos, "aviso", "avisos") +
-                    " que revisar: vea los detalles.";
+    cierre.texto +=
+        ", con " + Counted(resultado.avisos, "aviso", "avisos") + " que revisar: vea los detalles.";
   }
   if (!resultado.advertencia.empty()) cierre.texto += "\n" + resultado.advertencia;
   cierre.detalles = resultado.resumen;

@@ -286,8 +286,8 @@ class Controlador {
   Preferencias preferencias_;
 
   std::filesystem::path ArchivoActual;  // only ever a document found to exist
-  std::filesystem::path resultado_;      // of the last run, when it was an outbound one
-  std::string nota_, linea_carpeta_;     // what the view shows now
+  std::filesystem::path resultado_;     // of the last run, when it was an outbound one
+  std::string nota_, linea_carpeta_;    // what the view shows now
 
   // The command under way. Its thread writes the outcome; the window's thread reads it once the
   // thread has said it ends.

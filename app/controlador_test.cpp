@@ -496,7 +496,8 @@ TEST_F(ControladorTest, WhatReplacesTablesOrAFileIsAskedFirst) {
     Orden orden;
     std::string pregunta;  // how the question starts; empty: none
   } casos[] = {
-      {"dropped for export", true, Orden::Exportar, "¿Desea exportar \"instituto.xml\" a Vexlora?\nSe rehacen las siete tablas de"},
+      {"dropped for export", true, Orden::Exportar,
+       "¿Desea exportar \"instituto.xml\" a Vexlora?\nSe rehacen las siete tablas de"},
       {"dropped for import", true, Orden::Importar, "Ya existe el documento de resultado"},
       {"import over a result", false, Orden::Importar, "Ya existe el documento de resultado"},
       {"export from its dialog", false, Orden::Exportar, ""},

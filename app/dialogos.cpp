@@ -62,7 +62,8 @@ class TextosPropios : public QTranslator {
         {"QFileSystemModel", "Shortcut", "Acceso directo"},
         {"QFileSystemModel", "Invalid filename", "Nombre de archivo no válido"},
         {"QFileDialog", "File Folder", "Carpeta"},
-        {"QFileDialog", "%1\nDirectory not found.\nPlease verify the correct directory name was given.",
+        {"QFileDialog",
+         "%1\nDirectory not found.\nPlease verify the correct directory name was given.",
          "%1\nNo se encuentra la carpeta.\nCompruebe que el nombre de la carpeta es correcto."},
         {"QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.",
          "%1\nNo se encuentra el archivo.\nCompruebe que el nombre del archivo es correcto."},
@@ -96,10 +97,9 @@ bool TraducirAlEspanol(QCoreApplication& aplicacion) {
   const QLocale espanol(QLocale::Spanish, QLocale::Spain);
   QLocale::setDefault(espanol);
   auto* traduccion = new QTranslator(&aplicacion);
-  const bool cargada =
-      traduccion->load(espanol, QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-      QCoreApplication::installTranslator(traduccion);
+  const bool cargada = traduccion->load(espanol, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+                       QCoreApplication::installTranslator(traduccion);
   if (!cargada) delete traduccion;
   // Installed last, asked first: Puentia's own words before the catalogue's.
   QCoreApplication::installTranslator(new TextosPropios(&aplicacion));
@@ -198,7 +198,8 @@ class DentroDeLaPantalla : public QObject {
   bool eventFilter(QObject* objeto, QEvent* evento) override {
     if (objeto == &caja_ && (evento->type() == QEvent::Show || evento->type() == QEvent::Resize)) {
       // After Qt has placed the box (centred on its parent) and laid it out.
-      QMetaObject::invokeMethod(this, [this] { Ajustar(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { Ajustar(); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(objeto, evento);
   }
@@ -218,8 +219,10 @@ class DentroDeLaPantalla : public QObject {
       }
     }
     marco = caja_.frameGeometry();
-    const int x = std::clamp(marco.x(), area.left(), std::max(area.left(), area.right() + 1 - marco.width()));
-    const int y = std::clamp(marco.y(), area.top(), std::max(area.top(), area.bottom() + 1 - marco.height()));
+    const int x =
+        std::clamp(marco.x(), area.left(), std::max(area.left(), area.right() + 1 - marco.width()));
+    const int y =
+        std::clamp(marco.y(), area.top(), std::max(area.top(), area.bottom() + 1 - marco.height()));
     if (x != marco.x() || y != marco.y()) caja_.move(x, y);
   }
 

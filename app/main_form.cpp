@@ -163,7 +163,6 @@ QString Texto(std::string_view utf8) {
   return QString::fromUtf8(utf8);
 }
 
-
 // What a screen reader is told the window and its note are: a frame named by its title (Qt
 // makes a plain top-level widget a "filler"), and an alert, read out when it appears.
 QAccessibleInterface* Accesible(const QString& clase, QObject* objeto) {

@@ -14,13 +14,13 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
-#include <QSet>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
@@ -500,8 +500,9 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(fin.wait(120'000));
     QTRY_COMPARE(MForm_->isVisible(), !esperar);
     QCOMPARE(dialogos_->mensajes.size(), 2u);
-    QCOMPARE(dialogos_->mensajes[1].texto,
-             QStringLiteral("Proceso Terminado, con 1000000 avisos que revisar: vea los detalles."));
+    QCOMPARE(
+        dialogos_->mensajes[1].texto,
+        QStringLiteral("Proceso Terminado, con 1000000 avisos que revisar: vea los detalles."));
     QVERIFY(fs::exists(dalmora_ / "ResultadoQuimbarcentro.xml"));
   }
 
@@ -613,7 +614,8 @@ class MainFormCommandsTest : public QObject {
       QCOMPARE(fs::exists(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, "PROFT")),
                caso.mensajes > 0);
     }
-    QVERIFY2(dialogos_->preguntas[0].startsWith(QStringLiteral("¿Desea exportar \"centro.xml\" a Vexlora?\nSe rehacen las siete tablas de")),
+    QVERIFY2(dialogos_->preguntas[0].startsWith(QStringLiteral(
+                 "¿Desea exportar \"centro.xml\" a Vexlora?\nSe rehacen las siete tablas de")),
              qPrintable(dialogos_->preguntas[0]));
     QCOMPARE(dialogos_->preguntas_de_archivo, 0);
     QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("Proceso finalizado"));
@@ -641,12 +643,13 @@ class MainFormCommandsTest : public QObject {
     // Shift+F10 and the Menu key open it at the focused button; Escape closes it.
     auto* menu = MForm_->findChild<QMenu*>(QStringLiteral("Menu"));
     QVERIFY(menu != nullptr);
-    for (const QKeyCombination tecla : {QKeyCombination(Qt::SHIFT, Qt::Key_F10),
-                                        QKeyCombination(Qt::NoModifier, Qt::Key_Menu)}) {
+    for (const QKeyCombination tecla :
+         {QKeyCombination(Qt::SHIFT, Qt::Key_F10), QKeyCombination(Qt::NoModifier, Qt::Key_Menu)}) {
       QTest::keyClick(QApplication::focusWidget(), tecla.key(), tecla.keyboardModifiers());
       QTRY_VERIFY(menu->isVisible());
-      QVERIFY(Boton("BExportar")->rect().contains(
-          Boton("BExportar")->mapFromGlobal(menu->geometry().topLeft())));
+      QVERIFY(Boton("BExportar")
+                  ->rect()
+                  .contains(Boton("BExportar")->mapFromGlobal(menu->geometry().topLeft())));
       QTest::keyClick(menu, Qt::Key_Escape);
       QTRY_VERIFY(!menu->isVisible());
     }

@@ -269,8 +269,7 @@ class MainFormTest : public QObject {
     MForm_->show();
     QApplication::setActiveWindow(MForm_.get());
     QVERIFY(QTest::qWaitForWindowActive(MForm_.get()));
-    QCOMPARE(QApplication::focusWidget(),
-             MForm_->findChild<QWidget*>(QStringLiteral("BExportar")));
+    QCOMPARE(QApplication::focusWidget(), MForm_->findChild<QWidget*>(QStringLiteral("BExportar")));
     QCOMPARE(MForm_->childAt(10, 168), MForm_->findChild<QWidget*>(QStringLiteral("Draw3D1")));
   }
 

@@ -103,7 +103,7 @@ class VistaDePrueba : public Vista {
   std::optional<std::filesystem::path> carpeta_elegida;
   std::optional<std::size_t> eleccion = 0;
   bool respuesta_si = true;
-  bool pulsar_abrir = false;       // a closing message is left through its folder button
+  bool pulsar_abrir = false;      // a closing message is left through its folder button
   bool se_abren_carpetas = true;  // the system has a file manager
 
   std::vector<std::string> llamadas;
