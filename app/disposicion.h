@@ -224,8 +224,9 @@ inline constexpr std::string_view kTextoAyuda =
     "También puede soltar un archivo .xml sobre el lado de la orden que quiera, o darlo al "
     "abrir el programa. \"Comprobar un documento\" dice qué cambiaría una exportación sin "
     "tocar nada.\n\n"
-    "El menú de la ventana (botón derecho o Mayús+F10 en Linux; el menú del icono de la barra "
-    "de título o Alt+Espacio en Windows) reúne estas órdenes: Comprobar (Ctrl+K), Deshacer "
+    "El menú de la ventana (botón derecho, Mayús+F10 o la tecla de menú; en Windows también el "
+    "menú del icono de la barra de título o Alt+Espacio) reúne estas órdenes: Comprobar (Ctrl+K), "
+    "Deshacer "
     "(Ctrl+Z), Carpeta de trabajo (Ctrl+T), Abrir el registro (Ctrl+L), Abrir la carpeta del "
     "resultado (Ctrl+R), Ayuda (F1).";
 
