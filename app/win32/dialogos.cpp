@@ -502,8 +502,9 @@ void Disponer(HWND dialogo, const Lista& estado) {
   const int botones = 2 * boton.cx + estado.E(kEntreBotones);
   int ancho = std::max<int>({estado.medida_texto.cx, estado.medida_lista.cx, botones});
   ancho = std::max<int>(ancho + 2 * margen, estado.ancho_titulo);
+  // Within the work area, frame included.
   const RECT area = AreaDeTrabajo(dialogo);
-  ancho = std::min<int>(ancho, area.right - area.left - 2 * margen);
+  ancho = std::min<int>(ancho, area.right - area.left - Marco(dialogo, 0, 0, estado.ppp).cx);
   const int ancho_lista = ancho - 2 * margen;
   // Narrower than its longest option, the list shows its horizontal scroll bar under the rows.
   const int dentro =

@@ -598,9 +598,9 @@ TEST_F(MainFormWin32Test, OrdenDeTabulacion) {
       *MForm_, [&] { return GetActiveWindow() == Ventana() && GetFocus() == BExportar(); }));
 }
 
-// The name a screen reader gives `control` (or, with `valor`, the value it reads): empty when it
-// has none, "<ninguno>" when the control has no accessible object at all.
-std::wstring NombreAccesible(HWND control, bool valor = false) {
+// The name a screen reader gives `control`: empty when it has none, "<ninguno>" when the control
+// has no accessible object at all.
+std::wstring NombreAccesible(HWND control) {
   IAccessible* objeto = nullptr;
   if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
                                         __uuidof(IAccessible),
@@ -611,11 +611,7 @@ std::wstring NombreAccesible(HWND control, bool valor = false) {
   yo.vt = VT_I4;
   yo.lVal = CHILDID_SELF;
   BSTR nombre = nullptr;
-  if (valor) {
-    objeto->get_accValue(yo, &nombre);
-  } else {
-    objeto->get_accName(yo, &nombre);
-  }
+  objeto->get_accName(yo, &nombre);
   std::wstring leido(nombre != nullptr ? nombre : L"");
   SysFreeString(nombre);
   objeto->Release();
@@ -1869,6 +1865,11 @@ TEST_F(ComandosWin32Test, MenuDeLaVentana) {
       *MForm_, [&] { return dialogos_->mensajes.size() == 2; }, nullptr, std::chrono::seconds(60)));
   EXPECT_EQ(dialogos_->mensajes[1].texto, L"Exportación deshecha.");
   EXPECT_TRUE(sin_registro() == antes);
+  // Ctrl+R after an export opens the working folder, where the tables are.
+  ASSERT_TRUE(Mostrar(*MForm_));
+  Teclas({VK_CONTROL, 'R'});
+  EXPECT_TRUE(EsperarA(*MForm_, [&] { return !dialogos_->carpetas_abiertas.empty(); }));
+  EXPECT_EQ(dialogos_->carpetas_abiertas, std::vector<fs::path>{KTEMP_});
 }
 
 // The inbound command on the example school in a folder of its own, the window drawn into
@@ -1912,7 +1913,8 @@ int CapturarDetalles(const fs::path& archivo) {
     SendMessageW(caja, WM_COMMAND, IDOK, 0);
   };
   Responder(capturar);
-  dialogos.Informar(nullptr, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen.Texto()));
+  dialogos.Informar(nullptr, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen.Texto()),
+                    false, false, Ancho(puentia::ventana::kAbrirCarpetaDeTrabajo));
   return guardada ? 0 : 1;
 }
 
