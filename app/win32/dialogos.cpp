@@ -225,8 +225,8 @@ void Disponer(HWND caja, const Caja& estado) {
   ancho = std::min<int>(ancho, area.right - area.left - marco.cx);
   // The room for the text and the summary: the work area less the frame, the margins and the
   // buttons.
-  const int libre = area.bottom - area.top - marco.cy - 3 * margen - boton.cy -
-                    (estado.desplegada ? margen : 0);
+  const int libre =
+      area.bottom - area.top - marco.cy - 3 * margen - boton.cy - (estado.desplegada ? margen : 0);
   const int alto_resumen =
       std::max<int>(0, std::min<int>(estado.medida_resumen.cy,
                                      std::max<int>(libre - estado.medida_texto.cy, libre / 2)));
@@ -653,7 +653,9 @@ HWND Control(HWND padre, const wchar_t* clase, const wchar_t* texto, DWORD estil
 }
 
 fs::path DefaultDialogFolder() {
-  return puentia::tables::EntryIgnoringCase(puentia::Env::Default(), puentia::tables::DefaultWorkingFolder(puentia::Env::Default()), dsp::kCarpetaDialogo);
+  return puentia::tables::EntryIgnoringCase(
+      puentia::Env::Default(), puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
+      dsp::kCarpetaDialogo);
 }
 
 OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial,

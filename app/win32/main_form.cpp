@@ -80,8 +80,8 @@ void Anotar(HWND control, const std::wstring& nombre, LONG rol = 0) {
     VARIANT valor{};
     valor.vt = VT_I4;
     valor.lVal = rol;
-    servicios->SetHwndProp(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                           PROPID_ACC_ROLE, valor);
+    servicios->SetHwndProp(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_ROLE,
+                           valor);
   }
   servicios->Release();
 }
@@ -772,8 +772,7 @@ bool TMForm::PreTranslate(const MSG& mensaje) {
     }
   }
   // Shift+F10 and the context-menu key: the window's menu, under the focused button.
-  if ((mensaje.message == WM_SYSKEYDOWN && mensaje.wParam == VK_F10 &&
-       GetKeyState(VK_SHIFT) < 0) ||
+  if ((mensaje.message == WM_SYSKEYDOWN && mensaje.wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) ||
       (mensaje.message == WM_KEYDOWN && mensaje.wParam == VK_APPS)) {
     AbrirMenu({-1, -1});
     return true;
@@ -945,7 +944,9 @@ void TMForm::MostrarCarpeta(const std::string& texto) {
   carpeta.hwnd = ventana_;
   carpeta.uId = reinterpret_cast<UINT_PTR>(linea_carpeta_);
   carpeta.lpszText = todo.data();
-  if (ayudas_ != nullptr) SendMessageW(ayudas_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&carpeta));
+  if (ayudas_ != nullptr) {
+    SendMessageW(ayudas_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&carpeta));
+  }
   // Said as one sentence.
   std::replace(todo.begin(), todo.end(), L'\n', L' ');
   Anotar(linea_carpeta_, todo);

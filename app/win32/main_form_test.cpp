@@ -106,7 +106,7 @@ class DialogosFalsos : public Dialogos {
   }
   bool Preguntar(HWND ventana, const std::wstring& texto) override {
     preguntas.push_back(texto);
-    if (reales) return reales->Preguntar(ventana, texto);
+    if (reales && preguntas_reales) return reales->Preguntar(ventana, texto);
     return esperar;
   }
 
@@ -115,12 +115,14 @@ class DialogosFalsos : public Dialogos {
   // The answer that takes the file the dialog proposes, as Enter does.
   inline static const fs::path kIntro = "<Intro>";
   std::deque<fs::path> respuestas;  // one per dialog; none left cancels
-  // When set, the real closing message, question, folder dialog and list.
+  // When set, the real closing message, folder dialog and list; and with `preguntas_reales`, the
+  // real question.
   std::unique_ptr<puentia::win32::DialogosWin32> reales;
   std::vector<Mensaje> mensajes;
   std::vector<std::wstring> preguntas;
   std::vector<fs::path> carpetas_abiertas;
-  bool esperar = true;  // the answer to every question (the real box's, with `reales`)
+  bool esperar = true;  // the answer to every question but a real one
+  bool preguntas_reales = false;
   int pedidos = 0;
   bool puntero_normal_al_pedir = true;
 };
@@ -639,7 +641,8 @@ TEST_F(MainFormWin32Test, IntroAlEmpezarNoCierra) {
   ASSERT_TRUE(Mostrar(*MForm_));
   Teclas({VK_RETURN});
   bool salir = false;
-  EXPECT_TRUE(EsperarA(*MForm_, [&] { return dialogos_->pedidos == 1; }, &salir));
+  EXPECT_TRUE(EsperarA(
+      *MForm_, [&] { return dialogos_->pedidos == 1; }, &salir));
   EXPECT_FALSE(salir);
   EXPECT_TRUE(IsWindow(Ventana()));
 }
@@ -886,12 +889,16 @@ TEST_F(MainFormWin32Test, MenuDesdeElTeclado) {
   HMENU menu = GetSystemMenu(Ventana(), FALSE);
   for (const auto& entrada : puentia::disposicion::kMenu) {
     wchar_t texto[128] = {};
-    GetMenuStringW(menu, kPrimeraAccion + 16 * static_cast<UINT>(&entrada - puentia::disposicion::kMenu.data()), texto, 128, MF_BYCOMMAND);
+    GetMenuStringW(
+        menu,
+        kPrimeraAccion + 16 * static_cast<UINT>(&entrada - puentia::disposicion::kMenu.data()),
+        texto, 128, MF_BYCOMMAND);
     const std::wstring leido = texto;
     SCOPED_TRACE(puentia::Utf8FromWide(leido));
     EXPECT_NE(leido.find(L'&'), std::wstring::npos);
     if (entrada.control != 0) {
-      EXPECT_TRUE(leido.ends_with(std::wstring(L"\tCtrl+") + static_cast<wchar_t>(entrada.control)));
+      EXPECT_TRUE(
+          leido.ends_with(std::wstring(L"\tCtrl+") + static_cast<wchar_t>(entrada.control)));
     }
   }
 }
@@ -988,8 +995,8 @@ TEST(DialogosWin32, BotonQueAbreLaCarpeta) {
     };
     reserva_usada = false;
     Responder(responder);
-    EXPECT_EQ(dialogos.Informar(nullptr, L"Proceso finalizado", L"PROFT: 3 registros", false,
-                                false, abrir),
+    EXPECT_EQ(dialogos.Informar(nullptr, L"Proceso finalizado", L"PROFT: 3 registros", false, false,
+                                abrir),
               c.pulsar);
     KillTimer(nullptr, reserva);
     EXPECT_FALSE(reserva_usada);
@@ -1804,8 +1811,8 @@ TEST_F(ComandosWin32Test, IntroPorCostumbreNoCambiaLasTablas) {
        [this] {
          const auto& zona = puentia::disposicion::kDraw3D2.zona;
          PostMessageW(Ventana(), WM_DROPFILES,
-                      reinterpret_cast<WPARAM>(Soltado(
-                          instituto_, {zona.x + zona.ancho / 2, zona.y + zona.alto / 2})),
+                      reinterpret_cast<WPARAM>(
+                          Soltado(instituto_, {zona.x + zona.ancho / 2, zona.y + zona.alto / 2})),
                       0);
        },
        1},
@@ -1815,6 +1822,7 @@ TEST_F(ComandosWin32Test, IntroPorCostumbreNoCambiaLasTablas) {
     SetUp();
     ASSERT_TRUE(Mostrar(*MForm_));
     dialogos_->reales = std::make_unique<puentia::win32::DialogosWin32>();
+    dialogos_->preguntas_reales = true;
     const auto antes = sin_registro();
     cajas_con_intro.clear();
     const UINT_PTR temporizador = SetTimer(nullptr, 0, 100, IntroEnCadaCaja);
