@@ -3,11 +3,13 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -39,12 +41,13 @@ std::wstring Convertir(UINT pagina, std::string_view texto) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The closing message: the text, "Aceptar" (the default button) and, with a summary, "Detalles",
-// which unfolds the summary in a read-only box below and folds it away again. The box is as wide
-// as its title, and as the summary's lines as far as the screen allows, from the start: unfolding
-// makes it taller only.
+// The closing message: the text, "Aceptar" (the default button), with a summary "Detalles",
+// which unfolds the summary in a read-only box below and folds it away again, and the button that
+// opens a folder when there is one. The box is as wide as its title, and as the summary's lines as
+// far as the screen allows, from the start: unfolding makes it taller only. It never outgrows the
+// work area of its monitor: the summary's box, and a text too long for the rest, scroll inside.
 
-enum : int { kIdTexto = 100, kIdDetalles, kIdResumen };
+enum : int { kIdTexto = 100, kIdDetalles, kIdResumen, kIdAbrir, kIdTextoLargo };
 
 constexpr int kMargen = 12;
 constexpr int kAnchoBoton = 104;
@@ -66,6 +69,9 @@ struct Caja {
   Fuente fija;           // fixed width, for the summary
   SIZE medida_texto{}, medida_resumen{};
   SIZE boton{};          // each button, wide and tall enough for its longest text
+  std::wstring abrir{};  // the caption of the button that opens a folder (none when empty)
+  SIZE boton_abrir{};
+  bool abierta = false;  // left through that button
   int ancho_titulo = 0;  // the title bar's least width for the whole title, in client pixels
   UINT ppp = USER_DEFAULT_SCREEN_DPI;  // the dots per inch of the box's monitor
   bool desplegada = false;
@@ -176,6 +182,8 @@ void Medir(HWND caja, Caja& estado, const LOGFONTW& letra_titulo) {
   DrawTextW(dc, estado.texto.c_str(), -1, &texto, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   estado.medida_texto = {texto.right, texto.bottom};
   estado.boton = MedidaBoton(dc, kTextosBotones, estado.ppp);
+  const wchar_t* abrir[] = {estado.abrir.c_str()};
+  estado.boton_abrir = estado.abrir.empty() ? SIZE{} : MedidaBoton(dc, abrir, estado.ppp);
   SelectObject(dc, estado.fija.get());
   RECT resumen{0, 0, 0, 0};
   DrawTextW(dc, estado.resumen.c_str(), -1, &resumen, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
@@ -198,30 +206,55 @@ void Medir(HWND caja, Caja& estado, const LOGFONTW& letra_titulo) {
                     (area.bottom - area.top) / 2)};
 }
 
-// Lays the box out, folded or unfolded: the text, the two buttons on the right under it, the
-// summary below them; the box keeps its top left corner but stays on the screen.
+// Lays the box out, folded or unfolded: the text, the buttons on the right under it ("Aceptar"
+// rightmost), the summary below them; the box keeps its top left corner but stays within the work
+// area, frame included. Where the work area is short, the summary's box is shortened first, down to
+// half of the room; a text taller than what is left is shown in a box that scrolls.
 void Disponer(HWND caja, const Caja& estado) {
   const bool con_detalles = !estado.resumen.empty();
+  const bool con_abrir = !estado.abrir.empty();
   const int margen = estado.E(kMargen);
+  const int entre = estado.E(kEntreBotones);
   const SIZE boton = estado.boton;
-  const int botones = con_detalles ? 2 * boton.cx + estado.E(kEntreBotones) : boton.cx;
+  const int botones = boton.cx + (con_detalles ? boton.cx + entre : 0) +
+                      (con_abrir ? estado.boton_abrir.cx + entre : 0);
   int ancho = std::max<int>({estado.medida_texto.cx, botones, estado.medida_resumen.cx});
   ancho = std::max<int>(ancho + 2 * margen, estado.ancho_titulo);
   const RECT area = AreaDeTrabajo(caja);
-  ancho = std::min<int>(ancho, area.right - area.left - 2 * margen);
-  const int fila = margen + estado.medida_texto.cy + margen;
+  const SIZE marco = Marco(caja, 0, 0, estado.ppp);
+  ancho = std::min<int>(ancho, area.right - area.left - marco.cx);
+  // The room for the text and the summary: the work area less the frame, the margins and the
+  // buttons.
+  const int libre =
+      area.bottom - area.top - marco.cy - 3 * margen - boton.cy - (estado.desplegada ? margen : 0);
+  const int alto_resumen =
+      std::max<int>(0, std::min<int>(estado.medida_resumen.cy,
+                                     std::max<int>(libre - estado.medida_texto.cy, libre / 2)));
+  const int alto_texto = std::max<int>(
+      0, std::min<int>(estado.medida_texto.cy, libre - (estado.desplegada ? alto_resumen : 0)));
+  const bool texto_largo = alto_texto < estado.medida_texto.cy;
+  HWND texto = GetDlgItem(caja, kIdTexto);
+  HWND largo = GetDlgItem(caja, kIdTextoLargo);
+  MoveWindow(texto, margen, margen, estado.medida_texto.cx, alto_texto, TRUE);
+  MoveWindow(largo, margen, margen, ancho - 2 * margen, alto_texto, TRUE);
+  ShowWindow(texto, texto_largo ? SW_HIDE : SW_SHOW);
+  ShowWindow(largo, texto_largo ? SW_SHOW : SW_HIDE);
+  const int fila = margen + alto_texto + margen;
   int alto = fila + boton.cy + margen;
-  MoveWindow(GetDlgItem(caja, kIdTexto), margen, margen, estado.medida_texto.cx,
-             estado.medida_texto.cy, TRUE);
-  MoveWindow(GetDlgItem(caja, IDOK), ancho - margen - boton.cx, fila, boton.cx, boton.cy, TRUE);
-  MoveWindow(GetDlgItem(caja, kIdDetalles), ancho - margen - botones, fila, boton.cx, boton.cy,
+  int x = ancho - margen - boton.cx;
+  MoveWindow(GetDlgItem(caja, IDOK), x, fila, boton.cx, boton.cy, TRUE);
+  if (con_detalles) x -= entre + boton.cx;
+  MoveWindow(GetDlgItem(caja, kIdDetalles), x, fila, boton.cx, boton.cy, TRUE);
+  if (con_abrir) x -= entre + estado.boton_abrir.cx;
+  MoveWindow(GetDlgItem(caja, kIdAbrir), x, fila, estado.boton_abrir.cx, estado.boton_abrir.cy,
              TRUE);
   HWND resumen = GetDlgItem(caja, kIdResumen);
-  MoveWindow(resumen, margen, alto, ancho - 2 * margen, estado.medida_resumen.cy, TRUE);
-  if (estado.desplegada) alto += estado.medida_resumen.cy + margen;
+  MoveWindow(resumen, margen, alto, ancho - 2 * margen, alto_resumen, TRUE);
+  if (estado.desplegada) alto += alto_resumen + margen;
   ShowWindow(resumen, estado.desplegada ? SW_SHOW : SW_HIDE);
   SetDlgItemTextW(caja, kIdDetalles, estado.desplegada ? L"Ocultar detalles" : L"Detalles");
   ShowWindow(GetDlgItem(caja, kIdDetalles), con_detalles ? SW_SHOW : SW_HIDE);
+  ShowWindow(GetDlgItem(caja, kIdAbrir), con_abrir ? SW_SHOW : SW_HIDE);
 
   Encajar(caja, ancho, alto, estado.ppp);
 }
@@ -253,12 +286,18 @@ void Componer(HWND caja, Caja& estado) {
   estado.fija = FuenteFija(estado.fuente.get());
   Control(caja, L"STATIC", estado.texto.c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kIdTexto,
           estado.fuente.get());
+  // The same text where it is too long for the work area, to scroll through.
+  Control(caja, L"EDIT", ConFinesDeLineaDeWindows(estado.texto).c_str(),
+          WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, kIdTextoLargo,
+          estado.fuente.get());
   // Created in their tab order.
   HWND aceptar = Control(caja, L"BUTTON", L"Aceptar", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                          IDOK, estado.fuente.get());
   HWND detalles = Control(caja, L"BUTTON", L"Detalles", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                           kIdDetalles, estado.fuente.get());
   SetWindowSubclass(detalles, IntroAcepta, 0, 0);
+  Control(caja, L"BUTTON", estado.abrir.c_str(), WS_TABSTOP | BS_PUSHBUTTON, kIdAbrir,
+          estado.fuente.get());
   Control(caja, L"EDIT", estado.resumen.c_str(),
           WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
               ES_AUTOHSCROLL,
@@ -319,6 +358,10 @@ INT_PTR CALLBACK ProcedimientoCaja(HWND caja, UINT mensaje, WPARAM w, LPARAM l) 
         case kIdDetalles:
           if (estado != nullptr && !estado->resumen.empty()) Desplegar(caja, *estado);
           return TRUE;
+        case kIdAbrir:
+          if (estado != nullptr) estado->abierta = true;
+          EndDialog(caja, IDOK);
+          return TRUE;
       }
       break;
   }
@@ -331,15 +374,46 @@ struct alignas(DWORD) PlantillaVacia {
   WORD menu = 0, clase = 0, titulo = 0;
 };
 
-void MostrarCajaConDetalles(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
-                            bool aviso, bool desplegada) {
+bool MostrarCajaConDetalles(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
+                            bool aviso, bool desplegada, const std::wstring& abrir) {
   PlantillaVacia plantilla{};
   plantilla.dialogo.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   Caja estado{texto, ConFinesDeLineaDeWindows(detalles), {}, {}};
   estado.aviso = aviso;
   estado.desplegada = desplegada && !estado.resumen.empty();
+  estado.abrir = abrir;
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &plantilla.dialogo, ventana, ProcedimientoCaja,
                           reinterpret_cast<LPARAM>(&estado));
+  return estado.abierta;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The question: the system's box with "Sí" and "No", which has no "Cancelar" and so ignores
+// Escape; a hook set for the one box takes Escape (IDCANCEL) as "No".
+
+thread_local HHOOK pregunta_pendiente = nullptr;
+
+LRESULT CALLBACK EscapeEsNo(HWND caja, UINT mensaje, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
+  if (mensaje == WM_COMMAND && LOWORD(w) == IDCANCEL) {
+    EndDialog(caja, IDNO);
+    return 0;
+  }
+  if (mensaje == WM_NCDESTROY) RemoveWindowSubclass(caja, EscapeEsNo, 0);
+  return DefSubclassProc(caja, mensaje, w, l);
+}
+
+LRESULT CALLBACK AlAbrirLaPregunta(int codigo, WPARAM w, LPARAM l) {
+  const HHOOK gancho = pregunta_pendiente;
+  if (codigo == HCBT_ACTIVATE) {
+    wchar_t clase[16] = {};
+    GetClassNameW(reinterpret_cast<HWND>(w), clase, 16);
+    if (std::wstring_view(clase) == L"#32770") {
+      SetWindowSubclass(reinterpret_cast<HWND>(w), EscapeEsNo, 0, 0);
+      UnhookWindowsHookEx(gancho);
+      pregunta_pendiente = nullptr;
+    }
+  }
+  return CallNextHookEx(gancho, codigo, w, l);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -428,8 +502,9 @@ void Disponer(HWND dialogo, const Lista& estado) {
   const int botones = 2 * boton.cx + estado.E(kEntreBotones);
   int ancho = std::max<int>({estado.medida_texto.cx, estado.medida_lista.cx, botones});
   ancho = std::max<int>(ancho + 2 * margen, estado.ancho_titulo);
+  // Within the work area, frame included.
   const RECT area = AreaDeTrabajo(dialogo);
-  ancho = std::min<int>(ancho, area.right - area.left - 2 * margen);
+  ancho = std::min<int>(ancho, area.right - area.left - Marco(dialogo, 0, 0, estado.ppp).cx);
   const int ancho_lista = ancho - 2 * margen;
   // Narrower than its longest option, the list shows its horizontal scroll bar under the rows.
   const int dentro =
@@ -578,7 +653,9 @@ HWND Control(HWND padre, const wchar_t* clase, const wchar_t* texto, DWORD estil
 }
 
 fs::path DefaultDialogFolder() {
-  return puentia::tables::EntryIgnoringCase(puentia::Env::Default(), puentia::tables::DefaultWorkingFolder(puentia::Env::Default()), dsp::kCarpetaDialogo);
+  return puentia::tables::EntryIgnoringCase(
+      puentia::Env::Default(), puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
+      dsp::kCarpetaDialogo);
 }
 
 OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial,
@@ -629,11 +706,17 @@ std::optional<fs::path> DialogosWin32::PedirArchivo(HWND ventana, const fs::path
   return dialogo.Execute();
 }
 
-void DialogosWin32::Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
-                             bool aviso, bool desplegada) {
+bool DialogosWin32::Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
+                             bool aviso, bool desplegada, const std::wstring& abrir) {
   // A box of our own also without details: the system's fits its text, and a short text would
   // cut the title.
-  MostrarCajaConDetalles(ventana, texto, detalles, aviso, desplegada);
+  return MostrarCajaConDetalles(ventana, texto, detalles, aviso, desplegada, abrir);
+}
+
+bool DialogosWin32::AbrirCarpeta(HWND ventana, const fs::path& carpeta) {
+  // ShellExecute answers more than 32 when something opened it.
+  return reinterpret_cast<INT_PTR>(ShellExecuteW(ventana, L"open", carpeta.c_str(), nullptr,
+                                                 nullptr, SW_SHOWNORMAL)) > 32;
 }
 
 std::optional<fs::path> DialogosWin32::PedirCarpeta(HWND ventana, const fs::path& actual) {
@@ -680,8 +763,14 @@ void DialogosWin32::MostrarError(HWND ventana, const std::wstring& texto) {
 }
 
 bool DialogosWin32::Preguntar(HWND ventana, const std::wstring& texto) {
-  return MessageBoxExW(ventana, texto.c_str(), kTituloCajas,
-                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1, kEspanol) == IDYES;
+  // Nothing a question asks about happens by a key pressed out of habit: "No" is the default, and
+  // Escape answers it too.
+  pregunta_pendiente = SetWindowsHookExW(WH_CBT, AlAbrirLaPregunta, nullptr, GetCurrentThreadId());
+  const int respuesta = MessageBoxExW(ventana, texto.c_str(), kTituloCajas,
+                                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, kEspanol);
+  if (pregunta_pendiente != nullptr) UnhookWindowsHookEx(pregunta_pendiente);
+  pregunta_pendiente = nullptr;
+  return respuesta == IDYES;
 }
 
 }  // namespace puentia::win32

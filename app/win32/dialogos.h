@@ -67,15 +67,22 @@ class Dialogos {
 
   // An information box with `texto` and an "Aceptar" button, with the warning icon and sound
   // when `aviso`; when `detalles` is not empty, a "Detalles" button shows them under it, and
-  // they are shown from the start when `desplegada`.
-  virtual void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
-                        bool aviso = false, bool desplegada = false) = 0;
+  // they are shown from the start when `desplegada`. With `abrir`, a third button of that
+  // caption ("Aceptar" stays the default): true when the box was left through it. Within the
+  // work area of its monitor at any size, the details scrolling inside.
+  virtual bool Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
+                        bool aviso = false, bool desplegada = false,
+                        const std::wstring& abrir = {}) = 0;
 
   // An error box with `texto` and one button.
   virtual void MostrarError(HWND ventana, const std::wstring& texto) = 0;
 
-  // A question with the buttons "Sí" and "No"; true for "Sí".
+  // A question with the buttons "Sí" and "No", "No" the default: Enter and Escape answer "No".
+  // True for "Sí".
   virtual bool Preguntar(HWND ventana, const std::wstring& texto) = 0;
+
+  // Opens `carpeta` in the system's file manager: false when nothing opened it.
+  virtual bool AbrirCarpeta(HWND ventana, const std::filesystem::path& carpeta) = 0;
 
   // A folder dialog starting at `actual`: the folder chosen, or nothing.
   virtual std::optional<std::filesystem::path> PedirCarpeta(
@@ -129,10 +136,12 @@ class DialogosWin32 : public Dialogos {
   std::optional<std::filesystem::path> PedirArchivo(HWND ventana,
                                                     const std::filesystem::path& propuesto,
                                                     const std::filesystem::path& carpeta) override;
-  void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
-                bool aviso = false, bool desplegada = false) override;
+  bool Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
+                bool aviso = false, bool desplegada = false,
+                const std::wstring& abrir = {}) override;
   void MostrarError(HWND ventana, const std::wstring& texto) override;
   bool Preguntar(HWND ventana, const std::wstring& texto) override;
+  bool AbrirCarpeta(HWND ventana, const std::filesystem::path& carpeta) override;
   std::optional<std::filesystem::path> PedirCarpeta(HWND ventana,
                                                     const std::filesystem::path& actual) override;
   std::optional<int> Elegir(HWND ventana, const std::wstring& texto,

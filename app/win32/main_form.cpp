@@ -1,8 +1,10 @@
 #include "app/win32/main_form.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,9 @@ using Tarea = std::function<void()>;
 // The menu's entries in the system menu: kPrimeraAccion + 16 * their place in disposicion::kMenu
 // (the system keeps the low four bits of a command for itself).
 constexpr UINT kPrimeraAccion = 0x1000;
+// The timer that has the controller look at the working folder again, and how often.
+constexpr UINT_PTR kRefrescar = 1;
+constexpr UINT kCadaCuanto = 2000;  // ms
 
 namespace fs = std::filesystem;
 
@@ -49,6 +54,36 @@ const dsp::Boton* Descrito(int id) {
   const int orden = id - kPrimerBoton;
   if (orden < 0 || orden >= static_cast<int>(dsp::kOrdenTabulacion.size())) return nullptr;
   return dsp::kOrdenTabulacion[static_cast<std::size_t>(orden)];
+}
+
+// A caption as the window shows it and a screen reader says it: without the trailing spaces the
+// layout's texts carry.
+std::wstring Rotulo(std::string_view texto) {
+  while (!texto.empty() && texto.back() == ' ') texto.remove_suffix(1);
+  return Ancho(texto);
+}
+
+// What a screen reader hears of `control` where Windows' own proxy would say something else, or
+// nothing: its name and role, by dynamic annotation. Where there is no annotation server (Wine),
+// the control's window text stands for its name.
+void Anotar(HWND control, const std::wstring& nombre, LONG rol = 0) {
+  IAccPropServices* servicios = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IAccPropServices, reinterpret_cast<void**>(&servicios)))) {
+    return;
+  }
+  if (!nombre.empty()) {
+    servicios->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                              PROPID_ACC_NAME, nombre.c_str());
+  }
+  if (rol != 0) {
+    VARIANT valor{};
+    valor.vt = VT_I4;
+    valor.lVal = rol;
+    servicios->SetHwndProp(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_ROLE,
+                           valor);
+  }
+  servicios->Release();
 }
 
 COLORREF Rgb(dsp::Color color) {
@@ -245,7 +280,7 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path ca
   RegistrarClase(&TMForm::Procedimiento);
   const INITCOMMONCONTROLSEX barras{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&barras);
-  const std::wstring titulo = Ancho(dsp::kTitulo);
+  const std::wstring titulo = Rotulo(dsp::kTitulo);
   // The window procedure takes over from WM_NCCREATE on; until then this object is the creation
   // parameter. Its size and place wait for its monitor's dots per inch.
   ventana_ =
@@ -261,6 +296,8 @@ TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path ca
   CrearMenu();
   CrearAyudas();
   DragAcceptFiles(ventana_, TRUE);
+  // The working folder may be made, removed or exported into while the window is idle.
+  SetTimer(ventana_, kRefrescar, kCadaCuanto, nullptr);
   // Centred on the primary monitor, as the window always opened.
   const SIZE marco = Marco(ventana_, Escalar(dsp::kAncho, ppp_), Escalar(dsp::kAlto, ppp_), ppp_);
   SetWindowPos(ventana_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - marco.cx) / 2,
@@ -312,6 +349,15 @@ void TMForm::CrearAyudas() {
     herramienta.lpszText = texto.data();
     SendMessageW(ayudas_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&herramienta));
   }
+  // The working folder's lines whole, as MostrarCarpeta gives them.
+  wchar_t nada[] = L"";
+  TOOLINFOW carpeta{};
+  carpeta.cbSize = sizeof(carpeta);
+  carpeta.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  carpeta.hwnd = ventana_;
+  carpeta.uId = reinterpret_cast<UINT_PTR>(linea_carpeta_);
+  carpeta.lpszText = nada;
+  SendMessageW(ayudas_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&carpeta));
 }
 
 void TMForm::CrearComponentes() {
@@ -319,7 +365,7 @@ void TMForm::CrearComponentes() {
     const dsp::Etiqueta& etiqueta = dsp::kPaneles[i]->etiqueta;
     // No background of its own: WM_CTLCOLORSTATIC lets the panel's gradient show through.
     etiquetas_[i] = Control(
-        ventana_, L"STATIC", Ancho(etiqueta.texto).c_str(),
+        ventana_, L"STATIC", Rotulo(etiqueta.texto).c_str(),
         WS_VISIBLE | SS_NOPREFIX | (etiqueta.ajustar ? SS_LEFT : SS_LEFTNOWORDWRAP), 0, nullptr);
   }
 
@@ -339,9 +385,17 @@ void TMForm::CrearComponentes() {
 
   // The step and the progress bar of a command that works, hidden while the window is idle.
   paso_ = Control(ventana_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, nullptr);
-  barra_ = Control(ventana_, PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, nullptr);
-  // What the bottom panel says while the window is idle (a working folder that is missing).
+  // Named for a screen reader, which reads its value as it moves; it takes the focus while a
+  // command works.
+  barra_ = Control(ventana_, PROGRESS_CLASSW, L"Avance", PBS_SMOOTH, 0, nullptr);
+  Anotar(barra_, L"Avance");
+  // What the bottom panel says while the window is idle (a working folder that is missing): an
+  // alert for a screen reader, announced as it changes.
   nota_ = Control(ventana_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, nullptr);
+  Anotar(nota_, std::wstring(), ROLE_SYSTEM_ALERT);
+  // The working folder, at all times: drawn line by line, each cut to fit; its window text whole.
+  linea_carpeta_ =
+      Control(ventana_, L"STATIC", L"", WS_VISIBLE | SS_OWNERDRAW | SS_NOTIFY, 0, nullptr);
   Disponer();
 }
 
@@ -372,6 +426,8 @@ void TMForm::Disponer() {
   Mover(barra_, Rectangulo(a.barra, ppp_, abajo.x, abajo.y));
   SendMessageW(nota_, WM_SETFONT, reinterpret_cast<WPARAM>(fuente.get()), FALSE);
   Mover(nota_, Rectangulo(dsp::kNota, ppp_, abajo.x, abajo.y));
+  SendMessageW(linea_carpeta_, WM_SETFONT, reinterpret_cast<WPARAM>(fuente.get()), FALSE);
+  Mover(linea_carpeta_, Rectangulo(dsp::kCarpeta, ppp_, abajo.x, abajo.y));
   // The old fonts go once no control uses them.
   fuente_ = std::move(fuente);
   fuentes_etiquetas_ = std::move(fuentes_etiquetas);
@@ -457,9 +513,15 @@ LRESULT TMForm::Atender(UINT mensaje, WPARAM w, LPARAM l) {
       SetBkMode(dc, TRANSPARENT);
       return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     }
-    case WM_DRAWITEM:
-      DibujarBoton(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+    case WM_DRAWITEM: {
+      const auto& dibujo = *reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+      if (dibujo.hwndItem == linea_carpeta_) {
+        DibujarCarpeta(dibujo);
+      } else {
+        DibujarBoton(dibujo);
+      }
       return TRUE;
+    }
     case WM_COMMAND:
       if (HIWORD(w) == BN_CLICKED) {
         Pulsar(LOWORD(w));
@@ -471,12 +533,23 @@ LRESULT TMForm::Atender(UINT mensaje, WPARAM w, LPARAM l) {
       if (LOWORD(w) == WA_INACTIVE) {
         HWND con_foco = GetFocus();
         if (con_foco != nullptr && IsChild(ventana_, con_foco)) foco_ = con_foco;
-      } else if (foco_ != nullptr) {
-        SetFocus(IsWindowEnabled(foco_) ? foco_ : Boton(dsp::kDraw3D1.boton));
+      } else {
+        SetFocus(AEnfocar());
+        // Back from another program, which may have made or filled the working folder.
+        if (!EnMarcha()) controlador_->Refrescar();
       }
       return 0;
     case WM_SETFOCUS:
-      if (foco_ != nullptr) SetFocus(IsWindowEnabled(foco_) ? foco_ : Boton(dsp::kDraw3D1.boton));
+      SetFocus(AEnfocar());
+      return 0;
+    case WM_TIMER:
+      if (w == kRefrescar) {
+        if (!EnMarcha()) controlador_->Refrescar();
+        return 0;
+      }
+      break;
+    case WM_CONTEXTMENU:
+      AbrirMenu({GET_X_LPARAM(l), GET_Y_LPARAM(l)});
       return 0;
     case WM_SETCURSOR:
       // The hourglass over the whole window while a command works, its buttons included.
@@ -502,6 +575,7 @@ LRESULT TMForm::Atender(UINT mensaje, WPARAM w, LPARAM l) {
       Soltar(reinterpret_cast<HDROP>(w));
       return 0;
     case WM_DESTROY: {
+      KillTimer(ventana_, kRefrescar);
       // Tasks still queued go with the window.
       MSG quedan;
       while (PeekMessageW(&quedan, ventana_, kTarea, kTarea, PM_REMOVE)) {
@@ -592,6 +666,67 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
   }
 }
 
+// The working folder's lines on the bottom panel's gradient: the folder cut in its middle, so that
+// its last part stays, the other lines at their end.
+void TMForm::DibujarCarpeta(const DRAWITEMSTRUCT& dibujo) const {
+  HDC dc = dibujo.hDC;
+  POINT origen{0, 0};
+  MapWindowPoints(linea_carpeta_, ventana_, &origen, 1);
+  POINT antes{};
+  SetViewportOrgEx(dc, -origen.x, -origen.y, &antes);
+  Pintar(dc);
+  SetViewportOrgEx(dc, antes.x, antes.y, nullptr);
+
+  const HGDIOBJ fuente_antes = SelectObject(dc, fuente_.get());
+  TEXTMETRICW metricas{};
+  GetTextMetricsW(dc, &metricas);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  std::wstring todo(static_cast<std::size_t>(GetWindowTextLengthW(linea_carpeta_)) + 1, L'\0');
+  todo.resize(static_cast<std::size_t>(
+      GetWindowTextW(linea_carpeta_, todo.data(), static_cast<int>(todo.size()))));
+  RECT linea = dibujo.rcItem;
+  std::size_t desde = 0;
+  for (int n = 0; desde <= todo.size(); ++n) {
+    std::size_t hasta = todo.find(L'\n', desde);
+    if (hasta == std::wstring::npos) hasta = todo.size();
+    const std::wstring texto = todo.substr(desde, hasta - desde);
+    linea.bottom = linea.top + metricas.tmHeight;
+    DrawTextW(dc, texto.c_str(), -1, &linea,
+              DT_SINGLELINE | DT_NOPREFIX | (n == 1 ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS));
+    linea.top = linea.bottom;
+    desde = hasta + 1;
+  }
+  SelectObject(dc, fuente_antes);
+}
+
+void TMForm::AbrirMenu(POINT donde) {
+  if (donde.x == -1 && donde.y == -1) {
+    HWND con_foco = GetFocus();
+    if (con_foco == nullptr || !IsChild(ventana_, con_foco)) con_foco = ventana_;
+    RECT zona;
+    GetWindowRect(con_foco, &zona);
+    donde = {zona.left, zona.bottom};
+  }
+  HMENU menu = GetSystemMenu(ventana_, FALSE);
+  // The system's entries as the title bar's icon shows them for this window, which has a fixed
+  // size and is never minimized nor maximized.
+  for (UINT orden : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
+    EnableMenuItem(menu, orden, MF_BYCOMMAND | MF_GRAYED);
+  }
+  for (UINT orden : {SC_MOVE, SC_CLOSE}) EnableMenuItem(menu, orden, MF_BYCOMMAND | MF_ENABLED);
+  const BOOL elegida = TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN,
+                                        donde.x, donde.y, ventana_, nullptr);
+  if (elegida != 0) SendMessageW(ventana_, WM_SYSCOMMAND, static_cast<WPARAM>(elegida), 0);
+}
+
+// The button to give the focus to when the window gets it: the one it had, unless that cannot
+// take it now (a command button while a command works: the progress bar then).
+HWND TMForm::AEnfocar() const {
+  if (foco_ != nullptr && IsWindowEnabled(foco_) && IsWindowVisible(foco_)) return foco_;
+  return EnMarcha() ? barra_ : Boton(dsp::kDraw3D2.boton);
+}
+
 void TMForm::Pulsar(int id) {
   const dsp::Boton* boton = Descrito(id);
   if (boton == &dsp::kDraw3D2.boton) {
@@ -636,6 +771,12 @@ bool TMForm::PreTranslate(const MSG& mensaje) {
       return true;
     }
   }
+  // Shift+F10 and the context-menu key: the window's menu, under the focused button.
+  if ((mensaje.message == WM_SYSKEYDOWN && mensaje.wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) ||
+      (mensaje.message == WM_KEYDOWN && mensaje.wParam == VK_APPS)) {
+    AbrirMenu({-1, -1});
+    return true;
+  }
   if (mensaje.message == WM_SYSCHAR) {
     // Each button's letter ("&Salir" shows its own), without regard to case.
     const wchar_t letra = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(mensaje.wParam)));
@@ -672,16 +813,7 @@ void TMForm::BImportarClick() {
 
 void TMForm::Hacer(dsp::Accion accion) {
   if (controlador_->Hacer(accion)) return;
-  const auto abrir = [this](const fs::path& ruta) {
-    const auto hecho = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(ventana_, L"open", ruta.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    // ShellExecute answers more than 32 when it could open it.
-    if (hecho <= 32) MostrarError("No se puede abrir " + PathText(ruta) + ".");
-  };
   switch (accion) {
-    case dsp::Accion::Resultado:
-      abrir(controlador_->CarpetaDelResultado());
-      break;
     case dsp::Accion::Ayuda:
       dialogos_->Informar(ventana_, Ancho(dsp::kTextoAyuda), std::wstring());
       break;
@@ -693,7 +825,8 @@ void TMForm::Hacer(dsp::Accion accion) {
   }
 }
 
-// A file dropped on a panel runs that panel's command on it; the bottom panel runs nothing.
+// A file dropped on a panel runs that panel's command on it once the person has said yes; the
+// bottom panel runs nothing.
 void TMForm::Soltar(HDROP archivos) {
   POINT donde{};
   DragQueryPoint(archivos, &donde);
@@ -708,9 +841,9 @@ void TMForm::Soltar(HDROP archivos) {
   };
   if (nombre.empty() || dentro(dsp::kDraw3D1.zona)) return;
   if (dentro(dsp::kDraw3D2.zona)) {
-    controlador_->Abrir(ventana::Orden::Exportar, Ruta(nombre));
+    controlador_->Soltar(ventana::Orden::Exportar, Ruta(nombre));
   } else if (dentro(dsp::kDraw3D3.zona)) {
-    controlador_->Abrir(ventana::Orden::Importar, Ruta(nombre));
+    controlador_->Soltar(ventana::Orden::Importar, Ruta(nombre));
   }
 }
 
@@ -734,9 +867,9 @@ std::optional<std::size_t> TMForm::Elegir(const std::string& texto,
   return static_cast<std::size_t>(*elegida);
 }
 
-void TMForm::Informar(const ventana::Cierre& cierre) {
-  dialogos_->Informar(ventana_, Ancho(cierre.texto), Ancho(cierre.detalles), cierre.aviso,
-                      cierre.desplegada);
+bool TMForm::Informar(const ventana::Cierre& cierre) {
+  return dialogos_->Informar(ventana_, Ancho(cierre.texto), Ancho(cierre.detalles), cierre.aviso,
+                             cierre.desplegada, Ancho(cierre.abrir));
 }
 
 void TMForm::MostrarError(const std::string& texto) {
@@ -747,19 +880,25 @@ bool TMForm::Preguntar(const std::string& texto) {
   return dialogos_->Preguntar(ventana_, Ancho(texto));
 }
 
-// A command button that has the focus hands it to the close button while the buttons are
-// disabled; the controller gives it back to the run's button at the end.
+// While the command buttons are disabled the focus is on the progress bar, never on the close
+// button (Enter pressed out of habit would close the window); the controller gives it back to the
+// run's button at the end.
 void TMForm::Ocupada(bool ocupada) {
-  HWND con_foco = GetFocus();
-  for (const dsp::Boton* boton : {&dsp::kDraw3D2.boton, &dsp::kDraw3D3.boton}) {
-    if (ocupada && Boton(*boton) == con_foco) SetFocus(Boton(dsp::kDraw3D1.boton));
-    EnableWindow(Boton(*boton), !ocupada);
-  }
   SetWindowTextW(paso_, L"");
   SendMessageW(barra_, PBM_SETRANGE32, 0, 0);
   SendMessageW(barra_, PBM_SETPOS, 0, 0);
   ShowWindow(paso_, ocupada ? SW_SHOWNA : SW_HIDE);
   ShowWindow(barra_, ocupada ? SW_SHOWNA : SW_HIDE);
+  if (ocupada) {
+    foco_ = barra_;
+    HWND con_foco = GetFocus();
+    if (GetActiveWindow() == ventana_ || (con_foco != nullptr && IsChild(ventana_, con_foco))) {
+      SetFocus(barra_);
+    }
+  }
+  for (const dsp::Boton* boton : {&dsp::kDraw3D2.boton, &dsp::kDraw3D3.boton}) {
+    EnableWindow(Boton(*boton), !ocupada);
+  }
   ShowWindow(nota_, !ocupada && GetWindowTextLengthW(nota_) > 0 ? SW_SHOWNA : SW_HIDE);
   if (!ocupada) {
     SetCursor(cursor_antes_ != nullptr ? cursor_antes_ : LoadCursorW(nullptr, IDC_ARROW));
@@ -792,6 +931,31 @@ void TMForm::MostrarNota(const std::string& texto) {
   GetWindowRect(nota_, &zona);
   MapWindowPoints(nullptr, ventana_, reinterpret_cast<POINT*>(&zona), 2);
   RedrawWindow(ventana_, &zona, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  // A screen reader says a new note at once, and hears that one has gone.
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, nota_, OBJID_CLIENT, CHILDID_SELF);
+  if (!texto.empty()) NotifyWinEvent(EVENT_SYSTEM_ALERT, nota_, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void TMForm::MostrarCarpeta(const std::string& texto) {
+  std::wstring todo = Ancho(texto);
+  SetWindowTextW(linea_carpeta_, todo.c_str());
+  TOOLINFOW carpeta{};
+  carpeta.cbSize = sizeof(carpeta);
+  carpeta.hwnd = ventana_;
+  carpeta.uId = reinterpret_cast<UINT_PTR>(linea_carpeta_);
+  carpeta.lpszText = todo.data();
+  if (ayudas_ != nullptr) {
+    SendMessageW(ayudas_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&carpeta));
+  }
+  // Said as one sentence.
+  std::replace(todo.begin(), todo.end(), L'\n', L' ');
+  Anotar(linea_carpeta_, todo);
+  InvalidateRect(linea_carpeta_, nullptr, FALSE);
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, linea_carpeta_, OBJID_CLIENT, CHILDID_SELF);
+}
+
+bool TMForm::AbrirCarpeta(const fs::path& carpeta) {
+  return dialogos_->AbrirCarpeta(ventana_, carpeta);
 }
 
 // As a dialog box does, the window gives the focus back to foco_ once it is active again: set

@@ -67,8 +67,12 @@ class TMForm : private ventana::Vista {
   void Proponer(const std::filesystem::path& documento) { controlador_->Proponer(documento); }
   // Runs the menu's entry `accion`.
   void Hacer(disposicion::Accion accion);
-  // The note in the bottom panel (a static control, hidden when there is none).
+  // The note in the bottom panel (a static control, hidden when there is none), announced to a
+  // screen reader as it changes.
   HWND Nota() const { return nota_; }
+  // The working folder's three lines in the bottom panel (a static control whose window text is
+  // the whole of them; each line is drawn cut in its middle to fit).
+  HWND LineaCarpeta() const { return linea_carpeta_; }
   // The step under way (a static control) and the progress bar, in the bottom panel.
   HWND Paso() const { return paso_; }
   HWND Barra() const { return barra_; }
@@ -94,6 +98,11 @@ class TMForm : private ventana::Vista {
   void CambiarPuntos(UINT ppp, const RECT* propuesto);
   void Pintar(HDC dc) const;
   void DibujarBoton(const DRAWITEMSTRUCT& boton) const;
+  void DibujarCarpeta(const DRAWITEMSTRUCT& dibujo) const;
+  // The window's menu (the system menu's entries) at `donde`, in screen pixels; from the keyboard
+  // (`donde` of -1, -1), under the focused button.
+  void AbrirMenu(POINT donde);
+  HWND AEnfocar() const;
   void CrearMenu();
   void CrearAyudas();
   // Does what the button with identifier `id` is for.
@@ -109,13 +118,15 @@ class TMForm : private ventana::Vista {
       const std::vector<std::filesystem::path>& propuestas) override;
   std::optional<std::size_t> Elegir(const std::string& texto,
                                     const std::vector<std::string>& opciones) override;
-  void Informar(const ventana::Cierre& cierre) override;
+  bool Informar(const ventana::Cierre& cierre) override;
   void MostrarError(const std::string& texto) override;
   bool Preguntar(const std::string& texto) override;
   void Ocupada(bool ocupada) override;
   void Reloj() override;
   void MostrarAvance(const std::string& paso, std::size_t hechos, std::size_t total) override;
   void MostrarNota(const std::string& nota) override;
+  void MostrarCarpeta(const std::string& texto) override;
+  bool AbrirCarpeta(const std::filesystem::path& carpeta) override;
   void Enfocar(ventana::Orden orden) override;
   void Cerrar() override;
   void Despachar(std::function<void()> tarea) override;
@@ -131,8 +142,8 @@ class TMForm : private ventana::Vista {
   std::array<Fuente, disposicion::kPaneles.size()> fuentes_etiquetas_;
   std::array<HWND, disposicion::kPaneles.size()> etiquetas_{};
   Mapa marca_, puerta_;  // the glyphs, premultiplied for AlphaBlend
-  HWND paso_ = nullptr, barra_ = nullptr, nota_ = nullptr;
-  HWND ayudas_ = nullptr;  // the buttons' tooltips
+  HWND paso_ = nullptr, barra_ = nullptr, nota_ = nullptr, linea_carpeta_ = nullptr;
+  HWND ayudas_ = nullptr;  // the tooltips of the buttons and of the working folder's lines
   HCURSOR cursor_antes_ = nullptr;
 };
 

@@ -26,6 +26,7 @@
 #include <dlgs.h>
 #include <objbase.h>
 #include <oleacc.h>
+#include <shlobj.h>
 #include <wincodec.h>
 
 #include <algorithm>
@@ -80,13 +81,15 @@ class DialogosFalsos : public Dialogos {
     // Enter on the file the dialog proposes.
     return respuesta == kIntro ? propuesto : respuesta;
   }
-  void Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles, bool aviso,
-                bool desplegada) override {
-    if (reales) {
-      reales->Informar(ventana, texto, detalles, aviso, desplegada);
-      return;
-    }
+  bool Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles, bool aviso,
+                bool desplegada, const std::wstring& abrir) override {
+    if (reales) return reales->Informar(ventana, texto, detalles, aviso, desplegada, abrir);
     mensajes.push_back({false, texto, detalles, PunteroNormal()});
+    return false;
+  }
+  bool AbrirCarpeta(HWND, const fs::path& carpeta) override {
+    carpetas_abiertas.push_back(carpeta);
+    return true;
   }
   std::optional<fs::path> PedirCarpeta(HWND ventana, const fs::path& actual) override {
     if (reales) return reales->PedirCarpeta(ventana, actual);
@@ -101,8 +104,9 @@ class DialogosFalsos : public Dialogos {
   void MostrarError(HWND, const std::wstring& texto) override {
     mensajes.push_back({true, texto, std::wstring(), PunteroNormal()});
   }
-  bool Preguntar(HWND, const std::wstring& texto) override {
+  bool Preguntar(HWND ventana, const std::wstring& texto) override {
     preguntas.push_back(texto);
+    if (reales && preguntas_reales) return reales->Preguntar(ventana, texto);
     return esperar;
   }
 
@@ -111,11 +115,14 @@ class DialogosFalsos : public Dialogos {
   // The answer that takes the file the dialog proposes, as Enter does.
   inline static const fs::path kIntro = "<Intro>";
   std::deque<fs::path> respuestas;  // one per dialog; none left cancels
-  // When set, the real closing message, folder dialog and list.
+  // When set, the real closing message, folder dialog and list; and with `preguntas_reales`, the
+  // real question.
   std::unique_ptr<puentia::win32::DialogosWin32> reales;
   std::vector<Mensaje> mensajes;
   std::vector<std::wstring> preguntas;
-  bool esperar = true;  // the answer to every question
+  std::vector<fs::path> carpetas_abiertas;
+  bool esperar = true;  // the answer to every question but a real one
+  bool preguntas_reales = false;
   int pedidos = 0;
   bool puntero_normal_al_pedir = true;
 };
@@ -372,7 +379,8 @@ class MainFormWin32Test : public ::testing::Test {
 };
 
 TEST_F(MainFormWin32Test, Ventana) {
-  EXPECT_EQ(TextoDe(Ventana()), L"Exportar e importar datos entre Vexlora y Dalmora ");
+  // Its title as a screen reader says it, without the layout's trailing space.
+  EXPECT_EQ(TextoDe(Ventana()), L"Exportar e importar datos entre Vexlora y Dalmora");
   RECT cliente;
   GetClientRect(Ventana(), &cliente);
   EXPECT_EQ(cliente.right, 632);
@@ -439,7 +447,7 @@ TEST_F(MainFormWin32Test, Componentes) {
       {"Label3",
        L"Static",
        {25, 24, 290, 81},
-       L"Transformar datos desde Dalmora hacia Vexlora ",
+       L"Transformar datos desde Dalmora hacia Vexlora",
        L"Arial",
        16,
        true},
@@ -470,9 +478,9 @@ TEST_F(MainFormWin32Test, Componentes) {
       {"BClose", L"Button", {256, 200, 345, 225}, L"&Salir", L"MS Sans Serif", 11, false},
   };
   const std::vector<HWND> hijas = Hijas(Ventana());
-  // And the step and the progress bar, hidden while the window is idle, and the note, hidden
-  // while the working folder exists.
-  EXPECT_EQ(hijas.size(), std::size(casos) + 3);
+  // And the step and the progress bar, hidden while the window is idle, the note, hidden while the
+  // working folder exists, and the working folder's lines.
+  EXPECT_EQ(hijas.size(), std::size(casos) + 4);
   EXPECT_FALSE(IsWindowVisible(MForm_->Paso()));
   EXPECT_FALSE(IsWindowVisible(MForm_->Barra()));
   EXPECT_FALSE(IsWindowVisible(MForm_->Nota()));
@@ -561,17 +569,19 @@ TEST_F(MainFormWin32Test, Pintura) {
 
 TEST_F(MainFormWin32Test, OrdenDeTabulacion) {
   ASSERT_TRUE(Mostrar(*MForm_));
-  // The window opens on the first tab stop.
-  EXPECT_EQ(GetFocus(), BClose());
+  // The window opens on the export button, never on Salir; the tab order stays the bottom row's,
+  // then the left's, then the right's.
+  EXPECT_EQ(GetFocus(), BExportar());
   const struct {
     const char* nombre;
     std::vector<WORD> teclas;
     HWND foco;
   } pasos[] = {
-      {"Tab", {VK_TAB}, BExportar()},
       {"Tab", {VK_TAB}, BImportar()},
       {"Tab round", {VK_TAB}, BClose()},
-      {"Shift+Tab round", {VK_SHIFT, VK_TAB}, BImportar()},
+      {"Tab", {VK_TAB}, BExportar()},
+      {"Shift+Tab round", {VK_SHIFT, VK_TAB}, BClose()},
+      {"Shift+Tab", {VK_SHIFT, VK_TAB}, BImportar()},
       {"Shift+Tab", {VK_SHIFT, VK_TAB}, BExportar()},
   };
   for (const auto& paso : pasos) {
@@ -610,12 +620,77 @@ std::wstring NombreAccesible(HWND control) {
   return leido;
 }
 
-// A screen reader names the buttons by their command, not by their caption "Aceptar".
+// A screen reader names the buttons by their command, not by their caption "Aceptar"; the window
+// by its title, the progress bar "Avance", the working folder's lines by the whole of them.
 TEST_F(MainFormWin32Test, NombresAccesibles) {
   for (const auto& a : puentia::disposicion::kAccesibles) {
     SCOPED_TRACE(std::string(a.nombre));
     EXPECT_EQ(NombreAccesible(MForm_->Boton(*a.boton)), Ancho(a.nombre));
   }
+  EXPECT_EQ(NombreAccesible(Ventana()), L"Exportar e importar datos entre Vexlora y Dalmora");
+  EXPECT_EQ(NombreAccesible(MForm_->Barra()), L"Avance");
+  const std::wstring carpeta = NombreAccesible(MForm_->LineaCarpeta());
+  EXPECT_TRUE(carpeta.starts_with(L"Carpeta de trabajo:")) << puentia::Utf8FromWide(carpeta);
+  EXPECT_NE(carpeta.find(fs::temp_directory_path().wstring()), std::wstring::npos)
+      << puentia::Utf8FromWide(carpeta);
+}
+
+// Enter pressed by habit right after the window opens falls on the export button, whose dialog
+// opens; the window stays.
+TEST_F(MainFormWin32Test, IntroAlEmpezarNoCierra) {
+  ASSERT_TRUE(Mostrar(*MForm_));
+  Teclas({VK_RETURN});
+  bool salir = false;
+  EXPECT_TRUE(EsperarA(
+      *MForm_, [&] { return dialogos_->pedidos == 1; }, &salir));
+  EXPECT_FALSE(salir);
+  EXPECT_TRUE(IsWindow(Ventana()));
+}
+
+// The events a screen reader hears of `ventana`, as Windows gives them to a hook out of context.
+std::vector<std::pair<DWORD, HWND>> eventos_oidos;
+void CALLBACK Oir(HWINEVENTHOOK, DWORD evento, HWND ventana, LONG, LONG, DWORD, DWORD) {
+  eventos_oidos.emplace_back(evento, ventana);
+}
+
+// The note on a missing working folder goes within a few seconds of the folder being made, and
+// comes back when it is removed, each time announced to a screen reader: the note's name changes,
+// and a new note is an alert.
+TEST(NotaDeLaCarpeta, SigueALaCarpetaYSeAnuncia) {
+  const puentia::testing::TempFolder raiz;
+  const fs::path carpeta = raiz.path() / "KTEMP";
+  TMForm MForm(carpeta, std::make_unique<DialogosFalsos>());
+  ASSERT_TRUE(Mostrar(MForm));
+  HWND nota = MForm.Nota();
+  EXPECT_TRUE(IsWindowVisible(nota));
+  eventos_oidos.clear();
+  HWINEVENTHOOK gancho = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_OBJECT_NAMECHANGE, nullptr, Oir,
+                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(gancho, nullptr);
+  const auto oido = [&](DWORD evento) {
+    return std::find(eventos_oidos.begin(), eventos_oidos.end(), std::make_pair(evento, nota)) !=
+           eventos_oidos.end();
+  };
+  const struct {
+    const char* nombre;
+    std::function<void()> cambio;
+    bool con_nota;
+    DWORD evento;
+  } pasos[] = {
+      {"made", [&] { fs::create_directories(carpeta); }, false, EVENT_OBJECT_NAMECHANGE},
+      {"removed", [&] { fs::remove(carpeta); }, true, EVENT_SYSTEM_ALERT},
+  };
+  for (const auto& paso : pasos) {
+    SCOPED_TRACE(paso.nombre);
+    eventos_oidos.clear();
+    paso.cambio();
+    EXPECT_TRUE(EsperarA(MForm, [&] { return (IsWindowVisible(nota) != FALSE) == paso.con_nota; }));
+    EXPECT_TRUE(EsperarA(MForm, [&] { return oido(paso.evento); }));
+    const std::wstring linea = TextoDe(MForm.LineaCarpeta());
+    EXPECT_EQ(linea.find(L"(no existe)") != std::wstring::npos, paso.con_nota)
+        << puentia::Utf8FromWide(linea);
+  }
+  UnhookWinEvent(gancho);
 }
 
 // Enter and Space press the focused button: each command asks for its file (the fake cancels, so
@@ -658,7 +733,7 @@ TEST_F(MainFormWin32Test, SalirCierraLaVentana) {
     SCOPED_TRACE(c.nombre);
     SetUp();
     ASSERT_TRUE(Mostrar(*MForm_));
-    ASSERT_EQ(GetFocus(), BClose());
+    SetFocus(BClose());
     HWND ventana = Ventana();
     bool salir = false;
     c.como(BClose());
@@ -782,6 +857,52 @@ void CALLBACK CerrarPorReserva(HWND, UINT, UINT_PTR temporizador, DWORD) {
       0);
 }
 
+// Shift+F10 and the context-menu key open the window's menu under the focused button; every entry
+// of the program's carries its letter ("&") and its key written one way ("\tCtrl+K").
+TEST_F(MainFormWin32Test, MenuDesdeElTeclado) {
+  const struct {
+    const char* nombre;
+    std::vector<WORD> teclas;
+  } casos[] = {{"Shift+F10", {VK_SHIFT, VK_F10}}, {"context-menu key", {VK_APPS}}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    ASSERT_TRUE(Mostrar(*MForm_));
+    SetFocus(BImportar());
+    HWND abierto = nullptr;
+    RECT donde{};
+    std::function<void(HWND)> leer = [&](HWND menu) {
+      abierto = menu;
+      GetWindowRect(menu, &donde);
+      EndMenu();
+    };
+    Responder(leer, L"#32768");
+    Teclas(c.teclas);
+    EXPECT_TRUE(EsperarA(*MForm_, [&] { return abierto != nullptr; }));
+    RECT boton;
+    GetWindowRect(BImportar(), &boton);
+    EXPECT_EQ(donde.left, boton.left);
+    EXPECT_EQ(donde.top, boton.bottom);
+    respuesta_pendiente = nullptr;
+  }
+  // The menu's entries in the system menu, as the window numbers them.
+  constexpr UINT kPrimeraAccion = 0x1000;
+  HMENU menu = GetSystemMenu(Ventana(), FALSE);
+  for (const auto& entrada : puentia::disposicion::kMenu) {
+    wchar_t texto[128] = {};
+    GetMenuStringW(
+        menu,
+        kPrimeraAccion + 16 * static_cast<UINT>(&entrada - puentia::disposicion::kMenu.data()),
+        texto, 128, MF_BYCOMMAND);
+    const std::wstring leido = texto;
+    SCOPED_TRACE(puentia::Utf8FromWide(leido));
+    EXPECT_NE(leido.find(L'&'), std::wstring::npos);
+    if (entrada.control != 0) {
+      EXPECT_TRUE(
+          leido.ends_with(std::wstring(L"\tCtrl+") + static_cast<wchar_t>(entrada.control)));
+    }
+  }
+}
+
 TEST(DialogosWin32, CajasDeMensajes) {
   puentia::win32::DialogosWin32 dialogos(fs::temp_directory_path());
 
@@ -809,6 +930,80 @@ TEST(DialogosWin32, CajasDeMensajes) {
   EXPECT_EQ(aviso.titulo, L"Puentia");
   EXPECT_EQ(aviso.texto, L"No existe archivo");
   EXPECT_FALSE(aviso.icono);
+}
+
+// A question that would replace something: "No" is the default button and has the focus, so that
+// Enter answers "No", as Escape does; "Sí" only when chosen.
+TEST(DialogosWin32, LaPreguntaDiceNoPorDefecto) {
+  puentia::win32::DialogosWin32 dialogos(fs::temp_directory_path());
+  const struct {
+    const char* nombre;
+    std::function<void(HWND)> como;
+    bool si;
+  } casos[] = {
+      {"Enter", [](HWND) { Teclas({VK_RETURN}); }, false},
+      {"Escape", [](HWND) { Teclas({VK_ESCAPE}); }, false},
+      {"Sí", [](HWND caja) { SendMessageW(GetDlgItem(caja, IDYES), BM_CLICK, 0, 0); }, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    bool no_por_defecto = false;
+    HWND con_foco = nullptr, no = nullptr;
+    UINT_PTR reserva = 0;
+    std::function<void(HWND)> responder = [&](HWND caja) {
+      no = GetDlgItem(caja, IDNO);
+      no_por_defecto = (GetWindowLongPtrW(no, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+      con_foco = GetFocus();
+      c.como(caja);
+      reserva = SetTimer(nullptr, 0, 3000, CerrarPorReserva);
+    };
+    reserva_usada = false;
+    Responder(responder);
+    EXPECT_EQ(dialogos.Preguntar(nullptr, L"¿Desea exportar ahora este documento?"), c.si);
+    KillTimer(nullptr, reserva);
+    EXPECT_FALSE(reserva_usada) << "the key did not answer";
+    EXPECT_TRUE(no_por_defecto);
+    EXPECT_EQ(con_foco, no);
+  }
+}
+
+// The closing message's button that opens a folder: beside the others, "Aceptar" still the
+// default; leaving through it says so, Enter does not.
+TEST(DialogosWin32, BotonQueAbreLaCarpeta) {
+  puentia::win32::DialogosWin32 dialogos(fs::temp_directory_path());
+  const std::wstring abrir = L"Abrir la carpeta de trabajo";
+  const struct {
+    const char* nombre;
+    bool pulsar;
+  } casos[] = {{"Enter", false}, {"the button", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    HWND boton = nullptr, aceptar = nullptr, por_defecto = nullptr;
+    bool visible = false;
+    UINT_PTR reserva = 0;
+    std::function<void(HWND)> responder = [&](HWND caja) {
+      boton = HijaConTexto(caja, L"Button", abrir);
+      visible = boton != nullptr && IsWindowVisible(boton);
+      aceptar = HijaConTexto(caja, L"Button", L"Aceptar");
+      por_defecto = GetDlgItem(caja, LOWORD(SendMessageW(caja, DM_GETDEFID, 0, 0)));
+      if (c.pulsar && boton != nullptr) {
+        SendMessageW(boton, BM_CLICK, 0, 0);
+      } else {
+        Teclas({VK_RETURN});
+      }
+      reserva = SetTimer(nullptr, 0, 3000, CerrarPorReserva);
+    };
+    reserva_usada = false;
+    Responder(responder);
+    EXPECT_EQ(dialogos.Informar(nullptr, L"Proceso finalizado", L"PROFT: 3 registros", false, false,
+                                abrir),
+              c.pulsar);
+    KillTimer(nullptr, reserva);
+    EXPECT_FALSE(reserva_usada);
+    ASSERT_NE(boton, nullptr);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(por_defecto, aceptar);
+  }
 }
 
 // The closing message: the text and "Aceptar"; "Detalles" unfolds the summary, line by line, in
@@ -1102,9 +1297,12 @@ TEST(Disposicion, LaVentanaCabeACadaEscala) {
     RECT zona{e(panel->zona.x), e(panel->zona.y), e(panel->zona.x + panel->zona.ancho),
               e(panel->zona.y + panel->zona.alto)};
     IntersectRect(&zona, &zona, &cliente);
+    // Shown without the layout's trailing spaces.
+    std::wstring mostrado = Ancho(panel->etiqueta.texto);
+    while (mostrado.ends_with(L' ')) mostrado.pop_back();
     HWND etiqueta = nullptr;
     for (HWND hija : Hijas(MForm.Handle())) {
-      if (ClaseDe(hija) == L"Static" && TextoDe(hija) == Ancho(panel->etiqueta.texto)) {
+      if (ClaseDe(hija) == L"Static" && TextoDe(hija) == mostrado) {
         etiqueta = hija;
       }
     }
@@ -1133,6 +1331,12 @@ TEST(Disposicion, LaVentanaCabeACadaEscala) {
   IntersectRect(&abajo, &abajo, &cliente);
   EXPECT_TRUE(Dentro(ZonaEnPadre(MForm.Paso()), abajo));
   EXPECT_TRUE(Dentro(ZonaEnPadre(MForm.Barra()), abajo));
+  // The working folder's three lines, whole in height (each is cut in width to fit), left of Salir.
+  const RECT carpeta = ZonaEnPadre(MForm.LineaCarpeta());
+  EXPECT_TRUE(Dentro(carpeta, abajo));
+  EXPECT_LE(carpeta.right, ZonaEnPadre(MForm.Boton(dsp::kDraw3D1.boton)).left);
+  EXPECT_LE(3 * MedidaDelTexto(MForm.LineaCarpeta(), false, L"Carpeta").cy,
+            carpeta.bottom - carpeta.top);
 }
 
 // `caja` at the display's dots per inch: whole on the screen, every control inside it, and every
@@ -1157,26 +1361,47 @@ void ComprobarQueCabe(HWND caja) {
   }
 }
 
-// The closing message with its details open, at the display's dots per inch.
+// The closing message at the display's dots per inch (the screen 1024 x 768 at 96), folded and
+// with its details open: the example school's, and one of a text and a summary far longer and
+// wider than the screen, which scroll inside the box.
 TEST(Disposicion, ElMensajeDeCierreCabeACadaEscala) {
   const UINT ppp = PuntosDeLaPantalla();
   SCOPED_TRACE(std::to_string(ppp) + " ppp");
   const puentia::testing::TempFolder carpeta;
   const auto resumen =
       puentia::inbound::Exportar(PUENTIA_EJEMPLO, carpeta.path(), puentia::Env::Default());
-  puentia::win32::DialogosWin32 dialogos(carpeta.path());
-  bool visto = false;
-  std::function<void(HWND)> medir = [&](HWND caja) {
-    visto = true;
-    if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
-      SendMessageW(detalles, BM_CLICK, 0, 0);
-    }
-    ComprobarQueCabe(caja);
-    SendMessageW(caja, WM_COMMAND, IDOK, 0);
+  std::wstring largo, ancho;
+  for (int i = 0; i < 12; ++i) largo += Ancho(puentia::disposicion::kTextoAyuda) + L"\n\n";
+  for (int i = 0; i < 400; ++i) ancho += std::wstring(300, L'x') + L"\n";
+  const struct {
+    const char* nombre;
+    std::wstring texto, detalles;
+  } casos[] = {
+      {"example school", Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen.Texto())},
+      {"too long and too wide", largo, ancho},
   };
-  Responder(medir);
-  dialogos.Informar(nullptr, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen.Texto()));
-  EXPECT_TRUE(visto);
+  puentia::win32::DialogosWin32 dialogos(carpeta.path());
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    bool visto = false;
+    std::function<void(HWND)> medir = [&](HWND caja) {
+      visto = true;
+      HWND detalles = HijaConTexto(caja, L"Button", L"Detalles");
+      {
+        SCOPED_TRACE("folded");
+        ComprobarQueCabe(caja);
+      }
+      if (detalles != nullptr) SendMessageW(detalles, BM_CLICK, 0, 0);
+      {
+        SCOPED_TRACE("unfolded");
+        ComprobarQueCabe(caja);
+      }
+      SendMessageW(caja, WM_COMMAND, IDOK, 0);
+    };
+    Responder(medir);
+    dialogos.Informar(nullptr, c.texto, c.detalles, true, false, L"Abrir la carpeta de trabajo");
+    EXPECT_TRUE(visto);
+  }
 }
 
 // The choice in a list at the display's dots per inch, with an option wider than the screen: the
@@ -1445,7 +1670,8 @@ TEST_F(ComandosWin32Test, OrdenLarga) {
   SendMessageW(BImportar(), BM_CLICK, 0, 0);
   ASSERT_TRUE(MForm_->EnMarcha());
   EXPECT_FALSE(IsWindowEnabled(BExportar()) || IsWindowEnabled(BImportar()));
-  EXPECT_NE(GetFocus(), BImportar());
+  // The focus on the bar while the command buttons are disabled, never on Salir.
+  EXPECT_EQ(GetFocus(), barra);
   EXPECT_TRUE(IsWindowVisible(barra));
   // Looking at the window after each message.
   EXPECT_TRUE(SeguirLaOrden(
@@ -1480,7 +1706,7 @@ TEST_F(ComandosWin32Test, OrdenLarga) {
 
   ASSERT_EQ(dialogos_->mensajes.size(), 1u);
   // The million rows of a teacher PROFT does not know are warned of.
-  EXPECT_EQ(dialogos_->mensajes[0].texto.substr(0, 22), L"Proceso Terminado\nHay ");
+  EXPECT_EQ(dialogos_->mensajes[0].texto.substr(0, 23), L"Proceso Terminado, con ");
   EXPECT_TRUE(dialogos_->mensajes[0].puntero_normal);
   EXPECT_TRUE(IsWindowEnabled(BExportar()) && IsWindowEnabled(BImportar()));
   EXPECT_FALSE(IsWindowVisible(paso) || IsWindowVisible(barra));
@@ -1539,6 +1765,83 @@ TEST_F(ComandosWin32Test, FocoTrasElMensajeReal) {
   EXPECT_TRUE(EsperarA(*MForm_, [&] { return dialogos_->pedidos == 2; }));
 }
 
+// Presses Enter as the keyboard does on each dialog box this thread shows and activates, once each.
+std::vector<HWND> cajas_con_intro;
+void CALLBACK IntroEnCadaCaja(HWND, UINT, UINT_PTR, DWORD) {
+  HWND activa = GetActiveWindow();
+  if (activa == nullptr || ClaseDe(activa) != L"#32770" || !IsWindowVisible(activa)) return;
+  if (!cajas_con_intro.empty() && cajas_con_intro.back() == activa) return;
+  cajas_con_intro.push_back(activa);
+  Teclas({VK_RETURN});
+}
+
+// A file dropped on the window at `donde` (client pixels), as the shell gives it.
+HGLOBAL Soltado(const fs::path& archivo, POINT donde) {
+  const std::wstring nombre = archivo.wstring();
+  HGLOBAL memoria = GlobalAlloc(GHND, sizeof(DROPFILES) + (nombre.size() + 2) * sizeof(wchar_t));
+  auto* soltado = static_cast<DROPFILES*>(GlobalLock(memoria));
+  soltado->pFiles = sizeof(DROPFILES);
+  soltado->pt = donde;
+  soltado->fWide = TRUE;
+  std::copy(nombre.begin(), nombre.end(), reinterpret_cast<wchar_t*>(soltado + 1));
+  GlobalUnlock(memoria);
+  return memoria;
+}
+
+// Enter pressed by habit at each box changes no table: after a check, Enter on its message and
+// Enter on "¿Desea exportar ahora…?"; a document dropped on the export side, Enter on its question.
+TEST_F(ComandosWin32Test, IntroPorCostumbreNoCambiaLasTablas) {
+  const auto sin_registro = [this] {
+    auto todo = puentia::testing::Snapshot(KTEMP_);
+    std::erase_if(todo, [](const auto& e) { return e.first.find("puentia") != std::string::npos; });
+    return todo;
+  };
+  const struct {
+    const char* nombre;
+    std::function<void()> hacer;
+    std::size_t cajas;
+  } casos[] = {
+      {"check, Enter, Enter",
+       [this] {
+         dialogos_->respuestas.push_back(instituto_);
+         MForm_->Hacer(puentia::disposicion::Accion::Comprobar);
+       },
+       2},
+      {"drop, Enter",
+       [this] {
+         const auto& zona = puentia::disposicion::kDraw3D2.zona;
+         PostMessageW(Ventana(), WM_DROPFILES,
+                      reinterpret_cast<WPARAM>(
+                          Soltado(instituto_, {zona.x + zona.ancho / 2, zona.y + zona.alto / 2})),
+                      0);
+       },
+       1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    SetUp();
+    ASSERT_TRUE(Mostrar(*MForm_));
+    dialogos_->reales = std::make_unique<puentia::win32::DialogosWin32>();
+    dialogos_->preguntas_reales = true;
+    const auto antes = sin_registro();
+    cajas_con_intro.clear();
+    const UINT_PTR temporizador = SetTimer(nullptr, 0, 100, IntroEnCadaCaja);
+    c.hacer();
+    EXPECT_TRUE(EsperarA(
+        *MForm_,
+        [&] {
+          return cajas_con_intro.size() == c.cajas && !MForm_->EnMarcha() &&
+                 GetActiveWindow() == Ventana();
+        },
+        nullptr, kPlazo));
+    KillTimer(nullptr, temporizador);
+    ASSERT_FALSE(dialogos_->preguntas.empty());
+    EXPECT_NE(dialogos_->preguntas.back().find(L"instituto.xml"), std::wstring::npos)
+        << puentia::Utf8FromWide(dialogos_->preguntas.back());
+    EXPECT_TRUE(sin_registro() == antes);
+  }
+}
+
 // The window's menu is its system menu, with the same entries as the Linux window's; undo from it
 // puts back the tables the export replaced.
 TEST_F(ComandosWin32Test, MenuDeLaVentana) {
@@ -1570,6 +1873,11 @@ TEST_F(ComandosWin32Test, MenuDeLaVentana) {
       *MForm_, [&] { return dialogos_->mensajes.size() == 2; }, nullptr, std::chrono::seconds(60)));
   EXPECT_EQ(dialogos_->mensajes[1].texto, L"Exportación deshecha.");
   EXPECT_TRUE(sin_registro() == antes);
+  // Ctrl+R after an export opens the working folder, where the tables are.
+  ASSERT_TRUE(Mostrar(*MForm_));
+  Teclas({VK_CONTROL, 'R'});
+  EXPECT_TRUE(EsperarA(*MForm_, [&] { return !dialogos_->carpetas_abiertas.empty(); }));
+  EXPECT_EQ(dialogos_->carpetas_abiertas, std::vector<fs::path>{KTEMP_});
 }
 
 // The inbound command on the example school in a folder of its own, the window drawn into
@@ -1613,7 +1921,8 @@ int CapturarDetalles(const fs::path& archivo) {
     SendMessageW(caja, WM_COMMAND, IDOK, 0);
   };
   Responder(capturar);
-  dialogos.Informar(nullptr, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen.Texto()));
+  dialogos.Informar(nullptr, Ancho(puentia::inbound::kProcesoFinalizado), Ancho(resumen.Texto()),
+                    false, false, Ancho(puentia::ventana::kAbrirCarpetaDeTrabajo));
   return guardada ? 0 : 1;
 }
 
