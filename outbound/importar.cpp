@@ -58,7 +58,8 @@ struct ClaveAsignacion {
 struct HashClaveAsignacion {
   std::size_t operator()(const ClaveAsignacion& c) const {
     const std::hash<std::string> h;
-    return h(c.casig) * 31 + h(c.cgrup);
+    const std::size_t a = h(c.casig);
+    return a ^ (h(c.cgrup) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
   }
 };
 

@@ -806,18 +806,20 @@ bool IsForbiddenControl(unsigned char c) {
 
 }  // namespace
 
-// Markup is made from windows-1252 texts through two tables of the bytes each of the 256
-// windows-1252 characters gives in the output: as it is ("raw", for names and escaped attribute
-// values) and as the text of an element (escaped as libxml2 escapes it). Both are made once by
+// Markup is made from windows-1252 texts through three tables of the bytes each of the 256
+// windows-1252 characters gives in the output: as it is (names and markup), in the text of an
+// element and in an attribute's value (escaped as libxml2 escapes each). They are made once by
 // libxml2's own encoder, so that the bytes are those a saved tree would have, character
 // references included.
 struct Document::Stream::Impl {
-  struct Bytes {
-    std::string text;
-    bool same = false;  // the character's own byte
+  // The bytes each windows-1252 character gives in the output, and whether they are its own byte.
+  struct Table {
+    std::array<std::string, 256> bytes;
+    std::array<bool, 256> same{};
   };
-  std::array<Bytes, 256> raw;
-  std::array<Bytes, 256> text;
+  Table raw;        // as it is: names and markup
+  Table text;       // in the text of an element
+  Table attribute;  // in the value of an attribute
 
   std::string markup;  // made, not yet handed on
   std::string names;   // the names of the elements open, one after another
@@ -834,43 +836,47 @@ struct Document::Stream::Impl {
   static constexpr std::size_t kPiece = std::size_t{64} << 10;
 
   // The tables for `output`, the encoding of the markup as made: the document's encoding, whose
-  // output starts with `start`, or UTF-8.
+  // output starts with `start`, or UTF-8. Text and attribute values are escaped as libxml2
+  // escapes them when it saves a tree.
   void MakeTables(const char* output, const std::string& start) {
     for (int c = 0; c < 256; ++c) {
       const auto byte = static_cast<unsigned char>(c);
       const std::string utf8 = Utf8FromCp1252(std::string(1, static_cast<char>(c)));
-      std::string escaped = utf8;
-      if (IsForbiddenControl(byte)) escaped = "?";
-      if (c == '<') escaped = "&lt;";
-      if (c == '>') escaped = "&gt;";
-      if (c == '&') escaped = "&amp;";
-      if (c == '\r') escaped = "&#13;";
-      const auto encode = [&](const std::string& from) {
-        Bytes bytes;
-        bytes.text = Encoded(output, [&](xmlOutputBufferPtr o) {
+      std::string in_text = IsForbiddenControl(byte) ? std::string("?") : utf8;
+      if (c == '<') in_text = "&lt;";
+      if (c == '>') in_text = "&gt;";
+      if (c == '&') in_text = "&amp;";
+      if (c == '\r') in_text = "&#13;";
+      std::string in_attribute = in_text;
+      if (c == '"') in_attribute = "&quot;";
+      if (c == '\n') in_attribute = "&#10;";
+      if (c == '\t') in_attribute = "&#9;";
+      const auto encode = [&](Table& table, const std::string& from) {
+        std::string bytes = Encoded(output, [&](xmlOutputBufferPtr o) {
           xmlOutputBufferWrite(o, static_cast<int>(from.size()), from.c_str());
         });
-        if (bytes.text.size() <= start.size() || bytes.text.compare(0, start.size(), start) != 0) {
+        if (bytes.size() <= start.size() || bytes.compare(0, start.size(), start) != 0) {
           throw Error(ErrorKind::DatoIlegible,
                       *where + ": no se puede escribir en la codificación \"" + output + "\"");
         }
-        bytes.text.erase(0, start.size());
-        bytes.same = bytes.text.size() == 1 && bytes.text[0] == static_cast<char>(c);
-        return bytes;
+        bytes.erase(0, start.size());
+        table.same[byte] = bytes.size() == 1 && bytes[0] == static_cast<char>(c);
+        table.bytes[byte] = std::move(bytes);
       };
-      raw[byte] = encode(utf8);
-      text[byte] = encode(escaped);
+      encode(raw, utf8);
+      encode(text, in_text);
+      encode(attribute, in_attribute);
     }
   }
 
-  void Append(const std::array<Bytes, 256>& table, std::string_view from) {
+  void Append(const Table& table, std::string_view from) {
     std::size_t i = 0;
     while (i < from.size()) {
       std::size_t run = i;
-      while (run < from.size() && table[static_cast<unsigned char>(from[run])].same) ++run;
+      while (run < from.size() && table.same[static_cast<unsigned char>(from[run])]) ++run;
       markup.append(from.data() + i, run - i);
       if (run == from.size()) break;
-      markup += table[static_cast<unsigned char>(from[run])].text;
+      markup += table.bytes[static_cast<unsigned char>(from[run])];
       i = run + 1;
     }
   }
@@ -902,38 +908,11 @@ struct Document::Stream::Impl {
       throw Error(ErrorKind::DatoIlegible,
                   "Nombre no válido para el documento XML: " + Quoted(name));
     }
-    std::string escaped = " ";
-    escaped.append(name);
-    escaped += "=\"";
-    for (const char c : value) {
-      switch (c) {
-        case '<':
-          escaped += "&lt;";
-          break;
-        case '>':
-          escaped += "&gt;";
-          break;
-        case '&':
-          escaped += "&amp;";
-          break;
-        case '"':
-          escaped += "&quot;";
-          break;
-        case '\n':
-          escaped += "&#10;";
-          break;
-        case '\r':
-          escaped += "&#13;";
-          break;
-        case '\t':
-          escaped += "&#9;";
-          break;
-        default:
-          escaped += IsForbiddenControl(static_cast<unsigned char>(c)) ? '?' : c;
-      }
-    }
-    escaped += '"';
-    Append(raw, escaped);
+    Append(raw, " ");
+    Append(raw, name);
+    Append(raw, "=\"");
+    Append(attribute, value);
+    Append(raw, "\"");
   }
 
   void Text(std::string_view value) {
