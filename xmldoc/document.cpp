@@ -820,6 +820,7 @@ struct Document::Stream::Impl {
   Table raw;        // as it is: names and markup
   Table text;       // in the text of an element
   Table attribute;  // in the value of an attribute
+  bool ascii_as_it_is = false;  // whether every ASCII character is its own byte in the output
 
   std::string markup;  // made, not yet handed on
   std::string names;   // the names of the elements open, one after another
@@ -867,6 +868,17 @@ struct Document::Stream::Impl {
       encode(text, in_text);
       encode(attribute, in_attribute);
     }
+    ascii_as_it_is = std::all_of(raw.same.begin(), raw.same.begin() + 0x80, [](bool b) { return b; });
+    markup.reserve(kPiece + kPiece / 4);
+  }
+
+  // Names and markup, all ASCII: as they are in the encodings that write ASCII as it is.
+  void Markup(std::string_view ascii) {
+    if (ascii_as_it_is) {
+      markup.append(ascii);
+    } else {
+      Append(raw, ascii);
+    }
   }
 
   void Append(const Table& table, std::string_view from) {
@@ -882,7 +894,7 @@ struct Document::Stream::Impl {
   }
 
   void CloseStartTag() {
-    if (in_start_tag) Append(raw, ">");
+    if (in_start_tag) Markup(">");
     in_start_tag = false;
   }
 
@@ -892,8 +904,8 @@ struct Document::Stream::Impl {
                   "Nombre no válido para el documento XML: " + Quoted(name));
     }
     CloseStartTag();
-    Append(raw, "<");
-    Append(raw, name);
+    Markup("<");
+    Markup(name);
     names.append(name);
     name_sizes.push_back(name.size());
     in_start_tag = true;
@@ -908,11 +920,11 @@ struct Document::Stream::Impl {
       throw Error(ErrorKind::DatoIlegible,
                   "Nombre no válido para el documento XML: " + Quoted(name));
     }
-    Append(raw, " ");
-    Append(raw, name);
-    Append(raw, "=\"");
+    Markup(" ");
+    Markup(name);
+    Markup("=\"");
     Append(attribute, value);
-    Append(raw, "\"");
+    Markup("\"");
   }
 
   void Text(std::string_view value) {
@@ -927,11 +939,11 @@ struct Document::Stream::Impl {
     }
     const std::size_t size = name_sizes.back();
     if (in_start_tag) {
-      Append(raw, "/>");
+      Markup("/>");
     } else {
-      Append(raw, "</");
-      Append(raw, std::string_view(names).substr(names.size() - size));
-      Append(raw, ">");
+      Markup("</");
+      Markup(std::string_view(names).substr(names.size() - size));
+      Markup(">");
     }
     names.resize(names.size() - size);
     name_sizes.pop_back();
