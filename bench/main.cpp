@@ -2,6 +2,11 @@
 // the same file (xmllint --noout) and against the least work any program doing the same job must
 // do (its floor), their peak memory per MiB read, and how the time grows with the school.
 //
+// The floor of exportar is libxml2's SAX2 parse of its document with empty handlers, one durable
+// write of the seven tables' bytes (each flushed, then the folder) and the start of a process:
+// exportar is timed as a process of its own. The floor of importar is the SAX2 parse of its
+// document and one durable write of its result's bytes; importar is timed in a child.
+//
 //   puentia-bench [--escala S]... [--repeticiones N] [--filas-soluc N] [--conservar]
 //
 // Every transfer and floor runs in a child process of its own; the best time of the repetitions
@@ -33,6 +38,7 @@
 #include "bench/ventana.h"
 #endif
 #include "inbound/inbound.h"
+#include "ordenes/ordenes.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
 
@@ -53,6 +59,9 @@ constexpr double kObjetivoSalida = 1.5;
 // tables weigh more than a parse of a 0.1 MiB document.
 constexpr double kEscalaDelObjetivo = 10;
 constexpr double kCrecimientoHolgura = 1.05;  // ten times the data in at most 10.5 times the time
+// Each transfer against its floor, at any scale for importar and from S = 10 for exportar.
+constexpr double kObjetivoSueloExportar = 2.5;
+constexpr double kObjetivoSueloImportar = 3.0;
 
 constexpr std::string_view kUso =
     "Uso: puentia-bench [--escala S]... [--repeticiones N] [--filas-soluc N] [--conservar]\n"
@@ -60,8 +69,10 @@ constexpr std::string_view kUso =
     "  Genera un centro sintético a escala S (S = 1: 150 profesores, 60 grupos, 400 materias,\n"
     "  8 intervalos y unas 10.000 lecciones colocadas), mide las transferencias de entrada y de\n"
     "  salida frente al análisis de libxml2 del mismo archivo (xmllint --noout) y frente a su\n"
-    "  suelo (libxml2 y escritura o lectura directa de las tablas) e imprime tiempos, memoria\n"
-    "  máxima por MiB leído, proporciones y el crecimiento del tiempo entre escalas.\n"
+    "  suelo (el análisis SAX2 de libxml2 del documento sin manejadores y una escritura duradera\n"
+    "  de las tablas o del resultado; para exportar, además, el arranque de un proceso) e imprime\n"
+    "  tiempos, memoria máxima por MiB leído, proporciones y el crecimiento del tiempo entre\n"
+    "  escalas.\n"
     "\n"
     "  --escala S        escala a medir; se puede repetir (por defecto: 1 y 10)\n"
     "  --repeticiones N  repeticiones de cada medida; cuenta la mejor (por defecto: 3)\n"
@@ -71,6 +82,11 @@ constexpr std::string_view kUso =
     "  --ventana         solo la memoria de exportar desde la ventana frente a la orden por\n"
     "                    lotes, en el documento de cada escala (300: unos 40 MB)\n"
     "  --help            muestra esta ayuda\n";
+
+// The first argument that makes this program run one command as a process of its own, for the
+// measure of exportar: "--orden exportar DOCUMENTO CARPETA", or "--orden nada" for the start of a
+// process alone.
+constexpr std::string_view kOrden = "--orden";
 
 struct Opciones {
   std::vector<double> escalas;
@@ -285,9 +301,11 @@ void MedirVentana(double escala, const fs::path& raiz) {
 // Generates the school at `escala` (with a SOLUC of `filas_soluc` rows when not 0), measures both
 // transfers, xmllint on their files and their floors, and checks the result. Adds one row per
 // transfer to `filas`.
+// exportar runs as a process of its own, this program started again as `yo`; `arranque` is what
+// such a process takes to start and end doing nothing, part of exportar's floor.
 void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opciones,
-                 const std::optional<Xmllint>& xmllint, const fs::path& raiz,
-                 std::vector<Fila>& filas) {
+                 const std::optional<Xmllint>& xmllint, const fs::path& yo, const Medida& arranque,
+                 const fs::path& raiz, std::vector<Fila>& filas) {
   Dimensiones d = puentia::bench::DimensionesPara(escala);
   if (filas_soluc > 0) d.lecciones = filas_soluc;
   const fs::path carpeta =
@@ -307,9 +325,10 @@ void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opcione
 
   std::optional<Medida> entrada, suelo_entrada, salida, suelo_salida, xml_entrada, xml_salida;
   for (int r = 0; r < opciones.repeticiones; ++r) {
-    QuedarseConLaMejor(entrada, MedirEnHijo("la transferencia de entrada", [&] {
-                         puentia::inbound::Exportar(documento, trabajo, puentia::Env::Default());
-                       }));
+    QuedarseConLaMejor(entrada,
+                       puentia::bench::MedirPrograma("la transferencia de entrada",
+                                                     {yo.string(), std::string(kOrden), "exportar",
+                                                      documento.string(), trabajo.string()}));
     if (r == 0) {
       MedirEnHijo("la generación del horario", [&] { puentia::bench::EscribirSoluc(trabajo, d); });
     } else {
@@ -324,21 +343,25 @@ void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opcione
     }
     if (xmllint) QuedarseConLaMejor(xml_entrada, xmllint->Analizar(documento));
     std::vector<puentia::bench::Archivo> tablas;
-    QuedarseConLaMejor(suelo_entrada,
-                       MedirEnHijo(
-                           "el suelo de entrada",
-                           [&] {
-                             tablas = puentia::bench::LeerTablas(
-                                 trabajo, puentia::tables::kTablasExportadas);
-                           },
-                           [&] { puentia::bench::SueloEntrada(documento, tablas, suelo); }));
+    Medida suelo_exportar = MedirEnHijo(
+        "el suelo de entrada",
+        [&] { tablas = puentia::bench::LeerTablas(trabajo, puentia::tables::kTablasExportadas); },
+        [&] { puentia::bench::SueloExportar(documento, tablas, suelo); });
+    suelo_exportar.segundos += arranque.segundos;
+    suelo_exportar.cpu_segundos += arranque.cpu_segundos;
+    QuedarseConLaMejor(suelo_entrada, suelo_exportar);
     QuedarseConLaMejor(salida, MedirEnHijo("la transferencia de salida", [&] {
-                         puentia::outbound::Importar(documento, trabajo, puentia::Env::Default());
+                         puentia::ordenes::Importar(documento, trabajo, puentia::Env::Default());
                        }));
     if (xmllint) QuedarseConLaMejor(xml_salida, xmllint->Analizar(resultado));
-    QuedarseConLaMejor(suelo_salida, MedirEnHijo("el suelo de salida", [&] {
-                         puentia::bench::SueloSalida(trabajo, resultado, suelo / "resultado.xml");
-                       }));
+    std::string bytes_resultado;
+    QuedarseConLaMejor(
+        suelo_salida,
+        MedirEnHijo(
+            "el suelo de salida", [&] { bytes_resultado = puentia::bench::LeerBytes(resultado); },
+            [&] {
+              puentia::bench::SueloImportar(documento, bytes_resultado, suelo / "resultado.xml");
+            }));
   }
   MedirEnHijo("la comprobación del resultado", [&] { Comprobar(trabajo, resultado, d); });
 
@@ -378,11 +401,14 @@ void Imprimir(const std::vector<Fila>& filas, const Opciones& opciones) {
   std::printf(
       "\nTiempo frente a xmllint --noout del mismo archivo (entrada: su documento; salida: su "
       "resultado)\ny frente al suelo; objetivo a escala %g o más (y para la salida con un SOLUC "
-      "grande): entrada <= %.1f,\nsalida <= %.1f veces xmllint.\n",
+      "grande): entrada <= %.1f,\nsalida <= %.1f veces xmllint. Entrada: exportar, medido como un "
+      "proceso; su suelo, el análisis SAX2\ndel documento, la escritura duradera de las siete "
+      "tablas y el arranque de un proceso. Salida:\nimportar; su suelo, el análisis SAX2 del "
+      "documento y la escritura duradera del resultado.\n",
       kEscalaDelObjetivo, kObjetivoEntrada, kObjetivoSalida);
-  std::printf("\n%-14s %-8s %9s %8s | %9s %8s | %7s %7s %-20s | %9s %8s | %7s %7s\n", "Escala",
+  std::printf("\n%-14s %-8s %9s %8s | %9s %8s | %7s %7s %-20s | %9s %8s | %7s %7s %s\n", "Escala",
               "Transf.", "Tiempo s", "CPU s", "xmllint s", "CPU s", "T/xml", "CPU/xml",
-              "Objetivo (T, CPU)", "Suelo s", "CPU s", "T/suelo", "CPU/s.");
+              "Objetivo (T, CPU)", "Suelo s", "CPU s", "T/suelo", "CPU/s.", "Objetivo T/suelo");
   for (const auto& f : filas) {
     std::string xml = "-", cpu_xml = "-", objetivo = "sin xmllint";
     if (f.xmllint) {
@@ -396,13 +422,20 @@ void Imprimir(const std::vector<Fila>& filas, const Opciones& opciones) {
       objetivo = !grande ? "no se aplica"
                          : std::string(t <= limite ? "sí" : "NO") + ", " + (cpu <= limite ? "sí" : "NO");
     }
-    std::printf("%-14s %-8s %9.4f %8.4f | %9s %8s | %7s %7s %s | %9.4f %8.4f | %7.2f %7.2f\n",
+    const bool exportar = f.transferencia == "entrada";
+    const double t_suelo = f.medida.segundos / f.suelo.segundos;
+    const double limite_suelo = exportar ? kObjetivoSueloExportar : kObjetivoSueloImportar;
+    const std::string objetivo_suelo = exportar && f.escala < kEscalaDelObjetivo
+                                           ? "no se aplica"
+                                           : std::string(t_suelo <= limite_suelo ? "sí" : "NO") +
+                                                 " (<= " + Texto(limite_suelo, "%.1f") + ")";
+    std::printf("%-14s %-8s %9.4f %8.4f | %9s %8s | %7s %7s %s | %9.4f %8.4f | %7.2f %7.2f %s\n",
                 Etiqueta(f).c_str(), f.transferencia.c_str(), f.medida.segundos,
                 f.medida.cpu_segundos, f.xmllint ? Texto(f.xmllint->segundos, "%.4f").c_str() : "-",
                 f.xmllint ? Texto(f.xmllint->cpu_segundos, "%.4f").c_str() : "-", xml.c_str(),
                 cpu_xml.c_str(), Ajustado(objetivo, 20).c_str(), f.suelo.segundos,
-                f.suelo.cpu_segundos, f.medida.segundos / f.suelo.segundos,
-                f.medida.cpu_segundos / f.suelo.cpu_segundos);
+                f.suelo.cpu_segundos, t_suelo, f.medida.cpu_segundos / f.suelo.cpu_segundos,
+                objetivo_suelo.c_str());
   }
   std::printf(
       "\nMemoria (pico de RSS del hijo) por MiB leído (entrada: el documento; salida: el "
@@ -443,6 +476,21 @@ void Imprimir(const std::vector<Fila>& filas, const Opciones& opciones) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
+  // This program started again to run one command as a process of its own, as a user runs it.
+  if (!args.empty() && args[0] == kOrden) {
+    try {
+      if (args.size() == 4 && args[1] == "exportar") {
+        puentia::ordenes::Exportar(fs::path(args[2]), fs::path(args[3]), puentia::Env::Default());
+      } else if (args.size() != 2 || args[1] != "nada") {
+        std::cerr << "Orden desconocida\n";
+        return 2;
+      }
+      return 0;
+    } catch (const Error& e) {
+      std::cerr << e.what() << "\n";
+      return 1;
+    }
+  }
   for (auto arg : args) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kUso;
@@ -492,13 +540,23 @@ int main(int argc, char** argv) {
       for (double escala : opciones->escalas) MedirVentana(escala, raiz.Ruta());
       return 0;
     }
+    const fs::path yo = fs::read_symlink("/proc/self/exe");
+    std::optional<Medida> arranque;
+    for (int r = 0; r < std::max(3, opciones->repeticiones); ++r) {
+      QuedarseConLaMejor(arranque,
+                         puentia::bench::MedirPrograma("un proceso vacío",
+                                                       {yo.string(), std::string(kOrden), "nada"}));
+    }
+    std::cout << "Arranque de un proceso (parte del suelo de exportar): "
+              << Texto(arranque->segundos * 1000, "%.1f") << " ms, CPU "
+              << Texto(arranque->cpu_segundos * 1000, "%.1f") << " ms.\n";
     std::vector<Fila> filas;
     for (double escala : opciones->escalas) {
-      MedirEscala(escala, 0, *opciones, xmllint, raiz.Ruta(), filas);
+      MedirEscala(escala, 0, *opciones, xmllint, yo, *arranque, raiz.Ruta(), filas);
     }
     if (opciones->filas_soluc > 0) {
-      MedirEscala(opciones->escalas.front(), opciones->filas_soluc, *opciones, xmllint, raiz.Ruta(),
-                  filas);
+      MedirEscala(opciones->escalas.front(), opciones->filas_soluc, *opciones, xmllint, yo,
+                  *arranque, raiz.Ruta(), filas);
     }
     Imprimir(filas, *opciones);
     return 0;

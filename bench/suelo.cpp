@@ -1,10 +1,9 @@
 #include "bench/suelo.h"
 
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <cstdint>
-#include <memory>
+#include <cstring>
 
 #include "base/base.h"
 #include "base/env.h"
@@ -16,29 +15,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Reads `documento` and runs libxml2's SAX2 parser over it with no handler at all: the least a
+// reader of the document must do.
+void AnalizarSinManejadores(const fs::path& documento) {
+  const std::string bytes = LeerBytes(documento);
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  if (xmlSAXUserParseMemory(&sax, nullptr, bytes.data(), static_cast<int>(bytes.size())) != 0) {
+    throw Error(ErrorKind::DocumentoMalo, "libxml2 no pudo leer " + PathText(documento));
+  }
+}
+
+void EscribirDuradero(const fs::path& ruta, std::string_view bytes) {
+  const Status s = WriteWholeFile(Env::Default(), ruta, OpenMode::kCreate, bytes, /*durable=*/true);
+  if (!s.ok()) throw ErrorFrom("No se pudo escribir " + PathText(ruta), s);
+}
+
+void AsegurarCarpeta(const fs::path& carpeta) {
+  if (const Status s = Env::Default().FlushFolder(carpeta); !s.ok()) {
+    throw ErrorFrom("No se pudo guardar en el disco la carpeta " + PathText(carpeta), s);
+  }
+}
+
+}  // namespace
+
 std::string LeerBytes(const fs::path& ruta) {
   std::string bytes;
   const Status s = ReadWholeFile(Env::Default(), ruta, SIZE_MAX, bytes);
   if (!s.ok()) throw ErrorFrom("No se pudo leer " + PathText(ruta), s);
   return bytes;
 }
-
-// Without waiting for the disk: the floor is what any program must do at least.
-void EscribirBytes(const fs::path& ruta, std::string_view bytes) {
-  const Status s =
-      WriteWholeFile(Env::Default(), ruta, OpenMode::kCreate, bytes, /*durable=*/false);
-  if (!s.ok()) throw ErrorFrom("No se pudo escribir " + PathText(ruta), s);
-}
-
-using Arbol = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
-
-Arbol Analizar(const fs::path& documento) {
-  Arbol arbol(xmlReadFile(documento.c_str(), nullptr, XML_PARSE_NONET), &xmlFreeDoc);
-  if (!arbol) throw Error(ErrorKind::DocumentoMalo, "libxml2 no pudo leer " + PathText(documento));
-  return arbol;
-}
-
-}  // namespace
 
 std::vector<Archivo> LeerTablas(const fs::path& carpeta, std::span<const tables::TableDef> tablas) {
   std::vector<Archivo> archivos;
@@ -49,18 +56,17 @@ std::vector<Archivo> LeerTablas(const fs::path& carpeta, std::span<const tables:
   return archivos;
 }
 
-void SueloEntrada(const fs::path& documento, const std::vector<Archivo>& tablas,
-                  const fs::path& destino) {
-  const Arbol arbol = Analizar(documento);
-  for (const auto& archivo : tablas) EscribirBytes(destino / archivo.nombre, archivo.bytes);
+void SueloExportar(const fs::path& documento, const std::vector<Archivo>& tablas,
+                   const fs::path& destino) {
+  AnalizarSinManejadores(documento);
+  for (const auto& archivo : tablas) EscribirDuradero(destino / archivo.nombre, archivo.bytes);
+  AsegurarCarpeta(destino);
 }
 
-void SueloSalida(const fs::path& carpeta, const fs::path& resultado, const fs::path& destino) {
-  const auto tablas = LeerTablas(carpeta, tables::kTablasDeTrabajo);
-  const Arbol arbol = Analizar(resultado);
-  if (xmlSaveFile(destino.c_str(), arbol.get()) < 0) {
-    throw Error(ErrorKind::Sistema, "libxml2 no pudo guardar " + PathText(destino));
-  }
+void SueloImportar(const fs::path& documento, std::string_view resultado, const fs::path& destino) {
+  AnalizarSinManejadores(documento);
+  EscribirDuradero(destino, resultado);
+  AsegurarCarpeta(destino.parent_path());
 }
 
 }  // namespace puentia::bench

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tables/tables.h"
@@ -21,14 +22,19 @@ struct Archivo {
 std::vector<Archivo> LeerTablas(const std::filesystem::path& carpeta,
                                 std::span<const tables::TableDef> tablas);
 
-// Inbound floor: parses `documento` with xmlReadFile(XML_PARSE_NONET), writes `tablas` with plain
-// write() into `destino`, frees the tree. Throws puentia::Error on failure.
-void SueloEntrada(const std::filesystem::path& documento, const std::vector<Archivo>& tablas,
-                  const std::filesystem::path& destino);
+// The bytes of the file `ruta`. Throws puentia::Error when it cannot be read.
+std::string LeerBytes(const std::filesystem::path& ruta);
 
-// Outbound floor: reads the eight tables of `carpeta` into memory, parses `resultado` the same way
-// and saves it with xmlSaveFile into `destino`. Throws puentia::Error on failure.
-void SueloSalida(const std::filesystem::path& carpeta, const std::filesystem::path& resultado,
-                 const std::filesystem::path& destino);
+// The floor of exportar, less the start of its process: libxml2's SAX2 parse of `documento` with
+// empty handlers, then one durable write of `tablas` into `destino` (each file written and
+// flushed, then the folder flushed). Throws puentia::Error on failure.
+void SueloExportar(const std::filesystem::path& documento, const std::vector<Archivo>& tablas,
+                   const std::filesystem::path& destino);
+
+// The floor of importar: libxml2's SAX2 parse of `documento` with empty handlers, then one durable
+// write of `resultado`, the result's bytes, as the file `destino` (written, flushed, its folder
+// flushed). Throws puentia::Error on failure.
+void SueloImportar(const std::filesystem::path& documento, std::string_view resultado,
+                   const std::filesystem::path& destino);
 
 }  // namespace puentia::bench

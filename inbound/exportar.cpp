@@ -49,16 +49,15 @@ void ComprobarIntercambio(const xmldoc::Lists& DocumentoXML) {
 
 void CompararCodigos(const std::filesystem::path& nuevas, Env& env_nuevas,
                      const std::filesystem::path& carpeta, Env& env, Resumen& resumen) {
-  const auto despues = tables::Significados::Leer(env_nuevas, [&](std::string_view tabla) {
-    return tables::TableFile(env_nuevas, nuevas, tabla);
-  });
+  // Each folder is looked at once for all its tables.
+  const tables::TableFiles en_nuevas(env_nuevas, nuevas);
+  const auto despues = tables::Significados::Leer(env_nuevas, en_nuevas);
   try {
-    const auto antes = tables::Significados::Leer(
-        env, [&](std::string_view tabla) { return tables::TableFile(env, carpeta, tabla); });
+    const tables::TableFiles en_carpeta(env, carpeta);
+    const auto antes = tables::Significados::Leer(env, en_carpeta);
     resumen.codigos_cambiados = tables::CodigosCambiados(antes, despues);
     if (resumen.codigos_cambiados.empty()) return;
-    const std::filesystem::path soluc =
-        tables::TableFile(env, carpeta, tables::SOLUC::kTabla.name);
+    const std::filesystem::path soluc = en_carpeta(tables::SOLUC::kTabla.name);
     EntryType tipo = EntryType::kMissing;
     if (Status s = env.TypeOf(soluc, Links::kFollow, tipo); !s.ok()) {
       throw ErrorFrom("No se pudo consultar la tabla " + PathText(soluc), s);

@@ -31,21 +31,12 @@ namespace PROFT = tables::PROFT;
 namespace SOLUC = tables::SOLUC;
 using tables::Table;
 using xmldoc::Element;
+using Stream = xmldoc::Document::Stream;
 
 struct Profesor {
   std::string x_empleado;
   std::string f_tomapos;
   std::string abrev;
-};
-
-// A SOLUC row of a teacher that PROFT knows, with what a lesson entry needs of it.
-struct FilaSoluc {
-  // Filled only for a placed row with nothing blank; `leccion.fila` (from 1) is 0 otherwise: a row
-  // with DIA or HORA blank, or not placed, gives no lesson entry.
-  LeccionSinFila leccion;
-  // A DIA or HORA that is not an integer. It is raised when the run reaches this row in teacher
-  // order, so that the run fails on the same row as a per-teacher pass over SOLUC would.
-  std::exception_ptr error;
 };
 
 struct Asignacion {
@@ -67,7 +58,8 @@ struct ClaveAsignacion {
 struct HashClaveAsignacion {
   std::size_t operator()(const ClaveAsignacion& c) const {
     const std::hash<std::string> h;
-    return h(c.casig) * 31 + h(c.cgrup);
+    const std::size_t a = h(c.casig);
+    return a ^ (h(c.cgrup) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
   }
 };
 
@@ -202,11 +194,17 @@ void AnotarEmpleadosRepetidos(const std::vector<Profesor>& profesores,
   }
 }
 
-// The rows of each teacher in SOLUC order, keyed by PROF exactly as read. Rows of a PROF that is
-// no teacher's ABREV are only counted: their DIA and HORA are never converted.
+// The rows of each teacher in SOLUC order, keyed by PROF exactly as read: those that give a
+// lesson entry, and those whose DIA or HORA is no integer. Rows of a PROF that is no teacher's
+// ABREV are only counted: their DIA and HORA are never converted. Rows are kept by their record
+// number and read again as their lessons are written, so that a big timetable is held once, in
+// its table.
 struct Solucion {
-  std::vector<FilaSoluc> filas;
   std::unordered_map<std::string, std::vector<std::size_t>> por_profesor;
+  // A DIA or HORA that is no integer, by record number. It is raised when the run reaches the row
+  // in teacher order, so that the run fails on the same row as a per-teacher pass over SOLUC
+  // would.
+  std::unordered_map<std::size_t, std::exception_ptr> errores;
 };
 
 // Notes the codes of the current SOLUC row that windows-1252 cannot represent: they were read
@@ -262,47 +260,48 @@ Solucion LeerSolucion(Table& soluc, const std::vector<Profesor>& profesores, Res
       }
       continue;
     }
-    FilaSoluc fila;
     try {
       // A blank is no number: as 0 it would pass for "not placed", or place a lesson nowhere.
-      std::string dia = soluc.AsString(SOLUC::DIA);
-      if (dia.empty()) {
+      if (soluc.AsString(SOLUC::DIA).empty()) {
         resumen.dia_en_blanco.push_back(soluc.RecordNumber());
       } else if (soluc.AsInteger(SOLUC::DIA) == 0) {
         ++resumen.sin_dia;
       } else if (soluc.AsString(SOLUC::HORA).empty()) {
         resumen.hora_en_blanco.push_back(soluc.RecordNumber());
       } else {
-        fila.leccion.asig = soluc.AsString(SOLUC::ASIG);
-        fila.leccion.codgrupo = soluc.AsString(SOLUC::CODGRUPO);
-        fila.leccion.dia = std::move(dia);
-        fila.leccion.hora = soluc.AsInteger(SOLUC::HORA);
-        fila.leccion.aula = soluc.AsString(SOLUC::AULA);
-        fila.leccion.profesor = std::move(prof);
-        fila.leccion.fila = soluc.RecordNumber();
+        soluc.AsInteger(SOLUC::HORA);
+        grupo->second.push_back(soluc.RecordNumber());
         ++resumen.filas_con_sesion;
       }
     } catch (const Error&) {
-      fila.error = std::current_exception();
+      grupo->second.push_back(soluc.RecordNumber());
+      s.errores.emplace(soluc.RecordNumber(), std::current_exception());
     }
-    grupo->second.push_back(s.filas.size());
-    s.filas.push_back(std::move(fila));
   }
   return s;
 }
 
 // A value element; an empty value gives one without text.
-void AgregarSalida(Element padre, std::string_view dato, std::string_view valor) {
-  Element salida = padre.Append("salida");
-  salida.SetAttribute("dato", dato);
-  if (!valor.empty()) salida.SetText(valor);
+void AgregarSalida(Stream& salida, std::string_view dato, std::string_view valor) {
+  salida.Start("salida");
+  salida.Attribute("dato", dato);
+  salida.Text(valor);
+  salida.End();
 }
 
-void AgregarLeccion(Element entrada, long long m, const LeccionSinFila& leccion, const Busquedas& b,
-                    Resumen& resumen) {
-  Element entrada_leccion = entrada.Append("listasal");
-  entrada_leccion.SetAttribute("seq", "TRAMO_" + std::to_string(m));
+// The lesson of SOLUC's current row, a placed row with nothing blank.
+void LeerLeccion(const Table& soluc, LeccionSinFila& leccion) {
+  leccion.asig = soluc.AsString(SOLUC::ASIG);
+  leccion.codgrupo = soluc.AsString(SOLUC::CODGRUPO);
+  leccion.dia = soluc.AsString(SOLUC::DIA);
+  leccion.hora = soluc.AsInteger(SOLUC::HORA);
+  leccion.aula = soluc.AsString(SOLUC::AULA);
+  leccion.profesor = soluc.AsString(SOLUC::PROF);
+  leccion.fila = soluc.RecordNumber();
+}
 
+void AgregarLeccion(Stream& salida, long long m, const LeccionSinFila& leccion, const Busquedas& b,
+                    Resumen& resumen) {
   // Each look-up needs its key fields; the fields of its values only when it finds a row.
   b.asigt.Exigir(ASIGT::CASIG);
   b.asigt.Exigir(ASIGT::CGRUP);
@@ -342,12 +341,16 @@ void AgregarLeccion(Element entrada, long long m, const LeccionSinFila& leccion,
     resumen.sin_grupo.Anotar("grupo " + Quoted(leccion.codgrupo), leccion.fila);
   }
 
-  AgregarSalida(entrada_leccion, "X_ACTIVIDAD", asignacion ? asignacion->tarea : std::string());
-  AgregarSalida(entrada_leccion, "N_DIASEMANA", tramo ? tramo->dia : std::string());
-  AgregarSalida(entrada_leccion, "X_TRAMO", tramo ? tramo->coddiho : std::string());
-  AgregarSalida(entrada_leccion, "X_DEPCENTRO", depcentro ? *depcentro : std::string());
-  AgregarSalida(entrada_leccion, "X_MATERIAOMC", asignacion ? asignacion->clave : std::string());
-  AgregarSalida(entrada_leccion, "X_UNIDAD", clave_grupo ? *clave_grupo : std::string());
+  const std::string_view nada;
+  salida.Start("listasal");
+  salida.Attribute("seq", "TRAMO_" + std::to_string(m));
+  AgregarSalida(salida, "X_ACTIVIDAD", asignacion ? std::string_view(asignacion->tarea) : nada);
+  AgregarSalida(salida, "N_DIASEMANA", tramo ? std::string_view(tramo->dia) : nada);
+  AgregarSalida(salida, "X_TRAMO", tramo ? std::string_view(tramo->coddiho) : nada);
+  AgregarSalida(salida, "X_DEPCENTRO", depcentro ? std::string_view(*depcentro) : nada);
+  AgregarSalida(salida, "X_MATERIAOMC", asignacion ? std::string_view(asignacion->clave) : nada);
+  AgregarSalida(salida, "X_UNIDAD", clave_grupo ? std::string_view(*clave_grupo) : nada);
+  salida.End();
   ++resumen.lecciones;
 }
 
@@ -504,37 +507,45 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
   NodoRaiz.Append("SALIDAS");
   Element bloque = NodoRaiz.FirstChild("SALIDAS");
 
-  // Each teacher's entry goes to the file as soon as it is made: a big timetable is never held
-  // whole as a tree. A failure anywhere saves nothing.
+  // The new block is written as markup straight to the file as it is made: a big timetable is
+  // never held as a tree. A failure anywhere saves nothing.
   resumen.resultado = RutaResultado(documento);
-  DocumentoXML->SaveStreaming(resumen.resultado, bloque, [&](xmldoc::Document::Stream& salida) {
-    Element estado = bloque.Append("ERROR");
-    AgregarSalida(estado, "CN_ERROR", "0");
-    AgregarSalida(estado, "TE_ERROR", "Servicio finalizado Correctamente");
-    AgregarSalida(estado, "REGISTROS RECUPERADOS", std::to_string(registros));
+  Table& soluc = form.wwTableSoluc.table();
+  DocumentoXML->SaveStreaming(
+      resumen.resultado, bloque,
+      [&](Stream& salida) {
+        salida.Start("ERROR");
+        AgregarSalida(salida, "CN_ERROR", "0");
+        AgregarSalida(salida, "TE_ERROR", "Servicio finalizado Correctamente");
+        AgregarSalida(salida, "REGISTROS RECUPERADOS", std::to_string(registros));
+        salida.End();
 
-    avisador.Paso("Profesores", profesores.size());
-    long long n = 1;
-    for (const Profesor& profesor : profesores) {
-      avisador.Hechos(static_cast<std::size_t>(n - 1));
-      Element entrada = bloque.Append("listasal");
-      entrada.SetAttribute("seq", "EMP_" + std::to_string(n++));
-      AgregarSalida(entrada, "X_EMPLEADO", profesor.x_empleado);
-      AgregarSalida(entrada, "F_TOMAPOS", profesor.f_tomapos);
-      ++resumen.profesores;
+        avisador.Paso("Profesores", profesores.size());
+        long long n = 1;
+        LeccionSinFila leccion;
+        for (const Profesor& profesor : profesores) {
+          avisador.Hechos(static_cast<std::size_t>(n - 1));
+          salida.Start("listasal");
+          salida.Attribute("seq", "EMP_" + std::to_string(n++));
+          AgregarSalida(salida, "X_EMPLEADO", profesor.x_empleado);
+          AgregarSalida(salida, "F_TOMAPOS", profesor.f_tomapos);
+          ++resumen.profesores;
 
-      long long m = 1;
-      for (std::size_t indice : solucion.por_profesor.at(profesor.abrev)) {
-        const FilaSoluc& fila = solucion.filas[indice];
-        if (fila.error) std::rethrow_exception(fila.error);
-        // In the summary already: by its row number, or counted as not placed.
-        if (fila.leccion.fila == 0) continue;
-        AgregarLeccion(entrada, m++, fila.leccion, busquedas, resumen);
-      }
-      salida.Flush();
-    }
-    avisador.Paso("Resultado", 0);
-  }, env);
+          long long m = 1;
+          for (const std::size_t registro : solucion.por_profesor.at(profesor.abrev)) {
+            if (const auto error = solucion.errores.find(registro);
+                error != solucion.errores.end()) {
+              std::rethrow_exception(error->second);
+            }
+            soluc.Go(registro);
+            LeerLeccion(soluc, leccion);
+            AgregarLeccion(salida, m++, leccion, busquedas, resumen);
+          }
+          salida.End();
+        }
+        avisador.Paso("Resultado", 0);
+      },
+      env);
   for (auto* componente : componentes) componente->Close();
   return resumen;
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/env.h"
 
@@ -68,5 +70,17 @@ bool DocumentExists(Env& env, const std::filesystem::path& documento);
 // case, else folder / "PROFT.DBF".
 std::filesystem::path TableFile(Env& env, const std::filesystem::path& folder,
                                 std::string_view table);
+
+// The same for many tables of one folder, which is looked at once, when this is made: each call
+// gives what TableFile would have given then.
+class TableFiles {
+ public:
+  TableFiles(Env& env, const std::filesystem::path& folder);
+  std::filesystem::path operator()(std::string_view table) const;
+
+ private:
+  std::filesystem::path folder_;
+  std::vector<std::string> names_;  // the folder's entries; none when it could not be read
+};
 
 }  // namespace puentia::tables

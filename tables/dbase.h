@@ -80,6 +80,9 @@ class Table {
   bool Eof() const;                  // past the last visible record, or no visible record at all
   std::size_t RecordCount() const;   // records that are not deleted; the filter is ignored
   std::size_t RecordNumber() const;  // 1-based position in the file of the current record; 0 at Eof
+  // Moves to the record numbered `number` (as RecordNumber gives it), which must be one First and
+  // Next visit; throws puentia::Error otherwise.
+  void Go(std::size_t number);
 
   // The code page the table's texts are written in, from the language driver its header
   // declares (437, 850, 852...): 1252 for windows-1252, for the tables this program creates, and

@@ -621,6 +621,16 @@ std::size_t Table::RecordNumber() const {
   return Eof() ? 0 : impl_->position + 1;
 }
 
+void Table::Go(std::size_t number) {
+  Impl& impl = *impl_;
+  impl.appending = false;
+  if (number == 0 || number > impl.layout.record_count || !impl.Visible(number - 1)) {
+    throw Error(ErrorKind::Incoherente,
+                impl.Subject() + " no tiene el registro " + std::to_string(number) + ".");
+  }
+  impl.position = number - 1;
+}
+
 std::string Table::AsString(std::string_view field) const {
   const dbf::Field& f = impl_->FieldNamed(field);
   return impl_->Text(f, impl_->Current());

@@ -50,4 +50,14 @@ fs::path TableFile(Env& env, const fs::path& folder, std::string_view table) {
   return ExistingSpelling(env, folder, std::string(table) + ".DBF");
 }
 
+TableFiles::TableFiles(Env& env, const fs::path& folder) : folder_(folder) {
+  if (!env.List(folder, names_).ok()) names_.clear();
+}
+
+fs::path TableFiles::operator()(std::string_view table) const {
+  const std::string name = std::string(table) + ".DBF";
+  const auto found = MatchesIgnoringCase(names_, name);
+  return folder_ / PathOfName(found.empty() ? name : found.front());
+}
+
 }  // namespace puentia::tables

@@ -7,6 +7,7 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstddef>
@@ -19,12 +20,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/base.h"
 #include "base/env.h"
 #include "xmldoc/input.h"
 #include "xmldoc/windows1252.h"
 #include "xmldoc/xml_errors.h"
+#include "xmldoc/xml_names.h"
 #include "xmldoc/xmldoc.h"
 
 namespace puentia::xmldoc {
@@ -732,9 +735,11 @@ void Document::Save(const fs::path& file, Env& env) const {
 
 namespace {
 
-// What libxml2 writes of `node` (all of it when null) into a fresh output in `encoding`, exactly as
-// the serialisation of a whole document does.
-std::string Encoded(xmlDocPtr doc, xmlNodePtr node, const char* encoding) {
+// What libxml2 writes into a fresh output in `encoding` when `write` puts its content there: the
+// bytes of a serialisation in that encoding, with the character references it gives characters
+// the encoding lacks. Empty when the output fails.
+template <typename Write>
+std::string Encoded(const char* encoding, Write&& write) {
   struct Sink {
     std::string bytes;
     bool out_of_memory = false;
@@ -753,12 +758,20 @@ std::string Encoded(xmlDocPtr doc, xmlNodePtr node, const char* encoding) {
   xmlOutputBufferPtr out =
       xmlOutputBufferCreateIO(append, nullptr, &sink, xmlFindCharEncodingHandler(encoding));
   if (out == nullptr) throw std::bad_alloc();
-  if (node != nullptr) xmlNodeDumpOutput(out, doc, node, 0, 0, encoding);
+  write(out);
   const bool failed = out->error != 0;
   const bool closed = xmlOutputBufferClose(out) >= 0;
   if (sink.out_of_memory) throw std::bad_alloc();
   if (!closed || failed) return std::string();
   return std::move(sink.bytes);
+}
+
+// What libxml2 writes of `node` (nothing when null) into a fresh output in `encoding`, exactly as
+// the serialisation of a whole document does.
+std::string Encoded(xmlDocPtr doc, xmlNodePtr node, const char* encoding) {
+  return Encoded(encoding, [&](xmlOutputBufferPtr out) {
+    if (node != nullptr) xmlNodeDumpOutput(out, doc, node, 0, 0, encoding);
+  });
 }
 
 // The bytes of `node` alone, less `start`, what the encoder puts first in any output (the
@@ -770,64 +783,210 @@ std::string EncodedAlone(xmlDocPtr doc, xmlNodePtr node, const char* encoding,
   return bytes.substr(start.size());
 }
 
+// Whether libxml2 writes each character in `encoding` without regard to the ones before it, so
+// that the bytes of a text are those of its characters one after another: the encodings of
+// the Latin alphabets and the Unicode forms. Any other goes through libxml2's own output.
+bool EncodesCharacterByCharacter(std::string_view encoding) {
+  std::string name;
+  for (const char c : encoding) {
+    if (c != '-' && c != '_') name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  for (const std::string_view prefix :
+       {"UTF8", "UTF16", "ISO8859", "LATIN", "WINDOWS125", "CP125", "USASCII", "ASCII"}) {
+    if (name.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+// Control characters XML cannot hold, not even as character references (all below 32 but tab,
+// line feed and carriage return): they become "?", as Element::SetText stores them.
+bool IsForbiddenControl(unsigned char c) {
+  return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
 }  // namespace
 
+// Markup is made from windows-1252 texts through three tables of the bytes each of the 256
+// windows-1252 characters gives in the output: as it is (names and markup), in the text of an
+// element and in an attribute's value (escaped as libxml2 escapes each). They are made once by
+// libxml2's own encoder, so that the bytes are those a saved tree would have, character
+// references included.
 struct Document::Stream::Impl {
-  xmlDocPtr doc = nullptr;
-  xmlNodePtr block = nullptr;
-  const char* encoding = nullptr;
-  const std::string* where = nullptr;
-  TemporaryFile* file = nullptr;  // null: the block is made whole, and saved with the document
-  xmlOutputBufferPtr out = nullptr;
-  std::size_t skip = 0;               // bytes the encoder puts first, written already with the head
-  std::string pending;                // encoded bytes not yet written
-  const std::string* head = nullptr;  // the document before the block's first child
-  bool started = false;  // whether the head and a child have been written: an empty block
-                         // serialises otherwise ("<SALIDAS/>")
-  bool out_of_memory = false;  // Write could not keep what it was given
+  // The bytes each windows-1252 character gives in the output, and whether they are its own byte.
+  struct Table {
+    std::array<std::string, 256> bytes;
+    std::array<bool, 256> same{};
+  };
+  Table raw;        // as it is: names and markup
+  Table text;       // in the text of an element
+  Table attribute;  // in the value of an attribute
+  bool ascii_as_it_is = false;  // whether every ASCII character is its own byte in the output
 
-  // No exception may cross libxml2's frames: it would leave the output buffer behind.
-  static int Write(void* context, const char* buffer, int len) {
-    auto& self = *static_cast<Impl*>(context);
-    std::string_view bytes(buffer, static_cast<std::size_t>(len));
-    const std::size_t skipped = std::min(self.skip, bytes.size());
-    bytes.remove_prefix(skipped);
-    self.skip -= skipped;
-    try {
-      self.pending.append(bytes);
-    } catch (const std::bad_alloc&) {
-      self.out_of_memory = true;
-      return -1;
+  std::string markup;  // made, not yet handed on
+  std::string names;   // the names of the elements open, one after another
+  std::vector<std::size_t> name_sizes;
+  bool in_start_tag = false;  // the last element started has had no content yet
+
+  // Where the markup goes. With no file it is kept, in UTF-8, to be saved with the document.
+  const std::string* where = nullptr;
+  TemporaryFile* file = nullptr;
+  const std::string* head = nullptr;  // the document before the block's first child
+  bool started = false;               // whether the head has been written
+
+  // Markup is handed on in pieces of about this size.
+  static constexpr std::size_t kPiece = std::size_t{64} << 10;
+
+  // The tables for `output`, the encoding of the markup as made: the document's encoding, whose
+  // output starts with `start`, or UTF-8. Text and attribute values are escaped as libxml2
+  // escapes them when it saves a tree.
+  void MakeTables(const char* output, const std::string& start) {
+    for (int c = 0; c < 256; ++c) {
+      const auto byte = static_cast<unsigned char>(c);
+      const std::string utf8 = Utf8FromCp1252(std::string(1, static_cast<char>(c)));
+      std::string in_text = IsForbiddenControl(byte) ? std::string("?") : utf8;
+      if (c == '<') in_text = "&lt;";
+      if (c == '>') in_text = "&gt;";
+      if (c == '&') in_text = "&amp;";
+      if (c == '\r') in_text = "&#13;";
+      std::string in_attribute = in_text;
+      if (c == '"') in_attribute = "&quot;";
+      if (c == '\n') in_attribute = "&#10;";
+      if (c == '\t') in_attribute = "&#9;";
+      const auto encode = [&](Table& table, const std::string& from) {
+        std::string bytes = Encoded(output, [&](xmlOutputBufferPtr o) {
+          xmlOutputBufferWrite(o, static_cast<int>(from.size()), from.c_str());
+        });
+        if (bytes.size() <= start.size() || bytes.compare(0, start.size(), start) != 0) {
+          throw Error(ErrorKind::DatoIlegible,
+                      *where + ": no se puede escribir en la codificación \"" + output + "\"");
+        }
+        bytes.erase(0, start.size());
+        table.same[byte] = bytes.size() == 1 && bytes[0] == static_cast<char>(c);
+        table.bytes[byte] = std::move(bytes);
+      };
+      encode(raw, utf8);
+      encode(text, in_text);
+      encode(attribute, in_attribute);
     }
-    return len;
+    ascii_as_it_is = std::all_of(raw.same.begin(), raw.same.begin() + 0x80, [](bool b) { return b; });
+    markup.reserve(kPiece + kPiece / 4);
   }
 
-  void Flush() {
-    if (file == nullptr || block->children == nullptr) return;
+  // Names and markup, all ASCII: as they are in the encodings that write ASCII as it is.
+  void Markup(std::string_view ascii) {
+    if (ascii_as_it_is) {
+      markup.append(ascii);
+    } else {
+      Append(raw, ascii);
+    }
+  }
+
+  void Append(const Table& table, std::string_view from) {
+    std::size_t i = 0;
+    while (i < from.size()) {
+      std::size_t run = i;
+      while (run < from.size() && table.same[static_cast<unsigned char>(from[run])]) ++run;
+      markup.append(from.data() + i, run - i);
+      if (run == from.size()) break;
+      markup += table.bytes[static_cast<unsigned char>(from[run])];
+      i = run + 1;
+    }
+  }
+
+  void CloseStartTag() {
+    if (in_start_tag) Markup(">");
+    in_start_tag = false;
+  }
+
+  void Start(std::string_view name) {
+    if (!IsPlainName(name)) {
+      throw Error(ErrorKind::DatoIlegible,
+                  "Nombre no válido para el documento XML: " + Quoted(name));
+    }
+    CloseStartTag();
+    Markup("<");
+    Markup(name);
+    names.append(name);
+    name_sizes.push_back(name.size());
+    in_start_tag = true;
+  }
+
+  void Attribute(std::string_view name, std::string_view value) {
+    if (!in_start_tag) {
+      throw Error(ErrorKind::Incoherente,
+                  "Atributo " + Quoted(name) + " fuera de la etiqueta de inicio de un elemento");
+    }
+    if (!IsPlainName(name)) {
+      throw Error(ErrorKind::DatoIlegible,
+                  "Nombre no válido para el documento XML: " + Quoted(name));
+    }
+    Markup(" ");
+    Markup(name);
+    Markup("=\"");
+    Append(attribute, value);
+    Markup("\"");
+  }
+
+  void Text(std::string_view value) {
+    if (value.empty()) return;
+    CloseStartTag();
+    Append(text, value);
+  }
+
+  void End() {
+    if (name_sizes.empty()) {
+      throw Error(ErrorKind::Incoherente, "Fin de un elemento que no se ha empezado");
+    }
+    const std::size_t size = name_sizes.back();
+    if (in_start_tag) {
+      Markup("/>");
+    } else {
+      Markup("</");
+      Markup(std::string_view(names).substr(names.size() - size));
+      Markup(">");
+    }
+    names.resize(names.size() - size);
+    name_sizes.pop_back();
+    in_start_tag = false;
+    if (markup.size() >= kPiece) HandOn();
+  }
+
+  // Writes the markup made so far to the file, after the head.
+  void HandOn() {
+    if (file == nullptr || markup.empty()) return;
     if (!started) {
       file->Append(*head, *where);
       started = true;
     }
-    for (xmlNodePtr child = block->children; child != nullptr;) {
-      xmlNodePtr next = child->next;
-      xmlNodeDumpOutput(out, doc, child, 0, 0, encoding);
-      xmlUnlinkNode(child);
-      xmlFreeNode(child);
-      child = next;
+    file->Append(markup, *where);
+    markup.clear();
+  }
+
+  // Ends the block's children: all elements started have been ended.
+  void Finish() {
+    if (!name_sizes.empty()) {
+      throw Error(ErrorKind::Incoherente,
+                  "El elemento " +
+                      Quoted(std::string_view(names).substr(names.size() - name_sizes.back())) +
+                      " no se ha terminado");
     }
-    const bool flushed = xmlOutputBufferFlush(out) >= 0;
-    if (out_of_memory) throw std::bad_alloc();
-    if (!flushed || out->error != 0) {
-      throw Error(ErrorKind::DatoIlegible,
-                  *where + ": no se puede escribir en la codificación \"" + encoding + "\"");
-    }
-    file->Append(pending, *where);
-    pending.clear();
   }
 };
 
-void Document::Stream::Flush() {
-  impl_.Flush();
+void Document::Stream::Start(std::string_view name) {
+  impl_.Start(name);
+}
+
+void Document::Stream::Attribute(std::string_view name, std::string_view value) {
+  impl_.Attribute(name, value);
+}
+
+void Document::Stream::Text(std::string_view text) {
+  impl_.Text(text);
+}
+
+void Document::Stream::End() {
+  impl_.End();
 }
 
 void Document::SaveStreaming(const fs::path& file, Element block,
@@ -880,28 +1039,38 @@ void Document::SaveStreaming(const fs::path& file, Element block,
     }
   }
 
+  // The markup is made in the document's encoding and written as it is made, after the head; an
+  // encoding that is not written character by character (none that Load accepts) has its block
+  // made whole instead.
   Stream::Impl impl;
-  impl.doc = doc_;
-  impl.block = block.node_;
-  impl.encoding = encoding;
   impl.where = &where;
   Stream stream(impl);
-  if (!cut) {
+  if (!cut || !EncodesCharacterByCharacter(encoding)) {
+    // The markup goes into the block as a text written as it is, and the document is saved whole.
+    impl.MakeTables("UTF-8", Encoded("UTF-8", [](xmlOutputBufferPtr) {}));
     fill(stream);
+    impl.Finish();
+    if (!impl.markup.empty()) {
+      xmlNodePtr markup =
+          xmlNewDocTextLen(doc_, reinterpret_cast<const xmlChar*>(impl.markup.data()),
+                           static_cast<int>(impl.markup.size()));
+      if (markup == nullptr) throw std::bad_alloc();
+      markup->name = xmlStringTextNoenc;
+      if (xmlAddChild(block.node_, markup) == nullptr) {
+        xmlFreeNode(markup);
+        throw std::bad_alloc();
+      }
+    }
     Save(file, env);
     return;
   }
+  impl.MakeTables(encoding, start);
   TemporaryFile temporary(env, file, where);
   impl.file = &temporary;
   impl.head = &head;
-  impl.skip = start.size();
-  impl.out = xmlOutputBufferCreateIO(&Stream::Impl::Write, nullptr, &impl,
-                                     xmlFindCharEncodingHandler(encoding));
-  if (impl.out == nullptr) throw std::bad_alloc();
-  const std::unique_ptr<xmlOutputBuffer, int (*)(xmlOutputBufferPtr)> out(impl.out,
-                                                                          &xmlOutputBufferClose);
   fill(stream);
-  impl.Flush();
+  impl.Finish();
+  impl.HandOn();
   if (!impl.started) {
     // Nothing in the block: it is written as an empty element, as Save writes it.
     Save(file, env);

@@ -19,20 +19,6 @@ xmlNodePtr Checked(xmlNodePtr node) {
   return node;
 }
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// A name of ASCII letters, digits and "_" that starts with a letter or "_": a valid XML name
-// written the same in windows-1252 and UTF-8, as every name this program writes is.
-bool IsPlainName(std::string_view name) {
-  if (name.empty() || !(IsAsciiLetter(name.front()) || name.front() == '_')) return false;
-  for (const char c : name) {
-    if (!(IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_')) return false;
-  }
-  return true;
-}
-
 // Names come from our own code; a bad one would make the saved document unreadable.
 std::string CheckedName(std::string_view name) {
   if (IsPlainName(name)) return std::string(name);

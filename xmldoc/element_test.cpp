@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,6 +154,9 @@ TEST(DocumentSave, AStreamedBlockGivesTheSameBytesAsAWholeOne) {
       {"no declaration", "", false},
       {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", false},
       {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", false},
+      {"ISO-8859-15", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>", false},
+      {"US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>", false},
+      {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", false},
       {"UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>", true},
   };
   struct Block {
@@ -169,29 +173,49 @@ TEST(DocumentSave, AStreamedBlockGivesTheSameBytesAsAWholeOne) {
       xml.replace(xml.find("%s"), 2, b.existing);
       WriteBytes(folder / "entrada.xml", c.utf16 ? testing::Utf16WithBom(xml, false) : xml);
       // The second block, as the outbound command finds it once the first has gone.
-      const auto make = [&](Document& document, Document::Stream* stream) {
+      const std::string seq = " \"<&>\"\t\n\x01\xE9";
+      const std::string text =
+          "Mu\xF1"
+          "oz & <Pe\x80"
+          "a> \r\n ]]> \x81\x02\t\x9D\xFF";
+      const auto make = [&](Document& document) {
         Element block = document.Root().FirstChild("SALIDAS");
         for (int t = 0; t < b.teachers; ++t) {
           Element entry = block.Append("listasal");
-          entry.SetAttribute("seq", "EMP_" + std::to_string(t) + " \"<&>\"\t\n");
+          entry.SetAttribute("seq", "EMP_" + std::to_string(t) + seq);
           Element value = entry.Append("salida");
           value.SetAttribute("dato", "X_EMPLEADO");
-          value.SetText(
-              "Mu\xF1"
-              "oz & <Pe\x80"
-              "a> \r\n ]]> \x81");
-          entry.Append("salida");
-          if (stream != nullptr) stream->Flush();
+          value.SetText(text);
+          entry.Append("salida").SetAttribute("dato", "");
+          entry.Append("vacio").SetText("");
+        }
+      };
+      const auto write = [&](Document::Stream& stream) {
+        for (int t = 0; t < b.teachers; ++t) {
+          stream.Start("listasal");
+          stream.Attribute("seq", "EMP_" + std::to_string(t) + seq);
+          stream.Start("salida");
+          stream.Attribute("dato", "X_EMPLEADO");
+          stream.Text(text);
+          stream.End();
+          stream.Start("salida");
+          stream.Attribute("dato", "");
+          stream.End();
+          stream.Start("vacio");
+          stream.Text("");
+          stream.End();
+          stream.End();
         }
       };
       Document whole = Document::Load(folder / "entrada.xml", puentia::Env::Default());
       whole.Root().FirstChild("SALIDAS").Remove();
-      make(whole, nullptr);
+      make(whole);
       whole.Save(folder / "entera.xml", puentia::Env::Default());
 
       Document streamed = Document::Load(folder / "entrada.xml", puentia::Env::Default());
       streamed.Root().FirstChild("SALIDAS").Remove();
-      streamed.SaveStreaming(folder / "a-trozos.xml", streamed.Root().FirstChild("SALIDAS"), [&](Document::Stream& stream) { make(streamed, &stream); }, puentia::Env::Default());
+      streamed.SaveStreaming(folder / "a-trozos.xml", streamed.Root().FirstChild("SALIDAS"), write,
+                             puentia::Env::Default());
       EXPECT_EQ(ReadBytes(folder / "a-trozos.xml"), ReadBytes(folder / "entera.xml"));
       EXPECT_EQ(Entries(folder.path()).size(), 3u) << "a temporary file was left";
     }
@@ -204,14 +228,50 @@ TEST(DocumentSave, AStreamedBlockThatFailsSavesNothing) {
   WriteBytes(folder / "entrada.xml", "<SERVICIO><SALIDAS/></SERVICIO>");
   WriteBytes(folder / "salida.xml", "anterior");
   Document document = Document::Load(folder / "entrada.xml", puentia::Env::Default());
-  EXPECT_THROW(document.SaveStreaming(folder / "salida.xml", document.Root().FirstChild("SALIDAS"), [&](Document::Stream& stream) {
-                                        document.Root().FirstChild("SALIDAS").Append("a");
-                                        stream.Flush();
-                                        throw Error(ErrorKind::NoExiste, "falta un campo");
-                                      }, puentia::Env::Default()),
+  EXPECT_THROW(document.SaveStreaming(
+                   folder / "salida.xml", document.Root().FirstChild("SALIDAS"),
+                   [&](Document::Stream& stream) {
+                     // More than is held back: some has reached the file.
+                     for (int i = 0; i < 20000; ++i) {
+                       stream.Start("a");
+                       stream.End();
+                     }
+                     throw Error(ErrorKind::NoExiste, "falta un campo");
+                   },
+                   puentia::Env::Default()),
                Error);
   EXPECT_EQ(ReadBytes(folder / "salida.xml"), "anterior");
   EXPECT_EQ(Entries(folder.path()).size(), 2u);
+}
+
+// Markup out of place is refused, and nothing is saved.
+TEST(DocumentSave, MisplacedMarkupThrowsAndSavesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(Document::Stream&)> write;
+  };
+  const Case cases[] = {
+      {"attribute after content",
+       [](Document::Stream& s) {
+         s.Start("a");
+         s.Text("x");
+         s.Attribute("b", "1");
+       }},
+      {"end of nothing", [](Document::Stream& s) { s.End(); }},
+      {"element not ended", [](Document::Stream& s) { s.Start("a"); }},
+      {"bad name", [](Document::Stream& s) { s.Start("a b"); }},
+  };
+  TempFolder folder;
+  WriteBytes(folder / "entrada.xml", "<SERVICIO><SALIDAS/></SERVICIO>");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document document = Document::Load(folder / "entrada.xml", puentia::Env::Default());
+    EXPECT_THROW(
+        document.SaveStreaming(folder / "salida.xml", document.Root().FirstChild("SALIDAS"),
+                               c.write, puentia::Env::Default()),
+        Error);
+    EXPECT_EQ(Entries(folder.path()).size(), 1u);
+  }
 }
 
 TEST(ElementEdit, FindsOnlyAChildElementOfExactlyThatName) {

@@ -60,12 +60,21 @@ class Document {
   // folder and renames it into place: a failed save leaves no half file and no damaged old one.
   void Save(const std::filesystem::path& file, Env& env) const;
 
-  // Hands the children of a block to the file as they are made; see SaveStreaming.
+  // Writes the children of a block as markup, straight to the file; see SaveStreaming. Texts
+  // are windows-1252 and are stored as text, never as markup, escaped as Save escapes them; a
+  // control character XML cannot hold becomes "?", as in Element::SetText. Names are plain: ASCII
+  // letters, digits and "_". Throws puentia::Error for any other name, for misplaced calls and
+  // when the file cannot be written.
   class Stream {
    public:
-    // Writes every child the block has now, in order, and frees them: the block is empty again.
-    // Throws puentia::Error when the file cannot be written.
-    void Flush();
+    // Starts an element, a child of the one started last and not ended (of the block when none).
+    void Start(std::string_view name);
+    // Gives the element started last an attribute; only before its content.
+    void Attribute(std::string_view name, std::string_view value);
+    // Adds a text to the element started last; an empty text adds nothing.
+    void Text(std::string_view text);
+    // Ends the element started last; one that got no content is written empty ("<a/>").
+    void End();
 
    private:
     friend class Document;
@@ -74,11 +83,11 @@ class Document {
     Impl& impl_;
   };
 
-  // Saves the document as Save does, byte for byte, while `fill` makes the children of `block`,
-  // an element of this document (one that has children already is simply made whole first): `fill` appends them and calls Stream::Flush whenever the
-  // ones made so far may go, so that a big block never has to be held whole. Whatever `fill`
-  // leaves in the block is written at its end. On any failure (of `fill` too) nothing is saved,
-  // as with Save, and the block may have lost the children written so far.
+  // Saves the document as Save does, byte for byte, with the children of `block`, an element of
+  // this document, written by `fill` as markup: what a tree with those children would give, made
+  // without one, so that a big block is never held whole. `fill` must end every element it
+  // starts. A block that has children already keeps them, and gets the new ones after them. On
+  // any failure (of `fill` too) nothing is saved, as with Save.
   void SaveStreaming(const std::filesystem::path& file, Element block,
                      const std::function<void(Stream&)>& fill, Env& env) const;
 
