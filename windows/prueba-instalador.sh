@@ -153,4 +153,8 @@ fi
 [ "$corren" = 0 ] || [ -f "$trabajo/PROFT.DBF" ] || falla "la desinstalación tocó la carpeta de trabajo"
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
-echo "Instalador: instala, arranca la ventana, se rehace, se actualiza y desinstala sin dejar nada"
+if [ "$corren" = 1 ]; then
+  echo "Instalador: instala, arranca la ventana, se rehace, se actualiza y desinstala sin dejar nada"
+else
+  echo "Instalador: instala, se rehace, se actualiza y desinstala sin dejar nada (sin arrancar sus programas)"
+fi
