@@ -139,8 +139,14 @@ class Env {
   // permission to search a folder) is that failure, and `out` says nothing: unknown is never
   // taken for absent.
   virtual Status TypeOf(const std::filesystem::path& path, Links links, EntryType& out) = 0;
-  // Whether the program may create and rename files in `folder`.
+  // Whether the program may create and rename files in `folder`; on POSIX systems a folder
+  // nobody may write in is refused (kDenied) even for the superuser.
   virtual Status CanWriteIn(const std::filesystem::path& folder) = 0;
+  // Whether the program may change or replace the file `file` (a final link followed): kDenied
+  // when the user may not write it, or when it is marked read-only, even for the superuser or an
+  // administrator (no write permission for anybody on POSIX systems; the read-only attribute on
+  // Windows).
+  virtual Status CanChange(const std::filesystem::path& file) = 0;
   // When the bytes of `file` last changed, in nanoseconds since 1970-01-01 UTC, on the clock of
   // the disk that holds it: the time a writer of the file left on it. A rename keeps it. A final
   // symbolic link is followed.
@@ -158,6 +164,10 @@ class Env {
 
   // An environment variable, when set and not empty (UTF-8 on Windows).
   virtual std::optional<std::string> Variable(const char* name) = 0;
+  // A value the machine's administrator set for every user of the program, when set and not
+  // empty (UTF-8): on Windows, a text value under HKEY_LOCAL_MACHINE\Software\Puentia, which the
+  // installer writes; none on other systems.
+  virtual std::optional<std::string> MachineSetting(const char* name) = 0;
   // The user's home folder.
   virtual std::filesystem::path HomeFolder() = 0;
   // A date: {year, month 1-12, day 1-31}.
@@ -207,6 +217,9 @@ class MemEnv final : public Env {
   // the one before. A file copied with its times kept, or written by a clock set wrong, gets
   // another time with SetModifiedTime.
   void SetModifiedTime(const std::filesystem::path& file, std::int64_t time);
+  // Marks a file read-only, as the system's permissions or attributes would: CanChange and
+  // opening it for writing then fail with kDenied.
+  void SetReadOnly(const std::filesystem::path& file);
 
   Status Open(const std::filesystem::path& file, OpenMode mode,
               std::unique_ptr<File>& out) override;
@@ -219,11 +232,13 @@ class MemEnv final : public Env {
   Status FlushFolder(const std::filesystem::path& folder) override;
   Status TypeOf(const std::filesystem::path& path, Links links, EntryType& out) override;
   Status CanWriteIn(const std::filesystem::path& folder) override;
+  Status CanChange(const std::filesystem::path& file) override;
   Status ModifiedTime(const std::filesystem::path& file, std::int64_t& out) override;
   Status HoldLock(const std::filesystem::path& file, bool exclusive,
                   std::unique_ptr<File>& out) override;
   void Pause(std::chrono::milliseconds time) override;
   std::optional<std::string> Variable(const char* name) override;
+  std::optional<std::string> MachineSetting(const char* name) override;
   std::filesystem::path HomeFolder() override;
   DateTime Now() override;
   std::filesystem::path TemporaryFolder() override;

@@ -44,6 +44,8 @@ struct Node {
   std::string flushed;
   std::int64_t modified = 0;
   std::int64_t flushed_modified = 0;
+  // A file marked read-only (SetReadOnly).
+  bool read_only = false;
   // A file's locks, valid for the power-cut generation `lock_generation` only: a cut releases
   // every lock without visiting the inodes that only dead files still hold.
   std::uint64_t lock_generation = 0;
@@ -346,6 +348,7 @@ Status MemEnv::Open(const fs::path& file, OpenMode mode, std::unique_ptr<File>& 
   if (const auto found = folder->entries.find(name); found != folder->entries.end()) {
     if (mode == OpenMode::kCreateNew) return Cause::kExists;
     if (found->second->folder) return Cause::kIsAFolder;
+    if (found->second->read_only && mode != OpenMode::kRead) return Cause::kDenied;
     node = found->second;
   } else {
     if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) return Cause::kNotFound;
@@ -495,6 +498,24 @@ Status MemEnv::CanWriteIn(const fs::path& folder) {
   return state_->FindFolder(folder, node);
 }
 
+Status MemEnv::CanChange(const fs::path& file) {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  NodePtr node;
+  if (Status s = state_->Find(file, node); !s.ok()) return s;
+  if (!node) return Cause::kNotFound;
+  if (node->folder) return Cause::kIsAFolder;
+  return node->read_only ? Status(Cause::kDenied) : Status::Ok();
+}
+
+void MemEnv::SetReadOnly(const fs::path& file) {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  NodePtr node;
+  if (!state_->Find(file, node).ok() || !node || node->folder) {
+    throw Error(ErrorKind::NoExiste, "No existe el archivo " + PathText(file) + ".");
+  }
+  node->read_only = true;
+}
+
 Status MemEnv::HoldLock(const fs::path& file, bool exclusive, std::unique_ptr<File>& out) {
   std::unique_ptr<File> opened;
   if (Status s = Open(file, exclusive ? OpenMode::kCreate : OpenMode::kRead, opened); !s.ok()) {
@@ -511,6 +532,10 @@ void MemEnv::Pause(std::chrono::milliseconds time) {
 
 std::optional<std::string> MemEnv::Variable(const char* name) {
   return base_.Variable(name);
+}
+
+std::optional<std::string> MemEnv::MachineSetting(const char* name) {
+  return base_.MachineSetting(name);
 }
 
 fs::path MemEnv::HomeFolder() {

@@ -414,6 +414,21 @@ class PosixEnv final : public Env {
 
   Status CanWriteIn(const fs::path& folder) override {
     if (::access(folder.c_str(), W_OK | X_OK) != 0) return LastError();
+    return WritableByAnybody(folder);
+  }
+
+  Status CanChange(const fs::path& file) override {
+    if (Status s = WritableByAnybody(file); !s.ok()) return s;
+    if (::access(file.c_str(), W_OK) != 0) return LastError();
+    return Status::Ok();
+  }
+
+  // The superuser may write anything, which access() says; a file or folder that nobody may
+  // write is still one its owner meant to keep as it is, and is not changed.
+  Status WritableByAnybody(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return LastError();
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Cause::kDenied;
     return Status::Ok();
   }
 
@@ -448,6 +463,8 @@ class PosixEnv final : public Env {
     if (value == nullptr || *value == '\0') return std::nullopt;
     return std::string(value);
   }
+
+  std::optional<std::string> MachineSetting(const char*) override { return std::nullopt; }
 
   fs::path HomeFolder() override {
     if (auto home = Variable("HOME")) return *home;

@@ -522,6 +522,16 @@ class WindowsEnv final : public Env {
     return Status::Ok();
   }
 
+  Status CanChange(const fs::path& file) override {
+    // Only the read-only attribute: an open for writing to ask the access check would fail as
+    // well while another program shares the file, which the caller tells apart by locking it.
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Cause::kIsAFolder;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return Cause::kDenied;
+    return Status::Ok();
+  }
+
   Status HoldLock(const fs::path& file, bool exclusive, std::unique_ptr<File>& out) override {
     const DWORD access = exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     // A link or junction in the file's place is opened as itself, and refused below.
@@ -548,6 +558,25 @@ class WindowsEnv final : public Env {
     const std::wstring wide = VariableW(WideFromUtf8(name));
     if (wide.empty()) return std::nullopt;
     return Utf8FromWide(wide);
+  }
+
+  std::optional<std::string> MachineSetting(const char* name) override {
+    const std::wstring value = WideFromUtf8(name);
+    // A REG_EXPAND_SZ value comes back with its variables expanded.
+    DWORD bytes = 0;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Puentia", value.c_str(), RRF_RT_REG_SZ,
+                       nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Puentia", value.c_str(), RRF_RT_REG_SZ,
+                       nullptr, text.data(), &bytes) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    text.resize(::wcsnlen(text.c_str(), text.size()));
+    if (text.empty()) return std::nullopt;
+    return Utf8FromWide(text);
   }
 
   fs::path HomeFolder() override {

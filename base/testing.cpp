@@ -255,6 +255,10 @@ Status FaultyEnv::CanWriteIn(const fs::path& folder) {
   return Pass(Call::kCanWrite) ? base_.CanWriteIn(folder) : Status(cause_);
 }
 
+Status FaultyEnv::CanChange(const fs::path& file) {
+  return Pass(Call::kCanWrite) ? base_.CanChange(file) : Status(cause_);
+}
+
 std::string ErrorOf(const std::function<void()>& action) {
   try {
     action();

@@ -75,11 +75,15 @@ class FaultyEnv final : public Env {
   Status FlushFolder(const std::filesystem::path& folder) override;
   Status TypeOf(const std::filesystem::path& path, Links links, EntryType& out) override;
   Status CanWriteIn(const std::filesystem::path& folder) override;
+  Status CanChange(const std::filesystem::path& file) override;
   Status ModifiedTime(const std::filesystem::path& file, std::int64_t& out) override;
   Status HoldLock(const std::filesystem::path& file, bool exclusive,
                   std::unique_ptr<File>& out) override;
   void Pause(std::chrono::milliseconds time) override { base_.Pause(time); }
   std::optional<std::string> Variable(const char* name) override { return base_.Variable(name); }
+  std::optional<std::string> MachineSetting(const char* name) override {
+    return base_.MachineSetting(name);
+  }
   std::filesystem::path HomeFolder() override { return base_.HomeFolder(); }
   DateTime Now() override { return base_.Now(); }
   std::filesystem::path TemporaryFolder() override { return base_.TemporaryFolder(); }

@@ -1,7 +1,8 @@
 # What makes the Windows programs look like Windows programs, and the two ways they are handed
 # out: each .exe's icon, version and manifest (windows/), the installer
-# dist/puentia-<version>-x86_64.msi for IT to deploy, and dist/puentia-windows-x86_64.zip to
-# unzip anywhere, with their SHA-256 sums in dist/SHA256SUMS.
+# dist/puentia-<version>-<arch>.msi for IT to deploy, and dist/puentia-windows-<arch>.zip to
+# unzip anywhere (one folder, Puentia-<version>), with their SHA-256 sums in
+# dist/SHA256SUMS; <arch> is x86_64 or i686, as the toolchain builds.
 #   cmake --build --preset windows --target paquete
 set(PUENTIA_EDITOR "Equipo de Puentia")
 set(PUENTIA_DERECHOS "2026 Los autores de Puentia")
@@ -20,8 +21,6 @@ while(cuantas LESS 4)
 endwhile()
 list(JOIN version_numeros "." PUENTIA_VERSION_WINDOWS)
 list(JOIN version_numeros "," PUENTIA_VERSION_RC)
-list(SUBLIST version_numeros 0 3 version_msi)
-list(JOIN version_msi "." PUENTIA_VERSION_MSI)
 
 set(recursos_dir ${CMAKE_BINARY_DIR}/recursos)
 
@@ -61,11 +60,12 @@ function(puentia_recursos_windows target programa descripcion)
   add_dependencies(${target} icono)
 endfunction()
 
-set(package_programs puentia-cli puentia-horario)
+# The stand-in for the timetabler is a fixture of the tests, and is not handed out.
 puentia_recursos_windows(puentia-cli puentia-cli
   "Puentia: orden por lotes entre Dalmora y Vexlora")
 puentia_recursos_windows(puentia-horario puentia-horario
   "Puentia: sustituto de Vexlora para pruebas")
+set(package_programs puentia-cli)
 set(PUENTIA_LEEME_VENTANA "")
 # The window, unless the build leaves it out (PUENTIA_BUILD_APP=OFF).
 if(TARGET puentia)
@@ -79,9 +79,24 @@ if(TARGET puentia)
   endif()
 endif()
 
+# The machine the programs are for: the names of the files handed out, and the installer's.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(PUENTIA_ARQUITECTURA x86_64)
+  set(PUENTIA_BITS 64)
+  set(wixl_arch x64)
+  set(msi_plataforma x64)
+else()
+  set(PUENTIA_ARQUITECTURA i686)
+  set(PUENTIA_BITS 32)
+  set(wixl_arch x86)
+  set(msi_plataforma Intel)
+endif()
+
 set(package_dir ${CMAKE_BINARY_DIR}/paquete)
-set(package_zip ${PROJECT_SOURCE_DIR}/dist/puentia-windows-x86_64.zip)
-set(package_msi ${PROJECT_SOURCE_DIR}/dist/puentia-${PROJECT_VERSION}-x86_64.msi)
+# The zip unpacks into one folder, named after the product and its version.
+set(package_top Puentia-${PROJECT_VERSION})
+set(package_zip ${PROJECT_SOURCE_DIR}/dist/puentia-windows-${PUENTIA_ARQUITECTURA}.zip)
+set(package_msi ${PROJECT_SOURCE_DIR}/dist/puentia-${PROJECT_VERSION}-${PUENTIA_ARQUITECTURA}.msi)
 
 # A text for Windows' Notepad: configured, then every line ended with "\r\n", the lines that
 # were substituted in too; the template's UTF-8 mark stays, so that every Notepad shows accents.
@@ -102,24 +117,38 @@ foreach(program IN LISTS package_programs)
   list(APPEND package_files $<TARGET_FILE_NAME:${program}>)
 endforeach()
 
+# Makes the installer `msi` of version `version` from windows/puentia.wxs with wixl, in the
+# package's folder, and finishes it with what wixl cannot write (windows/completar-msi.sh).
+function(puentia_comandos_msi salida msi version)
+  set(${salida}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${msi}
+    # wixl takes the files it packs by names relative to where it runs.
+    COMMAND ${PUENTIA_WIXL} --arch ${wixl_arch} -o ${msi} -D Version=${version}
+            -D Editor=${PUENTIA_EDITOR} -D Win64=$<IF:$<EQUAL:${PUENTIA_BITS},64>,yes,no>
+            -D ProgramFiles=$<IF:$<EQUAL:${PUENTIA_BITS},64>,ProgramFiles64Folder,ProgramFilesFolder>
+            ${PROJECT_SOURCE_DIR}/windows/puentia.wxs
+    COMMAND bash ${PROJECT_SOURCE_DIR}/windows/completar-msi.sh ${msi} ${PUENTIA_VERSION_WINDOWS}
+            ${msi_plataforma}
+    PARENT_SCOPE)
+endfunction()
+
 set(package_msi_commands)
 set(package_sums ${package_zip})
 if(TARGET puentia)
   list(APPEND package_sums ${package_msi})
   find_program(PUENTIA_WIXL wixl REQUIRED)
-  set(package_msi_commands
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${package_msi}
-    # wixl takes the files it packs by names relative to where it runs.
-    COMMAND ${CMAKE_COMMAND} -E copy ${icono} .
-    COMMAND ${PUENTIA_WIXL} --arch x64 -o ${package_msi}
-            -D Version=${PUENTIA_VERSION_MSI} -D VersionProyecto=${PROJECT_VERSION}
-            -D Editor=${PUENTIA_EDITOR} ${PROJECT_SOURCE_DIR}/windows/puentia.wxs)
+  find_program(PUENTIA_MSIBUILD msibuild REQUIRED)
+  puentia_comandos_msi(package_msi_commands ${package_msi} ${PROJECT_VERSION})
+  list(PREPEND package_msi_commands COMMAND ${CMAKE_COMMAND} -E copy ${icono} .)
 endif()
 add_custom_target(paquete
   ${package_copies}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_SOURCE_DIR}/dist
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${package_zip}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${package_zip} --format=zip ${package_files}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_zip} zip
+  COMMAND ${CMAKE_COMMAND} -E make_directory zip/${package_top}
+  COMMAND ${CMAKE_COMMAND} -E copy ${package_files} zip/${package_top}
+  COMMAND ${CMAKE_COMMAND} -E chdir zip
+          ${CMAKE_COMMAND} -E tar cf ${package_zip} --format=zip ${package_top}
   ${package_msi_commands}
   # What IT can check the downloads against, the programs not being signed.
   COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_SOURCE_DIR}/dist
@@ -127,28 +156,37 @@ add_custom_target(paquete
           -P ${PROJECT_SOURCE_DIR}/cmake/sumas-sha256.cmake
   WORKING_DIRECTORY ${package_dir}
   DEPENDS ${package_programs} ${icono} ${PROJECT_SOURCE_DIR}/windows/puentia.wxs
-  COMMENT "Empaquetando dist/puentia-windows-x86_64.zip y el instalador"
+          ${PROJECT_SOURCE_DIR}/windows/completar-msi.sh
+  COMMENT "Empaquetando dist/puentia-windows-${PUENTIA_ARQUITECTURA}.zip y el instalador"
   VERBATIM)
 
-# Installs, starts, upgrades and uninstalls the installer under Wine (scripts/windows.sh runs it).
-# The upgrade is the same installer made again with a higher version: a new product code, the
-# same upgrade code, as the next release will be.
+# Checks the installer's tables and the zip, then installs, starts, upgrades and uninstalls the
+# installer under Wine (scripts/windows.sh runs it). The rebuild is the same installer made
+# again: a new product code, the same version; the upgrade, made again with the next version
+# (1.03 -> 1.04), as the next release will be.
 if(TARGET puentia)
-  set(version_nueva ${version_numeros})
-  list(GET version_nueva 2 tercera)
-  math(EXPR tercera "${tercera} + 1")
-  list(REMOVE_AT version_nueva 2)
-  list(INSERT version_nueva 2 ${tercera})
-  list(SUBLIST version_nueva 0 3 version_nueva)
-  list(JOIN version_nueva "." version_nueva)
-  set(msi_nuevo ${CMAKE_BINARY_DIR}/puentia-prueba-${version_nueva}-x86_64.msi)
+  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+).*" "\\1" version_mayor "${PROJECT_VERSION}")
+  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+).*" "\\2" version_menor "${PROJECT_VERSION}")
+  string(LENGTH "${version_menor}" cifras)
+  math(EXPR version_menor "${version_menor} + 1")
+  string(LENGTH "${version_menor}" cifras_nuevas)
+  if(cifras_nuevas LESS cifras)
+    set(version_menor "0${version_menor}")
+  endif()
+  set(version_nueva ${version_mayor}.${version_menor})
+  set(msi_rehecho ${CMAKE_BINARY_DIR}/puentia-prueba-rehecho-${PUENTIA_ARQUITECTURA}.msi)
+  set(msi_nuevo ${CMAKE_BINARY_DIR}/puentia-prueba-${version_nueva}-${PUENTIA_ARQUITECTURA}.msi)
+  puentia_comandos_msi(comandos_rehecho ${msi_rehecho} ${PROJECT_VERSION})
+  puentia_comandos_msi(comandos_nuevo ${msi_nuevo} ${version_nueva})
   add_custom_target(prueba_instalador
-    COMMAND ${PUENTIA_WIXL} --arch x64 -o ${msi_nuevo} -D Version=${version_nueva}
-            -D VersionProyecto=${version_nueva} -D Editor=${PUENTIA_EDITOR}
-            ${PROJECT_SOURCE_DIR}/windows/puentia.wxs
+    ${comandos_rehecho}
+    ${comandos_nuevo}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/windows/prueba-tablas-msi.sh ${package_msi}
+            ${PROJECT_VERSION} ${PUENTIA_VERSION_WINDOWS} ${msi_plataforma} ${package_zip}
+            ${package_top}
     COMMAND bash ${PROJECT_SOURCE_DIR}/windows/prueba-instalador.sh
-            ${CMAKE_BINARY_DIR}/wine-instalador ${package_msi} ${PUENTIA_VERSION_MSI}
-            ${PUENTIA_EDITOR} ${msi_nuevo} ${version_nueva}
+            ${CMAKE_BINARY_DIR}/wine-instalador ${package_msi} ${PROJECT_VERSION}
+            ${PUENTIA_EDITOR} ${msi_rehecho} ${msi_nuevo} ${version_nueva}
     WORKING_DIRECTORY ${package_dir}
     VERBATIM)
   add_dependencies(prueba_instalador paquete)

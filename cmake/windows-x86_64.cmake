@@ -1,18 +1,25 @@
-# Cross-building for 64-bit Windows with Debian's MinGW-w64 (posix threads, for std::thread).
+# Cross-building for 64-bit Windows with Debian's MinGW-w64 (posix threads, for std::thread);
+# cmake/windows-i686.cmake sets the 32-bit machine first and includes this file.
 #
 # Libraries Debian has no MinGW build of (libxml2, GoogleTest) are built once by
-# scripts/windows.sh into build-windows/cache/prefix, which is searched like the MinGW sysroot.
-# Programs run under Wine when Wine is installed: try_run, the tests.
+# scripts/windows.sh into build-windows/cache/prefix (prefix-i686 for 32 bits), which is searched
+# like the MinGW sysroot. Programs run under Wine when Wine is installed: try_run, the tests.
+if(NOT DEFINED PUENTIA_MINGW)
+  set(PUENTIA_MINGW x86_64-w64-mingw32)
+  set(PUENTIA_MINGW_PROCESSOR x86_64)
+  set(PUENTIA_MINGW_CACHE prefix)
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_SYSTEM_PROCESSOR ${PUENTIA_MINGW_PROCESSOR})
 
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_C_COMPILER ${PUENTIA_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${PUENTIA_MINGW}-g++-posix)
+set(CMAKE_RC_COMPILER ${PUENTIA_MINGW}-windres)
 
-get_filename_component(PUENTIA_WINDOWS_PREFIX "${CMAKE_CURRENT_LIST_DIR}/../build-windows/cache/prefix"
+get_filename_component(PUENTIA_WINDOWS_PREFIX
+                       "${CMAKE_CURRENT_LIST_DIR}/../build-windows/cache/${PUENTIA_MINGW_CACHE}"
                        ABSOLUTE)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 "${PUENTIA_WINDOWS_PREFIX}")
+set(CMAKE_FIND_ROOT_PATH /usr/${PUENTIA_MINGW} "${PUENTIA_WINDOWS_PREFIX}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -17,8 +17,12 @@ paquete=(dpkg-dev file gzip lintian man-db)
 # what libxml2's and GoogleTest's sources need (libxml2-dev names the libxml2 version whose
 # source package is built), the programs' icon (rsvg-convert, icotool) and the installer (wixl);
 # for the pictures of the window, Wine's own fonts and the Spanish locale's definition.
-windows=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth dpkg-dev
-         xz-utils patch libxml2-dev googletest librsvg2-bin icoutils wixl fonts-wine locales)
+# The 32-bit build too (MinGW-w64 for i686); msitools (msibuild, msiinfo) finish the installer and
+# read its tables back. 32-bit Wine (wine32:i386) is left to the machine: where the kernel cannot
+# run 32-bit programs, Debian's wine would then pick its 32-bit loader and run nothing at all.
+windows=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools wine wine64
+         xvfb xauth dpkg-dev xz-utils patch libxml2-dev googletest librsvg2-bin icoutils wixl
+         msitools fonts-wine locales)
 
 case "${1:-build}" in
   build|run) wanted=("${build[@]}") ;;

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Cross-builds Puentia for 64-bit Windows on a Debian machine, runs its Windows tests under Wine,
 # packs dist/puentia-windows-x86_64.zip and builds the installer dist/puentia-<version>-x86_64.msi
-# (with their sums in dist/SHA256SUMS), which it then installs, starts, upgrades and uninstalls
-# under Wine.
+# (with their sums in dist/SHA256SUMS), whose tables it checks and which it then installs, starts,
+# reinstalls rebuilt, upgrades and uninstalls under Wine. Then the same for 32-bit Windows (i686):
+# the programs only, no unit tests, their installer's tables checked and the installer tried the
+# same way, as 64-bit Windows installs a 32-bit one; its programs (the window, the example through
+# the installed batch command) are run only where Wine runs 32-bit programs (wine32:i386, on a
+# kernel that can), and the run says when they are not.
 #
 # From a fresh machine: installs the Debian packages it needs, then builds libxml2 (from Debian's
-# own source package of the installed version) and GoogleTest for MinGW-w64 once, into
-# build-windows/cache/prefix, kept for later runs. Everything else lands in build-windows/.
-# Exits non-zero on any failure.
+# own source package of the installed version) for each machine, and GoogleTest for 64 bits, once,
+# into build-windows/cache/prefix (prefix-i686), kept for later runs. Everything else lands in
+# build-windows/ and build-windows-i686/. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,10 +21,7 @@ jobs=$(nproc)
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
-toolchain=$root/cmake/windows-x86_64.cmake
 cache=$root/build-windows/cache
-prefix=$cache/prefix
-mkdir -p "$prefix"
 
 # Prints the entries of the machine's own apt sources for its release, as deb-src entries: one
 # file in the deb822 format, one in the one-line format.
@@ -56,9 +57,13 @@ derive_deb_src() {
 
 # libxml2 has no MinGW build in Debian: build the same version as the Linux build's, static, with
 # nothing that needs another library (no iconv: xmldoc brings its own windows-1252).
+# Built for the machine of `toolchain`, into `prefix`.
 xml_version=$(dpkg-query -W -f='${source:Version}' libxml2-dev)
-if [ "$(cat "$prefix/libxml2.version" 2>/dev/null)" != "$xml_version" ]; then
-  echo "== libxml2 $xml_version para Windows (una sola vez, en $cache)"
+libxml2_para() {
+  local toolchain=$1 prefix=$2 src text derived
+  mkdir -p "$prefix"
+  [ "$(cat "$prefix/libxml2.version" 2>/dev/null)" != "$xml_version" ] || return 0
+  echo "== libxml2 $xml_version para Windows (una sola vez, en $prefix)"
   if ! apt-cache showsrc libxml2 2>/dev/null | grep -q '^Version:'; then
     derived=0
     if text=$(derive_deb_src deb822) && [ -n "$text" ]; then
@@ -93,9 +98,12 @@ if [ "$(cat "$prefix/libxml2.version" 2>/dev/null)" != "$xml_version" ]; then
   cmake --install "$cache/libxml2/build" >/dev/null
   rm -rf "$cache/libxml2"
   echo "$xml_version" >"$prefix/libxml2.version"
-fi
+}
+libxml2_para "$root/cmake/windows-x86_64.cmake" "$cache/prefix"
 
 # GoogleTest from the sources Debian installs.
+toolchain=$root/cmake/windows-x86_64.cmake
+prefix=$cache/prefix
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
 if [ "$(cat "$prefix/googletest.version" 2>/dev/null)" != "$gtest_version" ]; then
   echo "== GoogleTest $gtest_version para Windows (una sola vez, en $cache)"
@@ -125,5 +133,14 @@ ctest --preset windows -j "$jobs"
 cmake --build --preset windows --target paquete >/dev/null
 echo "== El instalador con Wine"
 cmake --build --preset windows --target prueba_instalador
-echo "Paquete e instalador en $root/dist ($SECONDS s en total)"
+
+# 32 bits: the same sources, so only the programs, their packages and the installer's trial.
+libxml2_para "$root/cmake/windows-i686.cmake" "$cache/prefix-i686"
+echo "== Puentia para Windows de 32 bits"
+cmake --preset windows-i686 >/dev/null
+cmake --build --preset windows-i686 -j "$jobs" --target puentia puentia-cli
+cmake --build --preset windows-i686 --target paquete >/dev/null
+echo "== El instalador de 32 bits con Wine"
+cmake --build --preset windows-i686 --target prueba_instalador
+echo "Paquetes e instaladores en $root/dist ($SECONDS s en total)"
 ls "$root/dist"

@@ -46,8 +46,13 @@ inline constexpr std::string_view kRegistroAnterior = "puentia.log.1";
 // The whole summary of the window's last run whose summary was too long for its box.
 inline constexpr std::string_view kResumenCompleto = "puentia-resumen.txt";
 
-// The folder the timetabler works in: "C:\KTEMP" on Windows; elsewhere drive_c/KTEMP in the Wine
-// prefix (WINEPREFIX, else ~/.wine), each name matched without regard to case. Not checked.
+// The name of the machine's working-folder preset (Env::MachineSetting), which IT sets for every
+// user of the machine (the installer's CARPETA_TRABAJO).
+inline constexpr const char* kPreferenciaMaquinaCarpeta = "CarpetaTrabajo";
+
+// The folder the timetabler works in: the machine's preset when IT set one; else "C:\KTEMP" on
+// Windows, and elsewhere drive_c/KTEMP in the Wine prefix (WINEPREFIX, else ~/.wine), each name
+// matched without regard to case. Not checked.
 std::filesystem::path DefaultWorkingFolder(Env& env);
 
 // `folder` / `name` in the spelling that exists there, matched without regard to case (a Windows

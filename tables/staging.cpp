@@ -636,6 +636,15 @@ Staging::Plan Staging::CheckAndHold() {
       throw RefuseStatus(
           "No se pudo bloquear la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
     }
+    // A table its owner marked read-only is not replaced behind the mark (a rename would).
+    if (Status s = env_.CanChange(target); !s.ok()) {
+      if (s.cause() == Cause::kDenied) {
+        throw Refuse(ErrorKind::Sistema, "La tabla " + NameText(table) + " (" + PathText(target) +
+                                             ") es de solo lectura o no se puede escribir en ella");
+      }
+      throw RefuseStatus(
+          "No se pudo consultar la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
+    }
     if (keep_for_) {
       Sum sum;
       if (Status s = conjunto::SumOf(*current, sum, move.records); !s.ok()) {

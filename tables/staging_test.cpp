@@ -557,6 +557,46 @@ TEST_F(UndoTest, ATableHeldByAnotherProgramChangesNothing) {
   EXPECT_EQ(Tables(), after_a_);
 }
 
+// A table marked read-only (no write permission for anybody, which holds for the superuser too;
+// the read-only attribute on Windows) stops a run and an undo before either changes anything, and
+// the message names it. So does a working folder nobody may write in, where that can be marked.
+TEST_F(UndoTest, AReadOnlyTableOrFolderStopsARunAndAnUndo) {
+  constexpr auto kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  struct Case {
+    const char* name;
+    fs::path marked;
+    std::function<void()> action;
+    const char* says;
+  };
+  const auto run = [&] { Run("C", "c.xml"); };
+  const auto undo = [&] { Deshacer(folder_.path(), Env::Default()); };
+  std::vector<Case> cases = {
+      {"exportar, tabla", folder_ / "proft.dbf", run, "\"PROFT\""},
+      {"deshacer, tabla", folder_ / "AULAT.DBF", undo, "\"AULAT\""},
+  };
+#ifndef _WIN32  // Windows keeps no read-only mark on a folder
+  cases.push_back({"exportar, carpeta", folder_.path(), run, "permiso denegado"});
+  cases.push_back({"deshacer, carpeta", folder_.path(), undo, "permiso denegado"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::permissions(c.marked, kWrite, fs::perm_options::remove);
+    std::optional<ErrorKind> kind;
+    std::string message;
+    try {
+      c.action();
+    } catch (const Error& e) {
+      kind = e.kind();
+      message = e.what();
+    }
+    fs::permissions(c.marked, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(kind, ErrorKind::Sistema);
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    EXPECT_NE(message.find("No se ha cambiado ninguna tabla"), std::string::npos) << message;
+    EXPECT_EQ(Snapshot(folder_.path()), after_b_);
+  }
+}
+
 // Whatever call of an undo fails, the folder ends as before it, sets included, or undone with
 // its set used up: never the tables back with the set still there, nor the set gone without them.
 TEST_F(UndoTest, AnUndoFailingAtAnyCallIsAllOrNothing) {
@@ -879,6 +919,34 @@ class PairsTest : public ::testing::Test {
 
 // Any two failed calls of a commit, or a failed call and then a power cut, leave one whole set of
 // tables after the next run's recovery; a kept set stands exactly when the new tables do.
+// On a disk that marks a table read-only, a run and the undo of one stop at the mark before
+// either changes anything, naming the table.
+TEST_F(PairsTest, AReadOnlyTableStopsARunAndAnUndo) {
+  for (const bool undo : {false, true}) {
+    SCOPED_TRACE(undo ? "deshacer" : "exportar");
+    auto mem = Disk();
+    if (undo) Export(*mem, "NEW", /*keep=*/true, [] {});
+    mem->SetReadOnly(kWorking / "proft.dbf");
+    const auto before = Snapshot(*mem, kWorking);
+    std::optional<ErrorKind> kind;
+    std::string message;
+    try {
+      if (undo) {
+        Deshacer(kWorking, *mem);
+      } else {
+        Export(*mem, "NEW", /*keep=*/true, [] {});
+      }
+    } catch (const Error& e) {
+      kind = e.kind();
+      message = e.what();
+    }
+    EXPECT_EQ(kind, ErrorKind::Sistema);
+    EXPECT_NE(message.find("La tabla \"PROFT\""), std::string::npos) << message;
+    EXPECT_NE(message.find("es de solo lectura"), std::string::npos) << message;
+    EXPECT_EQ(Snapshot(*mem, kWorking), before);
+  }
+}
+
 TEST_F(PairsTest, AnyTwoFaultsOfACommitLeaveOneWholeSetOfTables) {
   for (const bool keep : {true, false}) {
     SCOPED_TRACE(keep ? "guardando las anteriores" : "sin guardarlas");

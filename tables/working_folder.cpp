@@ -7,7 +7,9 @@ namespace puentia::tables {
 
 namespace fs = std::filesystem;
 
-fs::path DefaultWorkingFolder([[maybe_unused]] Env& env) {
+fs::path DefaultWorkingFolder(Env& env) {
+  // IT's preset for every user of the machine; a user's own choice in the window still counts.
+  if (auto preset = env.MachineSetting(kPreferenciaMaquinaCarpeta)) return PathOfName(*preset);
 #ifdef _WIN32
   return fs::path("C:\\KTEMP");
 #else

@@ -456,5 +456,53 @@ TEST(Windows, TheDefaultWorkingFolderIsKtempOnDriveC) {
   }
 }
 
+// The folder IT presets for every user of the machine (HKLM\Software\Puentia, CarpetaTrabajo,
+// which the installer's CARPETA_TRABAJO writes) comes before C:\KTEMP for the batch command.
+TEST(Windows, TheMachinesPresetWorkingFolderComesFirst) {
+  TempFolder raiz;
+  const fs::path carpeta = raiz.path() / L"Horarios del centro ñ";
+  fs::create_directory(carpeta);
+  const fs::path documento = raiz / "intercambio.xml";
+  fs::copy_file(kEjemplo / "intercambio.xml", documento);
+  const std::wstring valor = carpeta.native();
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Puentia", L"CarpetaTrabajo", REG_SZ,
+                              valor.c_str(), static_cast<DWORD>((valor.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  struct Quitar {
+    ~Quitar() { ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Puentia", L"CarpetaTrabajo"); }
+  } quitar;
+
+  EXPECT_EQ(tables::DefaultWorkingFolder(Env::Default()), carpeta);
+  const Fin fin = Cli({L"exportar", documento});
+  ASSERT_EQ(fin.codigo, 0u) << fin.errores;
+  EXPECT_TRUE(fs::is_regular_file(carpeta / "PROFT.DBF"));
+}
+
+// A table marked read-only (attrib +r) stops the inbound command before any change but its line
+// in the log, naming it; the mark stays.
+TEST(Windows, AReadOnlyTableStopsTheInboundCommand) {
+  TempFolder raiz;
+  const fs::path carpeta = raiz / "KTEMP";
+  const fs::path documento = raiz / "intercambio.xml";
+  fs::create_directory(carpeta);
+  fs::copy_file(kEjemplo / "intercambio.xml", documento);
+  for (const tables::TableDef& tabla : tables::kTablasDeTrabajo) {
+    fs::copy_file(kEjemplo / Archivo(tabla), carpeta / Archivo(tabla));
+  }
+  const fs::path proft = carpeta / "PROFT.DBF";
+  ASSERT_TRUE(::SetFileAttributesW(proft.c_str(), FILE_ATTRIBUTE_READONLY));
+  const auto antes = Snapshot(carpeta);
+
+  const Fin fin = Cli({L"exportar", documento, L"--directorio", carpeta});
+  EXPECT_EQ(fin.codigo, 1u);
+  EXPECT_NE(fin.errores.find("La tabla \"PROFT\""), std::string::npos) << fin.errores;
+  EXPECT_NE(fin.errores.find("es de solo lectura"), std::string::npos) << fin.errores;
+  auto despues = Snapshot(carpeta);
+  despues.erase(std::string(tables::kRegistro));  // the run's line in the log
+  EXPECT_EQ(despues, antes);
+  EXPECT_NE(::GetFileAttributesW(proft.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  ::SetFileAttributesW(proft.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 }  // namespace
 }  // namespace puentia

@@ -728,11 +728,15 @@ std::optional<fs::path> DialogosWin32::PedirCarpeta(HWND ventana, const fs::path
   datos.hwndOwner = ventana;
   datos.lpszTitle = titulo.c_str();
   datos.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-  // Opens on the current folder.
-  datos.lpfn = [](HWND dialogo, UINT mensaje, LPARAM, LPARAM dato) -> int {
-    if (mensaje == BFFM_INITIALIZED) SendMessageW(dialogo, BFFM_SETSELECTIONW, TRUE, dato);
-    return 0;
+  // Opens on the current folder. A named function: 32-bit Windows calls it as stdcall, which no
+  // lambda converts to.
+  struct AlAbrir {
+    static int CALLBACK En(HWND dialogo, UINT mensaje, LPARAM, LPARAM dato) {
+      if (mensaje == BFFM_INITIALIZED) SendMessageW(dialogo, BFFM_SETSELECTIONW, TRUE, dato);
+      return 0;
+    }
   };
+  datos.lpfn = &AlAbrir::En;
   datos.lParam = reinterpret_cast<LPARAM>(inicial.c_str());
   std::optional<fs::path> elegida;
   if (PIDLIST_ABSOLUTE lista = SHBrowseForFolderW(&datos)) {
