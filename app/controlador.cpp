@@ -331,21 +331,18 @@ void Controlador::Pulsar(Orden orden) {
   if (EnMarcha()) return;
   auto elegido = vista_.PedirArchivo(ArchivoActual, CarpetaDelDialogo());
   // Cancelled: nothing starts, whatever was chosen before.
-  if (!elegido) return;
-  if (!tables::DocumentExists(Env::Default(), *elegido)) {
-    Mostrar({std::string(tables::kNoExisteArchivo), false, {}});
-    return;
-  }
-  if (Confirmar(orden, *elegido, false)) Abrir(orden, *elegido);
+  if (elegido && Existe(*elegido) && Confirmar(orden, *elegido, false)) Correr(orden, *elegido);
 }
 
 void Controlador::Soltar(Orden orden, const fs::path& documento) {
   if (EnMarcha()) return;
-  if (!tables::DocumentExists(Env::Default(), documento)) {
-    Mostrar({std::string(tables::kNoExisteArchivo), false, {}});
-    return;
-  }
-  if (Confirmar(orden, documento, true)) Abrir(orden, documento);
+  if (Existe(documento) && Confirmar(orden, documento, true)) Correr(orden, documento);
+}
+
+bool Controlador::Existe(const fs::path& documento) {
+  if (tables::DocumentExists(Env::Default(), documento)) return true;
+  Mostrar({std::string(tables::kNoExisteArchivo), false, {}});
+  return false;
 }
 
 bool Controlador::Confirmar(Orden orden, const fs::path& documento, bool soltado) {
@@ -365,12 +362,11 @@ bool Controlador::Confirmar(Orden orden, const fs::path& documento, bool soltado
 }
 
 void Controlador::Abrir(Orden orden, const fs::path& documento) {
-  if (EnMarcha()) return;
-  // A name that does not exist is never remembered: the next dialog proposes the last one found.
-  if (!tables::DocumentExists(Env::Default(), documento)) {
-    Mostrar({std::string(tables::kNoExisteArchivo), false, {}});
-    return;
-  }
+  if (!EnMarcha() && Existe(documento)) Correr(orden, documento);
+}
+
+void Controlador::Correr(Orden orden, const fs::path& documento) {
+  // Only a document found to exist is remembered: the next dialog proposes the last one found.
   ArchivoActual = documento;
   preferencias_.Guardar(kPreferenciaDocumentos, ArchivoActual.parent_path());
   Nucleo& nucleo = *nucleo_;
@@ -546,11 +542,7 @@ bool Controlador::PedirCierre() {
 void Controlador::Comprobar() {
   if (EnMarcha()) return;
   auto elegido = vista_.PedirArchivo(ArchivoActual, CarpetaDelDialogo());
-  if (!elegido) return;
-  if (!tables::DocumentExists(Env::Default(), *elegido)) {
-    Mostrar({std::string(tables::kNoExisteArchivo), false, {}});
-    return;
-  }
+  if (!elegido || !Existe(*elegido)) return;
   ArchivoActual = *elegido;
   // Off the window's thread, as a command: a large document takes a while to read.
   Nucleo& nucleo = *nucleo_;

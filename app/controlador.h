@@ -275,6 +275,10 @@ class Controlador {
   // `cierre` shown; its folder opened when the person asks.
   void Mostrar(const Cierre& cierre);
   void Abrir(const std::filesystem::path& carpeta);
+  // Whether `documento` exists; when not, the person is told so.
+  bool Existe(const std::filesystem::path& documento);
+  // `orden` on `documento`, which exists and was agreed to.
+  void Correr(Orden orden, const std::filesystem::path& documento);
   // Whether to run `orden` on `documento`, which exists: asks what needs asking (an existing result
   // replaced; with `soltado`, the command itself), each question defaulting to No.
   bool Confirmar(Orden orden, const std::filesystem::path& documento, bool soltado);

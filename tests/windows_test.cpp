@@ -195,6 +195,16 @@ std::string Archivo(const tables::TableDef& tabla) {
   return std::string(tabla.name) + ".DBF";
 }
 
+// A working folder `carpeta` holding the example school's seven tables, and its document copied
+// to `documento`.
+void CarpetaDelEjemplo(const fs::path& carpeta, const fs::path& documento) {
+  fs::create_directory(carpeta);
+  fs::copy_file(kEjemplo / "intercambio.xml", documento);
+  for (const tables::TableDef& tabla : tables::kTablasDeTrabajo) {
+    fs::copy_file(kEjemplo / Archivo(tabla), carpeta / Archivo(tabla));
+  }
+}
+
 // The batch command, run as a Windows program, writes what the Linux build writes: the same
 // tables from the example school's document, and from them and its SOLUC the same result
 // document.
@@ -324,11 +334,7 @@ TEST(Windows, ATableHeldByAnotherProgramStopsTheInboundCommandBeforeAnyChange) {
   TempFolder raiz;
   const fs::path carpeta = raiz / "KTEMP";
   const fs::path documento = raiz / "intercambio.xml";
-  fs::create_directory(carpeta);
-  fs::copy_file(kEjemplo / "intercambio.xml", documento);
-  for (const tables::TableDef& tabla : tables::kTablasDeTrabajo) {
-    fs::copy_file(kEjemplo / Archivo(tabla), carpeta / Archivo(tabla));
-  }
+  CarpetaDelEjemplo(carpeta, documento);
   const fs::path retenida = carpeta / "DIASHORAST.DBF";
   const auto antes = Snapshot(carpeta);
 
@@ -484,11 +490,7 @@ TEST(Windows, AReadOnlyTableStopsTheInboundCommand) {
   TempFolder raiz;
   const fs::path carpeta = raiz / "KTEMP";
   const fs::path documento = raiz / "intercambio.xml";
-  fs::create_directory(carpeta);
-  fs::copy_file(kEjemplo / "intercambio.xml", documento);
-  for (const tables::TableDef& tabla : tables::kTablasDeTrabajo) {
-    fs::copy_file(kEjemplo / Archivo(tabla), carpeta / Archivo(tabla));
-  }
+  CarpetaDelEjemplo(carpeta, documento);
   const fs::path proft = carpeta / "PROFT.DBF";
   ASSERT_TRUE(::SetFileAttributesW(proft.c_str(), FILE_ATTRIBUTE_READONLY));
   const auto antes = Snapshot(carpeta);
