@@ -3,7 +3,9 @@
 #include "base/env.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <random>
 
 namespace puentia {
 
@@ -66,18 +68,89 @@ Status WriteWholeFile(Env& env, const std::filesystem::path& file, OpenMode mode
   return s.ok() ? closed : s;
 }
 
-Status ReplaceWholeFile(Env& env, const std::filesystem::path& file, std::string_view bytes) {
-  std::filesystem::path temporal = file;
-  temporal += ".puentia-temporal";
-  env.Remove(temporal);  // what a run that died left: nobody else writes this name
-  Status s = WriteWholeFile(env, temporal, OpenMode::kCreateNew, bytes, /*durable=*/true);
-  if (s.ok()) s = env.Replace(temporal, file);
-  if (!s.ok()) {
-    env.Remove(temporal);
-    return s;
+namespace {
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+}  // namespace
+
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+  return "." + NameOfPath(target.filename()) + ".tmp";
+}
+
+ReplacingFile::ReplacingFile(Env& env, std::filesystem::path target)
+    : env_(env), target_(std::move(target)) {}
+
+ReplacingFile::~ReplacingFile() {
+  if (file_) file_->Close();
+  if (!temporary_.empty() && !committed_) env_.Remove(temporary_);
+}
+
+Status ReplacingFile::Open() {
+  RemoveLeftovers();
+  const std::string prefix = TemporaryPrefix(target_);
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    // Named before the file is made: once it exists, the destructor must know it whatever fails.
+    temporary_ = FolderOf(target_) / PathOfName(prefix + std::to_string(counter++) + "-" +
+                                                std::to_string(random() % 1000000));
+    Status s = env_.Open(temporary_, OpenMode::kCreateNew, file_);
+    // Held while it is written, so that another write of the same target leaves it alone.
+    if (s.ok()) s = file_->TryLock(true);
+    if (s.ok()) return s;
+    if (file_) {
+      file_.reset();
+      env_.Remove(temporary_);
+    }
+    temporary_.clear();
+    if (s.cause() != Cause::kExists || attempt == 100) return s;
   }
-  // The replacement itself lasts once the folder is on disk.
-  return env.FlushFolder(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."));
+}
+
+Status ReplacingFile::Write(std::string_view bytes) {
+  return file_->WriteAll({bytes});
+}
+
+Status ReplacingFile::Append(std::string_view bytes) {
+  return file_->Append(bytes);
+}
+
+Status ReplacingFile::Commit() {
+  if (Status s = file_->Flush(); !s.ok()) return s;
+  const Status closed = file_->Close();
+  file_.reset();
+  if (!closed.ok()) return closed;
+  if (Status s = env_.Replace(temporary_, target_); !s.ok()) return s;
+  committed_ = true;
+  // The replacement itself lasts once the folder is on disk; failing here loses nothing written.
+  env_.FlushFolder(FolderOf(target_));
+  return Status();
+}
+
+void ReplacingFile::RemoveLeftovers() {
+  const std::string prefix = TemporaryPrefix(target_);
+  std::vector<std::string> names;
+  if (!env_.List(FolderOf(target_), names).ok()) return;
+  for (const std::string& name : names) {
+    if (!name.starts_with(prefix)) continue;
+    const std::filesystem::path leftover = FolderOf(target_) / PathOfName(name);
+    std::unique_ptr<File> held;
+    if (env_.Open(leftover, OpenMode::kReadWrite, held).ok() && held->TryLock(true).ok()) {
+      held->Close();
+      env_.Remove(leftover);
+    }
+  }
+}
+
+Status ReplaceWholeFile(Env& env, const std::filesystem::path& file, std::string_view bytes) {
+  ReplacingFile out(env, file);
+  Status s = out.Open();
+  if (s.ok()) s = out.Write(bytes);
+  if (s.ok()) s = out.Commit();
+  return s;
 }
 
 Status ReadWholeFile(Env& env, const std::filesystem::path& file, std::size_t ceiling,

@@ -27,19 +27,19 @@ namespace puentia {
 // Why a platform call failed, in terms every platform can give.
 enum class Cause {
   kOk,
-  kNotFound,       // no such file or folder
-  kNotAFolder,     // a part of the path is not a folder
-  kIsAFolder,      // a folder where a file was expected
-  kNotRegular,     // a pipe, a device or a socket where a file was expected
-  kDenied,         // permission denied, or a file the system will not change (immutable)
-  kReadOnly,       // a read-only disk
-  kNoSpace,        // the disk is full
-  kQuota,          // the user's disk quota is used up
-  kTooLarge,       // past the ceiling the caller gave, or past what the system allows
-  kInUse,          // another program holds the file (a lock, a sharing mode)
-  kExists,         // the name is taken
-  kIo,             // the disk failed
-  kOther,          // anything else; Status::detail has the system's own words
+  kNotFound,    // no such file or folder
+  kNotAFolder,  // a part of the path is not a folder
+  kIsAFolder,   // a folder where a file was expected
+  kNotRegular,  // a pipe, a device or a socket where a file was expected
+  kDenied,      // permission denied, or a file the system will not change (immutable)
+  kReadOnly,    // a read-only disk
+  kNoSpace,     // the disk is full
+  kQuota,       // the user's disk quota is used up
+  kTooLarge,    // past the ceiling the caller gave, or past what the system allows
+  kInUse,       // another program holds the file (a lock, a sharing mode)
+  kExists,      // the name is taken
+  kIo,          // the disk failed
+  kOther,       // anything else; Status::detail has the system's own words
 };
 
 // The outcome of one platform call.
@@ -258,10 +258,46 @@ std::string NameOfPath(const std::filesystem::path& path);
 // `durable`, and closes it; the first failure is the one given back.
 Status WriteWholeFile(Env& env, const std::filesystem::path& file, OpenMode mode,
                       std::string_view bytes, bool durable);
-// Puts a file holding exactly `bytes` in the place of `file`, in one step: a reader finds the old
-// file or the new one, never half of one, and the new one is on the disk before it returns. The
-// one way this program replaces a whole file it writes at once; the first failure is given back,
-// and the old file then stays.
+// A new content for `target` that takes the old one's place in one step once it is whole: a
+// reader finds the old file or the new one, never half of one. It is written into a temporary file
+// beside the target, named by TemporaryPrefix and made afresh for each write (two writes of the
+// same target never share one), held locked while it is written; Commit flushes it, renames it
+// over the target and flushes the folder. Destroyed without Commit, the temporary goes and the
+// target stays as it was. The temporaries of writes that died (nobody holds them) are removed by
+// the next write of the same target. The one way this program replaces a file outside the
+// commit of the working tables.
+class ReplacingFile {
+ public:
+  ReplacingFile(Env& env, std::filesystem::path target);
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ~ReplacingFile();
+
+  // Makes the temporary file; call once, before writing.
+  Status Open();
+  // Writes `bytes` over the start of what it holds (File::WriteAll), or after it.
+  Status Write(std::string_view bytes);
+  Status Append(std::string_view bytes);
+  // The content on the disk and in the place of the target. Only a failure to flush the folder
+  // after the rename is not given back: the new content is in place by then, and stays.
+  Status Commit();
+
+ private:
+  void RemoveLeftovers();
+
+  Env& env_;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::unique_ptr<File> file_;
+  bool committed_ = false;
+};
+
+// What the temporary files of writes of `target` are named from: "." + its name + ".tmp",
+// followed by a number of the write's own.
+std::string TemporaryPrefix(const std::filesystem::path& target);
+
+// Puts a file holding exactly `bytes` in the place of `file` through a ReplacingFile; the new one
+// is on the disk before it returns. The first failure is given back, and the old file then stays.
 Status ReplaceWholeFile(Env& env, const std::filesystem::path& file, std::string_view bytes);
 // The whole of `file` into `out`, as File::ReadAll with `ceiling` gives it; the file is closed
 // again before it returns.

@@ -380,6 +380,36 @@ TEST_F(MemEnvTest, DurableWholeFileAndFlushedFolderSurviveACut) {
   EXPECT_EQ(Files(), (Tree{{"table", "new"}}));
 }
 
+// Two writes of the same file at once each have a temporary of their own, and the last to commit
+// wins whole; what a write that died left (unlocked) goes with the next write; a write given up
+// leaves the file as it was; a committed one survives a cut.
+TEST_F(MemEnvTest, ReplacingFilesOfOneTargetNeverShareATemporary) {
+  env_.AddFile(At("prefs.ini"), "old");
+  env_.AddFile(At(TemporaryPrefix(At("prefs.ini")) + "7-123"), "left by a write that died");
+  env_.AddFile(At(".other.ini.tmp1-2"), "another file's");
+
+  ReplacingFile first(env_, At("prefs.ini"));
+  ReplacingFile second(env_, At("prefs.ini"));
+  ASSERT_TRUE(first.Open().ok());
+  ASSERT_TRUE(second.Open().ok());
+  EXPECT_EQ(Files().size(), 4u) << "the leftover gone, one temporary for each write";
+  ASSERT_TRUE(first.Write("first").ok());
+  ASSERT_TRUE(second.Write("second").ok());
+  ASSERT_TRUE(second.Append(" whole").ok());
+  ASSERT_TRUE(second.Commit().ok());
+  EXPECT_EQ(Files()["prefs.ini"], "second whole") << "the first write's temporary untouched";
+  ASSERT_TRUE(first.Commit().ok());
+  env_.DropUnflushed();
+  EXPECT_EQ(Files(), (Tree{{".other.ini.tmp1-2", "another file's"}, {"prefs.ini", "first"}}));
+
+  {
+    ReplacingFile given_up(env_, At("prefs.ini"));
+    ASSERT_TRUE(given_up.Open().ok());
+    ASSERT_TRUE(given_up.Write("half").ok());
+  }
+  EXPECT_EQ(Files(), (Tree{{".other.ini.tmp1-2", "another file's"}, {"prefs.ini", "first"}}));
+}
+
 TEST_F(MemEnvTest, CutKillsOpenFilesAndTheirLocks) {
   env_.AddFile(At("t"), "T");
   auto held = Opened("t", OpenMode::kReadWrite);

@@ -1,5 +1,5 @@
-// The timetabler's working folder: where it is, the names of every file this program keeps in it,
-// and the checks of the folder and of the document a command is given.
+// The timetabler's working folder: where it is, where its tables are, and the checks of the folder
+// and of the document a command is given. The names of the files in it are tables/nombres.h's.
 #pragma once
 
 #include <filesystem>
@@ -8,43 +8,9 @@
 #include <vector>
 
 #include "base/env.h"
+#include "tables/nombres.h"  // IWYU pragma: export
 
 namespace puentia::tables {
-
-// The names this program gives its own entries in the working folder. Everything else there is
-// the timetabler's.
-//
-// Private folders of a run: kPrefijoPrivado followed by six characters of the system's choice.
-inline constexpr std::string_view kPrefijoPrivado = ".puentia-";
-// In a private folder: the file a run holds locked for as long as it is alive, made before
-// anything else in the folder.
-inline constexpr std::string_view kArchivoVivo = ".vivo";
-// In a private folder: the journal of a replacement under way.
-inline constexpr std::string_view kArchivoDiario = "DIARIO";
-// In a private folder or a kept set: the description of the tables it keeps.
-inline constexpr std::string_view kArchivoDescripcion = "DESCRIPCION";
-// In a private folder or a kept set: an old table set aside is named "anterior-" + its file name.
-inline constexpr std::string_view kPrefijoApartada = "anterior-";
-// In a private folder: a kept set an undo takes away is named "conjunto-" + its folder's name.
-inline constexpr std::string_view kPrefijoConsumido = "conjunto-";
-// The kept sets of tables that earlier inbound runs replaced, hidden folders of the working
-// folder: kCarpetaAnterior + "-" + a number of six digits, the newest the highest. A set kept by
-// an earlier version of this program is kCarpetaAnterior itself, older than any numbered one.
-inline constexpr std::string_view kCarpetaAnterior = ".puentia-anterior";
-// The note of where the tables in force came from and since when (tables/vigencia.h), beside them;
-// in a kept set, kPrefijoApartada + this name, for the tables the set keeps.
-inline constexpr std::string_view kArchivoOrigen = ".puentia.origen";
-// In a private folder: the note of the new tables, until they take their place.
-inline constexpr std::string_view kArchivoOrigenNuevo = "ORIGEN";
-// The empty file whose lock the runs of this program take turns by (tables/turno.h): made by the
-// first run that changes the folder, and left there for good, since a lock file that goes away
-// could be locked by two runs at once.
-inline constexpr std::string_view kArchivoTurno = ".puentia.turno";
-// The run log, and its older half once it has grown past its ceiling.
-inline constexpr std::string_view kRegistro = "puentia.log";
-inline constexpr std::string_view kRegistroAnterior = "puentia.log.1";
-// The whole summary of the window's last run whose summary was too long for its box.
-inline constexpr std::string_view kResumenCompleto = "puentia-resumen.txt";
 
 // The name of the machine's working-folder preset (Env::MachineSetting), which IT sets for every
 // user of the machine (the installer's CARPETA_TRABAJO).

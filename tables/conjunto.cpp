@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "tables/carpeta.h"
-#include "tables/deshacer.h"
 
 namespace puentia::tables::conjunto {
 
@@ -19,7 +18,6 @@ constexpr std::string_view kHeaderV1 = "puentia-anterior 1\n";
 constexpr std::string_view kHeaderV2 = "puentia-anterior 2\n";
 constexpr std::string_view kHeaderV3 = "puentia-anterior 3\n";
 constexpr std::size_t kMaxDescriptionBytes = 1 << 20;
-constexpr int kDigits = 6;
 
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -59,26 +57,6 @@ std::string UpperAscii(std::string text) {
   return text;
 }
 
-std::optional<std::size_t> Numero(std::string_view name) {
-  if (!name.starts_with(kCarpetaAnterior)) return std::nullopt;
-  name.remove_prefix(kCarpetaAnterior.size());
-  if (name.empty()) return 0;
-  if (name.size() != kDigits + 1 || name.front() != '-') return std::nullopt;
-  name.remove_prefix(1);
-  if (!std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  const auto n = Parse<std::size_t>(name);
-  if (!n || *n == 0) return std::nullopt;
-  return n;
-}
-
-std::string Nombre(std::size_t numero) {
-  std::string digits = std::to_string(numero);
-  if (digits.size() < kDigits) digits.insert(0, kDigits - digits.size(), '0');
-  return std::string(kCarpetaAnterior) + "-" + digits;
-}
-
 std::string Descripcion::Write() const {
   std::string text(kHeaderV3);
   text += "fecha\t" + fecha + "\n";
@@ -115,14 +93,13 @@ std::optional<Descripcion> Descripcion::Read(std::string_view text) {
       if (!set.hasta) return std::nullopt;
     } else if (v3 && f.size() == 2 && f[0] == "motivo" && f[1] == "deshacer") {
       set.por_deshacer = true;
-    } else if (f[0] == "T" && f.size() >= 3 && (f[2] == "0" || f[2] == "1") &&
-               PlainName(f[1])) {
+    } else if (f[0] == "T" && f.size() >= 3 && (f[2] == "0" || f[2] == "1") && PlainName(f[1])) {
       Tabla t{std::string(f[1]), f[2] == "1", std::nullopt, std::nullopt};
       if (f.size() == 6 && v2 && t.habia) {
         const auto size = Parse<std::uint64_t>(f[3]);
         const auto sum = Parse<std::uint64_t>(f[4], 16);
         if (!size || !sum) return std::nullopt;
-        t.suma = Staging::Sum{*size, *sum};
+        t.suma = FileSum{*size, *sum};
         if (f[5] != "-") {
           t.registros = Parse<std::size_t>(f[5]);
           if (!t.registros) return std::nullopt;
@@ -213,12 +190,12 @@ std::uint64_t Hash(std::uint64_t hash, std::string_view bytes) {
 
 }  // namespace
 
-Staging::Sum SumOfBytes(std::string_view bytes) {
+FileSum SumOfBytes(std::string_view bytes) {
   return {bytes.size(), Hash(kBasis, bytes)};
 }
 
-Status SumOf(File& file, Staging::Sum& sum, std::optional<std::size_t>& records) {
-  constexpr std::size_t kChunk = 1 << 20;  // read a megabyte at a time
+Status SumOf(File& file, FileSum& sum, std::optional<std::size_t>& records) {
+  constexpr std::size_t kChunk = 1 << 20;    // read a megabyte at a time
   constexpr std::size_t kRecordCountAt = 4;  // the dBase header's record count, little-endian
   std::uint64_t size = 0;
   if (Status s = file.Size(size); !s.ok()) return s;
@@ -230,7 +207,8 @@ Status SumOf(File& file, Staging::Sum& sum, std::optional<std::size_t>& records)
     if (chunk.empty()) break;
     if (at == 0 && chunk.size() >= kRecordCountAt + 4) {
       std::size_t n = 0;
-      for (int i = 3; i >= 0; --i) n = n * 256 + static_cast<unsigned char>(chunk[kRecordCountAt + i]);
+      for (int i = 3; i >= 0; --i)
+        n = n * 256 + static_cast<unsigned char>(chunk[kRecordCountAt + i]);
       records = n;
     }
     hash = Hash(hash, chunk);
@@ -243,7 +221,8 @@ void Trim(Env& env, const fs::path& working,
           std::vector<std::pair<std::size_t, std::string>> sets) {
   // The newest sets stay. An old set loses its description first, so that what a failure leaves
   // is no set, which the next recovery removes.
-  std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::sort(sets.begin(), sets.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
   for (std::size_t i = kConjuntosGuardados; i < sets.size(); ++i) {
     const fs::path old = working / PathOfName(sets[i].second);
     if (env.Remove(old / std::string(kArchivoDescripcion)).ok()) env.RemoveFolder(old);
@@ -256,7 +235,7 @@ Status Promote(Env& env, const fs::path& working, const fs::path& folder) {
   std::vector<std::pair<std::size_t, std::string>> sets;
   std::size_t next = 1;
   for (const std::string& name : names) {
-    const auto n = Numero(name);
+    const auto n = KeptSetNumber(name);
     if (!n) continue;
     next = std::max(next, *n + 1);
     // Only a set's own folder is ever trimmed: a link or a file under a set's name is left
@@ -270,7 +249,7 @@ Status Promote(Env& env, const fs::path& working, const fs::path& folder) {
   Status moved(Cause::kExists);
   std::string made;
   for (int attempt = 0; attempt < 3; ++attempt, ++next) {
-    made = Nombre(next);
+    made = KeptSetName(next);
     EntryType type = EntryType::kMissing;
     if (Status s = env.TypeOf(working / made, Links::kKeep, type); !s.ok()) return s;
     if (type != EntryType::kMissing) continue;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/env.h"
-#include "tables/staging.h"
+#include "tables/deshacer.h"
 
 namespace puentia::tables::conjunto {
 
@@ -24,12 +24,6 @@ bool PlainName(std::string_view name);
 // `text` with its ASCII letters in upper case, as the catalogue names tables.
 std::string UpperAscii(std::string text);
 
-// The number of the kept set a working-folder entry named `name` would be: 0 for the set of an
-// earlier version (kCarpetaAnterior), N for kCarpetaAnterior + "-" + N; nothing for any other
-// name.
-std::optional<std::size_t> Numero(std::string_view name);
-std::string Nombre(std::size_t numero);
-
 // What a kept set holds: when, from which document, and each table the run wrote, with whether
 // there was one before (whose old file waits as kPrefijoApartada + its name), its size and
 // checksum, and its records.
@@ -37,7 +31,7 @@ struct Descripcion {
   struct Tabla {
     std::string nombre;
     bool habia = false;
-    std::optional<Staging::Sum> suma;      // noted from the second version of the description
+    std::optional<FileSum> suma;           // noted from the second version of the description
     std::optional<std::size_t> registros;  // the same
   };
   std::string fecha;      // when the run replaced them
@@ -59,9 +53,9 @@ Status ReadDescription(Env& env, const std::filesystem::path& folder,
                        std::optional<Descripcion>& out);
 
 // The size and checksum of `bytes`.
-Staging::Sum SumOfBytes(std::string_view bytes);
+FileSum SumOfBytes(std::string_view bytes);
 // The size and checksum of an open file, and the records its dBase header declares.
-Status SumOf(File& file, Staging::Sum& sum, std::optional<std::size_t>& records);
+Status SumOf(File& file, FileSum& sum, std::optional<std::size_t>& records);
 
 // Forgets the oldest of the kept sets `sets` (number and folder name, in any order) beyond
 // kConjuntosGuardados. A failure leaves a set, or what is left of one, for the next time.

@@ -68,7 +68,7 @@ std::vector<std::pair<Conjunto, conjunto::Descripcion>> Sets(const fs::path& car
   }
   std::vector<std::pair<std::size_t, std::string>> numbered;
   for (const std::string& name : names) {
-    if (const auto n = conjunto::Numero(name)) numbered.emplace_back(*n, name);
+    if (const auto n = KeptSetNumber(name)) numbered.emplace_back(*n, name);
   }
   std::sort(numbered.begin(), numbered.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -82,9 +82,8 @@ std::vector<std::pair<Conjunto, conjunto::Descripcion>> Sets(const fs::path& car
     if (type != EntryType::kFolder) continue;
     std::optional<conjunto::Descripcion> description;
     if (Status s = conjunto::ReadDescription(env, folder, description); !s.ok()) {
-      throw ErrorFrom("No se pudo leer la descripción del juego de tablas guardado " +
-                          PathText(folder),
-                      s);
+      throw ErrorFrom(
+          "No se pudo leer la descripción del juego de tablas guardado " + PathText(folder), s);
     }
     Conjunto set;
     set.numero = sets.size() + 1;
@@ -101,12 +100,11 @@ std::vector<std::pair<Conjunto, conjunto::Descripcion>> Sets(const fs::path& car
     std::vector<fs::path> files;
     for (const auto& t : description->tablas) {
       set.tablas.push_back({t.nombre, t.habia, t.registros});
-      if (t.habia) files.push_back(folder / PathOfName(std::string(kPrefijoApartada) + t.nombre));
+      if (t.habia) files.push_back(folder / PathOfName(SetAsideName(t.nombre)));
     }
     std::optional<Origen> note;
     std::optional<std::int64_t> written;
-    ReadNote(env, folder / PathOfName(std::string(kPrefijoApartada) + std::string(kArchivoOrigen)),
-             note, written);
+    ReadNote(env, folder / PathOfName(SetAsideName(kArchivoOrigen)), note, written);
     if (note) {
       set.exportada = note->fecha;
       set.documento = PathOfName(note->documento);
@@ -126,7 +124,7 @@ std::vector<std::pair<Conjunto, conjunto::Descripcion>> Sets(const fs::path& car
 fs::path Conjunto::Archivo(std::string_view tabla) const {
   for (const Tabla& t : tablas) {
     if (t.habia && TableName(t.nombre) == conjunto::UpperAscii(std::string(tabla))) {
-      return carpeta / PathOfName(std::string(kPrefijoApartada) + t.nombre);
+      return carpeta / PathOfName(SetAsideName(t.nombre));
     }
   }
   return {};
@@ -176,9 +174,9 @@ std::vector<Conjunto> ConjuntosGuardados(const fs::path& carpeta, Env& env) {
 std::string FueraDeLosConjuntos(std::size_t numero, std::size_t hay) {
   return NingunaTablaCambiada(
       "No hay ningún juego de tablas guardado con el número " + std::to_string(numero) + ": " +
-      (hay == 1 ? std::string("solo hay 1, el número 1")
-                : "hay " + std::to_string(hay) + ", del 1 (el más reciente) al " +
-                      std::to_string(hay)) +
+      (hay == 1
+           ? std::string("solo hay 1, el número 1")
+           : "hay " + std::to_string(hay) + ", del 1 (el más reciente) al " + std::to_string(hay)) +
       " (\"puentia-cli deshacer --lista\" los muestra)");
 }
 
@@ -209,7 +207,7 @@ std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env, std::size_t 
   for (const auto& t : description.tablas) {
     const std::string table = TableName(t.nombre);
     if (t.habia) {
-      const fs::path old = set.carpeta / PathOfName(std::string(kPrefijoApartada) + t.nombre);
+      const fs::path old = set.carpeta / PathOfName(SetAsideName(t.nombre));
       EntryType type = EntryType::kMissing;
       if (Status s = env.TypeOf(old, Links::kKeep, type); !s.ok()) {
         throw Error(s.Kind(), NingunaTablaCambiada("No se pudo consultar la tabla guardada " +
@@ -229,8 +227,7 @@ std::optional<Deshecho> Deshacer(const fs::path& carpeta, Env& env, std::size_t 
   // The tables put back take with them where they came from and every time they were in force,
   // so that a timetable made on them then is known to be made on them now. The tables they
   // replace are kept in turn: an undo can be undone.
-  staging.KeepReplacedByUndo(
-      Origen{set.exportada, NameOfPath(set.documento), set.vigencia});
+  staging.KeepReplacedByUndo(Origen{set.exportada, NameOfPath(set.documento), set.vigencia});
   // The set is used up by the same step that puts its tables back.
   staging.Consume(set.carpeta);
   staging.Commit();
@@ -242,7 +239,8 @@ TablasDelHorario TablasDeUnHorario(const fs::path& carpeta, Env& env, std::int64
   std::optional<std::int64_t> written;
   ReadNote(env, carpeta / std::string(kArchivoOrigen), note, written);
   std::vector<fs::path> files;
-  for (const TableDef& table : kTablasExportadas) files.push_back(TableFile(env, carpeta, table.name));
+  for (const TableDef& table : kTablasExportadas)
+    files.push_back(TableFile(env, carpeta, table.name));
   const auto since = InForceSince(written, LatestWrite(env, files));
   TablasDelHorario tablas;
   // Stored after the tables came into force: made on them, as always.
@@ -296,8 +294,9 @@ std::string Deshecho::Texto() const {
     texto += "Tablas devueltas a como estaban: " + Enumerated(repuestas) + ".\n";
   if (!quitadas.empty())
     texto += "Tablas quitadas, que no había entonces: " + Enumerated(quitadas) + ".\n";
-  texto += "Las tablas que había hasta ahora se han guardado como juego 1: deshacer de nuevo las "
-           "vuelve a poner.\n";
+  texto +=
+      "Las tablas que había hasta ahora se han guardado como juego 1: deshacer de nuevo las "
+      "vuelve a poner.\n";
   return texto;
 }
 

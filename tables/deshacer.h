@@ -10,34 +10,38 @@
 #include <vector>
 
 #include "base/env.h"
+#include "tables/nombres.h"  // IWYU pragma: export
 #include "tables/vigencia.h"
 
 namespace puentia::tables {
 
-// How many kept sets a working folder holds at most: the newest ones.
-inline constexpr std::size_t kConjuntosGuardados = 5;
+// The size and checksum of a table file, as a kept set notes them (TableSum).
+struct FileSum {
+  std::uint64_t size = 0;
+  std::uint64_t checksum = 0;
+};
 
 // One kept set: tables that were in force once, as they were, and were then replaced by an
 // inbound run or by an undo.
 struct Conjunto {
-  std::size_t numero = 0;          // 1 for the newest, 2 for the one before...
-  std::filesystem::path carpeta;   // its folder in the working folder
+  std::size_t numero = 0;         // 1 for the newest, 2 for the one before...
+  std::filesystem::path carpeta;  // its folder in the working folder
   // The inbound run that wrote these tables: when it ran and its document; empty when the set
   // did not note it (a set kept by an earlier version of this program).
-  std::string exportada;            // "2026-12-13 09:41:07"
+  std::string exportada;  // "2026-12-13 09:41:07"
   std::filesystem::path documento;
   // When they were replaced, and by what: an inbound run on `sustituidas_por`, or an undo.
-  std::string fecha;                        // "2026-12-13 10:02:11"
-  std::filesystem::path sustituidas_por;    // empty for an undo
+  std::string fecha;                      // "2026-12-13 10:02:11"
+  std::filesystem::path sustituidas_por;  // empty for an undo
   bool por_deshacer = false;
   // Its description cannot be read: the set is listed, never given back, never stepped over.
   bool danado = false;
   // The times these tables were in force; empty when the set does not tell.
   std::vector<Periodo> vigencia;
   struct Tabla {
-    std::string nombre;                   // "PROFT.DBF", as the working folder spelt it
-    bool habia = false;                   // whether there was one in force
-    std::optional<std::size_t> registros; // its records, when the set noted them
+    std::string nombre;                    // "PROFT.DBF", as the working folder spelt it
+    bool habia = false;                    // whether there was one in force
+    std::optional<std::size_t> registros;  // its records, when the set noted them
   };
   std::vector<Tabla> tablas;  // in the order the run wrote them
   // The file of `tabla` ("PROFT") in the set; empty when the set has none.

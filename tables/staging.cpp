@@ -64,7 +64,7 @@ struct Move {
   fs::path in_place;   // in the working folder
   fs::path aside;      // where the old one waits, in the private folder
   // What the old table was, for the kept set.
-  std::optional<Staging::Sum> sum;
+  std::optional<FileSum> sum;
   std::optional<std::size_t> records;
 };
 
@@ -72,9 +72,8 @@ void Resolve(std::vector<Move>& moves, const fs::path& working, const fs::path& 
   for (Move& m : moves) {
     if (m.kind == Move::Kind::kTable) m.new_table = folder / PathOfName(m.staged);
     m.in_place = working / PathOfName(m.target);
-    const std::string_view prefix =
-        m.kind == Move::Kind::kSet ? kPrefijoConsumido : kPrefijoApartada;
-    m.aside = folder / PathOfName(std::string(prefix) + m.target);
+    m.aside = folder / PathOfName(m.kind == Move::Kind::kSet ? ConsumedSetName(m.target)
+                                                             : SetAsideName(m.target));
   }
 }
 
@@ -120,7 +119,7 @@ struct JournalCodec {
         m.kind = Move::Kind::kAside;
         m.target = fields[1];
         m.had_old = true;
-      } else if (fields.size() == 2 && fields[0] == "K" && conjunto::Numero(fields[1])) {
+      } else if (fields.size() == 2 && fields[0] == "K" && KeptSetNumber(fields[1])) {
         m.kind = Move::Kind::kSet;
         m.target = fields[1];
         m.had_old = true;
@@ -255,7 +254,7 @@ Entries ListEntries(Env& env, const fs::path& working) {
     EntryType type = EntryType::kMissing;
     if (Status s = Look(env, path, type); !s.ok()) throw LookFailed(path, s);
     if (type != EntryType::kFolder) continue;
-    (conjunto::Numero(name) ? entries.kept_sets : entries.private_folders).push_back(path);
+    (KeptSetNumber(name) ? entries.kept_sets : entries.private_folders).push_back(path);
   }
   return entries;
 }
@@ -274,7 +273,7 @@ void RecoverWorkingFolder(const fs::path& working, Env& env) {
       env.RemoveFolder(kept);
     } else {
       const std::string name = NameOfPath(kept.filename());
-      whole.emplace_back(*conjunto::Numero(name), name);
+      whole.emplace_back(*KeptSetNumber(name), name);
     }
   }
   // A run that stood but could not drop the oldest set leaves one too many.
@@ -395,7 +394,7 @@ std::optional<std::string> InterruptedReplacement(const fs::path& working, Env& 
   return std::nullopt;
 }
 
-Status TableSum(Env& env, const fs::path& file, Staging::Sum& out) {
+Status TableSum(Env& env, const fs::path& file, FileSum& out) {
   std::unique_ptr<File> opened;
   if (Status s = env.Open(file, OpenMode::kRead, opened); !s.ok()) return s;
   std::optional<std::size_t> records;
@@ -420,8 +419,8 @@ Staging::Staging(const fs::path& working_folder, Env& env) : env_(env), working_
       EntryType type = EntryType::kMissing;
       if (s.ok()) s = Look(env_, folder_ / std::string(kArchivoVivo), type);
       if (s.ok() && type == EntryType::kFile) break;
-      if (attempt == kFolderAttempts || (!s.ok() && s.cause() != Cause::kInUse &&
-                                         s.cause() != Cause::kNotFound)) {
+      if (attempt == kFolderAttempts ||
+          (!s.ok() && s.cause() != Cause::kInUse && s.cause() != Cause::kNotFound)) {
         throw ErrorFrom("No se pudo crear la carpeta provisional " + PathText(folder_),
                         s.ok() ? Status(Cause::kNotFound) : s);
       }
@@ -452,11 +451,11 @@ Table Staging::Recreate(std::string_view table, std::span<const FieldDef> fields
   }
   const std::string name(table);
   if (std::find(tables_.begin(), tables_.end(), name) == tables_.end()) tables_.push_back(name);
-  return Table::Create(folder_ / (name + ".DBF"), fields, Access::Shared, env_);
+  return Table::Create(folder_ / PathOfName(TableFileName(name)), fields, Access::Shared, env_);
 }
 
 void Staging::Restore(std::string_view table, const fs::path& file,
-                      const std::optional<Sum>& expected) {
+                      const std::optional<FileSum>& expected) {
   const std::string name(table);
   const auto refuse = [&](const Status& s) {
     return Error(s.Kind(), NingunaTablaCambiada("No se pudo copiar la tabla " + NameText(table) +
@@ -465,7 +464,7 @@ void Staging::Restore(std::string_view table, const fs::path& file,
   std::string bytes;
   if (const Status s = ReadWholeFile(env_, file, kMaxTableBytes, bytes); !s.ok()) throw refuse(s);
   if (expected) {
-    const Sum sum = conjunto::SumOfBytes(bytes);
+    const FileSum sum = conjunto::SumOfBytes(bytes);
     if (sum.size != expected->size || sum.checksum != expected->checksum) {
       throw Error(ErrorKind::Danada,
                   NingunaTablaCambiada(
@@ -475,8 +474,8 @@ void Staging::Restore(std::string_view table, const fs::path& file,
                       "devolver"));
     }
   }
-  const Status s = WriteWholeFile(env_, folder_ / PathOfName(name + ".DBF"), OpenMode::kCreate,
-                                  bytes, /*durable=*/false);
+  const Status s = WriteWholeFile(env_, folder_ / PathOfName(TableFileName(name)),
+                                  OpenMode::kCreate, bytes, /*durable=*/false);
   if (!s.ok()) throw refuse(s);
   if (std::find(tables_.begin(), tables_.end(), name) == tables_.end()) tables_.push_back(name);
 }
@@ -646,7 +645,7 @@ Staging::Plan Staging::CheckAndHold() {
           "No se pudo consultar la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
     }
     if (keep_for_) {
-      Sum sum;
+      FileSum sum;
       if (Status s = conjunto::SumOf(*current, sum, move.records); !s.ok()) {
         throw RefuseStatus(
             "No se pudo leer la tabla " + NameText(table) + " (" + PathText(target) + ")", s);
@@ -657,7 +656,7 @@ Staging::Plan Staging::CheckAndHold() {
     return true;
   };
   for (const std::string& table : tables_) {
-    const std::string staged = table + ".DBF";
+    const std::string staged = TableFileName(table);
     std::unique_ptr<File> own;
     if (Status s = env_.Open(folder_ / staged, OpenMode::kRead, own); !s.ok()) {
       throw RefuseStatus(
@@ -681,7 +680,7 @@ Staging::Plan Staging::CheckAndHold() {
   // Tables to remove go aside like a stale index, once held as a replaced table is.
   for (const std::string& table : drops_) {
     move_indexes_aside(table);
-    const auto existing = MatchesIgnoringCase(names, table + ".DBF");
+    const auto existing = MatchesIgnoringCase(names, TableFileName(table));
     Move move = existing.empty() ? Move{} : Aside(existing.front());
     if (!existing.empty() && hold(table, move)) moves.push_back(std::move(move));
   }

@@ -14,6 +14,7 @@
 
 #include "base/env.h"
 #include "tables/dbase.h"
+#include "tables/deshacer.h"
 #include "tables/vigencia.h"
 
 namespace puentia::tables {
@@ -40,12 +41,8 @@ class Staging {
   // The table file `file` (outside the working folder's tables) as the new `table`: copied into
   // the private folder as it is. When `expected` is given, a file of another size or checksum
   // (TableSum) is refused (Danada), and nothing changes.
-  struct Sum {
-    std::uint64_t size = 0;
-    std::uint64_t checksum = 0;
-  };
   void Restore(std::string_view table, const std::filesystem::path& file,
-               const std::optional<Sum>& expected = std::nullopt);
+               const std::optional<FileSum>& expected = std::nullopt);
 
   // Removes the working table `table`, when there is one, at the commit, together with the
   // replacements and under the same checks: a table held by another program refuses the commit.
@@ -150,6 +147,6 @@ bool RecoveryPending(const std::filesystem::path& folder, Env& env);
 std::optional<std::string> InterruptedReplacement(const std::filesystem::path& folder, Env& env);
 
 // The size and checksum of the file `file`, as the kept sets note them (64-bit FNV-1a).
-Status TableSum(Env& env, const std::filesystem::path& file, Staging::Sum& out);
+Status TableSum(Env& env, const std::filesystem::path& file, FileSum& out);
 
 }  // namespace puentia::tables

@@ -49,7 +49,7 @@ bool DocumentExists(Env& env, const fs::path& documento) {
 }
 
 fs::path TableFile(Env& env, const fs::path& folder, std::string_view table) {
-  return ExistingSpelling(env, folder, std::string(table) + ".DBF");
+  return ExistingSpelling(env, folder, TableFileName(table));
 }
 
 TableFiles::TableFiles(Env& env, const fs::path& folder) : folder_(folder) {
@@ -57,7 +57,7 @@ TableFiles::TableFiles(Env& env, const fs::path& folder) : folder_(folder) {
 }
 
 fs::path TableFiles::operator()(std::string_view table) const {
-  const std::string name = std::string(table) + ".DBF";
+  const std::string name = TableFileName(table);
   const auto found = MatchesIgnoringCase(names_, name);
   return folder_ / PathOfName(found.empty() ? name : found.front());
 }

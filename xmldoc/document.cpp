@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -624,87 +622,30 @@ Element Document::Root() const {
 
 namespace {
 
-// A temporary file beside the target, removed again unless it was put into place. It is held
-// locked while it is written, so that the next save of the same target can tell the leftovers of
-// a run that died (unlocked) from a save under way, and remove them.
+// The new content of a saved document, in place of `target` once it is whole (ReplacingFile);
+// each failure thrown with `where` in front of its cause.
 class TemporaryFile {
  public:
-  TemporaryFile(Env& env, const fs::path& target, const std::string& where) : env_(env) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string prefix = "." + NameOfPath(target.filename()) + ".tmp";
-    RemoveLeftovers(folder, prefix);
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    for (int attempt = 0;; ++attempt) {
-      path_ = folder / PathOfName(prefix + std::to_string(counter++) + "-" +
-                                  std::to_string(random() % 1000000));
-      Status s = env_.Open(path_, OpenMode::kCreateNew, file_);
-      if (s.ok()) {
-        try {
-          s = file_->TryLock(true);
-        } catch (...) {
-          // Out of memory while telling who holds it: nobody else knows of the file yet, and no
-          // destructor will run for it.
-          file_.reset();
-          env_.Remove(path_);
-          throw;
-        }
-        if (s.ok()) break;
-        file_.reset();
-        env_.Remove(path_);
-      }
-      if (s.cause() != Cause::kExists || attempt == 100) throw ErrorFrom(where, s);
-    }
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (file_) file_->Close();
-    if (!committed_) env_.Remove(path_);
+  TemporaryFile(Env& env, const fs::path& target, const std::string& where) : file_(env, target) {
+    if (Status s = file_.Open(); !s.ok()) throw ErrorFrom(where, s);
   }
 
   void Write(std::string_view data, const std::string& where) {
-    if (Status s = file_->WriteAll({data}); !s.ok()) throw ErrorFrom(where, s);
+    if (Status s = file_.Write(data); !s.ok()) throw ErrorFrom(where, s);
   }
 
   // Adds `data` after what the file holds.
   void Append(std::string_view data, const std::string& where) {
-    if (Status s = file_->Append(data); !s.ok()) throw ErrorFrom(where, s);
+    if (Status s = file_.Append(data); !s.ok()) throw ErrorFrom(where, s);
   }
 
-  // Makes the content durable, then puts it in place of `target` in one step.
-  void Commit(const fs::path& target, const std::string& where) {
-    if (Status s = file_->Flush(); !s.ok()) throw ErrorFrom(where, s);
-    const Status closed = file_->Close();
-    file_.reset();
-    if (!closed.ok()) throw ErrorFrom(where, closed);
-    if (Status s = env_.Replace(path_, target); !s.ok()) throw ErrorFrom(where, s);
-    committed_ = true;
-    // The replacement itself lasts once the folder is on disk; failing here loses nothing written.
-    env_.FlushFolder(target.has_parent_path() ? target.parent_path() : fs::path("."));
+  // Makes the content durable, then puts it in place of the target in one step.
+  void Commit(const std::string& where) {
+    if (Status s = file_.Commit(); !s.ok()) throw ErrorFrom(where, s);
   }
 
  private:
-  // The temporary files of saves of the same target that died before they were put in place:
-  // nobody holds them. Those that cannot be looked at or taken stay.
-  void RemoveLeftovers(const fs::path& folder, const std::string& prefix) {
-    std::vector<std::string> names;
-    if (!env_.List(folder, names).ok()) return;
-    for (const std::string& name : names) {
-      if (!name.starts_with(prefix)) continue;
-      const fs::path leftover = folder / PathOfName(name);
-      std::unique_ptr<File> held;
-      if (env_.Open(leftover, OpenMode::kReadWrite, held).ok() && held->TryLock(true).ok()) {
-        held->Close();
-        env_.Remove(leftover);
-      }
-    }
-  }
-
-  Env& env_;
-  fs::path path_;
-  std::unique_ptr<File> file_;
-  bool committed_ = false;
+  ReplacingFile file_;
 };
 
 }  // namespace
@@ -730,7 +671,7 @@ void Document::Save(const fs::path& file, Env& env) const {
   }
   TemporaryFile temporary(env, file, where);
   temporary.Write(std::string_view(reinterpret_cast<const char*>(text), size), where);
-  temporary.Commit(file, where);
+  temporary.Commit(where);
 }
 
 namespace {
@@ -817,9 +758,9 @@ struct Document::Stream::Impl {
     std::array<std::string, 256> bytes;
     std::array<bool, 256> same{};
   };
-  Table raw;        // as it is: names and markup
-  Table text;       // in the text of an element
-  Table attribute;  // in the value of an attribute
+  Table raw;                    // as it is: names and markup
+  Table text;                   // in the text of an element
+  Table attribute;              // in the value of an attribute
   bool ascii_as_it_is = false;  // whether every ASCII character is its own byte in the output
 
   std::string markup;  // made, not yet handed on
@@ -868,7 +809,8 @@ struct Document::Stream::Impl {
       encode(text, in_text);
       encode(attribute, in_attribute);
     }
-    ascii_as_it_is = std::all_of(raw.same.begin(), raw.same.begin() + 0x80, [](bool b) { return b; });
+    ascii_as_it_is =
+        std::all_of(raw.same.begin(), raw.same.begin() + 0x80, [](bool b) { return b; });
     markup.reserve(kPiece + kPiece / 4);
   }
 
@@ -1077,7 +1019,7 @@ void Document::SaveStreaming(const fs::path& file, Element block,
     return;
   }
   temporary.Append(tail, where);
-  temporary.Commit(file, where);
+  temporary.Commit(where);
 }
 
 }  // namespace puentia::xmldoc
