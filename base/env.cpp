@@ -77,7 +77,10 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
 }  // namespace
 
 std::string TemporaryPrefix(const std::filesystem::path& target) {
-  return "." + NameOfPath(target.filename()) + ".tmp";
+  std::string prefix = ".";
+  prefix += NameOfPath(target.filename());
+  prefix += ".tmp";
+  return prefix;
 }
 
 ReplacingFile::ReplacingFile(Env& env, std::filesystem::path target)

@@ -1,10 +1,11 @@
 // The platform layer: everything the core asks of the operating system, behind one interface.
 //
 // Files (open, read with a ceiling, write, flush, lock), folders (list, make a private one,
-// remove one), atomic replacement, and the few facts of the environment the core needs. The
+// remove one), renames, and the few facts of the environment and the machine the core needs. The
 // core makes no system call of its own: it goes through an Env, so that a port fills one file
-// (env_posix.cpp today) and a test can fail the N-th call of any kind (FaultyEnv, in
-// base/testing.h).
+// (env_posix.cpp, env_windows.cpp), a dry run works in memory (MemEnv) and a test can fail the
+// N-th call of any kind (FaultyEnv, in base/testing.h). Above it, ReplacingFile replaces a whole
+// file in one step.
 //
 // Calls report failures as a Status, not by throwing: the caller knows what it was doing and says
 // so in its own message, and a commit can undo its earlier steps before it throws.

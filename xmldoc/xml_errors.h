@@ -17,7 +17,6 @@ using ReportedError = const xmlError*;
 using ReportedError = xmlError*;
 #endif
 
-// The first error libxml2 reports while it works on one document, with the first position given.
 // The cause for running out of memory, for the end of a message.
 std::string NoMemoryText();
 
@@ -30,6 +29,7 @@ struct Stop {
   bool in_dtd = false;      // among the declarations of the DOCTYPE
 };
 
+// The first error libxml2 reports while it works on one document, with the first position given.
 class FirstError {
  public:
   // Takes one report. Warnings and namespace complaints, which never stop a load, are not kept.

@@ -33,7 +33,13 @@ std::string Lectura(const fs::path& file, std::span<const std::string_view> sele
         text += " ";
         for (std::size_t p = 0; p < reader.ValueCount(); ++p) {
           const std::optional<std::string> name = reader.ValueName(p);
-          text += " " + (name ? "[" + Quoted(*name) + "]" : std::string()) + Quoted(reader.Value(p));
+          text += ' ';
+          if (name) {
+            text += '[';
+            text += Quoted(*name);
+            text += ']';
+          }
+          text += Quoted(reader.Value(p));
         }
         text += "\n";
       }
