@@ -122,7 +122,8 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
         MalUso("--espera se ha dado dos veces: dé los segundos una sola vez.");
         return std::nullopt;
       }
-      const std::string_view segundos = i + 1 < args.size() ? args[i + 1].texto : "";
+      const std::string_view segundos =
+          i + 1 < args.size() ? std::string_view(args[i + 1].texto) : std::string_view();
       std::size_t n = 0;
       const auto [fin, error] =
           std::from_chars(segundos.data(), segundos.data() + segundos.size(), n);
