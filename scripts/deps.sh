@@ -7,8 +7,8 @@ set -euo pipefail
 build=(cmake g++ make qt6-base-dev qt6-translations-l10n libxml2-dev libgtest-dev libgmock-dev
        fonts-liberation2 librsvg2-bin)
 # xdotool, dbus, at-spi2 and pyatspi: the window driven by real keys and read as a screen reader
-# reads it.
-test=(python3 python3-dbfread gdal-bin libxml2-utils xvfb xauth clang libclang-rt-14-dev strace
+# reads it; clang-format checks the layout of the tree.
+test=(python3 python3-dbfread gdal-bin libxml2-utils xvfb xauth clang clang-format libclang-rt-14-dev strace
       desktop-file-utils xdotool dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
 # The Debian package: CPack's dependency list (dpkg-shlibdeps, file), its check, and the manual
 # the installed package is tried with.

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 jobs=$(nproc)
 
+# The tree as .clang-format lays it out: any difference fails the run, before anything is built.
+git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
 # The window's tests render offscreen; no display needed.
