@@ -561,9 +561,11 @@ DocPtr Parse(const Input& input, ParseState& state,
   return doc;
 }
 
-DocPtr ParseTree(const Input& input) {
+DocPtr ParseTree(const Input& input, const std::function<void(xmlSAXHandler&)>& handlers,
+                 void* reader) {
   ParseState state;
-  DocPtr doc = Parse(input, state);
+  state.reader = reader;
+  DocPtr doc = Parse(input, state, handlers);
   const std::string& where = input.where;
   if (!state.refused.empty()) {
     throw Error(ErrorKind::DocumentoMalo, where + " (línea " + std::to_string(state.refused_line) +
@@ -589,6 +591,89 @@ DocPtr ParseTree(const Input& input) {
 Document Document::Load(const fs::path& file, Env& env) {
   const Input input = ReadInput(file, env);
   return Document(ParseTree(input).release(), file, input.guessed_windows_1252);
+}
+
+namespace {
+
+// The tree builder's handlers, told to build nothing of the document element's first child
+// element named `name`: its events are dropped from its start to its end, all below it included.
+struct LeftOut {
+  std::string_view name;
+  xmlSAXHandler tree{};   // the tree builder's own handlers
+  std::size_t depth = 0;  // of the element open, the document element being 1
+  bool inside = false;
+  bool done = false;
+
+  static LeftOut& Of(void* ctx) { return *static_cast<LeftOut*>(StateOf(ctx).reader); }
+
+  static void Handlers(xmlSAXHandler& sax) {
+    sax.startElementNs = [](void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                            const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                            int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+      LeftOut& l = Of(ctx);
+      ++l.depth;
+      if (l.inside) return;
+      if (!l.done && l.depth == 2 && uri == nullptr &&
+          std::string_view(reinterpret_cast<const char*>(localname)) == l.name) {
+        l.inside = true;
+        l.done = true;
+        // The text before it and the text after it become one node, as they do in a tree the
+        // element is taken from; no shortcut of the builder's may assume its own last text.
+        static_cast<xmlParserCtxtPtr>(ctx)->nodemem = 0;
+        return;
+      }
+      l.tree.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                            nb_defaulted, attributes);
+    };
+    sax.endElementNs = [](void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                          const xmlChar* uri) {
+      LeftOut& l = Of(ctx);
+      const bool was_inside = l.inside;
+      if (l.inside && l.depth == 2) l.inside = false;
+      --l.depth;
+      if (!was_inside) l.tree.endElementNs(ctx, localname, prefix, uri);
+    };
+    sax.characters = [](void* ctx, const xmlChar* text, int size) {
+      const LeftOut& l = Of(ctx);
+      if (!l.inside && l.tree.characters != nullptr) l.tree.characters(ctx, text, size);
+    };
+    sax.ignorableWhitespace = [](void* ctx, const xmlChar* text, int size) {
+      const LeftOut& l = Of(ctx);
+      if (!l.inside && l.tree.ignorableWhitespace != nullptr)
+        l.tree.ignorableWhitespace(ctx, text, size);
+    };
+    sax.cdataBlock = [](void* ctx, const xmlChar* text, int size) {
+      const LeftOut& l = Of(ctx);
+      if (!l.inside && l.tree.cdataBlock != nullptr) l.tree.cdataBlock(ctx, text, size);
+    };
+    sax.comment = [](void* ctx, const xmlChar* text) {
+      const LeftOut& l = Of(ctx);
+      if (!l.inside && l.tree.comment != nullptr) l.tree.comment(ctx, text);
+    };
+    sax.processingInstruction = [](void* ctx, const xmlChar* target, const xmlChar* data) {
+      const LeftOut& l = Of(ctx);
+      if (!l.inside && l.tree.processingInstruction != nullptr)
+        l.tree.processingInstruction(ctx, target, data);
+    };
+    sax.reference = [](void* ctx, const xmlChar* name) {
+      const LeftOut& l = Of(ctx);
+      if (!l.inside && l.tree.reference != nullptr) l.tree.reference(ctx, name);
+    };
+  }
+};
+
+}  // namespace
+
+Document Document::LoadWithout(const fs::path& file, std::string_view block, Env& env) {
+  const Input input = ReadInput(file, env);
+  LeftOut left_out;
+  left_out.name = block;
+  const auto handlers = [&left_out](xmlSAXHandler& sax) {
+    left_out.tree = sax;
+    LeftOut::Handlers(sax);
+  };
+  return Document(ParseTree(input, handlers, &left_out).release(), file,
+                  input.guessed_windows_1252);
 }
 
 Document::Document(_xmlDoc* doc, fs::path file, bool guessed_windows_1252)
@@ -817,9 +902,9 @@ struct Document::Stream::Impl {
     std::array<std::string, 256> bytes;
     std::array<bool, 256> same{};
   };
-  Table raw;        // as it is: names and markup
-  Table text;       // in the text of an element
-  Table attribute;  // in the value of an attribute
+  Table raw;                    // as it is: names and markup
+  Table text;                   // in the text of an element
+  Table attribute;              // in the value of an attribute
   bool ascii_as_it_is = false;  // whether every ASCII character is its own byte in the output
 
   std::string markup;  // made, not yet handed on
@@ -868,7 +953,8 @@ struct Document::Stream::Impl {
       encode(text, in_text);
       encode(attribute, in_attribute);
     }
-    ascii_as_it_is = std::all_of(raw.same.begin(), raw.same.begin() + 0x80, [](bool b) { return b; });
+    ascii_as_it_is =
+        std::all_of(raw.same.begin(), raw.same.begin() + 0x80, [](bool b) { return b; });
     markup.reserve(kPiece + kPiece / 4);
   }
 

@@ -99,7 +99,10 @@ TEST(ElementEdit, RebuildsOutputBlockKeepingTheRest) {
   EXPECT_EQ(leido.text, text);
   EXPECT_EQ(leido.dato, dato);
   // The block appended last is now the second SALIDAS; the one the input had second comes first.
-  EXPECT_TRUE(Document::Load(output, puentia::Env::Default()).Root().FirstChild("SALIDAS").FirstChild("segunda"));
+  EXPECT_TRUE(Document::Load(output, puentia::Env::Default())
+                  .Root()
+                  .FirstChild("SALIDAS")
+                  .FirstChild("segunda"));
 }
 
 TEST(ElementEdit, SavesInTheDeclaredEncoding) {
@@ -218,6 +221,61 @@ TEST(DocumentSave, AStreamedBlockGivesTheSameBytesAsAWholeOne) {
                              puentia::Env::Default());
       EXPECT_EQ(ReadBytes(folder / "a-trozos.xml"), ReadBytes(folder / "entera.xml"));
       EXPECT_EQ(Entries(folder.path()).size(), 3u) << "a temporary file was left";
+    }
+  }
+}
+
+// A document loaded without its first output block saves, and streams, the very bytes of one
+// loaded whole whose block is then removed: the text on both sides of the block, whatever it
+// holds, comments and instructions around it, a block in a namespace (another element, kept), a
+// second block and blocks inside the block, in every encoding a document may declare.
+TEST(DocumentLoadWithout, GivesTheBytesOfALoadWithTheBlockRemoved) {
+  const std::string bodies[] = {
+      "<SERVICIO>\n  <CABECERA>x</CABECERA>\n  <SALIDAS>\n    <listasal seq=\"PROFESORES\">"
+      "<salida>1</salida></listasal>\n  </SALIDAS>\n</SERVICIO>\n",
+      "<?pi a?><!-- antes --><SERVICIO a=\"&lt;\">t&amp;<![CDATA[c<]]>\xC3\xB1&#13;<SALIDAS>"
+      "<SALIDAS/>dentro<!-- c --><?pi b?><![CDATA[d]]></SALIDAS>&gt;\r\n<![CDATA[e]]>"
+      "<SALIDAS><segunda/></SALIDAS> fin</SERVICIO><!-- despues -->",
+      "<SERVICIO xmlns:p=\"urn:p\"><p:SALIDAS>ns</p:SALIDAS> <SALIDAS xmlns=\"urn:d\"/>"
+      "\t<SALIDAS/>\t</SERVICIO>",
+      "<SERVICIO><OTRA><SALIDAS/></OTRA></SERVICIO>",
+      "<SALIDAS><SALIDAS>x</SALIDAS></SALIDAS>",
+  };
+  const std::string declarations[] = {"", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
+                                      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+                                      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"};
+  TempFolder folder;
+  const fs::path input = folder / "entrada.xml";
+  for (const std::string& declaration : declarations) {
+    for (const std::string& body : bodies) {
+      SCOPED_TRACE(declaration + body);
+      const std::string xml = declaration + body;
+      WriteBytes(input, declaration.find("UTF-16") != std::string::npos
+                            ? testing::Utf16WithBom(xml, false)
+                            : xml);
+      Document whole = Document::Load(input, puentia::Env::Default());
+      if (Element old = whole.Root().FirstChild("SALIDAS")) old.Remove();
+      Element new_block = whole.Root().Append("SALIDAS");
+      whole.Save(folder / "entera.xml", puentia::Env::Default());
+
+      Document without = Document::LoadWithout(input, "SALIDAS", puentia::Env::Default());
+      without.Root().Append("SALIDAS");
+      without.Save(folder / "sin.xml", puentia::Env::Default());
+      EXPECT_EQ(ReadBytes(folder / "sin.xml"), ReadBytes(folder / "entera.xml"));
+
+      Document streamed = Document::LoadWithout(input, "SALIDAS", puentia::Env::Default());
+      Element block = streamed.Root().Append("SALIDAS");
+      streamed.SaveStreaming(
+          folder / "a-trozos.xml", block,
+          [](Document::Stream& stream) {
+            stream.Start("listasal");
+            stream.Text("\xF1");
+            stream.End();
+          },
+          puentia::Env::Default());
+      new_block.Append("listasal").SetText("\xF1");
+      whole.Save(folder / "entera.xml", puentia::Env::Default());
+      EXPECT_EQ(ReadBytes(folder / "a-trozos.xml"), ReadBytes(folder / "entera.xml"));
     }
   }
 }
@@ -381,7 +439,8 @@ TEST(DocumentSave, AWindows1252DocumentComesBackByteForByte) {
       page + "&#129;&#144;&#937;</SERVICIO>\n";
   TempFolder folder;
   WriteBytes(folder / "entrada.xml", document);
-  Document::Load(folder / "entrada.xml", puentia::Env::Default()).Save(folder / "salida.xml", puentia::Env::Default());
+  Document::Load(folder / "entrada.xml", puentia::Env::Default())
+      .Save(folder / "salida.xml", puentia::Env::Default());
   EXPECT_EQ(ReadBytes(folder / "salida.xml"), document);
 }
 
