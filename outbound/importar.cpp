@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -49,19 +51,84 @@ struct Tramo {
   std::string coddiho;
 };
 
-struct ClaveAsignacion {
-  std::string casig;
-  std::string cgrup;
-  bool operator==(const ClaveAsignacion&) const = default;
+// A look-up table from a code (or a pair of codes) to a value, the first row's for each key. The
+// keys live one after another in one text and the slots in one array, so that a look-up touches
+// two or three cache lines: a school's ASIGT has tens of thousands of rows, looked up once per
+// lesson, and a map of nodes does not fit the caches.
+template <typename Valor>
+class Indice {
+ public:
+  // Adds `clave` with `valor` unless the key is there already; the first row's value stays.
+  void Agregar(std::string_view clave, Valor valor) {
+    if (2 * (valores_.size() + 1) > huecos_.size()) Crecer();
+    const std::uint64_t h = Hash(clave);
+    std::size_t i = h & (huecos_.size() - 1);
+    for (; huecos_[i].ocupado; i = (i + 1) & (huecos_.size() - 1)) {
+      if (huecos_[i].hash == static_cast<std::uint32_t>(h) && Clave(huecos_[i].valor) == clave) {
+        return;
+      }
+    }
+    huecos_[i] = {static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(valores_.size()), true};
+    claves_.push_back(static_cast<std::uint32_t>(texto_.size()));
+    texto_.append(clave);
+    valores_.push_back(std::move(valor));
+  }
+
+  // The value of `clave`, or null.
+  const Valor* Buscar(std::string_view clave) const {
+    if (huecos_.empty()) return nullptr;
+    const std::uint64_t h = Hash(clave);
+    for (std::size_t i = h & (huecos_.size() - 1); huecos_[i].ocupado;
+         i = (i + 1) & (huecos_.size() - 1)) {
+      if (huecos_[i].hash == static_cast<std::uint32_t>(h) && Clave(huecos_[i].valor) == clave) {
+        return &valores_[huecos_[i].valor];
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Hueco {
+    std::uint32_t hash = 0;   // the key's hash, its low half: most misses end without a compare
+    std::uint32_t valor = 0;  // the key's and the value's place
+    bool ocupado = false;
+  };
+
+  static std::uint64_t Hash(std::string_view clave) { return std::hash<std::string_view>()(clave); }
+
+  std::string_view Clave(std::uint32_t n) const {
+    const std::size_t fin = n + 1 < claves_.size() ? claves_[n + 1] : texto_.size();
+    return std::string_view(texto_).substr(claves_[n], fin - claves_[n]);
+  }
+
+  void Crecer() {
+    std::vector<Hueco> nuevos(std::max<std::size_t>(16, 2 * huecos_.size()));
+    for (const Hueco& hueco : huecos_) {
+      if (!hueco.ocupado) continue;
+      std::size_t i = Hash(Clave(hueco.valor)) & (nuevos.size() - 1);
+      while (nuevos[i].ocupado) i = (i + 1) & (nuevos.size() - 1);
+      nuevos[i] = hueco;
+    }
+    huecos_ = std::move(nuevos);
+  }
+
+  std::vector<Hueco> huecos_;          // a power of two, at most half of them taken
+  std::string texto_;                  // the keys, one after another
+  std::vector<std::uint32_t> claves_;  // where each key starts in texto_
+  std::vector<Valor> valores_;
 };
 
-struct HashClaveAsignacion {
-  std::size_t operator()(const ClaveAsignacion& c) const {
-    const std::hash<std::string> h;
-    const std::size_t a = h(c.casig);
-    return a ^ (h(c.cgrup) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
-  }
-};
+// The key of an assignment: ASIG and CODGRUPO, the first preceded by its length so that no two
+// pairs give one key.
+std::string_view ClaveAsignacion(std::string& clave, std::string_view casig,
+                                 std::string_view cgrup) {
+  clave.clear();
+  const auto n = static_cast<std::uint32_t>(casig.size());
+  clave.append(reinterpret_cast<const char*>(&n), sizeof n);
+  clave.append(casig);
+  clave.append(cgrup);
+  return clave;
+}
 
 // The fields a look-up reads of its table, checked once. A field the table lacks is not read: the
 // first lesson that needs its value fails the run, naming the table and the field, and a run
@@ -113,10 +180,10 @@ struct Busquedas {
   Campos diashorast;
   Campos aulat;
   Campos grupost;
-  std::unordered_map<ClaveAsignacion, Asignacion, HashClaveAsignacion> asignaciones{};
-  std::unordered_map<std::string, Tramo> tramos{};
-  std::unordered_map<std::string, std::string> aulas{};   // ABREV -> DEPCENTRO
-  std::unordered_map<std::string, std::string> grupos{};  // ABREV -> CLAVE
+  Indice<Asignacion> asignaciones{};  // ClaveAsignacion(CASIG, CGRUP)
+  Indice<Tramo> tramos{};             // DIHO
+  Indice<std::string> aulas{};        // ABREV -> DEPCENTRO
+  Indice<std::string> grupos{};       // ABREV -> CLAVE
 };
 
 Busquedas LeerBusquedas(Table& asigt, Table& diashorast, Table& aulat, Table& grupost) {
@@ -127,27 +194,28 @@ Busquedas LeerBusquedas(Table& asigt, Table& diashorast, Table& aulat, Table& gr
       .grupost = Campos(grupost, {&GRUPOST::ABREV, &GRUPOST::CLAVE}),
   };
   if (b.asigt.TieneTodos({&ASIGT::CASIG, &ASIGT::CGRUP})) {
+    std::string clave;
     for (asigt.First(); !asigt.Eof(); asigt.Next()) {
-      b.asignaciones.try_emplace(
-          ClaveAsignacion{asigt.AsString(ASIGT::CASIG), asigt.AsString(ASIGT::CGRUP)},
+      b.asignaciones.Agregar(
+          ClaveAsignacion(clave, asigt.AsString(ASIGT::CASIG), asigt.AsString(ASIGT::CGRUP)),
           Asignacion{b.asigt.Leer(ASIGT::CLAVE), b.asigt.Leer(ASIGT::TAREA)});
     }
   }
   if (b.diashorast.Tiene(DIASHORAST::DIHO)) {
     for (diashorast.First(); !diashorast.Eof(); diashorast.Next()) {
-      b.tramos.try_emplace(
+      b.tramos.Agregar(
           diashorast.AsString(DIASHORAST::DIHO),
           Tramo{b.diashorast.Leer(DIASHORAST::DIA), b.diashorast.Leer(DIASHORAST::CODDIHO)});
     }
   }
   if (b.aulat.Tiene(AULAT::ABREV)) {
     for (aulat.First(); !aulat.Eof(); aulat.Next()) {
-      b.aulas.try_emplace(aulat.AsString(AULAT::ABREV), b.aulat.Leer(AULAT::DEPCENTRO));
+      b.aulas.Agregar(aulat.AsString(AULAT::ABREV), b.aulat.Leer(AULAT::DEPCENTRO));
     }
   }
   if (b.grupost.Tiene(GRUPOST::ABREV)) {
     for (grupost.First(); !grupost.Eof(); grupost.Next()) {
-      b.grupos.try_emplace(grupost.AsString(GRUPOST::ABREV), b.grupost.Leer(GRUPOST::CLAVE));
+      b.grupos.Agregar(grupost.AsString(GRUPOST::ABREV), b.grupost.Leer(GRUPOST::CLAVE));
     }
   }
   return b;
@@ -301,13 +369,13 @@ void LeerLeccion(const Table& soluc, LeccionSinFila& leccion) {
 }
 
 void AgregarLeccion(Stream& salida, long long m, const LeccionSinFila& leccion, const Busquedas& b,
-                    Resumen& resumen) {
+                    std::string& clave, Resumen& resumen) {
   // Each look-up needs its key fields; the fields of its values only when it finds a row.
   b.asigt.Exigir(ASIGT::CASIG);
   b.asigt.Exigir(ASIGT::CGRUP);
-  const Asignacion* asignacion = nullptr;
-  if (auto it = b.asignaciones.find({leccion.asig, leccion.codgrupo}); it != b.asignaciones.end()) {
-    asignacion = &it->second;
+  const Asignacion* const asignacion =
+      b.asignaciones.Buscar(ClaveAsignacion(clave, leccion.asig, leccion.codgrupo));
+  if (asignacion != nullptr) {
     b.asigt.Exigir(ASIGT::TAREA);
     b.asigt.Exigir(ASIGT::CLAVE);
   } else {
@@ -315,9 +383,11 @@ void AgregarLeccion(Stream& salida, long long m, const LeccionSinFila& leccion, 
         "materia " + Quoted(leccion.asig) + ", grupo " + Quoted(leccion.codgrupo), leccion.fila);
   }
   b.diashorast.Exigir(DIASHORAST::DIHO);
-  const Tramo* tramo = nullptr;
-  if (auto it = b.tramos.find(leccion.dia + std::to_string(leccion.hora)); it != b.tramos.end()) {
-    tramo = &it->second;
+  clave.assign(leccion.dia);
+  char hora[24];
+  clave.append(hora, std::to_chars(hora, hora + sizeof hora, leccion.hora).ptr);
+  const Tramo* const tramo = b.tramos.Buscar(clave);
+  if (tramo != nullptr) {
     b.diashorast.Exigir(DIASHORAST::DIA);
     b.diashorast.Exigir(DIASHORAST::CODDIHO);
   } else {
@@ -325,17 +395,15 @@ void AgregarLeccion(Stream& salida, long long m, const LeccionSinFila& leccion, 
         "día " + Quoted(leccion.dia) + ", hora " + std::to_string(leccion.hora), leccion.fila);
   }
   b.aulat.Exigir(AULAT::ABREV);
-  const std::string* depcentro = nullptr;
-  if (auto it = b.aulas.find(leccion.aula); it != b.aulas.end()) {
-    depcentro = &it->second;
+  const std::string* const depcentro = b.aulas.Buscar(leccion.aula);
+  if (depcentro != nullptr) {
     b.aulat.Exigir(AULAT::DEPCENTRO);
   } else {
     resumen.sin_aula.Anotar("aula " + Quoted(leccion.aula), leccion.fila);
   }
   b.grupost.Exigir(GRUPOST::ABREV);
-  const std::string* clave_grupo = nullptr;
-  if (auto it = b.grupos.find(leccion.codgrupo); it != b.grupos.end()) {
-    clave_grupo = &it->second;
+  const std::string* const clave_grupo = b.grupos.Buscar(leccion.codgrupo);
+  if (clave_grupo != nullptr) {
     b.grupost.Exigir(GRUPOST::CLAVE);
   } else {
     resumen.sin_grupo.Anotar("grupo " + Quoted(leccion.codgrupo), leccion.fila);
@@ -374,16 +442,21 @@ constexpr std::string_view kSeleccionEntradasDeResultado =
 // exchange document the working tables came from. A result document has no teachers list but
 // teacher entries; another school's document lists few of the teachers of PROFT, by the employee
 // codes both carry. A newer document of the same school keeps most of its teachers.
-void ComprobarMismaEscuela(const xmldoc::Document& DocumentoXML, const fs::path& carpeta,
-                           const std::vector<Profesor>& profesores) {
+// `DocumentoXML` holds the document's teachers list (kSeleccionProfesores); the document is loaded
+// whole only when it has none, to tell a result document.
+void ComprobarMismaEscuela(const xmldoc::Lists& DocumentoXML, const fs::path& carpeta,
+                           const std::vector<Profesor>& profesores, Env& env) {
   const std::string nada = " No se ha guardado ningún resultado.";
   xmldoc::ListReader lista(DocumentoXML, kSeleccionProfesores);
   if (lista.RowCount() == 0) {
-    if (xmldoc::ListReader(DocumentoXML, kSeleccionEntradasDeResultado).RowCount() > 0) {
+    if (xmldoc::ListReader(xmldoc::Document::Load(DocumentoXML.File(), env),
+                           kSeleccionEntradasDeResultado)
+            .RowCount() > 0) {
       throw Error(ErrorKind::DocumentoMalo,
                   "El documento " + PathText(DocumentoXML.File()) +
                       " es un documento de resultado, no el documento de intercambio de Dalmora: "
-                      "dé el documento de intercambio del que salieron las tablas." + nada);
+                      "dé el documento de intercambio del que salieron las tablas." +
+                      nada);
     }
     return;  // nothing to compare with
   }
@@ -485,25 +558,24 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
   for (auto* componente : componentes) componente->Open();
 
   avisador.Paso(kLeyendoElDocumento, 0);
-  // The document is released as the run ends: its new output block goes to the result as it is
-  // made.
-  std::optional<xmldoc::Document> DocumentoXML;
-  DocumentoXML.emplace(xmldoc::Document::Load(documento, env));
-
   Table& proft = form.wwTableProfesor.table();
   const std::size_t registros = proft.RecordCount();
   const std::vector<Profesor> profesores = LeerProfesores(proft);
-  ComprobarMismaEscuela(*DocumentoXML, carpeta, profesores);
+  // The teachers list is read in one pass that builds no tree, and the document is loaded without
+  // its old output block, the bulk of it, which the result replaces: nothing of that block is
+  // ever built.
+  const std::string_view selecciones[] = {kSeleccionProfesores};
+  ComprobarMismaEscuela(xmldoc::Lists::Read(documento, selecciones, env), carpeta, profesores, env);
+  const xmldoc::Document DocumentoXML = xmldoc::Document::LoadWithout(documento, "SALIDAS", env);
   AnotarRepetidos(profesores, resumen.profesores_repetidos);
   AnotarEmpleadosRepetidos(profesores, resumen.empleados_repetidos);
   const Busquedas busquedas = LeerBusquedas(form.wwTableAsig.table(), form.wwTableTramos.table(),
                                             form.wwTableAulas.table(), form.wwTableGrupos.table());
   const Solucion solucion = LeerSolucion(form.wwTableSoluc.table(), profesores, resumen, avisador);
 
-  Element NodoRaiz = DocumentoXML->Root();
-  // Only the first output block goes; with two, the old second one is found again below and
+  Element NodoRaiz = DocumentoXML.Root();
+  // Only the first output block went; with two, the old second one is found again below and
   // receives the content while the new block stays empty.
-  if (Element viejo = NodoRaiz.FirstChild("SALIDAS")) viejo.Remove();
   NodoRaiz.Append("SALIDAS");
   Element bloque = NodoRaiz.FirstChild("SALIDAS");
 
@@ -511,7 +583,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
   // never held as a tree. A failure anywhere saves nothing.
   resumen.resultado = RutaResultado(documento);
   Table& soluc = form.wwTableSoluc.table();
-  DocumentoXML->SaveStreaming(
+  DocumentoXML.SaveStreaming(
       resumen.resultado, bloque,
       [&](Stream& salida) {
         salida.Start("ERROR");
@@ -523,6 +595,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
         avisador.Paso("Profesores", profesores.size());
         long long n = 1;
         LeccionSinFila leccion;
+        std::string clave;
         for (const Profesor& profesor : profesores) {
           avisador.Hechos(static_cast<std::size_t>(n - 1));
           salida.Start("listasal");
@@ -539,7 +612,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
             }
             soluc.Go(registro);
             LeerLeccion(soluc, leccion);
-            AgregarLeccion(salida, m++, leccion, busquedas, resumen);
+            AgregarLeccion(salida, m++, leccion, busquedas, clave, resumen);
           }
           salida.End();
         }
