@@ -41,81 +41,87 @@ struct Profesor {
   std::string abrev;
 };
 
-struct Asignacion {
-  std::string clave;
-  std::string tarea;
-};
-
-struct Tramo {
-  std::string dia;
-  std::string coddiho;
-};
-
-// A look-up table from a code (or a pair of codes) to a value, the first row's for each key. The
-// keys live one after another in one text and the slots in one array, so that a look-up touches
-// two or three cache lines: a school's ASIGT has tens of thousands of rows, looked up once per
-// lesson, and a map of nodes does not fit the caches.
-template <typename Valor>
+// A look-up table from a code (or a pair of codes) to the texts of the first row that has it. The
+// keys and their texts lie one after another in one text, and the slots in one array, so that a
+// look-up touches two or three cache lines: a school's ASIGT has tens of thousands of rows, looked
+// up once per lesson, and a map of nodes and strings does not fit the caches.
 class Indice {
  public:
-  // Adds `clave` with `valor` unless the key is there already; the first row's value stays.
-  void Agregar(std::string_view clave, Valor valor) {
-    if (2 * (valores_.size() + 1) > huecos_.size()) Crecer();
+  static constexpr std::uint32_t kNinguna = UINT32_MAX;
+
+  explicit Indice(std::size_t textos) : textos_(textos) {}
+
+  // Adds `clave` with `textos` (as many as the table was made for) unless the key is there
+  // already: the first row's texts stay.
+  void Agregar(std::string_view clave, std::initializer_list<std::string_view> textos) {
+    if (2 * (entradas_ + 1) > huecos_.size()) Crecer();
     const std::uint64_t h = Hash(clave);
     std::size_t i = h & (huecos_.size() - 1);
-    for (; huecos_[i].ocupado; i = (i + 1) & (huecos_.size() - 1)) {
-      if (huecos_[i].hash == static_cast<std::uint32_t>(h) && Clave(huecos_[i].valor) == clave) {
+    for (; huecos_[i].entrada != kNinguna; i = (i + 1) & (huecos_.size() - 1)) {
+      if (huecos_[i].hash == static_cast<std::uint32_t>(h) &&
+          Parte(huecos_[i].entrada, 0) == clave) {
         return;
       }
     }
-    huecos_[i] = {static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(valores_.size()), true};
-    claves_.push_back(static_cast<std::uint32_t>(texto_.size()));
+    huecos_[i] = {static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(entradas_++)};
+    inicios_.push_back(static_cast<std::uint32_t>(texto_.size()));
     texto_.append(clave);
-    valores_.push_back(std::move(valor));
+    for (const std::string_view texto : textos) {
+      inicios_.push_back(static_cast<std::uint32_t>(texto_.size()));
+      texto_.append(texto);
+    }
   }
 
-  // The value of `clave`, or null.
-  const Valor* Buscar(std::string_view clave) const {
-    if (huecos_.empty()) return nullptr;
+  // The entry of `clave`, or kNinguna.
+  std::uint32_t Buscar(std::string_view clave) const {
+    if (huecos_.empty()) return kNinguna;
     const std::uint64_t h = Hash(clave);
-    for (std::size_t i = h & (huecos_.size() - 1); huecos_[i].ocupado;
+    for (std::size_t i = h & (huecos_.size() - 1); huecos_[i].entrada != kNinguna;
          i = (i + 1) & (huecos_.size() - 1)) {
-      if (huecos_[i].hash == static_cast<std::uint32_t>(h) && Clave(huecos_[i].valor) == clave) {
-        return &valores_[huecos_[i].valor];
+      if (huecos_[i].hash == static_cast<std::uint32_t>(h) &&
+          Parte(huecos_[i].entrada, 0) == clave) {
+        return huecos_[i].entrada;
       }
     }
-    return nullptr;
+    return kNinguna;
+  }
+
+  // Text `k` (from 0) of `entrada`; the empty text for kNinguna.
+  std::string_view Texto(std::uint32_t entrada, std::size_t k) const {
+    return entrada == kNinguna ? std::string_view() : Parte(entrada, k + 1);
   }
 
  private:
   struct Hueco {
-    std::uint32_t hash = 0;   // the key's hash, its low half: most misses end without a compare
-    std::uint32_t valor = 0;  // the key's and the value's place
-    bool ocupado = false;
+    std::uint32_t hash = 0;  // the key's hash, its low half: most misses end without a compare
+    std::uint32_t entrada = kNinguna;
   };
 
   static std::uint64_t Hash(std::string_view clave) { return std::hash<std::string_view>()(clave); }
 
-  std::string_view Clave(std::uint32_t n) const {
-    const std::size_t fin = n + 1 < claves_.size() ? claves_[n + 1] : texto_.size();
-    return std::string_view(texto_).substr(claves_[n], fin - claves_[n]);
+  // The key (0) or a text (from 1) of `entrada`.
+  std::string_view Parte(std::uint32_t entrada, std::size_t k) const {
+    const std::size_t i = entrada * (textos_ + 1) + k;
+    const std::size_t fin = i + 1 < inicios_.size() ? inicios_[i + 1] : texto_.size();
+    return std::string_view(texto_).substr(inicios_[i], fin - inicios_[i]);
   }
 
   void Crecer() {
     std::vector<Hueco> nuevos(std::max<std::size_t>(16, 2 * huecos_.size()));
     for (const Hueco& hueco : huecos_) {
-      if (!hueco.ocupado) continue;
-      std::size_t i = Hash(Clave(hueco.valor)) & (nuevos.size() - 1);
-      while (nuevos[i].ocupado) i = (i + 1) & (nuevos.size() - 1);
+      if (hueco.entrada == kNinguna) continue;
+      std::size_t i = Hash(Parte(hueco.entrada, 0)) & (nuevos.size() - 1);
+      while (nuevos[i].entrada != kNinguna) i = (i + 1) & (nuevos.size() - 1);
       nuevos[i] = hueco;
     }
     huecos_ = std::move(nuevos);
   }
 
-  std::vector<Hueco> huecos_;          // a power of two, at most half of them taken
-  std::string texto_;                  // the keys, one after another
-  std::vector<std::uint32_t> claves_;  // where each key starts in texto_
-  std::vector<Valor> valores_;
+  std::size_t textos_;                  // texts per key
+  std::size_t entradas_ = 0;            // keys
+  std::vector<Hueco> huecos_;           // a power of two, at most half of them taken
+  std::string texto_;                   // each key and its texts, one after another
+  std::vector<std::uint32_t> inicios_;  // where each of them starts in texto_
 };
 
 // The key of an assignment: ASIG and CODGRUPO, the first preceded by its length so that no two
@@ -180,10 +186,10 @@ struct Busquedas {
   Campos diashorast;
   Campos aulat;
   Campos grupost;
-  Indice<Asignacion> asignaciones{};  // ClaveAsignacion(CASIG, CGRUP)
-  Indice<Tramo> tramos{};             // DIHO
-  Indice<std::string> aulas{};        // ABREV -> DEPCENTRO
-  Indice<std::string> grupos{};       // ABREV -> CLAVE
+  Indice asignaciones{2};  // ClaveAsignacion(CASIG, CGRUP) -> TAREA, CLAVE
+  Indice tramos{2};        // DIHO -> DIA, CODDIHO
+  Indice aulas{1};         // ABREV -> DEPCENTRO
+  Indice grupos{1};        // ABREV -> CLAVE
 };
 
 Busquedas LeerBusquedas(Table& asigt, Table& diashorast, Table& aulat, Table& grupost) {
@@ -198,24 +204,24 @@ Busquedas LeerBusquedas(Table& asigt, Table& diashorast, Table& aulat, Table& gr
     for (asigt.First(); !asigt.Eof(); asigt.Next()) {
       b.asignaciones.Agregar(
           ClaveAsignacion(clave, asigt.AsString(ASIGT::CASIG), asigt.AsString(ASIGT::CGRUP)),
-          Asignacion{b.asigt.Leer(ASIGT::CLAVE), b.asigt.Leer(ASIGT::TAREA)});
+          {b.asigt.Leer(ASIGT::TAREA), b.asigt.Leer(ASIGT::CLAVE)});
     }
   }
   if (b.diashorast.Tiene(DIASHORAST::DIHO)) {
     for (diashorast.First(); !diashorast.Eof(); diashorast.Next()) {
       b.tramos.Agregar(
           diashorast.AsString(DIASHORAST::DIHO),
-          Tramo{b.diashorast.Leer(DIASHORAST::DIA), b.diashorast.Leer(DIASHORAST::CODDIHO)});
+          {b.diashorast.Leer(DIASHORAST::DIA), b.diashorast.Leer(DIASHORAST::CODDIHO)});
     }
   }
   if (b.aulat.Tiene(AULAT::ABREV)) {
     for (aulat.First(); !aulat.Eof(); aulat.Next()) {
-      b.aulas.Agregar(aulat.AsString(AULAT::ABREV), b.aulat.Leer(AULAT::DEPCENTRO));
+      b.aulas.Agregar(aulat.AsString(AULAT::ABREV), {b.aulat.Leer(AULAT::DEPCENTRO)});
     }
   }
   if (b.grupost.Tiene(GRUPOST::ABREV)) {
     for (grupost.First(); !grupost.Eof(); grupost.Next()) {
-      b.grupos.Agregar(grupost.AsString(GRUPOST::ABREV), b.grupost.Leer(GRUPOST::CLAVE));
+      b.grupos.Agregar(grupost.AsString(GRUPOST::ABREV), {b.grupost.Leer(GRUPOST::CLAVE)});
     }
   }
   return b;
@@ -373,9 +379,9 @@ void AgregarLeccion(Stream& salida, long long m, const LeccionSinFila& leccion, 
   // Each look-up needs its key fields; the fields of its values only when it finds a row.
   b.asigt.Exigir(ASIGT::CASIG);
   b.asigt.Exigir(ASIGT::CGRUP);
-  const Asignacion* const asignacion =
+  const std::uint32_t asignacion =
       b.asignaciones.Buscar(ClaveAsignacion(clave, leccion.asig, leccion.codgrupo));
-  if (asignacion != nullptr) {
+  if (asignacion != Indice::kNinguna) {
     b.asigt.Exigir(ASIGT::TAREA);
     b.asigt.Exigir(ASIGT::CLAVE);
   } else {
@@ -386,8 +392,8 @@ void AgregarLeccion(Stream& salida, long long m, const LeccionSinFila& leccion, 
   clave.assign(leccion.dia);
   char hora[24];
   clave.append(hora, std::to_chars(hora, hora + sizeof hora, leccion.hora).ptr);
-  const Tramo* const tramo = b.tramos.Buscar(clave);
-  if (tramo != nullptr) {
+  const std::uint32_t tramo = b.tramos.Buscar(clave);
+  if (tramo != Indice::kNinguna) {
     b.diashorast.Exigir(DIASHORAST::DIA);
     b.diashorast.Exigir(DIASHORAST::CODDIHO);
   } else {
@@ -395,29 +401,29 @@ void AgregarLeccion(Stream& salida, long long m, const LeccionSinFila& leccion, 
         "día " + Quoted(leccion.dia) + ", hora " + std::to_string(leccion.hora), leccion.fila);
   }
   b.aulat.Exigir(AULAT::ABREV);
-  const std::string* const depcentro = b.aulas.Buscar(leccion.aula);
-  if (depcentro != nullptr) {
+  const std::uint32_t aula = b.aulas.Buscar(leccion.aula);
+  if (aula != Indice::kNinguna) {
     b.aulat.Exigir(AULAT::DEPCENTRO);
   } else {
     resumen.sin_aula.Anotar("aula " + Quoted(leccion.aula), leccion.fila);
   }
   b.grupost.Exigir(GRUPOST::ABREV);
-  const std::string* const clave_grupo = b.grupos.Buscar(leccion.codgrupo);
-  if (clave_grupo != nullptr) {
+  const std::uint32_t grupo = b.grupos.Buscar(leccion.codgrupo);
+  if (grupo != Indice::kNinguna) {
     b.grupost.Exigir(GRUPOST::CLAVE);
   } else {
     resumen.sin_grupo.Anotar("grupo " + Quoted(leccion.codgrupo), leccion.fila);
   }
 
-  const std::string_view nada;
+  // A look-up that found nothing gives empty values.
   salida.Start("listasal");
   salida.Attribute("seq", "TRAMO_" + std::to_string(m));
-  AgregarSalida(salida, "X_ACTIVIDAD", asignacion ? std::string_view(asignacion->tarea) : nada);
-  AgregarSalida(salida, "N_DIASEMANA", tramo ? std::string_view(tramo->dia) : nada);
-  AgregarSalida(salida, "X_TRAMO", tramo ? std::string_view(tramo->coddiho) : nada);
-  AgregarSalida(salida, "X_DEPCENTRO", depcentro ? std::string_view(*depcentro) : nada);
-  AgregarSalida(salida, "X_MATERIAOMC", asignacion ? std::string_view(asignacion->clave) : nada);
-  AgregarSalida(salida, "X_UNIDAD", clave_grupo ? std::string_view(*clave_grupo) : nada);
+  AgregarSalida(salida, "X_ACTIVIDAD", b.asignaciones.Texto(asignacion, 0));
+  AgregarSalida(salida, "N_DIASEMANA", b.tramos.Texto(tramo, 0));
+  AgregarSalida(salida, "X_TRAMO", b.tramos.Texto(tramo, 1));
+  AgregarSalida(salida, "X_DEPCENTRO", b.aulas.Texto(aula, 0));
+  AgregarSalida(salida, "X_MATERIAOMC", b.asignaciones.Texto(asignacion, 1));
+  AgregarSalida(salida, "X_UNIDAD", b.grupos.Texto(grupo, 0));
   salida.End();
   ++resumen.lecciones;
 }
