@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -41,35 +42,31 @@ struct Profesor {
   std::string abrev;
 };
 
-// A look-up table from a code (or a pair of codes) to the texts of the first row that has it. The
-// keys and their texts lie one after another in one text, and the slots in one array, so that a
-// look-up touches two or three cache lines: a school's ASIGT has tens of thousands of rows, looked
-// up once per lesson, and a map of nodes and strings does not fit the caches.
+// A look-up table from a code (or a pair of codes) to the texts of the first row that has it. Each
+// key and its texts lie one after another in one text, each after its length, and the slots in one
+// array: a look-up touches two cache lines, or three. A school's ASIGT has tens of thousands of
+// rows, looked up once per lesson, and a map of nodes and strings does not fit the caches.
 class Indice {
  public:
   static constexpr std::uint32_t kNinguna = UINT32_MAX;
 
-  explicit Indice(std::size_t textos) : textos_(textos) {}
-
-  // Adds `clave` with `textos` (as many as the table was made for) unless the key is there
-  // already: the first row's texts stay.
+  // Adds `clave` with `textos` unless the key is there already: the first row's texts stay.
   void Agregar(std::string_view clave, std::initializer_list<std::string_view> textos) {
     if (2 * (entradas_ + 1) > huecos_.size()) Crecer();
     const std::uint64_t h = Hash(clave);
     std::size_t i = h & (huecos_.size() - 1);
     for (; huecos_[i].entrada != kNinguna; i = (i + 1) & (huecos_.size() - 1)) {
-      if (huecos_[i].hash == static_cast<std::uint32_t>(h) &&
-          Parte(huecos_[i].entrada, 0) == clave) {
+      if (huecos_[i].hash == static_cast<std::uint32_t>(h) && Parte(huecos_[i].entrada) == clave) {
         return;
       }
     }
-    huecos_[i] = {static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(entradas_++)};
-    inicios_.push_back(static_cast<std::uint32_t>(texto_.size()));
-    texto_.append(clave);
-    for (const std::string_view texto : textos) {
-      inicios_.push_back(static_cast<std::uint32_t>(texto_.size()));
-      texto_.append(texto);
+    if (texto_.size() >= kNinguna / 2) {
+      throw Error(ErrorKind::DemasiadoGrande, "Las tablas tienen demasiados códigos");
     }
+    huecos_[i] = {static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(texto_.size())};
+    ++entradas_;
+    Poner(clave);
+    for (const std::string_view texto : textos) Poner(texto);
   }
 
   // The entry of `clave`, or kNinguna.
@@ -78,8 +75,7 @@ class Indice {
     const std::uint64_t h = Hash(clave);
     for (std::size_t i = h & (huecos_.size() - 1); huecos_[i].entrada != kNinguna;
          i = (i + 1) & (huecos_.size() - 1)) {
-      if (huecos_[i].hash == static_cast<std::uint32_t>(h) &&
-          Parte(huecos_[i].entrada, 0) == clave) {
+      if (huecos_[i].hash == static_cast<std::uint32_t>(h) && Parte(huecos_[i].entrada) == clave) {
         return huecos_[i].entrada;
       }
     }
@@ -88,40 +84,47 @@ class Indice {
 
   // Text `k` (from 0) of `entrada`; the empty text for kNinguna.
   std::string_view Texto(std::uint32_t entrada, std::size_t k) const {
-    return entrada == kNinguna ? std::string_view() : Parte(entrada, k + 1);
+    if (entrada == kNinguna) return {};
+    std::size_t at = entrada;
+    for (std::size_t n = 0; n <= k; ++n) at += sizeof(std::uint32_t) + Parte(at).size();
+    return Parte(at);
   }
 
  private:
   struct Hueco {
     std::uint32_t hash = 0;  // the key's hash, its low half: most misses end without a compare
-    std::uint32_t entrada = kNinguna;
+    std::uint32_t entrada = kNinguna;  // where the key's length lies in texto_
   };
 
   static std::uint64_t Hash(std::string_view clave) { return std::hash<std::string_view>()(clave); }
 
-  // The key (0) or a text (from 1) of `entrada`.
-  std::string_view Parte(std::uint32_t entrada, std::size_t k) const {
-    const std::size_t i = entrada * (textos_ + 1) + k;
-    const std::size_t fin = i + 1 < inicios_.size() ? inicios_[i + 1] : texto_.size();
-    return std::string_view(texto_).substr(inicios_[i], fin - inicios_[i]);
+  void Poner(std::string_view parte) {
+    const auto n = static_cast<std::uint32_t>(parte.size());
+    texto_.append(reinterpret_cast<const char*>(&n), sizeof n);
+    texto_.append(parte);
+  }
+
+  // The key or text whose length lies at `at`.
+  std::string_view Parte(std::size_t at) const {
+    std::uint32_t n = 0;
+    std::memcpy(&n, texto_.data() + at, sizeof n);
+    return std::string_view(texto_).substr(at + sizeof n, n);
   }
 
   void Crecer() {
     std::vector<Hueco> nuevos(std::max<std::size_t>(16, 2 * huecos_.size()));
     for (const Hueco& hueco : huecos_) {
       if (hueco.entrada == kNinguna) continue;
-      std::size_t i = Hash(Parte(hueco.entrada, 0)) & (nuevos.size() - 1);
+      std::size_t i = Hash(Parte(hueco.entrada)) & (nuevos.size() - 1);
       while (nuevos[i].entrada != kNinguna) i = (i + 1) & (nuevos.size() - 1);
       nuevos[i] = hueco;
     }
     huecos_ = std::move(nuevos);
   }
 
-  std::size_t textos_;                  // texts per key
-  std::size_t entradas_ = 0;            // keys
-  std::vector<Hueco> huecos_;           // a power of two, at most half of them taken
-  std::string texto_;                   // each key and its texts, one after another
-  std::vector<std::uint32_t> inicios_;  // where each of them starts in texto_
+  std::size_t entradas_ = 0;   // keys
+  std::vector<Hueco> huecos_;  // a power of two, at most half of them taken
+  std::string texto_;          // each key and its texts, each after its length
 };
 
 // The key of an assignment: ASIG and CODGRUPO, the first preceded by its length so that no two
@@ -186,10 +189,10 @@ struct Busquedas {
   Campos diashorast;
   Campos aulat;
   Campos grupost;
-  Indice asignaciones{2};  // ClaveAsignacion(CASIG, CGRUP) -> TAREA, CLAVE
-  Indice tramos{2};        // DIHO -> DIA, CODDIHO
-  Indice aulas{1};         // ABREV -> DEPCENTRO
-  Indice grupos{1};        // ABREV -> CLAVE
+  Indice asignaciones{};  // ClaveAsignacion(CASIG, CGRUP) -> TAREA, CLAVE
+  Indice tramos{};        // DIHO -> DIA, CODDIHO
+  Indice aulas{};         // ABREV -> DEPCENTRO
+  Indice grupos{};        // ABREV -> CLAVE
 };
 
 Busquedas LeerBusquedas(Table& asigt, Table& diashorast, Table& aulat, Table& grupost) {
