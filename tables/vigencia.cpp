@@ -1,5 +1,6 @@
 #include "tables/vigencia.h"
 
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -87,21 +88,41 @@ void Significados::Anotar(TipoDeCodigo tipo, std::string codigo, Significado sig
 }
 
 bool Significados::MismosBytes(Env& env_a, const fs::path& a, Env& env_b, const fs::path& b) {
-  constexpr std::size_t kMaxBytes = std::size_t{1} << 30;
   constexpr std::size_t kFechaDesde = 1;  // the header's YY MM DD of the last change
   constexpr std::size_t kFechaHasta = 4;
-  std::string bytes_a;
-  std::string bytes_b;
-  if (!ReadWholeFile(env_a, a, kMaxBytes, bytes_a).ok() ||
-      !ReadWholeFile(env_b, b, kMaxBytes, bytes_b).ok() || bytes_a.size() != bytes_b.size() ||
-      bytes_a.size() < dbf::kFileHeaderSize ||
-      static_cast<unsigned char>(bytes_a[dbf::kLanguageDriverOffset]) == dbf::kNoLanguageDriver) {
+  // Read a piece at a time into the same two buffers: the tables are read to be compared, not
+  // kept.
+  constexpr std::size_t kTrozo = std::size_t{256} << 10;
+  std::unique_ptr<File> file_a;
+  std::unique_ptr<File> file_b;
+  std::uint64_t size_a = 0;
+  std::uint64_t size_b = 0;
+  if (!env_a.Open(a, OpenMode::kRead, file_a).ok() ||
+      !env_b.Open(b, OpenMode::kRead, file_b).ok() || !file_a->Size(size_a).ok() ||
+      !file_b->Size(size_b).ok() || size_a != size_b || size_a < dbf::kFileHeaderSize) {
     return false;
   }
-  const std::string_view x(bytes_a);
-  const std::string_view y(bytes_b);
-  return x.substr(0, kFechaDesde) == y.substr(0, kFechaDesde) &&
-         x.substr(kFechaHasta) == y.substr(kFechaHasta);
+  std::string trozo_a;
+  std::string trozo_b;
+  for (std::uint64_t at = 0; at < size_a; at += kTrozo) {
+    if (!file_a->ReadAt(at, kTrozo, trozo_a).ok() || !file_b->ReadAt(at, kTrozo, trozo_b).ok() ||
+        trozo_a.size() != trozo_b.size() || trozo_a.empty()) {
+      return false;
+    }
+    std::string_view x(trozo_a);
+    std::string_view y(trozo_b);
+    if (at == 0) {
+      // A table that says its code page in a file beside it may read otherwise in each folder.
+      if (static_cast<unsigned char>(x[dbf::kLanguageDriverOffset]) == dbf::kNoLanguageDriver ||
+          x.substr(0, kFechaDesde) != y.substr(0, kFechaDesde)) {
+        return false;
+      }
+      x.remove_prefix(kFechaHasta);
+      y.remove_prefix(kFechaHasta);
+    }
+    if (x != y) return false;
+  }
+  return true;
 }
 
 void Significados::LeerTabla(Env& env, std::string_view tabla, const fs::path& archivo) {
