@@ -115,8 +115,7 @@ std::optional<Descripcion> Descripcion::Read(std::string_view text) {
       if (!set.hasta) return std::nullopt;
     } else if (v3 && f.size() == 2 && f[0] == "motivo" && f[1] == "deshacer") {
       set.por_deshacer = true;
-    } else if (f[0] == "T" && f.size() >= 3 && (f[2] == "0" || f[2] == "1") &&
-               PlainName(f[1])) {
+    } else if (f[0] == "T" && f.size() >= 3 && (f[2] == "0" || f[2] == "1") && PlainName(f[1])) {
       Tabla t{std::string(f[1]), f[2] == "1", std::nullopt, std::nullopt};
       if (f.size() == 6 && v2 && t.habia) {
         const auto size = Parse<std::uint64_t>(f[3]);
@@ -218,7 +217,7 @@ Staging::Sum SumOfBytes(std::string_view bytes) {
 }
 
 Status SumOf(File& file, Staging::Sum& sum, std::optional<std::size_t>& records) {
-  constexpr std::size_t kChunk = 1 << 20;  // read a megabyte at a time
+  constexpr std::size_t kChunk = 1 << 20;    // read a megabyte at a time
   constexpr std::size_t kRecordCountAt = 4;  // the dBase header's record count, little-endian
   std::uint64_t size = 0;
   if (Status s = file.Size(size); !s.ok()) return s;
@@ -230,7 +229,8 @@ Status SumOf(File& file, Staging::Sum& sum, std::optional<std::size_t>& records)
     if (chunk.empty()) break;
     if (at == 0 && chunk.size() >= kRecordCountAt + 4) {
       std::size_t n = 0;
-      for (int i = 3; i >= 0; --i) n = n * 256 + static_cast<unsigned char>(chunk[kRecordCountAt + i]);
+      for (int i = 3; i >= 0; --i)
+        n = n * 256 + static_cast<unsigned char>(chunk[kRecordCountAt + i]);
       records = n;
     }
     hash = Hash(hash, chunk);
@@ -243,14 +243,16 @@ void Trim(Env& env, const fs::path& working,
           std::vector<std::pair<std::size_t, std::string>> sets) {
   // The newest sets stay. An old set loses its description first, so that what a failure leaves
   // is no set, which the next recovery removes.
-  std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::sort(sets.begin(), sets.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
   for (std::size_t i = kConjuntosGuardados; i < sets.size(); ++i) {
     const fs::path old = working / PathOfName(sets[i].second);
     if (env.Remove(old / std::string(kArchivoDescripcion)).ok()) env.RemoveFolder(old);
   }
 }
 
-Status Promote(Env& env, const fs::path& working, const fs::path& folder) {
+Status Promote(Env& env, const fs::path& working, const fs::path& folder, fs::path* moved_to) {
+  if (moved_to != nullptr) *moved_to = folder;
   std::vector<std::string> names;
   if (Status s = env.List(working, names); !s.ok()) return s;
   std::vector<std::pair<std::size_t, std::string>> sets;
@@ -278,6 +280,7 @@ Status Promote(Env& env, const fs::path& working, const fs::path& folder) {
     if (moved.ok() || moved.cause() == Cause::kNotFound) break;
   }
   if (!moved.ok()) return moved;
+  if (moved_to != nullptr) *moved_to = working / made;
   if (Status s = env.FlushFolder(working); !s.ok()) return s;
   // The liveness file comes along, and stays: no run's recovery looks inside a kept set.
   sets.emplace_back(next, made);
