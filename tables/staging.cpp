@@ -889,21 +889,30 @@ void Staging::Stand() {
   // A set that cannot join the others now does with the next run's recovery; a leftover that
   // cannot be removed now goes with the next run.
   Status removal(Cause::kOther);
-  try {
-    if (keep_for_) {
-      fs::path where = folder_;
-      removal = conjunto::Promote(env_, working_, folder_, &where);
+  if (keep_for_) {
+    fs::path moved;  // where the folder is once it has joined the sets
+    try {
+      removal = conjunto::Promote(env_, working_, folder_, &moved);
       // Moved by another run's recovery, which flushed the working folder after it.
       if (removal.cause() == Cause::kNotFound) removal = Status::Ok();
-      if (!removal.ok()) {
-        if (Status s = env_.FlushFolder(where); s.ok()) removal = s;
+    } catch (...) {
+    }
+    if (!removal.ok()) {
+      try {
+        if (Status s = env_.FlushFolder(moved.empty() ? folder_ : moved); s.ok()) removal = s;
+      } catch (...) {
       }
-    } else {
+    }
+  } else {
+    try {
       removal = env_.FlushFolder(folder_);
+    } catch (...) {
+    }
+    try {
       Status gone = env_.RemoveFolder(folder_);
       if (gone.ok() && !removal.ok()) removal = env_.FlushFolder(working_);
+    } catch (...) {
     }
-  } catch (...) {
   }
   if (!removal.ok()) {
     throw Error(
