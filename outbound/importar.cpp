@@ -451,9 +451,9 @@ constexpr std::string_view kSeleccionEntradasDeResultado =
 // exchange document the working tables came from. A result document has no teachers list but
 // teacher entries; another school's document lists few of the teachers of PROFT, by the employee
 // codes both carry. A newer document of the same school keeps most of its teachers.
-// `DocumentoXML` holds the document's teachers list (kSeleccionProfesores); the document is loaded
+// `DocumentoXML` holds of its first output block only the teachers list; the document is loaded
 // whole only when it has none, to tell a result document.
-void ComprobarMismaEscuela(const xmldoc::Lists& DocumentoXML, const fs::path& carpeta,
+void ComprobarMismaEscuela(const xmldoc::Document& DocumentoXML, const fs::path& carpeta,
                            const std::vector<Profesor>& profesores, Env& env) {
   const std::string nada = " No se ha guardado ningún resultado.";
   xmldoc::ListReader lista(DocumentoXML, kSeleccionProfesores);
@@ -570,12 +570,11 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
   Table& proft = form.wwTableProfesor.table();
   const std::size_t registros = proft.RecordCount();
   const std::vector<Profesor> profesores = LeerProfesores(proft);
-  // The teachers list is read in one pass that builds no tree, and the document is loaded without
-  // its old output block, the bulk of it, which the result replaces: nothing of that block is
-  // ever built.
-  const std::string_view selecciones[] = {kSeleccionProfesores};
-  ComprobarMismaEscuela(xmldoc::Lists::Read(documento, selecciones, env), carpeta, profesores, env);
-  const xmldoc::Document DocumentoXML = xmldoc::Document::LoadWithout(documento, "SALIDAS", env);
+  // The old output block, the bulk of the document, is never built but for its teachers list:
+  // the result replaces it.
+  const xmldoc::Document DocumentoXML = xmldoc::Document::LoadWithout(
+      documento, "SALIDAS", env, xmldoc::Document::Kept{"seq", "PROFESORES"});
+  ComprobarMismaEscuela(DocumentoXML, carpeta, profesores, env);
   AnotarRepetidos(profesores, resumen.profesores_repetidos);
   AnotarEmpleadosRepetidos(profesores, resumen.empleados_repetidos);
   const Busquedas busquedas = LeerBusquedas(form.wwTableAsig.table(), form.wwTableTramos.table(),
@@ -583,8 +582,9 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
   const Solucion solucion = LeerSolucion(form.wwTableSoluc.table(), profesores, resumen, avisador);
 
   Element NodoRaiz = DocumentoXML.Root();
-  // Only the first output block went; with two, the old second one is found again below and
+  // Only the first output block goes; with two, the old second one is found again below and
   // receives the content while the new block stays empty.
+  if (Element viejo = NodoRaiz.FirstChild("SALIDAS")) viejo.Remove();
   NodoRaiz.Append("SALIDAS");
   Element bloque = NodoRaiz.FirstChild("SALIDAS");
 

@@ -263,6 +263,14 @@ TEST(DocumentLoadWithout, GivesTheBytesOfALoadWithTheBlockRemoved) {
       without.Save(folder / "sin.xml", puentia::Env::Default());
       EXPECT_EQ(ReadBytes(folder / "sin.xml"), ReadBytes(folder / "entera.xml"));
 
+      // Keeping some of the block's rows to read them, and then removing the block, gives the same.
+      Document thinned = Document::LoadWithout(input, "SALIDAS", puentia::Env::Default(),
+                                               Document::Kept{"seq", "PROFESORES"});
+      if (Element old = thinned.Root().FirstChild("SALIDAS")) old.Remove();
+      thinned.Root().Append("SALIDAS");
+      thinned.Save(folder / "sin.xml", puentia::Env::Default());
+      EXPECT_EQ(ReadBytes(folder / "sin.xml"), ReadBytes(folder / "entera.xml"));
+
       Document streamed = Document::LoadWithout(input, "SALIDAS", puentia::Env::Default());
       Element block = streamed.Root().Append("SALIDAS");
       streamed.SaveStreaming(
@@ -276,6 +284,38 @@ TEST(DocumentLoadWithout, GivesTheBytesOfALoadWithTheBlockRemoved) {
       new_block.Append("listasal").SetText("\xF1");
       whole.Save(folder / "entera.xml", puentia::Env::Default());
       EXPECT_EQ(ReadBytes(folder / "a-trozos.xml"), ReadBytes(folder / "entera.xml"));
+    }
+  }
+}
+
+// The rows kept of a thinned block read as they do in the whole document; the other rows, the
+// block's text and its comments are not there.
+TEST(DocumentLoadWithout, KeepsTheRowsAskedFor) {
+  TempFolder folder;
+  const fs::path input = folder / "entrada.xml";
+  WriteBytes(input,
+             "<SERVICIO><SALIDAS>texto<!-- c --><listasal seq=\"MATERIAS\"><listasal>"
+             "<salida>M</salida></listasal></listasal><listasal seq=\"PROFESORES\"><listasal>"
+             "<salida> P1 </salida></listasal><listasal><salida>P&#50;</salida></listasal>"
+             "</listasal><listasal seq=\"PROFE&#83;ORES\"><listasal><salida>P3</salida>"
+             "</listasal></listasal><listasal xmlns:n=\"urn:n\" n:seq=\"PROFESORES\">"
+             "<listasal><salida>P4</salida></listasal></listasal></SALIDAS></SERVICIO>");
+  const char* selections[] = {"/SERVICIO/SALIDAS/listasal[@seq=\" PROFESORES\"]/listasal",
+                              "/SERVICIO/SALIDAS/listasal[@seq=\" MATERIAS\"]/listasal",
+                              "/SERVICIO/SALIDAS/text()", "/SERVICIO/SALIDAS/comment()"};
+  const Document whole = Document::Load(input, puentia::Env::Default());
+  const Document thinned = Document::LoadWithout(input, "SALIDAS", puentia::Env::Default(),
+                                                 Document::Kept{"seq", "PROFESORES"});
+  for (const char* selection : selections) {
+    SCOPED_TRACE(selection);
+    ListReader from_whole(whole, selection);
+    ListReader from_thinned(thinned, selection);
+    const bool kept = std::string_view(selection).find("PROFESORES") != std::string_view::npos;
+    ASSERT_EQ(from_thinned.RowCount(), kept ? from_whole.RowCount() : 0u);
+    for (std::size_t i = 0; i < from_thinned.RowCount(); ++i) {
+      from_whole.SelectRow(i);
+      from_thinned.SelectRow(i);
+      EXPECT_EQ(from_thinned.Value(0), from_whole.Value(0));
     }
   }
 }

@@ -45,9 +45,17 @@ class Document {
 
   // Loads `file` as Load does, less the document element's first child element named `block`
   // (in no namespace) with all below it: what Load and then removing that element give, without
-  // the time and memory of ever building it. Refuses what Load refuses, but for what only the
-  // tree of that element would refuse (an xml:id given twice in it).
-  static Document LoadWithout(const std::filesystem::path& file, std::string_view block, Env& env);
+  // the time and memory of ever building it. With `kept`, the element itself stays, holding only
+  // those of its child elements whose attribute `kept->attribute` (in no namespace) has the
+  // value `kept->value` (and any whose value is written with a reference), each with all below
+  // it. Refuses what Load refuses, but for what only the tree of the part left out would refuse
+  // (an xml:id given twice in it).
+  struct Kept {
+    std::string_view attribute;
+    std::string_view value;
+  };
+  static Document LoadWithout(const std::filesystem::path& file, std::string_view block, Env& env,
+                              const std::optional<Kept>& kept = std::nullopt);
 
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
