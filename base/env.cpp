@@ -172,8 +172,12 @@ Status File::ReadAll(std::size_t ceiling, std::string& out) {
   std::string chunk;
   out.clear();
   for (;;) {
+    // The whole file at first; after it, only what a file that grows meanwhile adds: a buffer of
+    // the file's size again would be made (and its pages touched) only to learn that nothing is
+    // left.
     const std::size_t step = std::min<std::size_t>(
-        want - out.size(), std::max<std::size_t>(static_cast<std::size_t>(size), 1 << 16));
+        want - out.size(),
+        out.empty() ? std::max<std::size_t>(static_cast<std::size_t>(size), 1 << 16) : 1 << 16);
     if (step == 0) break;
     if (Status s = ReadAt(out.size(), step, chunk); !s.ok()) return s;
     if (chunk.empty()) break;

@@ -2,8 +2,10 @@
 #include <exception>
 #include <iterator>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "inbound/inbound.h"
 #include "inbound/lectura.h"
@@ -51,10 +53,13 @@ void CompararCodigos(const std::filesystem::path& nuevas, Env& env_nuevas,
                      const std::filesystem::path& carpeta, Env& env, Resumen& resumen) {
   // Each folder is looked at once for all its tables.
   const tables::TableFiles en_nuevas(env_nuevas, nuevas);
-  const auto despues = tables::Significados::Leer(env_nuevas, en_nuevas);
+  const tables::TableFiles en_carpeta(env, carpeta);
+  // A table both folders hold byte for byte gives no code another meaning: neither is read.
+  const std::vector<std::string_view> iguales =
+      tables::Significados::Iguales(env_nuevas, en_nuevas, env, en_carpeta);
+  const auto despues = tables::Significados::Leer(env_nuevas, en_nuevas, iguales);
   try {
-    const tables::TableFiles en_carpeta(env, carpeta);
-    const auto antes = tables::Significados::Leer(env, en_carpeta);
+    const auto antes = tables::Significados::Leer(env, en_carpeta, iguales);
     resumen.codigos_cambiados = tables::CodigosCambiados(antes, despues);
     if (resumen.codigos_cambiados.empty()) return;
     const std::filesystem::path soluc = en_carpeta(tables::SOLUC::kTabla.name);

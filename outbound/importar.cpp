@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -39,29 +42,102 @@ struct Profesor {
   std::string abrev;
 };
 
-struct Asignacion {
-  std::string clave;
-  std::string tarea;
-};
+// A look-up table from a code (or a pair of codes) to the texts of the first row that has it. Each
+// key and its texts lie one after another in one text, each after its length, and the slots in one
+// array: a look-up touches two cache lines, or three. A school's ASIGT has tens of thousands of
+// rows, looked up once per lesson, and a map of nodes and strings does not fit the caches.
+class Indice {
+ public:
+  static constexpr std::uint32_t kNinguna = UINT32_MAX;
 
-struct Tramo {
-  std::string dia;
-  std::string coddiho;
-};
-
-struct ClaveAsignacion {
-  std::string casig;
-  std::string cgrup;
-  bool operator==(const ClaveAsignacion&) const = default;
-};
-
-struct HashClaveAsignacion {
-  std::size_t operator()(const ClaveAsignacion& c) const {
-    const std::hash<std::string> h;
-    const std::size_t a = h(c.casig);
-    return a ^ (h(c.cgrup) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  // Adds `clave` with `textos` unless the key is there already: the first row's texts stay.
+  void Agregar(std::string_view clave, std::initializer_list<std::string_view> textos) {
+    if (2 * (entradas_ + 1) > huecos_.size()) Crecer();
+    const std::uint64_t h = Hash(clave);
+    std::size_t i = h & (huecos_.size() - 1);
+    for (; huecos_[i].entrada != kNinguna; i = (i + 1) & (huecos_.size() - 1)) {
+      if (huecos_[i].hash == static_cast<std::uint32_t>(h) && Parte(huecos_[i].entrada) == clave) {
+        return;
+      }
+    }
+    if (texto_.size() >= kNinguna / 2) {
+      throw Error(ErrorKind::DemasiadoGrande, "Las tablas tienen demasiados códigos");
+    }
+    huecos_[i] = {static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(texto_.size())};
+    ++entradas_;
+    Poner(clave);
+    for (const std::string_view texto : textos) Poner(texto);
   }
+
+  // The entry of `clave`, or kNinguna.
+  std::uint32_t Buscar(std::string_view clave) const {
+    if (huecos_.empty()) return kNinguna;
+    const std::uint64_t h = Hash(clave);
+    for (std::size_t i = h & (huecos_.size() - 1); huecos_[i].entrada != kNinguna;
+         i = (i + 1) & (huecos_.size() - 1)) {
+      if (huecos_[i].hash == static_cast<std::uint32_t>(h) && Parte(huecos_[i].entrada) == clave) {
+        return huecos_[i].entrada;
+      }
+    }
+    return kNinguna;
+  }
+
+  // Text `k` (from 0) of `entrada`; the empty text for kNinguna.
+  std::string_view Texto(std::uint32_t entrada, std::size_t k) const {
+    if (entrada == kNinguna) return {};
+    std::size_t at = entrada;
+    for (std::size_t n = 0; n <= k; ++n) at += sizeof(std::uint32_t) + Parte(at).size();
+    return Parte(at);
+  }
+
+ private:
+  struct Hueco {
+    std::uint32_t hash = 0;  // the key's hash, its low half: most misses end without a compare
+    std::uint32_t entrada = kNinguna;  // where the key's length lies in texto_
+  };
+
+  static std::uint64_t Hash(std::string_view clave) { return std::hash<std::string_view>()(clave); }
+
+  void Poner(std::string_view parte) {
+    const auto n = static_cast<std::uint32_t>(parte.size());
+    texto_.append(reinterpret_cast<const char*>(&n), sizeof n);
+    texto_.append(parte);
+  }
+
+  // The key or text whose length lies at `at`.
+  std::string_view Parte(std::size_t at) const {
+    std::uint32_t n = 0;
+    std::memcpy(&n, texto_.data() + at, sizeof n);
+    return std::string_view(texto_).substr(at + sizeof n, n);
+  }
+
+  void Crecer() {
+    std::vector<Hueco> nuevos(std::max<std::size_t>(16, 2 * huecos_.size()));
+    for (const Hueco& hueco : huecos_) {
+      if (hueco.entrada == kNinguna) continue;
+      std::size_t i = Hash(Parte(hueco.entrada)) & (nuevos.size() - 1);
+      while (nuevos[i].entrada != kNinguna) i = (i + 1) & (nuevos.size() - 1);
+      nuevos[i] = hueco;
+    }
+    huecos_ = std::move(nuevos);
+  }
+
+  std::size_t entradas_ = 0;   // keys
+  std::vector<Hueco> huecos_;  // a power of two, at most half of them taken
+  std::string texto_;          // each key and its texts, each after its length
 };
+
+// The key of an assignment: ASIG and CODGRUPO, the first preceded by its length so that no two
+// pairs give one key.
+std::string_view ClaveAsignacion(std::string& clave, std::string_view casig,
+                                 std::string_view cgrup) {
+  clave.clear();
+  const auto n = static_cast<std::uint32_t>(casig.size());
+  clave.append(reinterpret_cast<const char*>(&n), sizeof n);
+  clave.append(casig);
+  clave.append(cgrup);
+  return clave;
+}
 
 // The fields a look-up reads of its table, checked once. A field the table lacks is not read: the
 // first lesson that needs its value fails the run, naming the table and the field, and a run
@@ -113,10 +189,10 @@ struct Busquedas {
   Campos diashorast;
   Campos aulat;
   Campos grupost;
-  std::unordered_map<ClaveAsignacion, Asignacion, HashClaveAsignacion> asignaciones{};
-  std::unordered_map<std::string, Tramo> tramos{};
-  std::unordered_map<std::string, std::string> aulas{};   // ABREV -> DEPCENTRO
-  std::unordered_map<std::string, std::string> grupos{};  // ABREV -> CLAVE
+  Indice asignaciones{};  // ClaveAsignacion(CASIG, CGRUP) -> TAREA, CLAVE
+  Indice tramos{};        // DIHO -> DIA, CODDIHO
+  Indice aulas{};         // ABREV -> DEPCENTRO
+  Indice grupos{};        // ABREV -> CLAVE
 };
 
 Busquedas LeerBusquedas(Table& asigt, Table& diashorast, Table& aulat, Table& grupost) {
@@ -127,27 +203,28 @@ Busquedas LeerBusquedas(Table& asigt, Table& diashorast, Table& aulat, Table& gr
       .grupost = Campos(grupost, {&GRUPOST::ABREV, &GRUPOST::CLAVE}),
   };
   if (b.asigt.TieneTodos({&ASIGT::CASIG, &ASIGT::CGRUP})) {
+    std::string clave;
     for (asigt.First(); !asigt.Eof(); asigt.Next()) {
-      b.asignaciones.try_emplace(
-          ClaveAsignacion{asigt.AsString(ASIGT::CASIG), asigt.AsString(ASIGT::CGRUP)},
-          Asignacion{b.asigt.Leer(ASIGT::CLAVE), b.asigt.Leer(ASIGT::TAREA)});
+      b.asignaciones.Agregar(
+          ClaveAsignacion(clave, asigt.AsString(ASIGT::CASIG), asigt.AsString(ASIGT::CGRUP)),
+          {b.asigt.Leer(ASIGT::TAREA), b.asigt.Leer(ASIGT::CLAVE)});
     }
   }
   if (b.diashorast.Tiene(DIASHORAST::DIHO)) {
     for (diashorast.First(); !diashorast.Eof(); diashorast.Next()) {
-      b.tramos.try_emplace(
+      b.tramos.Agregar(
           diashorast.AsString(DIASHORAST::DIHO),
-          Tramo{b.diashorast.Leer(DIASHORAST::DIA), b.diashorast.Leer(DIASHORAST::CODDIHO)});
+          {b.diashorast.Leer(DIASHORAST::DIA), b.diashorast.Leer(DIASHORAST::CODDIHO)});
     }
   }
   if (b.aulat.Tiene(AULAT::ABREV)) {
     for (aulat.First(); !aulat.Eof(); aulat.Next()) {
-      b.aulas.try_emplace(aulat.AsString(AULAT::ABREV), b.aulat.Leer(AULAT::DEPCENTRO));
+      b.aulas.Agregar(aulat.AsString(AULAT::ABREV), {b.aulat.Leer(AULAT::DEPCENTRO)});
     }
   }
   if (b.grupost.Tiene(GRUPOST::ABREV)) {
     for (grupost.First(); !grupost.Eof(); grupost.Next()) {
-      b.grupos.try_emplace(grupost.AsString(GRUPOST::ABREV), b.grupost.Leer(GRUPOST::CLAVE));
+      b.grupos.Agregar(grupost.AsString(GRUPOST::ABREV), {b.grupost.Leer(GRUPOST::CLAVE)});
     }
   }
   return b;
@@ -301,13 +378,13 @@ void LeerLeccion(const Table& soluc, LeccionSinFila& leccion) {
 }
 
 void AgregarLeccion(Stream& salida, long long m, const LeccionSinFila& leccion, const Busquedas& b,
-                    Resumen& resumen) {
+                    std::string& clave, Resumen& resumen) {
   // Each look-up needs its key fields; the fields of its values only when it finds a row.
   b.asigt.Exigir(ASIGT::CASIG);
   b.asigt.Exigir(ASIGT::CGRUP);
-  const Asignacion* asignacion = nullptr;
-  if (auto it = b.asignaciones.find({leccion.asig, leccion.codgrupo}); it != b.asignaciones.end()) {
-    asignacion = &it->second;
+  const std::uint32_t asignacion =
+      b.asignaciones.Buscar(ClaveAsignacion(clave, leccion.asig, leccion.codgrupo));
+  if (asignacion != Indice::kNinguna) {
     b.asigt.Exigir(ASIGT::TAREA);
     b.asigt.Exigir(ASIGT::CLAVE);
   } else {
@@ -315,9 +392,11 @@ void AgregarLeccion(Stream& salida, long long m, const LeccionSinFila& leccion, 
         "materia " + Quoted(leccion.asig) + ", grupo " + Quoted(leccion.codgrupo), leccion.fila);
   }
   b.diashorast.Exigir(DIASHORAST::DIHO);
-  const Tramo* tramo = nullptr;
-  if (auto it = b.tramos.find(leccion.dia + std::to_string(leccion.hora)); it != b.tramos.end()) {
-    tramo = &it->second;
+  clave.assign(leccion.dia);
+  char hora[24];
+  clave.append(hora, std::to_chars(hora, hora + sizeof hora, leccion.hora).ptr);
+  const std::uint32_t tramo = b.tramos.Buscar(clave);
+  if (tramo != Indice::kNinguna) {
     b.diashorast.Exigir(DIASHORAST::DIA);
     b.diashorast.Exigir(DIASHORAST::CODDIHO);
   } else {
@@ -325,31 +404,29 @@ void AgregarLeccion(Stream& salida, long long m, const LeccionSinFila& leccion, 
         "día " + Quoted(leccion.dia) + ", hora " + std::to_string(leccion.hora), leccion.fila);
   }
   b.aulat.Exigir(AULAT::ABREV);
-  const std::string* depcentro = nullptr;
-  if (auto it = b.aulas.find(leccion.aula); it != b.aulas.end()) {
-    depcentro = &it->second;
+  const std::uint32_t aula = b.aulas.Buscar(leccion.aula);
+  if (aula != Indice::kNinguna) {
     b.aulat.Exigir(AULAT::DEPCENTRO);
   } else {
     resumen.sin_aula.Anotar("aula " + Quoted(leccion.aula), leccion.fila);
   }
   b.grupost.Exigir(GRUPOST::ABREV);
-  const std::string* clave_grupo = nullptr;
-  if (auto it = b.grupos.find(leccion.codgrupo); it != b.grupos.end()) {
-    clave_grupo = &it->second;
+  const std::uint32_t grupo = b.grupos.Buscar(leccion.codgrupo);
+  if (grupo != Indice::kNinguna) {
     b.grupost.Exigir(GRUPOST::CLAVE);
   } else {
     resumen.sin_grupo.Anotar("grupo " + Quoted(leccion.codgrupo), leccion.fila);
   }
 
-  const std::string_view nada;
+  // A look-up that found nothing gives empty values.
   salida.Start("listasal");
   salida.Attribute("seq", "TRAMO_" + std::to_string(m));
-  AgregarSalida(salida, "X_ACTIVIDAD", asignacion ? std::string_view(asignacion->tarea) : nada);
-  AgregarSalida(salida, "N_DIASEMANA", tramo ? std::string_view(tramo->dia) : nada);
-  AgregarSalida(salida, "X_TRAMO", tramo ? std::string_view(tramo->coddiho) : nada);
-  AgregarSalida(salida, "X_DEPCENTRO", depcentro ? std::string_view(*depcentro) : nada);
-  AgregarSalida(salida, "X_MATERIAOMC", asignacion ? std::string_view(asignacion->clave) : nada);
-  AgregarSalida(salida, "X_UNIDAD", clave_grupo ? std::string_view(*clave_grupo) : nada);
+  AgregarSalida(salida, "X_ACTIVIDAD", b.asignaciones.Texto(asignacion, 0));
+  AgregarSalida(salida, "N_DIASEMANA", b.tramos.Texto(tramo, 0));
+  AgregarSalida(salida, "X_TRAMO", b.tramos.Texto(tramo, 1));
+  AgregarSalida(salida, "X_DEPCENTRO", b.aulas.Texto(aula, 0));
+  AgregarSalida(salida, "X_MATERIAOMC", b.asignaciones.Texto(asignacion, 1));
+  AgregarSalida(salida, "X_UNIDAD", b.grupos.Texto(grupo, 0));
   salida.End();
   ++resumen.lecciones;
 }
@@ -374,16 +451,21 @@ constexpr std::string_view kSeleccionEntradasDeResultado =
 // exchange document the working tables came from. A result document has no teachers list but
 // teacher entries; another school's document lists few of the teachers of PROFT, by the employee
 // codes both carry. A newer document of the same school keeps most of its teachers.
+// `DocumentoXML` holds of its first output block only the teachers list; the document is loaded
+// whole only when it has none, to tell a result document.
 void ComprobarMismaEscuela(const xmldoc::Document& DocumentoXML, const fs::path& carpeta,
-                           const std::vector<Profesor>& profesores) {
+                           const std::vector<Profesor>& profesores, Env& env) {
   const std::string nada = " No se ha guardado ningún resultado.";
   xmldoc::ListReader lista(DocumentoXML, kSeleccionProfesores);
   if (lista.RowCount() == 0) {
-    if (xmldoc::ListReader(DocumentoXML, kSeleccionEntradasDeResultado).RowCount() > 0) {
+    if (xmldoc::ListReader(xmldoc::Document::Load(DocumentoXML.File(), env),
+                           kSeleccionEntradasDeResultado)
+            .RowCount() > 0) {
       throw Error(ErrorKind::DocumentoMalo,
                   "El documento " + PathText(DocumentoXML.File()) +
                       " es un documento de resultado, no el documento de intercambio de Dalmora: "
-                      "dé el documento de intercambio del que salieron las tablas." + nada);
+                      "dé el documento de intercambio del que salieron las tablas." +
+                      nada);
     }
     return;  // nothing to compare with
   }
@@ -485,22 +567,21 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
   for (auto* componente : componentes) componente->Open();
 
   avisador.Paso(kLeyendoElDocumento, 0);
-  // The document is released as the run ends: its new output block goes to the result as it is
-  // made.
-  std::optional<xmldoc::Document> DocumentoXML;
-  DocumentoXML.emplace(xmldoc::Document::Load(documento, env));
-
   Table& proft = form.wwTableProfesor.table();
   const std::size_t registros = proft.RecordCount();
   const std::vector<Profesor> profesores = LeerProfesores(proft);
-  ComprobarMismaEscuela(*DocumentoXML, carpeta, profesores);
+  // The old output block, the bulk of the document, is never built but for its teachers list:
+  // the result replaces it.
+  const xmldoc::Document DocumentoXML = xmldoc::Document::LoadWithout(
+      documento, "SALIDAS", env, xmldoc::Document::Kept{"seq", "PROFESORES"});
+  ComprobarMismaEscuela(DocumentoXML, carpeta, profesores, env);
   AnotarRepetidos(profesores, resumen.profesores_repetidos);
   AnotarEmpleadosRepetidos(profesores, resumen.empleados_repetidos);
   const Busquedas busquedas = LeerBusquedas(form.wwTableAsig.table(), form.wwTableTramos.table(),
                                             form.wwTableAulas.table(), form.wwTableGrupos.table());
   const Solucion solucion = LeerSolucion(form.wwTableSoluc.table(), profesores, resumen, avisador);
 
-  Element NodoRaiz = DocumentoXML->Root();
+  Element NodoRaiz = DocumentoXML.Root();
   // Only the first output block goes; with two, the old second one is found again below and
   // receives the content while the new block stays empty.
   if (Element viejo = NodoRaiz.FirstChild("SALIDAS")) viejo.Remove();
@@ -511,7 +592,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
   // never held as a tree. A failure anywhere saves nothing.
   resumen.resultado = RutaResultado(documento);
   Table& soluc = form.wwTableSoluc.table();
-  DocumentoXML->SaveStreaming(
+  DocumentoXML.SaveStreaming(
       resumen.resultado, bloque,
       [&](Stream& salida) {
         salida.Start("ERROR");
@@ -523,6 +604,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
         avisador.Paso("Profesores", profesores.size());
         long long n = 1;
         LeccionSinFila leccion;
+        std::string clave;
         for (const Profesor& profesor : profesores) {
           avisador.Hechos(static_cast<std::size_t>(n - 1));
           salida.Start("listasal");
@@ -539,7 +621,7 @@ Resumen ImportarConMemoria(const fs::path& documento, const fs::path& carpeta, E
             }
             soluc.Go(registro);
             LeerLeccion(soluc, leccion);
-            AgregarLeccion(salida, m++, leccion, busquedas, resumen);
+            AgregarLeccion(salida, m++, leccion, busquedas, clave, resumen);
           }
           salida.End();
         }

@@ -229,7 +229,7 @@ void Trim(Env& env, const fs::path& working,
   }
 }
 
-Status Promote(Env& env, const fs::path& working, const fs::path& folder) {
+Status Promote(Env& env, const fs::path& working, const fs::path& folder, fs::path* moved_to) {
   std::vector<std::string> names;
   if (Status s = env.List(working, names); !s.ok()) return s;
   std::vector<std::pair<std::size_t, std::string>> sets;
@@ -248,15 +248,19 @@ Status Promote(Env& env, const fs::path& working, const fs::path& folder) {
   // Another run may be making a set at the same moment: a name taken meanwhile means the next.
   Status moved(Cause::kExists);
   std::string made;
+  fs::path target;
   for (int attempt = 0; attempt < 3; ++attempt, ++next) {
     made = KeptSetName(next);
+    target = working / made;
     EntryType type = EntryType::kMissing;
-    if (Status s = env.TypeOf(working / made, Links::kKeep, type); !s.ok()) return s;
+    if (Status s = env.TypeOf(target, Links::kKeep, type); !s.ok()) return s;
     if (type != EntryType::kMissing) continue;
-    moved = env.Replace(folder, working / made);
+    moved = env.Replace(folder, target);
     if (moved.ok() || moved.cause() == Cause::kNotFound) break;
   }
   if (!moved.ok()) return moved;
+  // Where the folder now is, told without allocating: the caller may be out of memory.
+  if (moved_to != nullptr) *moved_to = std::move(target);
   if (Status s = env.FlushFolder(working); !s.ok()) return s;
   // The liveness file comes along, and stays: no run's recovery looks inside a kept set.
   sets.emplace_back(next, made);

@@ -65,7 +65,10 @@ void Trim(Env& env, const std::filesystem::path& working,
 // Makes `folder`, a private folder whose replacement stood and whose description is whole, the
 // newest kept set of `working`, then drops the oldest beyond kConjuntosGuardados. A failure of
 // the move itself is given back (the folder then stays, and the next run's recovery tries
-// again); kNotFound means another run moved it first.
-Status Promote(Env& env, const std::filesystem::path& working, const std::filesystem::path& folder);
+// again); kNotFound means another run moved it first. `moved_to`, when given, gets where the
+// folder is once moved (it is left as it was otherwise), also when only the working folder's
+// flush after the move failed.
+Status Promote(Env& env, const std::filesystem::path& working, const std::filesystem::path& folder,
+               std::filesystem::path* moved_to = nullptr);
 
 }  // namespace puentia::tables::conjunto

@@ -550,6 +550,22 @@ Move Aside(const std::string& target) {
 // database's commit has. Before it, any failure puts every table back (or, when even that fails,
 // leaves the journal for the next run); after it, the new tables stand and nothing puts an old
 // one back.
+//
+// What reaches the disk, and why each flush is needed (an inbound run with seven tables that keeps
+// what it replaces makes 15):
+//   - each new table (7): a table renamed into place before its bytes are on the disk could be
+//     found short or empty after a power cut, with no old one to go back to;
+//   - the new tables' note of origin (1): it takes their place beside them, and later joins the
+//     kept set that holds them; the times in it tie a stored timetable to its tables;
+//   - the journal (1), then the private folder (1): both before the first move, so that a power
+//     cut at any move leaves what the next run needs to put the tables back;
+//   - the kept set's description (1), then the private folder again (1): after the journal's
+//     entry is on the disk, never before it, as a folder with a description and no journal would
+//     be taken for a replacement that stood;
+//   - the private folder and the working folder after the moves (2): the old tables' new names
+//     and the new tables' places are on the disk before the journal's removal can decide;
+//   - the working folder once the set has joined the others (1), which also makes the journal's
+//     removal last (see Stand).
 void Staging::Commit() {
   if (committed_) return;
   Plan plan = CheckAndHold();
@@ -855,34 +871,49 @@ void Staging::RollBack(Plan& plan, const StepFailure& failure) {
 // The journal is gone: the new tables stand, and so does the set of the old ones. Nothing may put
 // old tables back now, where a failure half way would leave a mix with no journal to finish it.
 // The journal's removal still has to reach the disk, or a power cut brings the journal back and
-// the next run puts every old table back: it does when the private folder is flushed, or, failing
-// that, when the folder leaves the working folder for good (joining the kept sets, whose journals
-// no recovery reads, or removed). Only when neither happens is the run not a success: its tables
-// are the new ones, and the message says that they are not yet sure to stay.
+// the next run puts every old table back. One flush does it, and a second one only when the first
+// fails:
+//   - a run that keeps what it replaces: the working folder's, once the private folder has joined
+//     the kept sets there (whose journals no recovery reads); failing that, the folder's own,
+//     wherever it now is (the next run's recovery then finishes the set);
+//   - any other run: the private folder's, before it is removed; failing that, the working
+//     folder's once it is removed.
+// Only when both fail is the run not a success: its tables are the new ones, and the message says
+// that they are not yet sure to stay.
 void Staging::Stand() {
   Step("confirmar");
-  Status removal(Cause::kOther);
-  try {
-    removal = env_.FlushFolder(folder_);
-  } catch (...) {
-  }
   committed_ = true;
   alive_->Close();
   alive_.reset();
   // A set that cannot join the others now does with the next run's recovery; a leftover that
   // cannot be removed now goes with the next run.
-  bool settled = removal.ok();
-  try {
-    if (keep_for_) {
-      settled = conjunto::Promote(env_, working_, folder_).ok() || settled;
-    } else {
-      Status gone = env_.RemoveFolder(folder_);
-      if (gone.ok() && !settled) gone = env_.FlushFolder(working_);
-      settled = gone.ok() || settled;
+  Status removal(Cause::kOther);
+  if (keep_for_) {
+    fs::path moved;  // where the folder is once it has joined the sets
+    try {
+      removal = conjunto::Promote(env_, working_, folder_, &moved);
+      // Moved by another run's recovery, which flushed the working folder after it.
+      if (removal.cause() == Cause::kNotFound) removal = Status::Ok();
+    } catch (...) {
     }
-  } catch (...) {
+    if (!removal.ok()) {
+      try {
+        if (Status s = env_.FlushFolder(moved.empty() ? folder_ : moved); s.ok()) removal = s;
+      } catch (...) {
+      }
+    }
+  } else {
+    try {
+      removal = env_.FlushFolder(folder_);
+    } catch (...) {
+    }
+    try {
+      Status gone = env_.RemoveFolder(folder_);
+      if (gone.ok() && !removal.ok()) removal = env_.FlushFolder(working_);
+    } catch (...) {
+    }
   }
-  if (!settled) {
+  if (!removal.ok()) {
     throw Error(
         removal.Kind(),
         "Las tablas nuevas ya están en la carpeta de trabajo " + PathText(working_) +

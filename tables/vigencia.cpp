@@ -1,10 +1,12 @@
 #include "tables/vigencia.h"
 
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
 #include "tables/catalogo.h"
 #include "tables/dbase.h"
+#include "tables/dbf_format.h"
 
 namespace puentia::tables {
 
@@ -27,11 +29,24 @@ std::string Junto(std::initializer_list<std::string> partes) {
   return texto;
 }
 
-// A field of the current row; empty when the table has no such field, as a look-up that finds
-// no value gives.
-std::string Campo(const Table& tabla, const FieldDef& campo) {
-  return tabla.HasField(campo.name) ? tabla.AsString(campo) : std::string();
-}
+// The fields of the current row of one table, each looked for in the table once rather than once
+// a row; a field the table lacks reads as empty, as a look-up that finds no value gives.
+class Campos {
+ public:
+  explicit Campos(const Table& tabla) : tabla_(tabla) {}
+  std::string operator()(const FieldDef& campo) {
+    for (const auto& [nombre, tiene] : vistos_) {
+      if (nombre == campo.name) return tiene ? tabla_.AsString(campo) : std::string();
+    }
+    const bool tiene = tabla_.HasField(campo.name);
+    vistos_.emplace_back(campo.name, tiene);
+    return tiene ? tabla_.AsString(campo) : std::string();
+  }
+
+ private:
+  const Table& tabla_;
+  std::vector<std::pair<std::string_view, bool>> vistos_;
+};
 
 std::string Citado(std::string_view codigo) {
   return "«" + Utf8FromCp1252(codigo) + "»";
@@ -72,6 +87,44 @@ void Significados::Anotar(TipoDeCodigo tipo, std::string codigo, Significado sig
   }
 }
 
+bool Significados::MismosBytes(Env& env_a, const fs::path& a, Env& env_b, const fs::path& b) {
+  constexpr std::size_t kFechaDesde = 1;  // the header's YY MM DD of the last change
+  constexpr std::size_t kFechaHasta = 4;
+  // Read a piece at a time into the same two buffers: the tables are read to be compared, not
+  // kept.
+  constexpr std::size_t kTrozo = std::size_t{256} << 10;
+  std::unique_ptr<File> file_a;
+  std::unique_ptr<File> file_b;
+  std::uint64_t size_a = 0;
+  std::uint64_t size_b = 0;
+  if (!env_a.Open(a, OpenMode::kRead, file_a).ok() ||
+      !env_b.Open(b, OpenMode::kRead, file_b).ok() || !file_a->Size(size_a).ok() ||
+      !file_b->Size(size_b).ok() || size_a != size_b || size_a < dbf::kFileHeaderSize) {
+    return false;
+  }
+  std::string trozo_a;
+  std::string trozo_b;
+  for (std::uint64_t at = 0; at < size_a; at += kTrozo) {
+    if (!file_a->ReadAt(at, kTrozo, trozo_a).ok() || !file_b->ReadAt(at, kTrozo, trozo_b).ok() ||
+        trozo_a.size() != trozo_b.size() || trozo_a.empty()) {
+      return false;
+    }
+    std::string_view x(trozo_a);
+    std::string_view y(trozo_b);
+    if (at == 0) {
+      // A table that says its code page in a file beside it may read otherwise in each folder.
+      if (static_cast<unsigned char>(x[dbf::kLanguageDriverOffset]) == dbf::kNoLanguageDriver ||
+          x.substr(0, kFechaDesde) != y.substr(0, kFechaDesde)) {
+        return false;
+      }
+      x.remove_prefix(kFechaHasta);
+      y.remove_prefix(kFechaHasta);
+    }
+    if (x != y) return false;
+  }
+  return true;
+}
+
 void Significados::LeerTabla(Env& env, std::string_view tabla, const fs::path& archivo) {
   EntryType tipo = EntryType::kMissing;
   if (Status s = env.TypeOf(archivo, Links::kFollow, tipo); !s.ok()) {
@@ -87,35 +140,40 @@ void Significados::LeerTabla(Env& env, std::string_view tabla, const fs::path& a
     }
     return texto;
   };
+  Campos campo(t);
+  const TipoDeCodigo tipos[] = {TipoDeCodigo::kProfesor,        TipoDeCodigo::kAula,
+                                TipoDeCodigo::kGrupo,           TipoDeCodigo::kMateria,
+                                TipoDeCodigo::kMateriaDelGrupo, TipoDeCodigo::kTramo};
+  for (std::size_t i = 0; i < std::size(kTablas); ++i) {
+    if (kTablas[i] == tabla) tipos_[static_cast<int>(tipos[i])].mapa.reserve(t.RecordCount());
+  }
   for (t.First(); !t.Eof(); t.Next()) {
     if (tabla == "PROFT") {
-      const std::string empleado = Campo(t, PROFT::X_EMPLEADO);
-      Anotar(TipoDeCodigo::kProfesor, Campo(t, PROFT::ABREV),
-             {clave({empleado, Campo(t, PROFT::F_TOMAPOS)}),
-              Junto({empleado, Campo(t, PROFT::NOMBRE)})});
+      const std::string empleado = campo(PROFT::X_EMPLEADO);
+      Anotar(TipoDeCodigo::kProfesor, campo(PROFT::ABREV),
+             {clave({empleado, campo(PROFT::F_TOMAPOS)}), Junto({empleado, campo(PROFT::NOMBRE)})});
     } else if (tabla == "AULAT") {
-      const std::string depcentro = Campo(t, AULAT::DEPCENTRO);
-      Anotar(TipoDeCodigo::kAula, Campo(t, AULAT::ABREV),
-             {depcentro, Junto({depcentro, Campo(t, AULAT::NOMBRE)})});
+      const std::string depcentro = campo(AULAT::DEPCENTRO);
+      Anotar(TipoDeCodigo::kAula, campo(AULAT::ABREV),
+             {depcentro, Junto({depcentro, campo(AULAT::NOMBRE)})});
     } else if (tabla == "GRUPOST") {
-      const std::string c = Campo(t, GRUPOST::CLAVE);
-      Anotar(TipoDeCodigo::kGrupo, Campo(t, GRUPOST::ABREV),
-             {c, Junto({c, Campo(t, GRUPOST::NIVEL), Campo(t, GRUPOST::CURSO),
-                        Campo(t, GRUPOST::GRUPO)})});
+      const std::string c = campo(GRUPOST::CLAVE);
+      Anotar(TipoDeCodigo::kGrupo, campo(GRUPOST::ABREV),
+             {c, Junto({c, campo(GRUPOST::NIVEL), campo(GRUPOST::CURSO), campo(GRUPOST::GRUPO)})});
     } else if (tabla == "ASIGNOMT") {
-      const std::string largo = Campo(t, ASIGNOMT::CODLARGO);
-      Anotar(TipoDeCodigo::kMateria, Campo(t, ASIGNOMT::COD),
-             {largo, Junto({largo, Campo(t, ASIGNOMT::NOMBRE)})});
+      const std::string largo = campo(ASIGNOMT::CODLARGO);
+      Anotar(TipoDeCodigo::kMateria, campo(ASIGNOMT::COD),
+             {largo, Junto({largo, campo(ASIGNOMT::NOMBRE)})});
     } else if (tabla == "ASIGT") {
-      const std::string c = Campo(t, ASIGT::CLAVE);
-      const std::string tarea = Campo(t, ASIGT::TAREA);
+      const std::string c = campo(ASIGT::CLAVE);
+      const std::string tarea = campo(ASIGT::TAREA);
       Anotar(TipoDeCodigo::kMateriaDelGrupo,
-             ClaveDeMateriaDelGrupo(Campo(t, ASIGT::CASIG), Campo(t, ASIGT::CGRUP)),
+             ClaveDeMateriaDelGrupo(campo(ASIGT::CASIG), campo(ASIGT::CGRUP)),
              {clave({c, tarea}), Junto({c, tarea.empty() ? "" : "(actividad " + tarea + ")"})});
     } else if (tabla == "DIASHORAST") {
-      const std::string dia = Campo(t, DIASHORAST::DIA);
-      const std::string coddiho = Campo(t, DIASHORAST::CODDIHO);
-      Anotar(TipoDeCodigo::kTramo, Campo(t, DIASHORAST::DIHO),
+      const std::string dia = campo(DIASHORAST::DIA);
+      const std::string coddiho = campo(DIASHORAST::CODDIHO);
+      Anotar(TipoDeCodigo::kTramo, campo(DIASHORAST::DIHO),
              {clave({dia, coddiho}), "día " + dia + ", tramo " + coddiho});
     }
   }
@@ -172,8 +230,8 @@ std::vector<CodigoCambiado> CodigosCambiados(const Significados& antes, const Si
       const Significado* era = antes.Buscar(tipo, codigo);
       const Significado* es = ahora.Buscar(tipo, codigo);
       if (es != nullptr && *es == *era) continue;
-      cambiados.push_back({tipo, codigo, *era,
-                           es ? std::optional<Significado>(*es) : std::nullopt});
+      cambiados.push_back(
+          {tipo, codigo, *era, es ? std::optional<Significado>(*es) : std::nullopt});
     }
   }
   return cambiados;
@@ -185,7 +243,8 @@ UsoDeCodigosCambiados CodigosCambiadosEnSoluc(Table& soluc, const Significados& 
   // Each code is compared once; whether it changed is kept by kind and code.
   std::unordered_map<std::string, bool> vistos;
   const auto cambiado = [&](TipoDeCodigo tipo, const std::string& codigo) {
-    const std::string clave = std::string(1, static_cast<char>('0' + static_cast<int>(tipo))) + codigo;
+    const std::string clave =
+        std::string(1, static_cast<char>('0' + static_cast<int>(tipo))) + codigo;
     if (const auto en = vistos.find(clave); en != vistos.end()) return en->second;
     const Significado* era = antes.Buscar(tipo, codigo);
     const Significado* es = ahora.Buscar(tipo, codigo);
@@ -197,22 +256,24 @@ UsoDeCodigosCambiados CodigosCambiadosEnSoluc(Table& soluc, const Significados& 
     }
     return distinto;
   };
+  Campos campo(soluc);
   for (soluc.First(); !soluc.Eof(); soluc.Next()) {
-    const std::string dia = Campo(soluc, SOLUC::DIA);
+    const std::string dia = campo(SOLUC::DIA);
     if (dia.empty()) continue;
     try {
       if (soluc.AsInteger(SOLUC::DIA) == 0) continue;  // not placed: no lesson entry
     } catch (const Error&) {
       // Not a number: the run that reads it for its lesson fails on it. Its codes count.
     }
-    const std::string hora = Campo(soluc, SOLUC::HORA);
+    const std::string hora = campo(SOLUC::HORA);
     if (hora.empty()) continue;
-    const std::string grupo = Campo(soluc, SOLUC::CODGRUPO);
-    bool alguno = cambiado(TipoDeCodigo::kProfesor, Campo(soluc, SOLUC::PROF));
+    const std::string grupo = campo(SOLUC::CODGRUPO);
+    bool alguno = cambiado(TipoDeCodigo::kProfesor, campo(SOLUC::PROF));
     alguno = cambiado(TipoDeCodigo::kMateriaDelGrupo,
-                      ClaveDeMateriaDelGrupo(Campo(soluc, SOLUC::ASIG), grupo)) || alguno;
+                      ClaveDeMateriaDelGrupo(campo(SOLUC::ASIG), grupo)) ||
+             alguno;
     alguno = cambiado(TipoDeCodigo::kGrupo, grupo) || alguno;
-    alguno = cambiado(TipoDeCodigo::kAula, Campo(soluc, SOLUC::AULA)) || alguno;
+    alguno = cambiado(TipoDeCodigo::kAula, campo(SOLUC::AULA)) || alguno;
     try {
       alguno = cambiado(TipoDeCodigo::kTramo, dia + std::to_string(soluc.AsInteger(SOLUC::HORA))) ||
                alguno;

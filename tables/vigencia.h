@@ -7,6 +7,7 @@
 // then reads, against the new ones, as lessons in other rooms, with other groups or teachers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -35,7 +36,8 @@ struct Periodo {
 // they came into force this last time is the note's own modification time: the commit writes it
 // just before the tables take their place, and it moves with them, into a kept set too.
 struct Origen {
-  std::string fecha;      // when the run that wrote them replaced the tables before: "2026-12-13 09:41:07"
+  std::string
+      fecha;  // when the run that wrote them replaced the tables before: "2026-12-13 09:41:07"
   std::string documento;  // that run's document, as NameOfPath gives it
   std::vector<Periodo> anteriores;
 
@@ -72,16 +74,37 @@ struct Significado {
 class Significados {
  public:
   // Reads the six tables that give codes their meaning from `archivo(table)` ("PROFT" -> its
-  // file); a table that is not there gives no codes. Throws when a table cannot be read.
+  // file); a table that is not there gives no codes, nor does one named in `omitidas` (read
+  // neither: a table two sets share byte for byte gives every code the same meaning in both).
+  // Throws when a table cannot be read.
   template <typename Archivo>
-  static Significados Leer(Env& env, const Archivo& archivo) {
+  static Significados Leer(Env& env, const Archivo& archivo,
+                           const std::vector<std::string_view>& omitidas = {}) {
     Significados s;
-    for (const std::string_view tabla :
-         {"PROFT", "AULAT", "GRUPOST", "ASIGNOMT", "ASIGT", "DIASHORAST"}) {
+    for (const std::string_view tabla : kTablas) {
+      if (std::find(omitidas.begin(), omitidas.end(), tabla) != omitidas.end()) continue;
       s.LeerTabla(env, tabla, archivo(tabla));
     }
     return s;
   }
+
+  // The tables of kTablas whose files `archivo_a(tabla)` and `archivo_b(tabla)` hold the same
+  // bytes, but for the date of the last change in the header, and say their code page in the
+  // header (not in a file beside them): each gives every code the same meaning in both sets. A
+  // table that is not there or cannot be read is not among them.
+  template <typename ArchivoA, typename ArchivoB>
+  static std::vector<std::string_view> Iguales(Env& env_a, const ArchivoA& archivo_a, Env& env_b,
+                                               const ArchivoB& archivo_b) {
+    std::vector<std::string_view> iguales;
+    for (const std::string_view tabla : kTablas) {
+      if (MismosBytes(env_a, archivo_a(tabla), env_b, archivo_b(tabla))) iguales.push_back(tabla);
+    }
+    return iguales;
+  }
+
+  // The tables that give codes their meaning.
+  static constexpr std::string_view kTablas[] = {"PROFT",    "AULAT", "GRUPOST",
+                                                 "ASIGNOMT", "ASIGT", "DIASHORAST"};
 
   // The meaning of `codigo`; nothing when the tables do not know it. For kMateriaDelGrupo the
   // code is ClaveDeMateriaDelGrupo(asig, grupo).
@@ -91,6 +114,8 @@ class Significados {
   const std::vector<std::string>& Codigos(TipoDeCodigo tipo) const;
 
  private:
+  static bool MismosBytes(Env& env_a, const std::filesystem::path& a, Env& env_b,
+                          const std::filesystem::path& b);
   void LeerTabla(Env& env, std::string_view tabla, const std::filesystem::path& archivo);
   void Anotar(TipoDeCodigo tipo, std::string codigo, Significado significado);
 
@@ -107,7 +132,7 @@ std::string ClaveDeMateriaDelGrupo(std::string_view asig, std::string_view grupo
 // A code whose meaning is not the same in two sets of tables.
 struct CodigoCambiado {
   TipoDeCodigo tipo = TipoDeCodigo::kAula;
-  std::string codigo;                 // windows-1252; for kMateriaDelGrupo, see ClaveDeMateriaDelGrupo
+  std::string codigo;  // windows-1252; for kMateriaDelGrupo, see ClaveDeMateriaDelGrupo
   std::optional<Significado> antes;  // nothing: the earlier tables did not know it
   std::optional<Significado> ahora;  // nothing: it is gone
   // One line of Spanish, UTF-8: "AULA «LABF»: era 1010 Laboratorio FQ, ahora 1009 Laboratorio de
@@ -121,8 +146,8 @@ std::vector<CodigoCambiado> CodigosCambiados(const Significados& antes, const Si
 
 // What a timetable uses of codes whose meaning changed between two sets of tables.
 struct UsoDeCodigosCambiados {
-  std::size_t sesiones = 0;               // placed lessons with at least one such code
-  std::vector<CodigoCambiado> codigos;    // each once, in the order met
+  std::size_t sesiones = 0;             // placed lessons with at least one such code
+  std::vector<CodigoCambiado> codigos;  // each once, in the order met
 };
 
 // Reads the placed lessons of `soluc` (DIA neither blank nor 0) and compares each code they use

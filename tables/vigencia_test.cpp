@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/env.h"
 #include "base/testing.h"
@@ -95,8 +98,9 @@ TEST_F(VigenciaTest, ASetThatDoesNotSayWhenIsNeverGuessed) {
   const std::int64_t stored = StoreTimetable();
   const fs::path set = kFolder / ".puentia-anterior-000001";
   env_.AddFile(set / "anterior-PROFT.DBF", "viejas");
-  env_.AddFile(set / "DESCRIPCION", "puentia-anterior 2\nfecha\t2026-12-01 10:00:00\n"
-                                    "documento\tviejo.xml\nT\tPROFT.DBF\t1\n");
+  env_.AddFile(set / "DESCRIPCION",
+               "puentia-anterior 2\nfecha\t2026-12-01 10:00:00\n"
+               "documento\tviejo.xml\nT\tPROFT.DBF\t1\n");
   env_.AddFile(kFolder / "PROFT.DBF", "nuevas");
   const TablasDelHorario t = MadeOn(stored);
   EXPECT_EQ(t.cuales, Cuales::kNoGuardadas);
@@ -106,6 +110,61 @@ TEST_F(VigenciaTest, ASetThatDoesNotSayWhenIsNeverGuessed) {
                                  "\"viejo.xml\": PROFT"),
             std::string::npos)
       << sets[0].Linea();
+}
+
+// Two tables give every code the same meaning, and are not read, only when they hold the same
+// bytes but for the header's date and say their code page in the header.
+TEST(SignificadosIguales, OnlyTablesWithTheSameBytesButTheDate) {
+  MemEnv env(Env::Default(), {fs::path("/a"), fs::path("/b")});
+  const auto write = [&](const fs::path& file, const char* code) {
+    Table t = Table::Create(file, PROFT::kTabla.fields, Access::Shared, env);
+    t.Append();
+    t.SetString(PROFT::ABREV, code);
+    t.Post();
+    t.Close();
+  };
+  const auto bytes = [&](const fs::path& file) {
+    std::string b;
+    EXPECT_TRUE(ReadWholeFile(env, file, SIZE_MAX, b).ok());
+    return b;
+  };
+  const auto put = [&](const fs::path& file, const std::string& b) {
+    EXPECT_TRUE(WriteWholeFile(env, file, OpenMode::kCreate, b, false).ok());
+  };
+  const auto en_a = [](std::string_view tabla) {
+    return fs::path("/a") / (std::string(tabla) + ".DBF");
+  };
+  const auto en_b = [](std::string_view tabla) {
+    return fs::path("/b") / (std::string(tabla) + ".DBF");
+  };
+  write(en_a("PROFT"), "P1");
+  std::string otra_fecha = bytes(en_a("PROFT"));
+  otra_fecha[1] = static_cast<char>(otra_fecha[1] + 1);
+  struct Case {
+    const char* name;
+    std::function<void()> make_b;
+    bool iguales;
+  };
+  const Case cases[] = {
+      {"the same bytes", [&] { put(en_b("PROFT"), bytes(en_a("PROFT"))); }, true},
+      {"another date", [&] { put(en_b("PROFT"), otra_fecha); }, true},
+      {"another code", [&] { write(en_b("PROFT"), "P2"); }, false},
+      {"the code page beside it",
+       [&] {
+         std::string b = bytes(en_a("PROFT"));
+         b[29] = '\0';
+         put(en_a("PROFT"), b);
+         put(en_b("PROFT"), b);
+       },
+       false},
+      {"no table", [&] { env.Remove(en_b("PROFT")); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make_b();
+    EXPECT_EQ(Significados::Iguales(env, en_a, env, en_b),
+              c.iguales ? std::vector<std::string_view>{"PROFT"} : std::vector<std::string_view>{});
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -559,9 +560,11 @@ DocPtr Parse(const Input& input, ParseState& state,
   return doc;
 }
 
-DocPtr ParseTree(const Input& input) {
+DocPtr ParseTree(const Input& input, const std::function<void(xmlSAXHandler&)>& handlers,
+                 void* reader) {
   ParseState state;
-  DocPtr doc = Parse(input, state);
+  state.reader = reader;
+  DocPtr doc = Parse(input, state, handlers);
   const std::string& where = input.where;
   if (!state.refused.empty()) {
     throw Error(ErrorKind::DocumentoMalo, where + " (línea " + std::to_string(state.refused_line) +
@@ -587,6 +590,125 @@ DocPtr ParseTree(const Input& input) {
 Document Document::Load(const fs::path& file, Env& env) {
   const Input input = ReadInput(file, env);
   return Document(ParseTree(input).release(), file, input.guessed_windows_1252);
+}
+
+namespace {
+
+// The tree builder's handlers, told to build nothing of the document element's first child
+// element named `name`, or, with a kept attribute, only that element and those of its children
+// that have the attribute with the kept value: every other event from its start to its end, all
+// below it included, is dropped.
+struct LeftOut {
+  std::string_view name;
+  std::optional<Document::Kept> kept;
+  xmlSAXHandler tree{};   // the tree builder's own handlers
+  std::size_t depth = 0;  // of the element open, the document element being 1
+  bool inside = false;    // within the element
+  bool keeping = false;   // within one of its children that is kept
+  bool done = false;
+
+  static LeftOut& Of(void* ctx) { return *static_cast<LeftOut*>(StateOf(ctx).reader); }
+
+  bool Dropping() const { return inside && !keeping; }
+
+  // Whether a child of the element with these attributes is kept. A value written with a
+  // reference reads as something else than its bytes: such a child is kept, and the reader of
+  // the tree decides.
+  bool Kept(int nb_attributes, const xmlChar** attributes) const {
+    for (int i = 0; i < nb_attributes; ++i) {
+      const xmlChar** a = attributes + 5 * i;
+      if (a[1] != nullptr ||
+          std::string_view(reinterpret_cast<const char*>(a[0])) != kept->attribute) {
+        continue;
+      }
+      const std::string_view value(reinterpret_cast<const char*>(a[3]),
+                                   static_cast<std::size_t>(a[4] - a[3]));
+      return value == kept->value || value.find('&') != std::string_view::npos;
+    }
+    return false;
+  }
+
+  static void Handlers(xmlSAXHandler& sax) {
+    sax.startElementNs = [](void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                            const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                            int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+      LeftOut& l = Of(ctx);
+      ++l.depth;
+      if (l.inside) {
+        if (!l.keeping && l.kept && l.depth == 3) l.keeping = l.Kept(nb_attributes, attributes);
+        if (!l.keeping) return;
+      } else if (!l.done && l.depth == 2 && uri == nullptr &&
+                 std::string_view(reinterpret_cast<const char*>(localname)) == l.name) {
+        l.inside = true;
+        l.done = true;
+        if (!l.kept) {
+          // The text before it and the text after it become one node, as they do in a tree the
+          // element is taken from; no shortcut of the builder's may assume its own last text.
+          static_cast<xmlParserCtxtPtr>(ctx)->nodemem = 0;
+          return;
+        }
+      }
+      l.tree.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                            nb_defaulted, attributes);
+    };
+    sax.endElementNs = [](void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                          const xmlChar* uri) {
+      LeftOut& l = Of(ctx);
+      bool build = !l.Dropping();
+      if (l.inside && l.depth == 2) {
+        l.inside = false;
+        build = l.kept.has_value();
+      } else if (l.keeping && l.depth == 3) {
+        l.keeping = false;
+      }
+      --l.depth;
+      if (build) l.tree.endElementNs(ctx, localname, prefix, uri);
+    };
+    sax.characters = [](void* ctx, const xmlChar* text, int size) {
+      const LeftOut& l = Of(ctx);
+      if (!l.Dropping() && l.tree.characters != nullptr) l.tree.characters(ctx, text, size);
+    };
+    sax.ignorableWhitespace = [](void* ctx, const xmlChar* text, int size) {
+      const LeftOut& l = Of(ctx);
+      if (!l.Dropping() && l.tree.ignorableWhitespace != nullptr) {
+        l.tree.ignorableWhitespace(ctx, text, size);
+      }
+    };
+    sax.cdataBlock = [](void* ctx, const xmlChar* text, int size) {
+      const LeftOut& l = Of(ctx);
+      if (!l.Dropping() && l.tree.cdataBlock != nullptr) l.tree.cdataBlock(ctx, text, size);
+    };
+    sax.comment = [](void* ctx, const xmlChar* text) {
+      const LeftOut& l = Of(ctx);
+      if (!l.Dropping() && l.tree.comment != nullptr) l.tree.comment(ctx, text);
+    };
+    sax.processingInstruction = [](void* ctx, const xmlChar* target, const xmlChar* data) {
+      const LeftOut& l = Of(ctx);
+      if (!l.Dropping() && l.tree.processingInstruction != nullptr) {
+        l.tree.processingInstruction(ctx, target, data);
+      }
+    };
+    sax.reference = [](void* ctx, const xmlChar* name) {
+      const LeftOut& l = Of(ctx);
+      if (!l.Dropping() && l.tree.reference != nullptr) l.tree.reference(ctx, name);
+    };
+  }
+};
+
+}  // namespace
+
+Document Document::LoadWithout(const fs::path& file, std::string_view block, Env& env,
+                               const std::optional<Kept>& kept) {
+  const Input input = ReadInput(file, env);
+  LeftOut left_out;
+  left_out.name = block;
+  left_out.kept = kept;
+  const auto handlers = [&left_out](xmlSAXHandler& sax) {
+    left_out.tree = sax;
+    LeftOut::Handlers(sax);
+  };
+  return Document(ParseTree(input, handlers, &left_out).release(), file,
+                  input.guessed_windows_1252);
 }
 
 Document::Document(_xmlDoc* doc, fs::path file, bool guessed_windows_1252)

@@ -99,7 +99,10 @@ TEST(ElementEdit, RebuildsOutputBlockKeepingTheRest) {
   EXPECT_EQ(leido.text, text);
   EXPECT_EQ(leido.dato, dato);
   // The block appended last is now the second SALIDAS; the one the input had second comes first.
-  EXPECT_TRUE(Document::Load(output, puentia::Env::Default()).Root().FirstChild("SALIDAS").FirstChild("segunda"));
+  EXPECT_TRUE(Document::Load(output, puentia::Env::Default())
+                  .Root()
+                  .FirstChild("SALIDAS")
+                  .FirstChild("segunda"));
 }
 
 TEST(ElementEdit, SavesInTheDeclaredEncoding) {
@@ -218,6 +221,101 @@ TEST(DocumentSave, AStreamedBlockGivesTheSameBytesAsAWholeOne) {
                              puentia::Env::Default());
       EXPECT_EQ(ReadBytes(folder / "a-trozos.xml"), ReadBytes(folder / "entera.xml"));
       EXPECT_EQ(Entries(folder.path()).size(), 3u) << "a temporary file was left";
+    }
+  }
+}
+
+// A document loaded without its first output block saves, and streams, the very bytes of one
+// loaded whole whose block is then removed: the text on both sides of the block, whatever it
+// holds, comments and instructions around it, a block in a namespace (another element, kept), a
+// second block and blocks inside the block, in every encoding a document may declare.
+TEST(DocumentLoadWithout, GivesTheBytesOfALoadWithTheBlockRemoved) {
+  const std::string bodies[] = {
+      "<SERVICIO>\n  <CABECERA>x</CABECERA>\n  <SALIDAS>\n    <listasal seq=\"PROFESORES\">"
+      "<salida>1</salida></listasal>\n  </SALIDAS>\n</SERVICIO>\n",
+      "<?pi a?><!-- antes --><SERVICIO a=\"&lt;\">t&amp;<![CDATA[c<]]>\xC3\xB1&#13;<SALIDAS>"
+      "<SALIDAS/>dentro<!-- c --><?pi b?><![CDATA[d]]></SALIDAS>&gt;\r\n<![CDATA[e]]>"
+      "<SALIDAS><segunda/></SALIDAS> fin</SERVICIO><!-- despues -->",
+      "<SERVICIO xmlns:p=\"urn:p\"><p:SALIDAS>ns</p:SALIDAS> <SALIDAS xmlns=\"urn:d\"/>"
+      "\t<SALIDAS/>\t</SERVICIO>",
+      "<SERVICIO><OTRA><SALIDAS/></OTRA></SERVICIO>",
+      "<SALIDAS><SALIDAS>x</SALIDAS></SALIDAS>",
+  };
+  const std::string declarations[] = {"", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
+                                      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+                                      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"};
+  TempFolder folder;
+  const fs::path input = folder / "entrada.xml";
+  for (const std::string& declaration : declarations) {
+    for (const std::string& body : bodies) {
+      SCOPED_TRACE(declaration + body);
+      const std::string xml = declaration + body;
+      WriteBytes(input, declaration.find("UTF-16") != std::string::npos
+                            ? testing::Utf16WithBom(xml, false)
+                            : xml);
+      Document whole = Document::Load(input, puentia::Env::Default());
+      if (Element old = whole.Root().FirstChild("SALIDAS")) old.Remove();
+      Element new_block = whole.Root().Append("SALIDAS");
+      whole.Save(folder / "entera.xml", puentia::Env::Default());
+
+      Document without = Document::LoadWithout(input, "SALIDAS", puentia::Env::Default());
+      without.Root().Append("SALIDAS");
+      without.Save(folder / "sin.xml", puentia::Env::Default());
+      EXPECT_EQ(ReadBytes(folder / "sin.xml"), ReadBytes(folder / "entera.xml"));
+
+      // Keeping some of the block's rows to read them, and then removing the block, gives the same.
+      Document thinned = Document::LoadWithout(input, "SALIDAS", puentia::Env::Default(),
+                                               Document::Kept{"seq", "PROFESORES"});
+      if (Element old = thinned.Root().FirstChild("SALIDAS")) old.Remove();
+      thinned.Root().Append("SALIDAS");
+      thinned.Save(folder / "sin.xml", puentia::Env::Default());
+      EXPECT_EQ(ReadBytes(folder / "sin.xml"), ReadBytes(folder / "entera.xml"));
+
+      Document streamed = Document::LoadWithout(input, "SALIDAS", puentia::Env::Default());
+      Element block = streamed.Root().Append("SALIDAS");
+      streamed.SaveStreaming(
+          folder / "a-trozos.xml", block,
+          [](Document::Stream& stream) {
+            stream.Start("listasal");
+            stream.Text("\xF1");
+            stream.End();
+          },
+          puentia::Env::Default());
+      new_block.Append("listasal").SetText("\xF1");
+      whole.Save(folder / "entera.xml", puentia::Env::Default());
+      EXPECT_EQ(ReadBytes(folder / "a-trozos.xml"), ReadBytes(folder / "entera.xml"));
+    }
+  }
+}
+
+// The rows kept of a thinned block read as they do in the whole document; the other rows, the
+// block's text and its comments are not there.
+TEST(DocumentLoadWithout, KeepsTheRowsAskedFor) {
+  TempFolder folder;
+  const fs::path input = folder / "entrada.xml";
+  WriteBytes(input,
+             "<SERVICIO><SALIDAS>texto<!-- c --><listasal seq=\"MATERIAS\"><listasal>"
+             "<salida>M</salida></listasal></listasal><listasal seq=\"PROFESORES\"><listasal>"
+             "<salida> P1 </salida></listasal><listasal><salida>P&#50;</salida></listasal>"
+             "</listasal><listasal seq=\"PROFE&#83;ORES\"><listasal><salida>P3</salida>"
+             "</listasal></listasal><listasal xmlns:n=\"urn:n\" n:seq=\"PROFESORES\">"
+             "<listasal><salida>P4</salida></listasal></listasal></SALIDAS></SERVICIO>");
+  const char* selections[] = {"/SERVICIO/SALIDAS/listasal[@seq=\" PROFESORES\"]/listasal",
+                              "/SERVICIO/SALIDAS/listasal[@seq=\" MATERIAS\"]/listasal",
+                              "/SERVICIO/SALIDAS/text()", "/SERVICIO/SALIDAS/comment()"};
+  const Document whole = Document::Load(input, puentia::Env::Default());
+  const Document thinned = Document::LoadWithout(input, "SALIDAS", puentia::Env::Default(),
+                                                 Document::Kept{"seq", "PROFESORES"});
+  for (const char* selection : selections) {
+    SCOPED_TRACE(selection);
+    ListReader from_whole(whole, selection);
+    ListReader from_thinned(thinned, selection);
+    const bool kept = std::string_view(selection).find("PROFESORES") != std::string_view::npos;
+    ASSERT_EQ(from_thinned.RowCount(), kept ? from_whole.RowCount() : 0u);
+    for (std::size_t i = 0; i < from_thinned.RowCount(); ++i) {
+      from_whole.SelectRow(i);
+      from_thinned.SelectRow(i);
+      EXPECT_EQ(from_thinned.Value(0), from_whole.Value(0));
     }
   }
 }
@@ -381,7 +479,8 @@ TEST(DocumentSave, AWindows1252DocumentComesBackByteForByte) {
       page + "&#129;&#144;&#937;</SERVICIO>\n";
   TempFolder folder;
   WriteBytes(folder / "entrada.xml", document);
-  Document::Load(folder / "entrada.xml", puentia::Env::Default()).Save(folder / "salida.xml", puentia::Env::Default());
+  Document::Load(folder / "entrada.xml", puentia::Env::Default())
+      .Save(folder / "salida.xml", puentia::Env::Default());
   EXPECT_EQ(ReadBytes(folder / "salida.xml"), document);
 }
 

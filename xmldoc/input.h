@@ -27,7 +27,7 @@ struct Input {
   std::optional<std::string> declared;  // the declared encoding to keep for saving
   // Read as windows-1252 for want of a declaration, the bytes not being UTF-8.
   bool guessed_windows_1252 = false;
-  std::string where;                    // "No se pudo leer el documento …", for messages
+  std::string where;  // "No se pudo leer el documento …", for messages
 
   std::string_view Text() const { return decoded ? std::string_view(own_utf8) : bytes; }
 };
@@ -67,7 +67,9 @@ DocPtr Parse(const Input& input, ParseState& state,
              const std::function<void(xmlSAXHandler&)>& handlers = {});
 
 // The whole tree of `input`, as Document::Load makes it; throws puentia::Error with the load's
-// message when the document is refused.
-DocPtr ParseTree(const Input& input);
+// message when the document is refused. `handlers` and `reader`, when given, are the tree
+// builder's handlers wrapped and their state (ParseState::reader), as for Parse.
+DocPtr ParseTree(const Input& input, const std::function<void(xmlSAXHandler&)>& handlers = {},
+                 void* reader = nullptr);
 
 }  // namespace puentia::xmldoc

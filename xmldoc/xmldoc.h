@@ -43,6 +43,20 @@ class Document {
   // The file is read through `env`.
   static Document Load(const std::filesystem::path& file, Env& env);
 
+  // Loads `file` as Load does, less the document element's first child element named `block`
+  // (in no namespace) with all below it: what Load and then removing that element give, without
+  // the time and memory of ever building it. With `kept`, the element itself stays, holding only
+  // those of its child elements whose attribute `kept->attribute` (in no namespace) has the
+  // value `kept->value` (and any whose value is written with a reference), each with all below
+  // it. Refuses what Load refuses, but for what only the tree of the part left out would refuse
+  // (an xml:id given twice in it).
+  struct Kept {
+    std::string_view attribute;
+    std::string_view value;
+  };
+  static Document LoadWithout(const std::filesystem::path& file, std::string_view block, Env& env,
+                              const std::optional<Kept>& kept = std::nullopt);
+
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
   ~Document();
@@ -171,10 +185,10 @@ class Lists {
     std::uint32_t name_size = 0;
   };
   struct List {
-    std::string selection;             // as given
-    std::vector<std::uint32_t> rows;   // each row's first value
-    std::vector<Value> values;         // every row's values, one row after another
-    std::string text;                  // the values' texts and names, one after another (UTF-8)
+    std::string selection;            // as given
+    std::vector<std::uint32_t> rows;  // each row's first value
+    std::vector<Value> values;        // every row's values, one row after another
+    std::string text;                 // the values' texts and names, one after another (UTF-8)
   };
   Lists() = default;
   std::filesystem::path file_;
