@@ -37,9 +37,9 @@ class ControladorTest : public ::testing::Test {
     fs::copy_file(PUENTIA_EJEMPLO, ejemplo_);
   }
 
-  Controlador Nuevo(std::unique_ptr<Nucleo> nucleo = NucleoDePuentia()) {
-    return Controlador(vista_, KTEMP_, dalmora_, std::move(nucleo),
-                       Preferencias(carpeta_.path() / "config" / "ventana.ini"));
+  Controlador Nuevo(std::unique_ptr<Nucleo> nucleo = nullptr) {
+    return Controlador(vista_, Env::Default(), KTEMP_, dalmora_, std::move(nucleo),
+                       Preferencias(Env::Default(), carpeta_.path() / "config" / "ventana.ini"));
   }
 
   // Presses the button of `orden` and waits for the run it starts, if any, to be shown.
@@ -125,6 +125,15 @@ class NucleoRetenido : public Nucleo {
   std::optional<std::string> Deshacer(const fs::path&, std::size_t, const AlAvanzar&) override {
     return {};
   }
+  // What the window asks between commands, as the real core answers it.
+  bool Existe(const fs::path& documento) override { return real_->Existe(documento); }
+  fs::path RutaResultado(const fs::path& documento) override {
+    return real_->RutaResultado(documento);
+  }
+  std::optional<std::pair<fs::path, std::string>> Origen(const fs::path& carpeta) override {
+    return real_->Origen(carpeta);
+  }
+  std::optional<fs::path> CarpetaFijada() override { return real_->CarpetaFijada(); }
 
  private:
   Resultado Retener() {
@@ -134,6 +143,7 @@ class NucleoRetenido : public Nucleo {
     cambio_.wait(cerrojo, [this] { return suelto_; });
     return hacer();
   }
+  std::unique_ptr<Nucleo> real_ = NucleoDePuentia(Env::Default());
   std::mutex mutex_;
   std::condition_variable cambio_;
   bool dentro_ = false, suelto_ = false;
@@ -162,7 +172,7 @@ TEST_F(ControladorTest, ClosingDuringARunShowsItsOutcomeBeforeTheWindowGoes) {
       return {"Registros escritos:\n", 0, false, {}, {}, {}};
     };
     VistaFalsa vista;
-    Controlador c(vista, KTEMP_, dalmora_, std::move(nucleo));
+    Controlador c(vista, Env::Default(), KTEMP_, dalmora_, std::move(nucleo));
     vista.respuesta_si = caso.esperar;
     vista.archivos.push_back(ejemplo_);
     c.Pulsar(Orden::Exportar);
@@ -506,7 +516,7 @@ TEST_F(ControladorTest, WhatReplacesTablesOrAFileIsAskedFirst) {
     SCOPED_TRACE(caso.nombre);
     VistaFalsa vista;
     vista.respuesta_si = false;
-    Controlador c(vista, KTEMP_, dalmora_);
+    Controlador c(vista, Env::Default(), KTEMP_, dalmora_);
     const auto antes = testing::Snapshot(carpeta_.path());
     if (caso.soltado) {
       c.Soltar(caso.orden, ejemplo_);

@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "app/disposicion.h"
-#include "tables/tables.h"
 
 namespace puentia::win32 {
 
@@ -650,12 +649,6 @@ HWND Control(HWND padre, const wchar_t* clase, const wchar_t* texto, DWORD estil
                                  GetModuleHandleW(nullptr), nullptr);
   if (fuente != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente), FALSE);
   return control;
-}
-
-fs::path DefaultDialogFolder() {
-  return puentia::tables::EntryIgnoringCase(
-      puentia::Env::Default(), puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
-      dsp::kCarpetaDialogo);
 }
 
 OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial,

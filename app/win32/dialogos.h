@@ -94,10 +94,6 @@ class Dialogos {
                                     const std::vector<std::wstring>& opciones) = 0;
 };
 
-// The folder the file dialog starts in: the working folder's "dalmora" subfolder, matched
-// without regard to case. Not checked.
-std::filesystem::path DefaultDialogFolder();
-
 // The file dialog OpenDialogXML over `ventana`, set up but not shown: title "Archivo XML", the one
 // filter "*.xml", default extension "xml", opening on `propuesto` selected when that file exists,
 // else in `carpeta_inicial` when that folder exists (else where Windows would). Any file name may

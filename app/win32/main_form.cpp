@@ -271,12 +271,12 @@ void RegistrarClase(WNDPROC procedimiento) {
 
 }  // namespace
 
-TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path carpeta_dialogo,
-               ventana::Preferencias preferencias)
+TMForm::TMForm(Env& env, fs::path carpeta, std::unique_ptr<Dialogos> dialogos,
+               fs::path carpeta_dialogo, ventana::Preferencias preferencias)
     : dialogos_(std::move(dialogos)),
       controlador_(std::make_unique<ventana::Controlador>(
-          static_cast<ventana::Vista&>(*this), std::move(carpeta), std::move(carpeta_dialogo),
-          ventana::NucleoDePuentia(), std::move(preferencias))) {
+          static_cast<ventana::Vista&>(*this), env, std::move(carpeta), std::move(carpeta_dialogo),
+          nullptr, std::move(preferencias))) {
   RegistrarClase(&TMForm::Procedimiento);
   const INITCOMMONCONTROLSEX barras{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&barras);

@@ -35,11 +35,12 @@ namespace puentia::win32 {
 // without posting WM_QUIT.
 class TMForm : private ventana::Vista {
  public:
-  // Creates the window working on `carpeta` (Vexlora's working folder, unless the user chose
-  // another one that `preferencias` remembers), asking and telling through `dialogos`, its file
+  // Creates the window working on `carpeta` (Vexlora's working folder, unless the machine's
+  // administrator fixed another one or the user chose one that `preferencias` remembers),
+  // reaching the system through `env`, asking and telling through `dialogos`, its file
   // dialog starting in `carpeta_dialogo` when that exists: centred on the screen, not shown yet.
   // Throws std::system_error when Windows refuses to create it.
-  TMForm(std::filesystem::path carpeta, std::unique_ptr<Dialogos> dialogos,
+  TMForm(Env& env, std::filesystem::path carpeta, std::unique_ptr<Dialogos> dialogos,
          std::filesystem::path carpeta_dialogo = {},
          ventana::Preferencias preferencias = ventana::Preferencias());
   TMForm(const TMForm&) = delete;

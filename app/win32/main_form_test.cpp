@@ -360,7 +360,8 @@ class MainFormWin32Test : public ::testing::Test {
   void SetUp() override {
     auto dialogos = std::make_unique<DialogosFalsos>();
     dialogos_ = dialogos.get();
-    MForm_ = std::make_unique<TMForm>(fs::temp_directory_path(), std::move(dialogos));
+    MForm_ = std::make_unique<TMForm>(puentia::Env::Default(), fs::temp_directory_path(),
+                                      std::move(dialogos));
   }
 
   HWND Ventana() const { return MForm_->Handle(); }
@@ -659,7 +660,7 @@ void CALLBACK Oir(HWINEVENTHOOK, DWORD evento, HWND ventana, LONG, LONG, DWORD, 
 TEST(NotaDeLaCarpeta, SigueALaCarpetaYSeAnuncia) {
   const puentia::testing::TempFolder raiz;
   const fs::path carpeta = raiz.path() / "KTEMP";
-  TMForm MForm(carpeta, std::make_unique<DialogosFalsos>());
+  TMForm MForm(puentia::Env::Default(), carpeta, std::make_unique<DialogosFalsos>());
   ASSERT_TRUE(Mostrar(MForm));
   HWND nota = MForm.Nota();
   EXPECT_TRUE(IsWindowVisible(nota));
@@ -1279,7 +1280,8 @@ TEST(Disposicion, LaVentanaCabeACadaEscala) {
   namespace dsp = puentia::disposicion;
   const UINT ppp = PuntosDeLaPantalla();
   SCOPED_TRACE(std::to_string(ppp) + " ppp");
-  TMForm MForm(fs::temp_directory_path(), std::make_unique<DialogosFalsos>());
+  TMForm MForm(puentia::Env::Default(), fs::temp_directory_path(),
+               std::make_unique<DialogosFalsos>());
   ASSERT_TRUE(Mostrar(MForm));
   ASSERT_EQ(MForm.PuntosPorPulgada(), ppp);
   const auto e = [ppp](int medida) { return MulDiv(medida, static_cast<int>(ppp), 96); };
@@ -1466,7 +1468,7 @@ class ComandosWin32Test : public ::testing::Test {
     fs::copy_file(PUENTIA_EJEMPLO, instituto_);
     auto dialogos = std::make_unique<DialogosFalsos>();
     dialogos_ = dialogos.get();
-    MForm_ = std::make_unique<TMForm>(KTEMP_, std::move(dialogos));
+    MForm_ = std::make_unique<TMForm>(puentia::Env::Default(), KTEMP_, std::move(dialogos));
   }
 
   // Clicks the button as the mouse does; the command has run to its end when this returns.
@@ -1888,7 +1890,7 @@ int CapturarEnMarcha(const fs::path& archivo) {
   fs::create_directories(KTEMP);
   auto dialogos = std::make_unique<DialogosFalsos>();
   dialogos->respuestas.push_back(PUENTIA_EJEMPLO);
-  TMForm MForm(KTEMP, std::move(dialogos));
+  TMForm MForm(puentia::Env::Default(), KTEMP, std::move(dialogos));
   if (!Mostrar(MForm)) return 1;
   SendMessageW(MForm.Boton(puentia::disposicion::kDraw3D2.boton), BM_CLICK, 0, 0);
   bool guardada = false;
@@ -1982,7 +1984,8 @@ class Escritorio {
 // entries, the window and the menu as the screen shows them, drawn into `archivo`.
 int CapturarMenu(const fs::path& archivo) {
   const Escritorio escritorio;
-  TMForm MForm(fs::temp_directory_path(), std::make_unique<DialogosFalsos>());
+  TMForm MForm(puentia::Env::Default(), fs::temp_directory_path(),
+               std::make_unique<DialogosFalsos>());
   if (!Mostrar(MForm)) return 1;
   HMENU menu = GetSystemMenu(MForm.Handle(), FALSE);
   const std::wstring primera = Ancho(puentia::disposicion::kMenu[0].texto);
@@ -2027,7 +2030,7 @@ int CapturarCarpeta(const fs::path& archivo) {
   dialogos->reales = std::make_unique<puentia::win32::DialogosWin32>();
   bool guardada = false;
   {
-    TMForm MForm(KTEMP, std::move(dialogos));
+    TMForm MForm(puentia::Env::Default(), KTEMP, std::move(dialogos));
     if (Mostrar(MForm)) {
       std::function<void(HWND)> capturar = [&](HWND dialogo) {
         Asentar();
@@ -2069,7 +2072,7 @@ int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshac
   const fs::path documento = CopiaDelEjemplo(carpeta.path());
   auto dialogos = std::make_unique<DialogosFalsos>();
   DialogosFalsos& falsos = *dialogos;
-  TMForm MForm(KTEMP, std::move(dialogos));
+  TMForm MForm(puentia::Env::Default(), KTEMP, std::move(dialogos));
   if (!Mostrar(MForm)) return 1;
   int guardadas = 0;
   const auto capturar_en = [&](const fs::path& archivo) {
@@ -2134,7 +2137,7 @@ int CapturarDeshacerLista(const fs::path& archivo) {
   const fs::path documento = CopiaDelEjemplo(carpeta.path());
   auto dialogos = std::make_unique<DialogosFalsos>();
   DialogosFalsos& falsos = *dialogos;
-  TMForm MForm(KTEMP, std::move(dialogos));
+  TMForm MForm(puentia::Env::Default(), KTEMP, std::move(dialogos));
   if (!Mostrar(MForm)) return 1;
   for (int i = 0; i < 3; ++i) {
     if (!ExportarDesdeLaVentana(MForm, falsos, documento)) return 1;
@@ -2186,7 +2189,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) != "--captura") continue;
     if (i + 1 >= argc) return 2;
-    TMForm MForm(fs::temp_directory_path(), std::make_unique<DialogosFalsos>());
+    TMForm MForm(puentia::Env::Default(), fs::temp_directory_path(),
+                 std::make_unique<DialogosFalsos>());
     if (!Mostrar(MForm)) return 1;
     return GuardarPng(Capturar(MForm.Handle()), fs::path(argv[i + 1])) ? 0 : 1;
   }
