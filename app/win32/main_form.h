@@ -139,7 +139,10 @@ class TMForm : private ventana::Vista {
   UINT ppp_ = USER_DEFAULT_SCREEN_DPI;
   HWND para_despachar_ = nullptr;  // ventana_, read by the command's thread
   HWND foco_ = nullptr;            // the button to focus again when the window is activated
-  Fuente fuente_;                  // the window's, which the buttons use
+  // The letters the buttons take with Alt are underlined: from the start when the system's
+  // keyboard cues show, else once Alt has been pressed, as a dialog underlines them.
+  bool letras_ = false;
+  Fuente fuente_;  // the window's, which the buttons use
   std::array<Fuente, disposicion::kPaneles.size()> fuentes_etiquetas_;
   std::array<HWND, disposicion::kPaneles.size()> etiquetas_{};
   Mapa marca_, puerta_;  // the glyphs, premultiplied for AlphaBlend

@@ -858,6 +858,41 @@ void CALLBACK CerrarPorReserva(HWND, UINT, UINT_PTR temporizador, DWORD) {
       0);
 }
 
+// "&Salir" is underlined as the system shows the letters buttons take with Alt: from the start
+// when the keyboard cues are set to show, else once Alt is pressed, as in a dialog.
+TEST(VentanaWin32, LetrasConAltComoLasMuestraElSistema) {
+  BOOL antes = FALSE;
+  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &antes, 0);
+  const auto poner = [](BOOL pistas) {
+    SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0,
+                          reinterpret_cast<PVOID>(static_cast<INT_PTR>(pistas)), 0);
+  };
+  for (const BOOL pistas : {FALSE, TRUE}) {
+    SCOPED_TRACE(pistas ? "cues shown" : "cues hidden");
+    poner(pistas);
+    TMForm MForm(puentia::Env::Default(), fs::temp_directory_path(),
+                 std::make_unique<DialogosFalsos>());
+    ASSERT_TRUE(Mostrar(MForm));
+    HWND salir = MForm.Boton(puentia::disposicion::kDraw3D1.boton);
+    const Imagen sin_alt = Capturar(salir);
+    const MSG alt{MForm.Handle(), WM_SYSKEYDOWN, VK_MENU, 0x20380001, 0, {}};
+    MForm.PreTranslate(alt);
+    UpdateWindow(salir);
+    const Imagen con_alt = Capturar(salir);
+    // Hidden until Alt: then drawn, the rest of the button as it was.
+    EXPECT_EQ(sin_alt.bgra != con_alt.bgra, !pistas);
+    // Shown after Alt, whatever the setting.
+    EXPECT_EQ(con_alt.bgra, [&] {
+      poner(TRUE);
+      TMForm otra(puentia::Env::Default(), fs::temp_directory_path(),
+                  std::make_unique<DialogosFalsos>());
+      Mostrar(otra);
+      return Capturar(otra.Boton(puentia::disposicion::kDraw3D1.boton)).bgra;
+    }());
+  }
+  poner(antes);
+}
+
 // Shift+F10 and the context-menu key open the window's menu under the focused button; every entry
 // of the program's carries its letter ("&") and its key written one way ("\tCtrl+K").
 TEST_F(MainFormWin32Test, MenuDesdeElTeclado) {
@@ -969,28 +1004,31 @@ TEST(DialogosWin32, LaPreguntaDiceNoPorDefecto) {
 }
 
 // The closing message's button that opens a folder: beside the others, "Aceptar" still the
-// default; leaving through it says so, Enter does not.
+// default; leaving through it, by a click or by its letter with Alt (the first that "&Aceptar"
+// and "&Detalles" leave), says so, Enter does not.
 TEST(DialogosWin32, BotonQueAbreLaCarpeta) {
   puentia::win32::DialogosWin32 dialogos(fs::temp_directory_path());
   const std::wstring abrir = L"Abrir la carpeta de trabajo";
   const struct {
     const char* nombre;
     bool pulsar;
-  } casos[] = {{"Enter", false}, {"the button", true}};
+    std::vector<WORD> teclas;  // pressed at once; none: a click on the button
+  } casos[] = {
+      {"Enter", false, {VK_RETURN}}, {"the button", true, {}}, {"Alt+B", true, {VK_MENU, 'B'}}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     HWND boton = nullptr, aceptar = nullptr, por_defecto = nullptr;
     bool visible = false;
     UINT_PTR reserva = 0;
     std::function<void(HWND)> responder = [&](HWND caja) {
-      boton = HijaConTexto(caja, L"Button", abrir);
+      boton = HijaConTexto(caja, L"Button", L"A&brir la carpeta de trabajo");
       visible = boton != nullptr && IsWindowVisible(boton);
-      aceptar = HijaConTexto(caja, L"Button", L"Aceptar");
+      aceptar = HijaConTexto(caja, L"Button", L"&Aceptar");
       por_defecto = GetDlgItem(caja, LOWORD(SendMessageW(caja, DM_GETDEFID, 0, 0)));
-      if (c.pulsar && boton != nullptr) {
+      if (c.teclas.empty() && boton != nullptr) {
         SendMessageW(boton, BM_CLICK, 0, 0);
       } else {
-        Teclas({VK_RETURN});
+        Teclas(c.teclas);
       }
       reserva = SetTimer(nullptr, 0, 3000, CerrarPorReserva);
     };
@@ -1025,9 +1063,9 @@ TEST(DialogosWin32, DetallesDelResumen) {
   };
   std::function<void(HWND)> leer = [&](HWND dialogo) {
     caja = LeerCaja(dialogo);
-    aceptar = HijaConTexto(dialogo, L"Button", L"Aceptar");
+    aceptar = HijaConTexto(dialogo, L"Button", L"&Aceptar");
     por_defecto = GetDlgItem(dialogo, LOWORD(SendMessageW(dialogo, DM_GETDEFID, 0, 0)));
-    HWND detalles = HijaConTexto(dialogo, L"Button", L"Detalles");
+    HWND detalles = HijaConTexto(dialogo, L"Button", L"&Detalles");
     HWND cuadro = nullptr, texto = nullptr;
     for (HWND hija : Hijas(dialogo)) {
       if (ClaseDe(hija) == L"Edit") cuadro = hija;
@@ -1082,7 +1120,7 @@ TEST(DialogosWin32, DetallesDelResumen) {
   EXPECT_TRUE(solo_lectura);
   EXPECT_EQ(resumen, L"PROFT: 3 registros\r\nAULAT: 2 registros");
   EXPECT_FALSE(resumen_visible_despues);
-  EXPECT_EQ(despues, L"Detalles");
+  EXPECT_EQ(despues, L"&Detalles");
 }
 
 // The width of `texto` on one line in `control`'s font.
@@ -1137,9 +1175,20 @@ TEST(DialogosWin32, ElegirEnUnaLista) {
        },
        2},
       {"Escape", [](HWND, HWND) { Teclas({VK_ESCAPE}); }, std::nullopt},
+      {"Alt+C",
+       [](HWND, HWND) {
+         Teclas({VK_MENU, 'C'});
+       },
+       std::nullopt},
+      {"Abajo y Alt+A",
+       [](HWND, HWND) {
+         Teclas({VK_DOWN});
+         Teclas({VK_MENU, 'A'});
+       },
+       1},
       {"Cancelar",
        [](HWND dialogo, HWND) {
-         SendMessageW(HijaConTexto(dialogo, L"Button", L"Cancelar"), BM_CLICK, 0, 0);
+         SendMessageW(HijaConTexto(dialogo, L"Button", L"&Cancelar"), BM_CLICK, 0, 0);
        },
        std::nullopt},
   };
@@ -1158,8 +1207,8 @@ TEST(DialogosWin32, ElegirEnUnaLista) {
       for (HWND hija : Hijas(dialogo)) {
         if (ClaseDe(hija) == L"ListBox") lista = hija;
       }
-      aceptar = HijaConTexto(dialogo, L"Button", L"Aceptar");
-      cancelar = HijaConTexto(dialogo, L"Button", L"Cancelar");
+      aceptar = HijaConTexto(dialogo, L"Button", L"&Aceptar");
+      cancelar = HijaConTexto(dialogo, L"Button", L"&Cancelar");
       por_defecto = GetDlgItem(dialogo, LOWORD(SendMessageW(dialogo, DM_GETDEFID, 0, 0)));
       foco = GetFocus();
       reserva = SetTimer(nullptr, 0, 3000, CerrarPorReserva);
@@ -1388,7 +1437,7 @@ TEST(Disposicion, ElMensajeDeCierreCabeACadaEscala) {
     bool visto = false;
     std::function<void(HWND)> medir = [&](HWND caja) {
       visto = true;
-      HWND detalles = HijaConTexto(caja, L"Button", L"Detalles");
+      HWND detalles = HijaConTexto(caja, L"Button", L"&Detalles");
       {
         SCOPED_TRACE("folded");
         ComprobarQueCabe(caja);
@@ -1914,7 +1963,7 @@ int CapturarDetalles(const fs::path& archivo) {
   puentia::win32::DialogosWin32 dialogos;
   bool guardada = false;
   std::function<void(HWND)> capturar = [&](HWND caja) {
-    if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
+    if (HWND detalles = HijaConTexto(caja, L"Button", L"&Detalles")) {
       SendMessageW(detalles, BM_CLICK, 0, 0);
     }
     RedrawWindow(caja, nullptr, nullptr,
@@ -2077,7 +2126,7 @@ int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshac
   int guardadas = 0;
   const auto capturar_en = [&](const fs::path& archivo) {
     return std::function<void(HWND)>([&guardadas, archivo](HWND caja) {
-      if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
+      if (HWND detalles = HijaConTexto(caja, L"Button", L"&Detalles")) {
         SendMessageW(detalles, BM_CLICK, 0, 0);
       }
       RedrawWindow(caja, nullptr, nullptr,
