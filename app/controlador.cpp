@@ -43,24 +43,7 @@ void CortarCabeza(std::string& texto, std::string_view donde) {
 // The line that ends a summary cut for its box: where the whole is.
 std::string DondeSigue(const Resultado& resultado, std::string_view orden,
                        const fs::path& registro) {
-  if (!resultado.resumen_completo.empty()) {
-    return "El resumen sigue; está completo en " + PathText(resultado.resumen_completo) + ".\n";
-  }
-  return "El resumen sigue; el resumen completo lo da \"puentia-cli " + std::string(orden) +
-         "\" con el mismo documento, y cada ejecución queda anotada en " + PathText(registro) +
-         ".\n";
-}
-
-// What an export of `documento` changes in `carpeta`, in one line.
-std::string QueCambiaExportar(const fs::path& documento, const fs::path& carpeta) {
-  return "Se rehacen las siete tablas de " + PathText(carpeta) + " con " +
-         PathText(documento.filename()) + "; las de ahora se guardan para poder deshacerlo.";
-}
-
-// What the menu's working-folder entry says when the machine's administrator fixed the folder.
-std::string CarpetaFijadaPorElAdministrador(const fs::path& carpeta) {
-  return "El administrador de este equipo ha fijado la carpeta de trabajo: " + PathText(carpeta) +
-         ".\nPara trabajar en otra carpeta, consulte con él.";
+  return ventana::DondeSigue(resultado.resumen_completo, orden, registro);
 }
 
 bool EsCarpetaEn(Env& env, const fs::path& carpeta) {
@@ -201,14 +184,12 @@ void Controlador::Empezar() {
 void Controlador::Refrescar() {
   const bool existe = EsCarpeta(estado_.carpeta);
   std::string nota = existe ? std::string() : std::string(kSinCarpeta);
-  std::string linea =
-      "Carpeta de trabajo:\n" + PathText(estado_.carpeta) + (existe ? "" : " (no existe)");
+  std::string linea = LineaCarpeta(estado_.carpeta, existe);
   if (existe) {
     if (const auto origen = nucleo_->Origen(estado_.carpeta)) {
-      linea +=
-          "\nTablas de " + PathText(origen->first.filename()) + ", exportado el " + origen->second;
+      linea += LineaOrigen(origen->first, origen->second);
     } else {
-      linea += "\nTablas: ninguna exportación anotada en esta carpeta";
+      linea += kSinOrigen;
     }
   }
   if (nota != estado_.nota) {
@@ -245,11 +226,7 @@ fs::path Controlador::CarpetaDelDialogo() const {
 }
 
 std::string Controlador::AcercaDe(std::string_view version) const {
-  return "Puentia " + std::string(version) +
-         "\nLleva los datos del centro de Dalmora a las tablas de Vexlora, y el horario de vuelta."
-         "\n\nLicencia: propietaria; todos los derechos reservados por los autores de Puentia."
-         "\n\nCarpeta de trabajo: " +
-         PathText(estado_.carpeta) + (EsCarpeta(estado_.carpeta) ? "" : " (no existe)");
+  return TextoAcercaDe(version, estado_.carpeta, EsCarpeta(estado_.carpeta));
 }
 
 void Controlador::Proponer(const fs::path& documento) {
@@ -276,19 +253,14 @@ bool Controlador::Existe(const fs::path& documento) {
 
 bool Controlador::Confirmar(Orden orden, const fs::path& documento, bool soltado) {
   if (orden == Orden::Exportar) {
-    return !soltado ||
-           vista_.Preguntar("¿Desea exportar " + PathText(documento.filename()) + " a Vexlora?\n" +
-                            QueCambiaExportar(documento, estado_.carpeta));
+    return !soltado || vista_.Preguntar(PreguntaExportar(documento, estado_.carpeta));
   }
   const fs::path resultado = nucleo_->RutaResultado(documento);
   EntryType tipo = EntryType::kMissing;
   if (env_.TypeOf(resultado, Links::kKeep, tipo).ok() && tipo != EntryType::kMissing) {
-    return vista_.Preguntar("Ya existe el documento de resultado " + PathText(resultado) +
-                            ".\n¿Desea sustituirlo por el horario que hay ahora en SOLUC?");
+    return vista_.Preguntar(PreguntaSustituirResultado(resultado));
   }
-  return !soltado || vista_.Preguntar("¿Desea importar el horario de Vexlora para " +
-                                      PathText(documento.filename()) + "?\nSe escribe " +
-                                      PathText(resultado) + ".");
+  return !soltado || vista_.Preguntar(PreguntaImportar(documento, resultado));
 }
 
 void Controlador::Abrir(Orden orden, const fs::path& documento) {
@@ -342,7 +314,7 @@ void Controlador::Lanzar(Tarea tarea, Trabajo trabajo) {
     } catch (const Error& e) {
       error_ = e.what();
     } catch (const std::exception& e) {
-      error_ = std::string("Error inesperado: ") + e.what();
+      error_ = std::string(kErrorInesperado) + e.what();
     }
     vista_.Despachar([this] { Terminar(); });
   });
@@ -355,8 +327,7 @@ Cierre Controlador::CierreDe(Orden orden, const Resultado& resultado, const fs::
                                           : std::string(outbound::kProcesoTerminado);
   if (resultado.avisos > 0) {
     cierre.aviso = true;
-    cierre.texto +=
-        ", con " + Counted(resultado.avisos, "aviso", "avisos") + " que revisar: vea los detalles.";
+    cierre.texto += ConAvisos(resultado.avisos);
   }
   if (!resultado.advertencia.empty()) cierre.texto += "\n" + resultado.advertencia;
   cierre.detalles = resultado.resumen;
@@ -390,10 +361,6 @@ void Controlador::Terminar() {
   bool ofrecer_exportar = false;
   if (error_) {
     // The outcome first: what could not be done, then why.
-    static constexpr std::string_view kNoTerminada[] = {
-        "No se ha podido terminar la exportación.", "No se ha podido terminar la importación.",
-        "No se ha podido terminar la comprobación.",
-        "No se ha podido volver a las tablas guardadas."};
     vista_.MostrarError(std::string(kNoTerminada[static_cast<int>(tarea_)]) + "\n" + *error_);
   } else if (resultado_en_marcha_) {
     Resultado& hecho = *resultado_en_marcha_;
@@ -405,9 +372,7 @@ void Controlador::Terminar() {
         break;
       case Tarea::Comprobar:
         CortarCola(hecho.resumen, DondeSigue(hecho, "comprobar", Registro()));
-        cierre = {"Comprobación de " + PathText(estado_.ArchivoActual) +
-                      ": no se ha cambiado nada en la carpeta de trabajo.",
-                  false, std::move(hecho.resumen)};
+        cierre = {Comprobado(estado_.ArchivoActual), false, std::move(hecho.resumen)};
         ofrecer_exportar = true;
         break;
       case Tarea::Deshacer:
@@ -503,9 +468,7 @@ void Controlador::Deshacer() {
     if (!elegido) return;
     cual = *elegido;
   }
-  if (!vista_.Preguntar("¿Desea volver a las tablas guardadas?\n" + guardados[cual] +
-                        "\nLas tablas de ahora en " + PathText(estado_.carpeta) +
-                        " se sustituyen por ellas y se guardan como juego 1.")) {
+  if (!vista_.Preguntar(PreguntaDeshacer(guardados[cual], estado_.carpeta))) {
     return;
   }
   Nucleo& nucleo = *nucleo_;
@@ -527,12 +490,7 @@ void Controlador::VerRegistro() {
   EntryType tipo = EntryType::kMissing;
   Status estado = env_.TypeOf(registro, Links::kKeep, tipo);
   if (estado.ok() && tipo == EntryType::kMissing) {
-    Mostrar(
-        {"Todavía no hay registro en esta carpeta de trabajo: cada orden que cambie "
-         "sus tablas quedará anotada en " +
-             PathText(registro) + ".",
-         false,
-         {}});
+    Mostrar({SinRegistro(registro), false, {}});
     return;
   }
   if (estado.ok() && tipo != EntryType::kFile) {
@@ -541,14 +499,11 @@ void Controlador::VerRegistro() {
   // A log is rotated past kTopeRegistro; one far larger is not ours to show.
   if (estado.ok()) estado = ReadWholeFile(env_, registro, 16 * tables::kTopeRegistro, texto);
   if (!estado.ok()) {
-    vista_.MostrarError("No se puede leer el registro " + PathText(registro) + ": " +
-                        estado.Text() + ".");
+    vista_.MostrarError(RegistroIlegible(registro, estado.Text()));
     return;
   }
-  CortarCabeza(texto, "Las líneas anteriores siguen en " + PathText(registro) + ".");
-  Cierre cierre{
-      "Registro de la carpeta de trabajo, la última orden al final: " + PathText(registro), false,
-      std::move(texto)};
+  CortarCabeza(texto, LineasAnteriores(registro));
+  Cierre cierre{TituloRegistro(registro), false, std::move(texto)};
   cierre.desplegada = true;
   Mostrar(cierre);
 }

@@ -4,7 +4,8 @@
 // export, choose the working folder). Each window implements Vista and forwards its events here;
 // the tests drive it through a fake Vista.
 //
-// Plain C++: no Qt, no Win32. Texts are UTF-8.
+// Plain C++: no Qt, no Win32. It reaches the system only through the Env it is given, and the
+// core only through Nucleo. Texts are UTF-8, and all in app/textos.h.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/disposicion.h"
+#include "app/textos.h"
 #include "base/base.h"
 #include "base/env.h"
 
@@ -182,23 +184,6 @@ std::filesystem::path ArchivoDePreferencias(Env& env);
 // ~/.wine and WINEPREFIX, and the bottles of Bottles and CrossOver. Empty on Windows.
 std::vector<std::filesystem::path> CarpetasDeWine(Env& env);
 
-// The texts the controller shows.
-inline constexpr std::string_view kTablasGuardadasEnVentana =
-    "Las tablas anteriores se han guardado en la carpeta de trabajo; para volver a ellas, elija "
-    "\"Deshacer la última exportación\" en el menú de la ventana.";
-inline constexpr std::string_view kSinCarpeta =
-    "No existe la carpeta de trabajo: elija una en el menú de la ventana (\"Carpeta de "
-    "trabajo…\").";
-inline constexpr std::string_view kExportarAhora = "¿Desea exportar ahora este documento?";
-inline constexpr std::string_view kAbrirCarpetaDeTrabajo = "Abrir la carpeta de trabajo";
-inline constexpr std::string_view kAbrirCarpetaDelResultado = "Abrir la carpeta del resultado";
-inline constexpr std::string_view kNoSeAbreLaCarpeta =
-    "No hay ningún programa que abra la carpeta. Está en (puede copiarlo de aquí):";
-inline constexpr std::string_view kNadaGuardado =
-    "No hay nada que deshacer: no se ha guardado ningún juego de tablas anterior en esta carpeta "
-    "de trabajo.";
-inline constexpr std::string_view kElegirDeshacer = "Elija el juego de tablas al que volver:";
-inline constexpr std::string_view kDeshecha = "Exportación deshecha.";
 // A summary or a log past this many bytes is cut in the box that shows it; a summary is then
 // written whole to tables::kResumenCompleto in the working folder (a check's, which changes
 // nothing there, to kComprobacionCompleta in the temporary folder).
