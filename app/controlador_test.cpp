@@ -573,7 +573,7 @@ TEST_F(ControladorTest, TheWorkingFolderIsShownAndOpened) {
 // the real core through the Env the controller was given, and nothing reaches the disk (the disk
 // has neither the document nor the folder, so a call that went around the Env would fail).
 TEST(ControladorEnMemoria, TheWindowsJourneysRunOnTheEnvItIsGiven) {
-  const fs::path base = fs::path("/memoria-temporal").make_preferred() / "puentia-ventana";
+  const fs::path base = MemEnv(Env::Default()).TemporaryFolder() / "puentia-ventana";
   const fs::path KTEMP = base / "KTEMP";
   const fs::path documento = base / "dalmora" / "instituto.xml";
   const std::string ejemplo = testing::ReadBytes(PUENTIA_EJEMPLO);
@@ -662,7 +662,7 @@ TEST(ControladorEnMemoria, TheWindowsJourneysRunOnTheEnvItIsGiven) {
 // The working folder the machine's administrator fixed comes before the one the user chose: the
 // window works there, and its menu says so rather than open the folder dialog.
 TEST(ControladorEnMemoria, AFolderTheAdministratorFixedComesFirst) {
-  const fs::path base = fs::path("/memoria-temporal").make_preferred() / "puentia-fijada";
+  const fs::path base = MemEnv(Env::Default()).TemporaryFolder() / "puentia-fijada";
   const fs::path fijada = base / "Centro" / "KTEMP", elegida = base / "Mia";
   const fs::path ini = base / "config" / "puentia" / "ventana.ini";
   for (const bool hay_fijada : {false, true}) {
