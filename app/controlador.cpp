@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "app/disposicion.h"
 #include "base/env.h"
 #include "inbound/inbound.h"
-#include "ordenes/ordenes.h"
 #include "outbound/outbound.h"
 #include "tables/tables.h"
 
@@ -18,87 +16,6 @@ namespace puentia::ventana {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::size_t AvisosDe(const inbound::Resumen& resumen) {
-  if (!resumen.HayProblemas()) return 0;
-  const auto problemas = std::count_if(
-      resumen.omisiones.begin(), resumen.omisiones.end(), [](const inbound::Resumen::Omision& o) {
-        return o.motivo != inbound::Resumen::Motivo::CodigoRepetido;
-      });
-  return std::max<std::size_t>(1, static_cast<std::size_t>(problemas) + resumen.avisos.size() +
-                                      resumen.codigos_cambiados.size());
-}
-
-std::size_t AvisosDe(const outbound::Resumen& resumen) {
-  if (!resumen.HayProblemas()) return 0;
-  return std::max<std::size_t>(1, resumen.sin_profesor + resumen.profesores_repetidos.size() +
-                                      resumen.dia_en_blanco.size() + resumen.hora_en_blanco.size() +
-                                      resumen.no_representables.filas +
-                                      resumen.sin_asignacion.total + resumen.sin_tramo.total +
-                                      resumen.sin_aula.total + resumen.sin_grupo.total);
-}
-
-// The core as the window runs it, on the system's own platform.
-class NucleoReal final : public Nucleo {
- public:
-  Resultado Exportar(const fs::path& documento, const fs::path& carpeta,
-                     const std::function<void()>& al_empezar,
-                     const AlAvanzar& al_avanzar) override {
-    const auto hecho =
-        ordenes::Exportar(documento, carpeta, env_, {espera_, al_avanzar, al_empezar});
-    const inbound::Resumen& resumen = hecho.resultado;
-    return {resumen.Texto() + NoAnotado(hecho),
-            AvisosDe(resumen),
-            resumen.tablas_guardadas,
-            {},
-            {},
-            resumen.Advertencia()};
-  }
-
-  Resultado Importar(const fs::path& documento, const fs::path& carpeta,
-                     const std::function<void()>& al_empezar,
-                     const AlAvanzar& al_avanzar) override {
-    const auto hecho =
-        ordenes::Importar(documento, carpeta, env_, {espera_, al_avanzar, al_empezar});
-    const outbound::Resumen& resumen = hecho.resultado;
-    return {
-        resumen.Texto() + NoAnotado(hecho), AvisosDe(resumen), false, resumen.resultado, {}, {}};
-  }
-
-  std::string Comprobar(const fs::path& documento, const fs::path& carpeta,
-                        const AlAvanzar& al_avanzar) override {
-    return ordenes::Comprobar(documento, carpeta, env_, {espera_, al_avanzar, {}}).Texto();
-  }
-
-  std::vector<std::string> Guardados(const fs::path& carpeta) override {
-    std::vector<std::string> lineas;
-    // Read on the window's own thread: a folder another run has is said at once, never waited
-    // for with the window frozen.
-    for (const tables::Conjunto& conjunto :
-         ordenes::Guardados(carpeta, env_, {std::chrono::seconds(0), {}, {}}).resultado) {
-      lineas.push_back(conjunto.Linea());
-    }
-    return lineas;
-  }
-
-  std::optional<std::string> Deshacer(const fs::path& carpeta, std::size_t cual,
-                                      const AlAvanzar& al_avanzar) override {
-    const auto hecho = ordenes::Deshacer(carpeta, env_, cual + 1, {espera_, al_avanzar, {}});
-    if (!hecho.resultado) return std::nullopt;
-    return hecho.resultado->Texto() + NoAnotado(hecho);
-  }
-
- private:
-  // What the summary adds when the log could not note the run.
-  template <typename T>
-  static std::string NoAnotado(const ordenes::Hecho<T>& hecho) {
-    return (hecho.ajenas ? *hecho.ajenas + "\n" : std::string()) +
-           (hecho.no_anotado ? *hecho.no_anotado + "\n" : std::string());
-  }
-
-  Env& env_ = Env::Default();
-  std::chrono::seconds espera_ = tables::kEsperaPorDefecto;
-};
 
 std::string Linea(std::string_view nombre, std::string_view valor) {
   return std::string(nombre) + "=" + std::string(valor) + "\n";
@@ -126,39 +43,33 @@ void CortarCabeza(std::string& texto, std::string_view donde) {
 // The line that ends a summary cut for its box: where the whole is.
 std::string DondeSigue(const Resultado& resultado, std::string_view orden,
                        const fs::path& registro) {
-  if (!resultado.resumen_completo.empty()) {
-    return "El resumen sigue; está completo en " + PathText(resultado.resumen_completo) + ".\n";
-  }
-  return "El resumen sigue; el resumen completo lo da \"puentia-cli " + std::string(orden) +
-         "\" con el mismo documento, y cada ejecución queda anotada en " + PathText(registro) +
-         ".\n";
+  return ventana::DondeSigue(resultado.resumen_completo, orden, registro);
 }
 
-// What an export of `documento` changes in `carpeta`, in one line.
-std::string QueCambiaExportar(const fs::path& documento, const fs::path& carpeta) {
-  return "Se rehacen las siete tablas de " + PathText(carpeta) + " con " +
-         PathText(documento.filename()) + "; las de ahora se guardan para poder deshacerlo.";
-}
-
-bool EsCarpeta(const fs::path& carpeta) {
+bool EsCarpetaEn(Env& env, const fs::path& carpeta) {
   EntryType tipo = EntryType::kMissing;
-  return !carpeta.empty() && Env::Default().TypeOf(carpeta, Links::kFollow, tipo).ok() &&
+  return !carpeta.empty() && env.TypeOf(carpeta, Links::kFollow, tipo).ok() &&
          tipo == EntryType::kFolder;
+}
+
+// `carpeta` made with every folder above it that is missing.
+Status HacerCarpetas(Env& env, const fs::path& carpeta) {
+  if (carpeta.empty() || EsCarpetaEn(env, carpeta)) return Status::Ok();
+  if (carpeta.has_parent_path() && carpeta.parent_path() != carpeta) {
+    if (Status s = HacerCarpetas(env, carpeta.parent_path()); !s.ok()) return s;
+  }
+  return env.MakeFolder(carpeta);
 }
 
 }  // namespace
 
-std::unique_ptr<Nucleo> NucleoDePuentia() {
-  return std::make_unique<NucleoReal>();
-}
-
 // ---------------------------------------------------------------------------------------------
 
-Preferencias::Preferencias(fs::path archivo) : archivo_(std::move(archivo)) {
+Preferencias::Preferencias(Env& env, fs::path archivo) : env_(&env), archivo_(std::move(archivo)) {
   if (archivo_.empty()) return;
   std::string texto;
   constexpr std::size_t kTope = 64 * 1024;
-  if (!ReadWholeFile(Env::Default(), archivo_, kTope, texto).ok()) return;
+  if (!ReadWholeFile(env, archivo_, kTope, texto).ok()) return;
   std::size_t desde = 0;
   while (desde < texto.size()) {
     std::size_t hasta = texto.find('\n', desde);
@@ -189,17 +100,14 @@ void Preferencias::Guardar(std::string_view nombre, const fs::path& ruta) {
   } else {
     donde->second = valor;
   }
-  if (archivo_.empty()) return;
+  if (env_ == nullptr || archivo_.empty()) return;
   std::string texto;
   for (const auto& [clave, v] : valores_) texto += Linea(clave, v);
-  std::error_code error;
-  fs::create_directories(archivo_.parent_path(), error);
   // Preferences that cannot be saved are only forgotten.
-  ReplaceWholeFile(Env::Default(), archivo_, texto);
+  if (HacerCarpetas(*env_, archivo_.parent_path()).ok()) ReplaceWholeFile(*env_, archivo_, texto);
 }
 
-fs::path ArchivoDePreferencias() {
-  Env& env = Env::Default();
+fs::path ArchivoDePreferencias(Env& env) {
 #ifdef _WIN32
   const fs::path base = env.Variable("APPDATA") ? PathOfName(*env.Variable("APPDATA"))
                                                 : env.HomeFolder() / "AppData" / "Roaming";
@@ -211,10 +119,9 @@ fs::path ArchivoDePreferencias() {
 #endif
 }
 
-std::vector<fs::path> CarpetasDeWine() {
+std::vector<fs::path> CarpetasDeWine([[maybe_unused]] Env& env) {
   std::vector<fs::path> carpetas;
 #ifndef _WIN32
-  Env& env = Env::Default();
   const fs::path casa = env.HomeFolder();
   std::vector<fs::path> prefijos;
   if (const auto variable = env.Variable("WINEPREFIX")) prefijos.emplace_back(*variable);
@@ -231,7 +138,8 @@ std::vector<fs::path> CarpetasDeWine() {
   for (const fs::path& prefijo : prefijos) {
     const fs::path ktemp =
         ExistingSpelling(env, ExistingSpelling(env, prefijo, "drive_c"), "KTEMP");
-    if (EsCarpeta(ktemp) && std::find(carpetas.begin(), carpetas.end(), ktemp) == carpetas.end()) {
+    if (EsCarpetaEn(env, ktemp) &&
+        std::find(carpetas.begin(), carpetas.end(), ktemp) == carpetas.end()) {
       carpetas.push_back(ktemp);
     }
   }
@@ -241,16 +149,27 @@ std::vector<fs::path> CarpetasDeWine() {
 
 // ---------------------------------------------------------------------------------------------
 
-Controlador::Controlador(Vista& vista, fs::path carpeta, fs::path carpeta_dialogo,
+Controlador::Controlador(Vista& vista, Env& env, fs::path carpeta, fs::path carpeta_dialogo,
                          std::unique_ptr<Nucleo> nucleo, Preferencias preferencias)
     : vista_(vista),
-      carpeta_(std::move(carpeta)),
+      env_(env),
       carpeta_dialogo_(std::move(carpeta_dialogo)),
-      nucleo_(std::move(nucleo)),
+      nucleo_(nucleo ? std::move(nucleo) : NucleoDePuentia(env)),
       preferencias_(std::move(preferencias)) {
   // Before any run: a window lives on after a large one.
   ReturnFreeMemory();
-  if (auto recordada = preferencias_.Ruta(kPreferenciaCarpeta)) carpeta_ = std::move(*recordada);
+  estado_.carpeta = std::move(carpeta);
+  // What the administrator fixed for the machine comes before what the user chose.
+  if (auto fijada = nucleo_->CarpetaFijada()) {
+    estado_.carpeta = std::move(*fijada);
+    estado_.carpeta_fijada = true;
+  } else if (auto recordada = preferencias_.Ruta(kPreferenciaCarpeta)) {
+    estado_.carpeta = std::move(*recordada);
+  }
+}
+
+bool Controlador::EsCarpeta(const fs::path& carpeta) const {
+  return EsCarpetaEn(env_, carpeta);
 }
 
 Controlador::~Controlador() {
@@ -263,40 +182,32 @@ void Controlador::Empezar() {
 }
 
 void Controlador::Refrescar() {
-  const bool existe = EsCarpeta(carpeta_);
+  const bool existe = EsCarpeta(estado_.carpeta);
   std::string nota = existe ? std::string() : std::string(kSinCarpeta);
-  std::string linea = "Carpeta de trabajo:\n" + PathText(carpeta_) + (existe ? "" : " (no existe)");
+  std::string linea = LineaCarpeta(estado_.carpeta, existe);
   if (existe) {
-    std::optional<tables::Origen> origen;
-    std::optional<std::int64_t> desde;
-    // A note being replaced by another run's commit reads as none for a moment: it is read again
-    // a few seconds later.
-    if (tables::ReadOrigen(Env::Default(), carpeta_ / std::string(tables::kArchivoOrigen), origen,
-                           desde)
-            .ok() &&
-        origen) {
-      linea += "\nTablas de " + PathText(PathOfName(origen->documento).filename()) +
-               ", exportado el " + origen->fecha;
+    if (const auto origen = nucleo_->Origen(estado_.carpeta)) {
+      linea += LineaOrigen(origen->first, origen->second);
     } else {
-      linea += "\nTablas: ninguna exportación anotada en esta carpeta";
+      linea += kSinOrigen;
     }
   }
-  if (nota != nota_) {
-    nota_ = std::move(nota);
-    vista_.MostrarNota(nota_);
+  if (nota != estado_.nota) {
+    estado_.nota = std::move(nota);
+    vista_.MostrarNota(estado_.nota);
   }
-  if (linea != linea_carpeta_) {
-    linea_carpeta_ = std::move(linea);
-    vista_.MostrarCarpeta(linea_carpeta_);
+  if (linea != estado_.linea_carpeta) {
+    estado_.linea_carpeta = std::move(linea);
+    vista_.MostrarCarpeta(estado_.linea_carpeta);
   }
 }
 
 fs::path Controlador::Registro() const {
-  return carpeta_ / tables::kRegistro;
+  return estado_.carpeta / tables::kRegistro;
 }
 
 fs::path Controlador::CarpetaDelResultado() const {
-  return resultado_.empty() ? carpeta_ : resultado_.parent_path();
+  return estado_.resultado.empty() ? estado_.carpeta : estado_.resultado.parent_path();
 }
 
 fs::path Controlador::CarpetaDelDialogo() const {
@@ -304,32 +215,27 @@ fs::path Controlador::CarpetaDelDialogo() const {
   if (auto ultima = preferencias_.Ruta(kPreferenciaDocumentos); ultima && EsCarpeta(*ultima)) {
     return *ultima;
   }
-  Env& env = Env::Default();
-  const fs::path casa = env.HomeFolder();
+  const fs::path casa = env_.HomeFolder();
 #ifdef _WIN32
   const fs::path documentos = casa / "Documents";
 #else
-  const auto xdg = env.Variable("XDG_DOCUMENTS_DIR");
+  const auto xdg = env_.Variable("XDG_DOCUMENTS_DIR");
   const fs::path documentos = xdg ? fs::path(*xdg) : casa / "Documentos";
 #endif
   return EsCarpeta(documentos) ? documentos : casa;
 }
 
 std::string Controlador::AcercaDe(std::string_view version) const {
-  return "Puentia " + std::string(version) +
-         "\nLleva los datos del centro de Dalmora a las tablas de Vexlora, y el horario de vuelta."
-         "\n\nLicencia: propietaria; todos los derechos reservados por los autores de Puentia."
-         "\n\nCarpeta de trabajo: " +
-         PathText(carpeta_) + (EsCarpeta(carpeta_) ? "" : " (no existe)");
+  return TextoAcercaDe(version, estado_.carpeta, EsCarpeta(estado_.carpeta));
 }
 
 void Controlador::Proponer(const fs::path& documento) {
-  if (!EnMarcha()) ArchivoActual = documento;
+  if (!EnMarcha()) estado_.ArchivoActual = documento;
 }
 
 void Controlador::Pulsar(Orden orden) {
   if (EnMarcha()) return;
-  auto elegido = vista_.PedirArchivo(ArchivoActual, CarpetaDelDialogo());
+  auto elegido = vista_.PedirArchivo(estado_.ArchivoActual, CarpetaDelDialogo());
   // Cancelled: nothing starts, whatever was chosen before.
   if (elegido && Existe(*elegido) && Confirmar(orden, *elegido, false)) Correr(orden, *elegido);
 }
@@ -340,25 +246,21 @@ void Controlador::Soltar(Orden orden, const fs::path& documento) {
 }
 
 bool Controlador::Existe(const fs::path& documento) {
-  if (tables::DocumentExists(Env::Default(), documento)) return true;
+  if (nucleo_->Existe(documento)) return true;
   Mostrar({std::string(tables::kNoExisteArchivo), false, {}});
   return false;
 }
 
 bool Controlador::Confirmar(Orden orden, const fs::path& documento, bool soltado) {
   if (orden == Orden::Exportar) {
-    return !soltado || vista_.Preguntar("¿Desea exportar " + PathText(documento.filename()) +
-                                        " a Vexlora?\n" + QueCambiaExportar(documento, carpeta_));
+    return !soltado || vista_.Preguntar(PreguntaExportar(documento, estado_.carpeta));
   }
-  const fs::path resultado = outbound::RutaResultado(documento);
+  const fs::path resultado = nucleo_->RutaResultado(documento);
   EntryType tipo = EntryType::kMissing;
-  if (Env::Default().TypeOf(resultado, Links::kKeep, tipo).ok() && tipo != EntryType::kMissing) {
-    return vista_.Preguntar("Ya existe el documento de resultado " + PathText(resultado) +
-                            ".\n¿Desea sustituirlo por el horario que hay ahora en SOLUC?");
+  if (env_.TypeOf(resultado, Links::kKeep, tipo).ok() && tipo != EntryType::kMissing) {
+    return vista_.Preguntar(PreguntaSustituirResultado(resultado));
   }
-  return !soltado || vista_.Preguntar("¿Desea importar el horario de Vexlora para " +
-                                      PathText(documento.filename()) + "?\nSe escribe " +
-                                      PathText(resultado) + ".");
+  return !soltado || vista_.Preguntar(PreguntaImportar(documento, resultado));
 }
 
 void Controlador::Abrir(Orden orden, const fs::path& documento) {
@@ -367,11 +269,11 @@ void Controlador::Abrir(Orden orden, const fs::path& documento) {
 
 void Controlador::Correr(Orden orden, const fs::path& documento) {
   // Only a document found to exist is remembered: the next dialog proposes the last one found.
-  ArchivoActual = documento;
-  preferencias_.Guardar(kPreferenciaDocumentos, ArchivoActual.parent_path());
+  estado_.ArchivoActual = documento;
+  preferencias_.Guardar(kPreferenciaDocumentos, estado_.ArchivoActual.parent_path());
   Nucleo& nucleo = *nucleo_;
   Lanzar(orden == Orden::Exportar ? Tarea::Exportar : Tarea::Importar,
-         [&nucleo, orden, documento = ArchivoActual, carpeta = carpeta_](
+         [&nucleo, orden, documento = estado_.ArchivoActual, carpeta = estado_.carpeta](
              const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
            return orden == Orden::Exportar
                       ? nucleo.Exportar(documento, carpeta, al_empezar, al_avanzar)
@@ -386,10 +288,9 @@ void Controlador::Lanzar(Tarea tarea, Trabajo trabajo) {
   vista_.Ocupada(true);
   // A check changes nothing in the working folder, not even there: its whole text goes to the
   // temporary folder.
-  const fs::path completo =
-      tarea == Tarea::Comprobar
-          ? Env::Default().TemporaryFolder() / std::string(kComprobacionCompleta)
-          : carpeta_ / std::string(tables::kResumenCompleto);
+  const fs::path completo = tarea == Tarea::Comprobar
+                                ? env_.TemporaryFolder() / std::string(kComprobacionCompleta)
+                                : estado_.carpeta / std::string(tables::kResumenCompleto);
   hilo_ = std::thread([this, trabajo = std::move(trabajo), completo] {
     const auto al_empezar = [this] { vista_.Despachar([this] { vista_.Reloj(); }); };
     const AlAvanzar al_avanzar = [this](const Avance& avance) {
@@ -405,7 +306,7 @@ void Controlador::Lanzar(Tarea tarea, Trabajo trabajo) {
       // A summary too long for a box is kept whole where the user can open it (a file that
       // cannot be written is only not offered).
       if (hecho.resumen.size() > kTopeDetalles) {
-        if (ReplaceWholeFile(Env::Default(), completo, hecho.resumen).ok()) {
+        if (ReplaceWholeFile(env_, completo, hecho.resumen).ok()) {
           hecho.resumen_completo = completo;
         }
       }
@@ -413,7 +314,7 @@ void Controlador::Lanzar(Tarea tarea, Trabajo trabajo) {
     } catch (const Error& e) {
       error_ = e.what();
     } catch (const std::exception& e) {
-      error_ = std::string("Error inesperado: ") + e.what();
+      error_ = std::string(kErrorInesperado) + e.what();
     }
     vista_.Despachar([this] { Terminar(); });
   });
@@ -426,8 +327,7 @@ Cierre Controlador::CierreDe(Orden orden, const Resultado& resultado, const fs::
                                           : std::string(outbound::kProcesoTerminado);
   if (resultado.avisos > 0) {
     cierre.aviso = true;
-    cierre.texto +=
-        ", con " + Counted(resultado.avisos, "aviso", "avisos") + " que revisar: vea los detalles.";
+    cierre.texto += ConAvisos(resultado.avisos);
   }
   if (!resultado.advertencia.empty()) cierre.texto += "\n" + resultado.advertencia;
   cierre.detalles = resultado.resumen;
@@ -454,17 +354,13 @@ void Controlador::Terminar() {
   vista_.Enfocar(OrdenEnMarcha());
   // What the last run wrote: a result document, or (an export, an undo) the tables.
   if (resultado_en_marcha_ && tarea_ != Tarea::Comprobar) {
-    resultado_ = resultado_en_marcha_->resultado;
+    estado_.resultado = resultado_en_marcha_->resultado;
   }
   // The outcome is shown also when the window closes afterwards: a failure must not go unseen.
   Refrescar();
   bool ofrecer_exportar = false;
   if (error_) {
     // The outcome first: what could not be done, then why.
-    static constexpr std::string_view kNoTerminada[] = {
-        "No se ha podido terminar la exportación.", "No se ha podido terminar la importación.",
-        "No se ha podido terminar la comprobación.",
-        "No se ha podido volver a las tablas guardadas."};
     vista_.MostrarError(std::string(kNoTerminada[static_cast<int>(tarea_)]) + "\n" + *error_);
   } else if (resultado_en_marcha_) {
     Resultado& hecho = *resultado_en_marcha_;
@@ -476,9 +372,7 @@ void Controlador::Terminar() {
         break;
       case Tarea::Comprobar:
         CortarCola(hecho.resumen, DondeSigue(hecho, "comprobar", Registro()));
-        cierre = {"Comprobación de " + PathText(ArchivoActual) +
-                      ": no se ha cambiado nada en la carpeta de trabajo.",
-                  false, std::move(hecho.resumen)};
+        cierre = {Comprobado(estado_.ArchivoActual), false, std::move(hecho.resumen)};
         ofrecer_exportar = true;
         break;
       case Tarea::Deshacer:
@@ -502,9 +396,10 @@ void Controlador::Terminar() {
     vista_.Cerrar();
     return;
   }
-  if (ofrecer_exportar && vista_.Preguntar(std::string(kExportarAhora) + "\n" +
-                                           QueCambiaExportar(ArchivoActual, carpeta_))) {
-    Abrir(Orden::Exportar, ArchivoActual);
+  if (ofrecer_exportar &&
+      vista_.Preguntar(std::string(kExportarAhora) + "\n" +
+                       QueCambiaExportar(estado_.ArchivoActual, estado_.carpeta))) {
+    Abrir(Orden::Exportar, estado_.ArchivoActual);
   }
 }
 
@@ -541,17 +436,16 @@ bool Controlador::PedirCierre() {
 
 void Controlador::Comprobar() {
   if (EnMarcha()) return;
-  auto elegido = vista_.PedirArchivo(ArchivoActual, CarpetaDelDialogo());
+  auto elegido = vista_.PedirArchivo(estado_.ArchivoActual, CarpetaDelDialogo());
   if (!elegido || !Existe(*elegido)) return;
-  ArchivoActual = *elegido;
+  estado_.ArchivoActual = *elegido;
   // Off the window's thread, as a command: a large document takes a while to read.
   Nucleo& nucleo = *nucleo_;
   Lanzar(Tarea::Comprobar,
-         [&nucleo, documento = ArchivoActual, carpeta = carpeta_](
+         [&nucleo, documento = estado_.ArchivoActual, carpeta = estado_.carpeta](
              const std::function<void()>& al_empezar, const AlAvanzar& al_avanzar) {
            if (al_empezar) al_empezar();
-           return Resultado{nucleo.Comprobar(documento, carpeta, al_avanzar), 0, false, {}, {},
-                            {}};
+           return Resultado{nucleo.Comprobar(documento, carpeta, al_avanzar), 0, false, {}, {}, {}};
          });
 }
 
@@ -559,7 +453,7 @@ void Controlador::Deshacer() {
   if (EnMarcha()) return;
   std::vector<std::string> guardados;
   try {
-    guardados = nucleo_->Guardados(carpeta_);
+    guardados = nucleo_->Guardados(estado_.carpeta);
   } catch (const Error& e) {
     vista_.MostrarError(e.what());
     return;
@@ -574,13 +468,11 @@ void Controlador::Deshacer() {
     if (!elegido) return;
     cual = *elegido;
   }
-  if (!vista_.Preguntar("¿Desea volver a las tablas guardadas?\n" + guardados[cual] +
-                        "\nLas tablas de ahora en " + PathText(carpeta_) +
-                        " se sustituyen por ellas y se guardan como juego 1.")) {
+  if (!vista_.Preguntar(PreguntaDeshacer(guardados[cual], estado_.carpeta))) {
     return;
   }
   Nucleo& nucleo = *nucleo_;
-  Lanzar(Tarea::Deshacer, [&nucleo, cual, carpeta = carpeta_](
+  Lanzar(Tarea::Deshacer, [&nucleo, cual, carpeta = estado_.carpeta](
                               const std::function<void()>& al_empezar,
                               const AlAvanzar& al_avanzar) {
     if (al_empezar) al_empezar();
@@ -596,31 +488,22 @@ void Controlador::VerRegistro() {
   // as the commands write it: never through a link.
   std::string texto;
   EntryType tipo = EntryType::kMissing;
-  Status estado = Env::Default().TypeOf(registro, Links::kKeep, tipo);
+  Status estado = env_.TypeOf(registro, Links::kKeep, tipo);
   if (estado.ok() && tipo == EntryType::kMissing) {
-    Mostrar(
-        {"Todavía no hay registro en esta carpeta de trabajo: cada orden que cambie "
-         "sus tablas quedará anotada en " +
-             PathText(registro) + ".",
-         false,
-         {}});
+    Mostrar({SinRegistro(registro), false, {}});
     return;
   }
   if (estado.ok() && tipo != EntryType::kFile) {
     estado = Status(tipo == EntryType::kFolder ? Cause::kIsAFolder : Cause::kNotRegular);
   }
   // A log is rotated past kTopeRegistro; one far larger is not ours to show.
-  if (estado.ok())
-    estado = ReadWholeFile(Env::Default(), registro, 16 * tables::kTopeRegistro, texto);
+  if (estado.ok()) estado = ReadWholeFile(env_, registro, 16 * tables::kTopeRegistro, texto);
   if (!estado.ok()) {
-    vista_.MostrarError("No se puede leer el registro " + PathText(registro) + ": " +
-                        estado.Text() + ".");
+    vista_.MostrarError(RegistroIlegible(registro, estado.Text()));
     return;
   }
-  CortarCabeza(texto, "Las líneas anteriores siguen en " + PathText(registro) + ".");
-  Cierre cierre{
-      "Registro de la carpeta de trabajo, la última orden al final: " + PathText(registro), false,
-      std::move(texto)};
+  CortarCabeza(texto, LineasAnteriores(registro));
+  Cierre cierre{TituloRegistro(registro), false, std::move(texto)};
   cierre.desplegada = true;
   Mostrar(cierre);
 }
@@ -651,11 +534,15 @@ bool Controlador::Hacer(disposicion::Accion accion) {
 
 void Controlador::ElegirCarpeta() {
   if (EnMarcha()) return;
-  const auto elegida = vista_.PedirCarpeta(carpeta_, CarpetasDeWine());
+  if (estado_.carpeta_fijada) {
+    Mostrar({CarpetaFijadaPorElAdministrador(estado_.carpeta), false, {}});
+    return;
+  }
+  const auto elegida = vista_.PedirCarpeta(estado_.carpeta, CarpetasDeWine(env_));
   if (!elegida) return;
-  carpeta_ = *elegida;
-  resultado_.clear();
-  preferencias_.Guardar(kPreferenciaCarpeta, carpeta_);
+  estado_.carpeta = *elegida;
+  estado_.resultado.clear();
+  preferencias_.Guardar(kPreferenciaCarpeta, estado_.carpeta);
   Refrescar();
 }
 

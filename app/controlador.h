@@ -4,7 +4,8 @@
 // export, choose the working folder). Each window implements Vista and forwards its events here;
 // the tests drive it through a fake Vista.
 //
-// Plain C++: no Qt, no Win32. Texts are UTF-8.
+// Plain C++: no Qt, no Win32. It reaches the system only through the Env it is given, and the
+// core only through Nucleo. Texts are UTF-8, and all in app/textos.h.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +16,13 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/disposicion.h"
+#include "app/textos.h"
 #include "base/base.h"
+#include "base/env.h"
 
 namespace puentia::ventana {
 
@@ -81,11 +85,27 @@ class Nucleo {
   // set is kept. `al_avanzar` as for the other commands (a wait for another run's turn).
   virtual std::optional<std::string> Deshacer(const std::filesystem::path& carpeta,
                                               std::size_t cual, const AlAvanzar& al_avanzar) = 0;
+
+  // What the window asks of the working folder and the documents between commands; none throws.
+  // Whether `documento` names a file that a command can be given.
+  virtual bool Existe(const std::filesystem::path& documento) = 0;
+  // Where the import of `documento` writes its result document.
+  virtual std::filesystem::path RutaResultado(const std::filesystem::path& documento) = 0;
+  // The document the tables in `carpeta` were exported from (its path as noted) and when, as the
+  // note beside them says; nothing when there is none or it cannot be read.
+  virtual std::optional<std::pair<std::filesystem::path, std::string>> Origen(
+      const std::filesystem::path& carpeta) = 0;
+  // The working folder the machine's administrator fixed for every user, when one is set.
+  virtual std::optional<std::filesystem::path> CarpetaFijada() = 0;
 };
 
-// The core of Puentia itself. An export reads the document in one pass, as the batch command
-// does; no document is kept once a command has ended.
-std::unique_ptr<Nucleo> NucleoDePuentia();
+// The core of Puentia itself, on `env`. An export reads the document in one pass, as the batch
+// command does; no document is kept once a command has ended.
+std::unique_ptr<Nucleo> NucleoDePuentia(Env& env);
+
+// The folder the window's file dialog starts in, given none: the "dalmora" subfolder of the
+// working folder this machine uses by default, matched without regard to case. Not checked.
+std::filesystem::path CarpetaDelDialogoPorDefecto(Env& env);
 
 // A window, as the controller sees it. Every call comes on the window's thread, but Despachar,
 // which may come from any.
@@ -141,43 +161,29 @@ class Vista {
 // Small settings remembered per user between runs: a file of "name=value" lines, values UTF-8.
 class Preferencias {
  public:
-  // Settings kept in `archivo` (not read yet); an empty path keeps them in memory only.
-  explicit Preferencias(std::filesystem::path archivo = {});
+  // Settings kept in memory only.
+  Preferencias() = default;
+  // Settings kept in `archivo` through `env`, read now (a file that cannot be read holds none).
+  Preferencias(Env& env, std::filesystem::path archivo);
   std::optional<std::filesystem::path> Ruta(std::string_view nombre) const;
-  // Remembers `ruta` under `nombre`, writing the file at once. A file that cannot be written is
-  // not an error: the setting lasts until the program ends.
+  // Remembers `ruta` under `nombre`, writing the file at once, with the folders it needs. A file
+  // that cannot be written is not an error: the setting lasts until the program ends.
   void Guardar(std::string_view nombre, const std::filesystem::path& ruta);
 
  private:
+  Env* env_ = nullptr;  // none: in memory only
   std::filesystem::path archivo_;
   std::vector<std::pair<std::string, std::string>> valores_;
 };
 
 // The user's settings file: %APPDATA%\Puentia\ventana.ini on Windows, else
 // $XDG_CONFIG_HOME/puentia/ventana.ini (~/.config when unset).
-std::filesystem::path ArchivoDePreferencias();
+std::filesystem::path ArchivoDePreferencias(Env& env);
 
 // The working folders (drive_c/KTEMP, any case) of the Wine prefixes found under the user's home:
 // ~/.wine and WINEPREFIX, and the bottles of Bottles and CrossOver. Empty on Windows.
-std::vector<std::filesystem::path> CarpetasDeWine();
+std::vector<std::filesystem::path> CarpetasDeWine(Env& env);
 
-// The texts the controller shows.
-inline constexpr std::string_view kTablasGuardadasEnVentana =
-    "Las tablas anteriores se han guardado en la carpeta de trabajo; para volver a ellas, elija "
-    "\"Deshacer la última exportación\" en el menú de la ventana.";
-inline constexpr std::string_view kSinCarpeta =
-    "No existe la carpeta de trabajo: elija una en el menú de la ventana (\"Carpeta de "
-    "trabajo…\").";
-inline constexpr std::string_view kExportarAhora = "¿Desea exportar ahora este documento?";
-inline constexpr std::string_view kAbrirCarpetaDeTrabajo = "Abrir la carpeta de trabajo";
-inline constexpr std::string_view kAbrirCarpetaDelResultado = "Abrir la carpeta del resultado";
-inline constexpr std::string_view kNoSeAbreLaCarpeta =
-    "No hay ningún programa que abra la carpeta. Está en (puede copiarlo de aquí):";
-inline constexpr std::string_view kNadaGuardado =
-    "No hay nada que deshacer: no se ha guardado ningún juego de tablas anterior en esta carpeta "
-    "de trabajo.";
-inline constexpr std::string_view kElegirDeshacer = "Elija el juego de tablas al que volver:";
-inline constexpr std::string_view kDeshecha = "Exportación deshecha.";
 // A summary or a log past this many bytes is cut in the box that shows it; a summary is then
 // written whole to tables::kResumenCompleto in the working folder (a check's, which changes
 // nothing there, to kComprobacionCompleta in the temporary folder).
@@ -187,13 +193,25 @@ inline constexpr std::size_t kTopeDetalles = 200'000;
 inline constexpr std::string_view kPreferenciaCarpeta = "carpeta_de_trabajo";
 inline constexpr std::string_view kPreferenciaDocumentos = "carpeta_de_documentos";
 
+// What the window works on and shows between commands, in one value.
+struct Estado {
+  std::filesystem::path carpeta;  // the working folder
+  // The working folder is the one the machine's administrator fixed: the window cannot change it.
+  bool carpeta_fijada = false;
+  std::filesystem::path ArchivoActual;  // the exchange document; only ever one found to exist
+  std::filesystem::path resultado;      // of the last run, when it was an outbound one
+  std::string nota, linea_carpeta;      // what the view shows now
+};
+
 // The window's behaviour, on a Vista. Not copyable; one per window.
 class Controlador {
  public:
-  // Working on `carpeta` (the remembered one, when `preferencias` has one, takes its place),
-  // through `vista`. `carpeta_dialogo` is where the file dialog starts when it exists.
-  Controlador(Vista& vista, std::filesystem::path carpeta, std::filesystem::path carpeta_dialogo,
-              std::unique_ptr<Nucleo> nucleo = NucleoDePuentia(),
+  // Working on `carpeta` through `vista`, reaching the system through `env` alone. The folder the
+  // machine's administrator fixed takes the place of `carpeta`; else the one `preferencias`
+  // remembers does. `carpeta_dialogo` is where the file dialog starts when it exists. With no
+  // `nucleo`, the core of Puentia on `env`.
+  Controlador(Vista& vista, Env& env, std::filesystem::path carpeta,
+              std::filesystem::path carpeta_dialogo, std::unique_ptr<Nucleo> nucleo = nullptr,
               Preferencias preferencias = Preferencias());
   Controlador(const Controlador&) = delete;
   Controlador& operator=(const Controlador&) = delete;
@@ -224,7 +242,8 @@ class Controlador {
   // The menu: puts back a kept set of tables, after asking which (when there are several) and
   // whether to.
   void Deshacer();
-  // The menu: a folder dialog for the working folder, remembered for the next start.
+  // The menu: a folder dialog for the working folder, remembered for the next start; when the
+  // machine's administrator fixed the folder, a box that says so and names it instead.
   void ElegirCarpeta();
   // The menu: the working folder's run log, its newest lines last.
   void VerRegistro();
@@ -242,8 +261,9 @@ class Controlador {
 
   bool EnMarcha() const { return hilo_.joinable(); }
   // The exchange document used last (empty until one is chosen).
-  const std::filesystem::path& Archivo() const { return ArchivoActual; }
-  const std::filesystem::path& Carpeta() const { return carpeta_; }
+  const std::filesystem::path& Archivo() const { return estado_.ArchivoActual; }
+  const std::filesystem::path& Carpeta() const { return estado_.carpeta; }
+  const Estado& estado() const { return estado_; }
   // The working folder's run log, and the folder of what the last run wrote: the result's after an
   // import, else the working folder.
   std::filesystem::path Registro() const;
@@ -277,6 +297,8 @@ class Controlador {
   void Abrir(const std::filesystem::path& carpeta);
   // Whether `documento` exists; when not, the person is told so.
   bool Existe(const std::filesystem::path& documento);
+  // Whether `carpeta` is an existing folder.
+  bool EsCarpeta(const std::filesystem::path& carpeta) const;
   // `orden` on `documento`, which exists and was agreed to.
   void Correr(Orden orden, const std::filesystem::path& documento);
   // Whether to run `orden` on `documento`, which exists: asks what needs asking (an existing result
@@ -284,14 +306,11 @@ class Controlador {
   bool Confirmar(Orden orden, const std::filesystem::path& documento, bool soltado);
 
   Vista& vista_;
-  std::filesystem::path carpeta_;
+  Env& env_;
   std::filesystem::path carpeta_dialogo_;
   std::unique_ptr<Nucleo> nucleo_;
   Preferencias preferencias_;
-
-  std::filesystem::path ArchivoActual;  // only ever a document found to exist
-  std::filesystem::path resultado_;     // of the last run, when it was an outbound one
-  std::string nota_, linea_carpeta_;    // what the view shows now
+  Estado estado_;
 
   // The command under way. Its thread writes the outcome; the window's thread reads it once the
   // thread has said it ends.

@@ -37,9 +37,9 @@ class ControladorTest : public ::testing::Test {
     fs::copy_file(PUENTIA_EJEMPLO, ejemplo_);
   }
 
-  Controlador Nuevo(std::unique_ptr<Nucleo> nucleo = NucleoDePuentia()) {
-    return Controlador(vista_, KTEMP_, dalmora_, std::move(nucleo),
-                       Preferencias(carpeta_.path() / "config" / "ventana.ini"));
+  Controlador Nuevo(std::unique_ptr<Nucleo> nucleo = nullptr) {
+    return Controlador(vista_, Env::Default(), KTEMP_, dalmora_, std::move(nucleo),
+                       Preferencias(Env::Default(), carpeta_.path() / "config" / "ventana.ini"));
   }
 
   // Presses the button of `orden` and waits for the run it starts, if any, to be shown.
@@ -125,6 +125,15 @@ class NucleoRetenido : public Nucleo {
   std::optional<std::string> Deshacer(const fs::path&, std::size_t, const AlAvanzar&) override {
     return {};
   }
+  // What the window asks between commands, as the real core answers it.
+  bool Existe(const fs::path& documento) override { return real_->Existe(documento); }
+  fs::path RutaResultado(const fs::path& documento) override {
+    return real_->RutaResultado(documento);
+  }
+  std::optional<std::pair<fs::path, std::string>> Origen(const fs::path& carpeta) override {
+    return real_->Origen(carpeta);
+  }
+  std::optional<fs::path> CarpetaFijada() override { return real_->CarpetaFijada(); }
 
  private:
   Resultado Retener() {
@@ -134,6 +143,7 @@ class NucleoRetenido : public Nucleo {
     cambio_.wait(cerrojo, [this] { return suelto_; });
     return hacer();
   }
+  std::unique_ptr<Nucleo> real_ = NucleoDePuentia(Env::Default());
   std::mutex mutex_;
   std::condition_variable cambio_;
   bool dentro_ = false, suelto_ = false;
@@ -162,7 +172,7 @@ TEST_F(ControladorTest, ClosingDuringARunShowsItsOutcomeBeforeTheWindowGoes) {
       return {"Registros escritos:\n", 0, false, {}, {}, {}};
     };
     VistaFalsa vista;
-    Controlador c(vista, KTEMP_, dalmora_, std::move(nucleo));
+    Controlador c(vista, Env::Default(), KTEMP_, dalmora_, std::move(nucleo));
     vista.respuesta_si = caso.esperar;
     vista.archivos.push_back(ejemplo_);
     c.Pulsar(Orden::Exportar);
@@ -506,7 +516,7 @@ TEST_F(ControladorTest, WhatReplacesTablesOrAFileIsAskedFirst) {
     SCOPED_TRACE(caso.nombre);
     VistaFalsa vista;
     vista.respuesta_si = false;
-    Controlador c(vista, KTEMP_, dalmora_);
+    Controlador c(vista, Env::Default(), KTEMP_, dalmora_);
     const auto antes = testing::Snapshot(carpeta_.path());
     if (caso.soltado) {
       c.Soltar(caso.orden, ejemplo_);
@@ -557,6 +567,130 @@ TEST_F(ControladorTest, TheWorkingFolderIsShownAndOpened) {
   c.Refrescar();
   c.Refrescar();
   EXPECT_EQ(vista_.notas, (std::vector<std::string>{std::string(kSinCarpeta), ""}));
+}
+
+// The window's journeys on a working folder and a document that exist only in memory: each runs
+// the real core through the Env the controller was given, and nothing reaches the disk (the disk
+// has neither the document nor the folder, so a call that went around the Env would fail).
+TEST(ControladorEnMemoria, TheWindowsJourneysRunOnTheEnvItIsGiven) {
+  const fs::path base = MemEnv(Env::Default()).TemporaryFolder() / "puentia-ventana";
+  const fs::path KTEMP = base / "KTEMP";
+  const fs::path documento = base / "dalmora" / "instituto.xml";
+  const std::string ejemplo = testing::ReadBytes(PUENTIA_EJEMPLO);
+  // What the person does, from a fresh window.
+  enum class Paso { Exportar, ComprobarYExportar, ExportarYDeshacer };
+  const struct {
+    const char* nombre;
+    bool hay_carpeta;
+    std::string bytes;  // the document's
+    Paso paso;
+    std::vector<std::string> desenlaces;  // the boxes shown, each by how its text begins
+    bool con_tablas;                      // the tables are there at the end
+  } casos[] = {
+      {"export", true, ejemplo, Paso::Exportar, {"Informar: Proceso finalizado"}, true},
+      {"check, then export",
+       true,
+       ejemplo,
+       Paso::ComprobarYExportar,
+       {"Informar: Comprobación de ", "Informar: Proceso finalizado"},
+       true},
+      {"export, then undo",
+       true,
+       ejemplo,
+       Paso::ExportarYDeshacer,
+       {"Informar: Proceso finalizado", "Informar: Exportación deshecha."},
+       false},
+      {"a document that is no exchange document is refused",
+       true,
+       "<otra_cosa/>",
+       Paso::Exportar,
+       {"MostrarError: No se ha podido terminar la exportación.\n"},
+       false},
+      {"the working folder is missing",
+       false,
+       ejemplo,
+       Paso::Exportar,
+       {"MostrarError: No se ha podido terminar la exportación.\nNo existe la carpeta de trabajo"},
+       false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    MemEnv memoria(Env::Default());
+    if (caso.hay_carpeta) memoria.AddFolder(KTEMP);
+    memoria.AddFile(documento, caso.bytes);
+    VistaFalsa vista;
+    Controlador c(vista, memoria, KTEMP, documento.parent_path());
+    c.Empezar();
+    EXPECT_EQ(vista.nota, caso.hay_carpeta ? "" : std::string(kSinCarpeta));
+    const auto esperar = [&] { vista.Bombear([&] { return !c.EnMarcha(); }); };
+    vista.archivos.push_back(documento);
+    switch (caso.paso) {
+      case Paso::Exportar:
+        c.Pulsar(Orden::Exportar);
+        esperar();
+        break;
+      case Paso::ComprobarYExportar:
+        // The check changes nothing; "Sí" to its offer exports.
+        vista.al_preguntar = [&] { EXPECT_TRUE(testing::Snapshot(memoria, KTEMP).empty()); };
+        c.Comprobar();
+        vista.Bombear([&] { return vista.cierres.size() == 2 && !c.EnMarcha(); });
+        break;
+      case Paso::ExportarYDeshacer:
+        c.Pulsar(Orden::Exportar);
+        esperar();
+        c.Deshacer();
+        esperar();
+        break;
+    }
+    std::vector<std::string> vistos;
+    std::size_t cierre = 0, error = 0;
+    for (const std::string& llamada : vista.llamadas) {
+      if (llamada == "Informar") vistos.push_back("Informar: " + vista.cierres[cierre++].texto);
+      if (llamada == "MostrarError") vistos.push_back("MostrarError: " + vista.errores[error++]);
+    }
+    ASSERT_EQ(vistos.size(), caso.desenlaces.size());
+    for (std::size_t i = 0; i < vistos.size(); ++i) {
+      EXPECT_EQ(vistos[i].find(caso.desenlaces[i]), 0u) << vistos[i];
+    }
+    EXPECT_EQ(tables::DocumentExists(memoria,
+                                     tables::TableFile(memoria, KTEMP, tables::PROFT::kTabla.name)),
+              caso.con_tablas);
+    EXPECT_FALSE(fs::exists(base));
+  }
+}
+
+// The working folder the machine's administrator fixed comes before the one the user chose: the
+// window works there, and its menu says so rather than open the folder dialog.
+TEST(ControladorEnMemoria, AFolderTheAdministratorFixedComesFirst) {
+  const fs::path base = MemEnv(Env::Default()).TemporaryFolder() / "puentia-fijada";
+  const fs::path fijada = base / "Centro" / "KTEMP", elegida = base / "Mia";
+  const fs::path ini = base / "config" / "puentia" / "ventana.ini";
+  for (const bool hay_fijada : {false, true}) {
+    SCOPED_TRACE(hay_fijada ? "fixed by the administrator" : "not fixed");
+    testing::FaultyEnv maquina;
+    if (hay_fijada) {
+      maquina.SetMachineSetting(tables::kPreferenciaMaquinaCarpeta, NameOfPath(fijada));
+    }
+    MemEnv memoria(maquina, {fijada, elegida});
+    // The user's choice of an earlier run, remembered in a file whose folders it made.
+    Preferencias(memoria, ini).Guardar(kPreferenciaCarpeta, elegida);
+    VistaFalsa vista;
+    vista.carpeta_elegida = base;
+    Controlador c(vista, memoria, base / "KTEMP", {}, nullptr, Preferencias(memoria, ini));
+    EXPECT_EQ(c.Carpeta(), hay_fijada ? fijada : elegida);
+    c.Hacer(disposicion::Accion::Carpeta);
+    if (!hay_fijada) {
+      EXPECT_EQ(vista.llamadas, std::vector<std::string>{"PedirCarpeta"});
+      EXPECT_EQ(c.Carpeta(), base);
+      continue;
+    }
+    EXPECT_EQ(vista.llamadas, std::vector<std::string>{"Informar"});
+    ASSERT_EQ(vista.cierres.size(), 1u);
+    EXPECT_EQ(vista.cierres[0].texto,
+              "El administrador de este equipo ha fijado la carpeta de trabajo: " +
+                  PathText(fijada) + ".\nPara trabajar en otra carpeta, consulte con él.");
+    EXPECT_EQ(c.Carpeta(), fijada);
+  }
 }
 
 }  // namespace

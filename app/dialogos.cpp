@@ -32,7 +32,6 @@
 #include <QUrl>
 
 #include "app/disposicion.h"
-#include "tables/tables.h"
 
 namespace {
 
@@ -239,12 +238,6 @@ int Mostrar(QMessageBox& caja) {
 }
 
 }  // namespace
-
-std::filesystem::path DefaultDialogFolder() {
-  return puentia::tables::EntryIgnoringCase(
-      puentia::Env::Default(), puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
-      puentia::disposicion::kCarpetaDialogo);
-}
 
 std::unique_ptr<QFileDialog> CrearOpenDialogXML(QWidget* ventana,
                                                 const std::filesystem::path& carpeta_inicial,

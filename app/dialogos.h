@@ -53,10 +53,6 @@ class Dialogos {
 // when Qt's translation is not installed.
 bool TraducirAlEspanol(QCoreApplication& aplicacion);
 
-// The folder the file dialog starts in: the working folder's "dalmora" subfolder, matched
-// without regard to case. Not checked.
-std::filesystem::path DefaultDialogFolder();
-
 // Creates the file dialog OpenDialogXML over `ventana`, not shown: title "Archivo XML", the one
 // filter "*.xml", default suffix "xml", opening on `propuesto` selected when that file exists,
 // else in `carpeta_inicial` when that folder exists, and where Qt would otherwise. Any file name

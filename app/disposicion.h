@@ -12,6 +12,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/textos.h"
+
 namespace puentia::disposicion {
 
 struct Color {
@@ -63,7 +65,7 @@ struct Panel {
 inline constexpr int kAncho = 632;  // client area, fixed
 inline constexpr int kAlto = 266;
 inline constexpr std::string_view kNombre = "MForm";
-inline constexpr std::string_view kTitulo = "Exportar e importar datos entre Vexlora y Dalmora ";
+inline constexpr std::string_view kTitulo = ventana::kTextoTitulo;
 // The window's own font, which the buttons use. The window's background, seen where no panel
 // lies, is the system's button face.
 inline constexpr Fuente kFuente{"MS Sans Serif", 11, false};
@@ -80,11 +82,11 @@ inline constexpr Panel kDraw3D2{
     .abajo = kOcre,
     .etiqueta = {.nombre = "Label3",
                  .zona = {24, 24, 265, 57},
-                 .texto = "Transformar datos desde Dalmora hacia Vexlora ",
+                 .texto = ventana::kLeyendaExportar,
                  .fuente = kFuenteTitulo,
                  .color = std::nullopt,
                  .ajustar = true},
-    .boton = {"BExportar", {96, 120, 89, 25}, "Aceptar", Glifo::Aceptar},
+    .boton = {"BExportar", {96, 120, 89, 25}, ventana::kBotonAceptar, Glifo::Aceptar},
 };
 
 // Right: Vexlora -> Dalmora, the outbound command.
@@ -96,11 +98,11 @@ inline constexpr Panel kDraw3D3{
     .abajo = kOcre,
     .etiqueta = {.nombre = "Label4",
                  .zona = {8, 24, 305, 57},
-                 .texto = "Transformar datos desde Vexlora hacia Dalmora",
+                 .texto = ventana::kLeyendaImportar,
                  .fuente = kFuenteTitulo,
                  .color = std::nullopt,
                  .ajustar = true},
-    .boton = {"BImportar", {96, 120, 89, 25}, "Aceptar", Glifo::Aceptar},
+    .boton = {"BImportar", {96, 120, 89, 25}, ventana::kBotonAceptar, Glifo::Aceptar},
 };
 
 // Bottom: the version and the close button.
@@ -112,11 +114,11 @@ inline constexpr Panel kDraw3D1{
     .abajo = {194, 205, 254},
     .etiqueta = {.nombre = "Label1",
                  .zona = {8, 72, 162, 13},
-                 .texto = "Puentia V-1.03",
+                 .texto = ventana::kLeyendaVersion,
                  .fuente = {"MS Sans Serif", 11, true},
                  .color = Color{255, 0, 0},
                  .ajustar = false},
-    .boton = {"BClose", {256, 32, 89, 25}, "&Salir", Glifo::Salir},
+    .boton = {"BClose", {256, 32, 89, 25}, ventana::kBotonSalir, Glifo::Salir},
 };
 
 // Bottom to top: the bottom panel lies over the last row of the two upper ones.
@@ -141,7 +143,7 @@ inline constexpr Avance kAvance{
     .paso = {368, 22, 250, 14},
     .nombre_barra = "BarraAvance",
     .barra = {368, 38, 250, 18},
-    .formato = "%v de %m",
+    .formato = ventana::kFormatoAvance,
 };
 
 // A note in the bottom panel while the window is idle, right of the close button: a missing
@@ -163,14 +165,12 @@ constexpr int EnBarra(unsigned long long n, unsigned long long total) {
 
 // The question asked when the window is closed while a command works: the command cannot stop
 // half way, so the window can only close once it has ended.
-inline constexpr std::string_view kPreguntaEsperar =
-    "La orden sigue en marcha y no puede dejarse a medias.\n"
-    "¿Desea esperar a que termine y cerrar entonces la ventana?";
+inline constexpr std::string_view kPreguntaEsperar = ventana::kTextoPreguntaEsperar;
 
 // The file dialog both buttons open: its title, its one filter (whose description is the pattern
 // itself), the extension a name typed without one is given, and the subfolder of the working
 // folder it starts in (matched without regard to case).
-inline constexpr std::string_view kTituloDialogo = "Archivo XML";
+inline constexpr std::string_view kTituloDialogo = ventana::kTextoTituloDialogo;
 inline constexpr std::string_view kFiltroDialogo = "*.xml";
 inline constexpr std::string_view kExtensionDialogo = "xml";
 inline constexpr std::string_view kCarpetaDialogo = "dalmora";
@@ -184,13 +184,9 @@ struct Accesible {
   std::string_view ayuda;
 };
 inline constexpr std::array<Accesible, 3> kAccesibles{{
-    {&kDraw3D2.boton, "Exportar a Vexlora", 'E',
-     "Exportar a Vexlora (Alt+E): elija un documento de Dalmora para rehacer con él las tablas "
-     "de Vexlora. También puede soltar aquí un archivo .xml."},
-    {&kDraw3D3.boton, "Importar desde Vexlora", 'I',
-     "Importar desde Vexlora (Alt+I): elija el documento de Dalmora para escribir junto a él el "
-     "horario de Vexlora. También puede soltar aquí un archivo .xml."},
-    {&kDraw3D1.boton, "Salir", 'S', "Salir (Alt+S): cierra la ventana."},
+    {&kDraw3D2.boton, ventana::kNombreExportar, 'E', ventana::kAyudaExportar},
+    {&kDraw3D3.boton, ventana::kNombreImportar, 'I', ventana::kAyudaImportar},
+    {&kDraw3D1.boton, ventana::kNombreSalir, 'S', ventana::kAyudaSalir},
 }};
 
 // The window's menu (the context menu on Linux, the system menu on Windows), in order; each entry
@@ -205,30 +201,16 @@ struct EntradaMenu {
   bool separador_antes = false;
 };
 inline constexpr std::array<EntradaMenu, 7> kMenu{{
-    {Accion::Comprobar, "&Comprobar un documento…", 'K'},
-    {Accion::Deshacer, "&Deshacer la última exportación…", 'Z'},
-    {Accion::Carpeta, "Carpeta de &trabajo…", 'T', 0, true},
-    {Accion::Registro, "Abrir el &registro", 'L'},
-    {Accion::Resultado, "Abrir la carpeta del res&ultado", 'R'},
-    {Accion::Ayuda, "A&yuda", 0, 1, true},
-    {Accion::AcercaDe, "Acerca de &Puentia", 0},
+    {Accion::Comprobar, ventana::kMenuComprobar, 'K'},
+    {Accion::Deshacer, ventana::kMenuDeshacer, 'Z'},
+    {Accion::Carpeta, ventana::kMenuCarpeta, 'T', 0, true},
+    {Accion::Registro, ventana::kMenuRegistro, 'L'},
+    {Accion::Resultado, ventana::kMenuResultado, 'R'},
+    {Accion::Ayuda, ventana::kMenuAyuda, 0, 1, true},
+    {Accion::AcercaDe, ventana::kMenuAcercaDe, 0},
 }};
 
-inline constexpr std::string_view kTextoAyuda =
-    "Exportar a Vexlora (botón de la izquierda, Alt+E): elija el documento que ha dado Dalmora; "
-    "con él se rehacen las siete tablas de Vexlora en la carpeta de trabajo. Las tablas que "
-    "había se guardan, y \"Deshacer la última exportación\" vuelve a ellas.\n\n"
-    "Importar desde Vexlora (botón de la derecha, Alt+I): cuando Vexlora haya hecho el horario, "
-    "elija el mismo documento; junto a él se escribe el resultado para Dalmora, "
-    "\"ResultadoQuimbar\" seguido de su nombre.\n\n"
-    "También puede soltar un archivo .xml sobre el lado de la orden que quiera, o darlo al "
-    "abrir el programa. \"Comprobar un documento\" dice qué cambiaría una exportación sin "
-    "tocar nada.\n\n"
-    "El menú de la ventana (botón derecho, Mayús+F10 o la tecla de menú; en Windows también el "
-    "menú del icono de la barra de título o Alt+Espacio) reúne estas órdenes: Comprobar (Ctrl+K), "
-    "Deshacer "
-    "(Ctrl+Z), Carpeta de trabajo (Ctrl+T), Abrir el registro (Ctrl+L), Abrir la carpeta del "
-    "resultado (Ctrl+R), Ayuda (F1).";
+inline constexpr std::string_view kTextoAyuda = ventana::kTextoDeAyuda;
 
 // ---------------------------------------------------------------------------------------------
 // The glyphs, drawn rather than taken from a font (not every font has a check mark), in a square

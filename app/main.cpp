@@ -1,6 +1,6 @@
 // Puentia: the window. `puentia [DOCUMENTO]`: a document given is the one the file dialog
-// proposes first. The working folder is Vexlora's, unless the user chose another one in the
-// window's menu, which is remembered.
+// proposes first. The working folder is Vexlora's, unless the machine's administrator fixed one or
+// the user chose another one in the window's menu, which is remembered.
 #include <filesystem>
 #include <memory>
 
@@ -24,9 +24,10 @@ int main(int argc, char** argv) {
   // desktop's language.
   TraducirAlEspanol(aplicacion);
 
-  TMForm MForm(puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
-               std::make_unique<DialogosQt>(), DefaultDialogFolder(),
-               puentia::ventana::Preferencias(puentia::ventana::ArchivoDePreferencias()));
+  puentia::Env& env = puentia::Env::Default();
+  TMForm MForm(env, puentia::tables::DefaultWorkingFolder(env), std::make_unique<DialogosQt>(),
+               puentia::ventana::CarpetaDelDialogoPorDefecto(env),
+               puentia::ventana::Preferencias(env, puentia::ventana::ArchivoDePreferencias(env)));
   const QStringList argumentos = QApplication::arguments();
   if (argumentos.size() > 1) {
     MForm.Proponer(std::filesystem::absolute(

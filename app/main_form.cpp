@@ -195,16 +195,16 @@ QIcon IconoDePuentia() {
   return QIcon::fromTheme(QStringLiteral("puentia"), propio);
 }
 
-TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path carpeta_dialogo,
-               puentia::ventana::Preferencias preferencias, QWidget* parent)
+TMForm::TMForm(puentia::Env& env, fs::path carpeta, std::unique_ptr<Dialogos> dialogos,
+               fs::path carpeta_dialogo, puentia::ventana::Preferencias preferencias,
+               QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       dialogos_(std::move(dialogos)),
       controlador_(std::make_unique<puentia::ventana::Controlador>(
-          static_cast<puentia::ventana::Vista&>(*this), std::move(carpeta),
-          std::move(carpeta_dialogo), puentia::ventana::NucleoDePuentia(),
-          std::move(preferencias))) {
+          static_cast<puentia::ventana::Vista&>(*this), env, std::move(carpeta),
+          std::move(carpeta_dialogo), nullptr, std::move(preferencias))) {
   static const bool accesible = (QAccessible::installFactory(Accesible), true);
   (void)accesible;
   setObjectName(QString::fromUtf8(dsp::kNombre));

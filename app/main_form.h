@@ -33,10 +33,11 @@ class TMForm : public QWidget, private puentia::ventana::Vista {
   Q_OBJECT
 
  public:
-  // A window working on `carpeta` (Vexlora's working folder, unless the user chose another one
-  // that `preferencias` remembers), asking and telling through `dialogos`, with its file dialog
+  // A window working on `carpeta` (Vexlora's working folder, unless the machine's administrator
+  // fixed another one or the user chose one that `preferencias` remembers), reaching the system
+  // through `env`, asking and telling through `dialogos`, with its file dialog
   // starting in `carpeta_dialogo` when that exists. Centred on the screen, not shown yet.
-  TMForm(std::filesystem::path carpeta, std::unique_ptr<Dialogos> dialogos,
+  TMForm(puentia::Env& env, std::filesystem::path carpeta, std::unique_ptr<Dialogos> dialogos,
          std::filesystem::path carpeta_dialogo = {},
          puentia::ventana::Preferencias preferencias = puentia::ventana::Preferencias(),
          QWidget* parent = nullptr);

@@ -132,7 +132,9 @@ std::string Centro(const std::string& minutos) {
 // which the run reads and counts only.
 void EscribirSoluc(const fs::path& carpeta, std::size_t ajenas = 0) {
   namespace SOLUC = puentia::tables::SOLUC;
-  auto soluc = puentia::tables::Table::Create(puentia::tables::TableFile(puentia::Env::Default(), carpeta, SOLUC::kTabla.name), SOLUC::kTabla.fields, puentia::tables::Access::Shared, puentia::Env::Default());
+  auto soluc = puentia::tables::Table::Create(
+      puentia::tables::TableFile(puentia::Env::Default(), carpeta, SOLUC::kTabla.name),
+      SOLUC::kTabla.fields, puentia::tables::Access::Shared, puentia::Env::Default());
   const struct { long long dia, hora; } lecciones[] = {{0, 0}, {1, 1}};
   for (const auto& leccion : lecciones) {
     soluc.Append();
@@ -198,7 +200,7 @@ class MainFormCommandsTest : public QObject {
     puentia::testing::WriteBytes(centro_, Centro("240"));
     auto dialogos = std::make_unique<DialogosFalsos>();
     dialogos_ = dialogos.get();
-    MForm_ = std::make_unique<TMForm>(KTEMP_, std::move(dialogos));
+    MForm_ = std::make_unique<TMForm>(puentia::Env::Default(), KTEMP_, std::move(dialogos));
   }
 
   void cleanup() {
@@ -261,9 +263,12 @@ class MainFormCommandsTest : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);
 
     for (const auto& tabla : puentia::tables::kTablasExportadas) {
-      const fs::path archivo = puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, tabla.name);
+      const fs::path archivo =
+          puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, tabla.name);
       QVERIFY2(fs::exists(archivo), tabla.name.data());
-      QCOMPARE(puentia::tables::Table::Open(archivo, puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(),
+      QCOMPARE(puentia::tables::Table::Open(archivo, puentia::tables::Access::Shared,
+                                            puentia::Env::Default())
+                   .RecordCount(),
                tabla.name == puentia::tables::DIASHORAST::kTabla.name ? 7u : 1u);
     }
 
@@ -397,11 +402,14 @@ class MainFormCommandsTest : public QObject {
     QCOMPARE(dialogos_->mensajes.size(), 2u);
     QCOMPARE(dialogos_->mensajes[0].texto, QStringLiteral("Proceso finalizado"));
     QCOMPARE(dialogos_->mensajes[1].texto, QStringLiteral("Proceso Terminado"));
-    const auto resultado =
-        puentia::xmldoc::Document::Load(dalmora_ / "ResultadoQuimbarinstituto.xml", puentia::Env::Default());
+    const auto resultado = puentia::xmldoc::Document::Load(
+        dalmora_ / "ResultadoQuimbarinstituto.xml", puentia::Env::Default());
     puentia::xmldoc::ListReader profesores(resultado, "/SERVICIO/SALIDAS/listasal");
     QCOMPARE(profesores.RowCount(),
-             puentia::tables::Table::Open(puentia::tables::TableFile(puentia::Env::Default(), KTEMP_, puentia::tables::PROFT::kTabla.name), puentia::tables::Access::Shared, puentia::Env::Default())
+             puentia::tables::Table::Open(
+                 puentia::tables::TableFile(puentia::Env::Default(), KTEMP_,
+                                            puentia::tables::PROFT::kTabla.name),
+                 puentia::tables::Access::Shared, puentia::Env::Default())
                  .RecordCount());
     QVERIFY(profesores.RowCount() > 0);
   }

@@ -94,7 +94,8 @@ class MainFormTest : public QObject {
   void init() {
     auto dialogos = std::make_unique<SinDialogos>();
     sin_dialogos_ = dialogos.get();
-    MForm_ = std::make_unique<TMForm>(fs::temp_directory_path(), std::move(dialogos));
+    MForm_ = std::make_unique<TMForm>(puentia::Env::Default(), fs::temp_directory_path(),
+                                      std::move(dialogos));
   }
   void cleanup() {
     QCOMPARE(sin_dialogos_->llamadas, 0);
@@ -445,9 +446,11 @@ class MainFormTest : public QObject {
     const QByteArray antes = qgetenv("WINEPREFIX");
     const bool habia = qEnvironmentVariableIsSet("WINEPREFIX");
     qputenv("WINEPREFIX", QByteArray::fromStdString(prefijo.path().string()));
-    const fs::path por_defecto = DefaultDialogFolder();
+    const fs::path por_defecto =
+        puentia::ventana::CarpetaDelDialogoPorDefecto(puentia::Env::Default());
     fs::create_directories(prefijo / "Drive_C" / "ktemp" / "DalMora");
-    const fs::path existente = DefaultDialogFolder();
+    const fs::path existente =
+        puentia::ventana::CarpetaDelDialogoPorDefecto(puentia::Env::Default());
     if (habia) {
       qputenv("WINEPREFIX", antes);
     } else {
@@ -609,7 +612,7 @@ int Capturar(const QString& en_marcha, const QString& detalles) {
   fs::create_directories(KTEMP);
   auto dialogos = std::make_unique<DialogosDeCaptura>(QStringLiteral(PUENTIA_EJEMPLO), detalles);
   DialogosDeCaptura* capturas = dialogos.get();
-  TMForm MForm(KTEMP, std::move(dialogos));
+  TMForm MForm(puentia::Env::Default(), KTEMP, std::move(dialogos));
   MForm.show();
   if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
   bool guardada = en_marcha.isEmpty();
@@ -627,7 +630,7 @@ int Capturar(const QString& en_marcha, const QString& detalles) {
 // The window with its menu open, drawn into `archivo`: the menu is a window of its own, laid over
 // the window's picture where it opens.
 int CapturarMenu(const QString& archivo) {
-  TMForm MForm(fs::temp_directory_path(), std::make_unique<SinDialogos>());
+  TMForm MForm(puentia::Env::Default(), fs::temp_directory_path(), std::make_unique<SinDialogos>());
   MForm.show();
   if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
   QMenu menu;
@@ -646,7 +649,7 @@ int CapturarMenu(const QString& archivo) {
 // into `sin_carpeta`; then the dialog of "Carpeta de trabajo…", drawn into `dialogo`.
 int CapturarCarpeta(const QString& sin_carpeta, const QString& dialogo) {
   const puentia::testing::TempFolder carpeta;
-  TMForm MForm(carpeta.path() / "KTEMP", std::make_unique<SinDialogos>());
+  TMForm MForm(puentia::Env::Default(), carpeta.path() / "KTEMP", std::make_unique<SinDialogos>());
   MForm.show();
   if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
   if (!MForm.grab().save(sin_carpeta, "PNG")) return 1;
@@ -679,7 +682,7 @@ int CapturarComprobarYDeshacer(const QString& comprobar, const QString& deshacer
   auto dialogos =
       std::make_unique<DialogosDeCaptura>(QString::fromStdString(documento.string()), comprobar);
   DialogosDeCaptura* capturas = dialogos.get();
-  TMForm MForm(KTEMP, std::move(dialogos));
+  TMForm MForm(puentia::Env::Default(), KTEMP, std::move(dialogos));
   MForm.show();
   if (!QTest::qWaitForWindowExposed(&MForm)) return 1;
   QSignalSpy fin(&MForm, &TMForm::terminada);
@@ -731,7 +734,8 @@ int main(int argc, char** argv) {
   const qsizetype captura = argumentos.indexOf(QStringLiteral("--captura"));
   if (captura >= 0) {
     if (captura + 1 >= argumentos.size()) return 2;
-    TMForm MForm(fs::temp_directory_path(), std::make_unique<SinDialogos>());
+    TMForm MForm(puentia::Env::Default(), fs::temp_directory_path(),
+                 std::make_unique<SinDialogos>());
     return MForm.grab().save(argumentos[captura + 1], "PNG") ? 0 : 1;
   }
   MainFormTest prueba;

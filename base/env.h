@@ -128,6 +128,9 @@ class Env {
   // characters of the system's choice.
   virtual Status MakePrivateFolder(const std::filesystem::path& parent, std::string_view prefix,
                                    std::filesystem::path& out) = 0;
+  // Makes the folder `folder` in its existing parent, as everyone's folders there are made; one
+  // already there is no failure (a file in its place is kExists).
+  virtual Status MakeFolder(const std::filesystem::path& folder) = 0;
   // Removes a folder and everything in it.
   virtual Status RemoveFolder(const std::filesystem::path& folder) = 0;
   // The names in a folder, in no particular order: UTF-8 on Windows, the system's bytes as they
@@ -228,6 +231,7 @@ class MemEnv final : public Env {
   Status Remove(const std::filesystem::path& file) override;
   Status MakePrivateFolder(const std::filesystem::path& parent, std::string_view prefix,
                            std::filesystem::path& out) override;
+  Status MakeFolder(const std::filesystem::path& folder) override;
   Status RemoveFolder(const std::filesystem::path& folder) override;
   Status List(const std::filesystem::path& folder, std::vector<std::string>& names) override;
   Status FlushFolder(const std::filesystem::path& folder) override;

@@ -429,6 +429,19 @@ Status MemEnv::MakePrivateFolder(const fs::path& parent, std::string_view prefix
   return Cause::kExists;
 }
 
+Status MemEnv::MakeFolder(const fs::path& folder) {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  Node* parent = nullptr;
+  std::string name;
+  if (Status s = state_->Parent(folder, parent, name); !s.ok()) return s;
+  const NodePtr& entry = parent->entries[name];
+  if (!entry) {
+    parent->entries[name] = std::make_shared<Node>(true);
+    return Status::Ok();
+  }
+  return entry->folder ? Status::Ok() : Status(Cause::kExists);
+}
+
 Status MemEnv::RemoveFolder(const fs::path& folder) {
   // As on the system: a folder already gone is no failure, and a file given is removed too.
   const std::lock_guard<std::mutex> lock(state_->mutex);

@@ -362,6 +362,14 @@ class PosixEnv final : public Env {
     return Status::Ok();
   }
 
+  Status MakeFolder(const fs::path& folder) override {
+    if (::mkdir(folder.c_str(), 0777) == 0) return Status::Ok();
+    if (errno != EEXIST) return LastError();
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Status::Ok();
+    return Cause::kExists;
+  }
+
   Status RemoveFolder(const fs::path& folder) override {
     // nftw rather than std::filesystem::remove_all, whose iteration ends the program when memory
     // runs out inside it.

@@ -420,6 +420,16 @@ class WindowsEnv final : public Env {
     return Cause::kExists;
   }
 
+  Status MakeFolder(const fs::path& folder) override {
+    if (::CreateDirectoryW(folder.c_str(), nullptr)) return Status::Ok();
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) return LastError();
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return Status::Ok();
+    }
+    return Cause::kExists;
+  }
+
   Status RemoveFolder(const fs::path& folder) override {
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -104,9 +104,9 @@ std::optional<ErrorKind> KindOf(const std::function<void()>& action) {
 
 const char* CallName(Call call) {
   static constexpr const char* kNames[] = {
-      "Open",    "Size",   "ReadAt",     "Write",        "Flush", "Lock",        "Close",
-      "Replace", "Remove", "MakeFolder", "RemoveFolder", "List",  "FlushFolder", "CanWrite",
-      "TypeOf",  "ModifiedTime"};
+      "Open",        "Size",     "ReadAt", "Write",       "Flush",        "Lock",
+      "Close",       "Replace",  "Remove", "MakeFolder",  "RemoveFolder", "List",
+      "FlushFolder", "CanWrite", "TypeOf", "ModifiedTime"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -221,6 +221,16 @@ Status FaultyEnv::Remove(const fs::path& file) {
 Status FaultyEnv::MakePrivateFolder(const fs::path& parent, std::string_view prefix,
                                     fs::path& out) {
   return Pass(Call::kMakeFolder) ? base_.MakePrivateFolder(parent, prefix, out) : Status(cause_);
+}
+
+std::optional<std::string> FaultyEnv::MachineSetting(const char* name) {
+  const auto set = machine_settings_.find(name);
+  if (set != machine_settings_.end()) return set->second;
+  return base_.MachineSetting(name);
+}
+
+Status FaultyEnv::MakeFolder(const fs::path& folder) {
+  return Pass(Call::kMakeFolder) ? base_.MakeFolder(folder) : Status(cause_);
 }
 
 Status FaultyEnv::RemoveFolder(const fs::path& folder) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/env.h"
 
@@ -16,15 +17,28 @@ namespace puentia::testing {
 
 // The kinds of platform call a FaultyEnv counts and can make fail.
 enum class Call {
-  kOpen, kSize, kReadAt, kWrite, kFlush, kLock, kClose,
-  kReplace, kRemove, kMakeFolder, kRemoveFolder, kList, kFlushFolder, kCanWrite, kTypeOf,
+  kOpen,
+  kSize,
+  kReadAt,
+  kWrite,
+  kFlush,
+  kLock,
+  kClose,
+  kReplace,
+  kRemove,
+  kMakeFolder,
+  kRemoveFolder,
+  kList,
+  kFlushFolder,
+  kCanWrite,
+  kTypeOf,
   kModifiedTime,
 };
 inline constexpr Call kEveryCall[] = {
-    Call::kOpen,    Call::kSize,   Call::kReadAt,     Call::kWrite,
-    Call::kFlush,   Call::kLock,   Call::kClose,      Call::kReplace,      Call::kRemove,
-    Call::kMakeFolder, Call::kRemoveFolder, Call::kList, Call::kFlushFolder, Call::kCanWrite,
-    Call::kTypeOf, Call::kModifiedTime};
+    Call::kOpen,        Call::kSize,       Call::kReadAt,       Call::kWrite,
+    Call::kFlush,       Call::kLock,       Call::kClose,        Call::kReplace,
+    Call::kRemove,      Call::kMakeFolder, Call::kRemoveFolder, Call::kList,
+    Call::kFlushFolder, Call::kCanWrite,   Call::kTypeOf,       Call::kModifiedTime};
 const char* CallName(Call call);
 
 // An Env that passes every call to another and counts them, by kind and all together; it can make
@@ -70,6 +84,7 @@ class FaultyEnv final : public Env {
   Status Remove(const std::filesystem::path& file) override;
   Status MakePrivateFolder(const std::filesystem::path& parent, std::string_view prefix,
                            std::filesystem::path& out) override;
+  Status MakeFolder(const std::filesystem::path& folder) override;
   Status RemoveFolder(const std::filesystem::path& folder) override;
   Status List(const std::filesystem::path& folder, std::vector<std::string>& names) override;
   Status FlushFolder(const std::filesystem::path& folder) override;
@@ -81,8 +96,11 @@ class FaultyEnv final : public Env {
                   std::unique_ptr<File>& out) override;
   void Pause(std::chrono::milliseconds time) override { base_.Pause(time); }
   std::optional<std::string> Variable(const char* name) override { return base_.Variable(name); }
-  std::optional<std::string> MachineSetting(const char* name) override {
-    return base_.MachineSetting(name);
+  // What the machine's administrator set, as SetMachineSetting says, else as `base` has it.
+  std::optional<std::string> MachineSetting(const char* name) override;
+  // Makes MachineSetting(name) give `value`, as an administrator who set it would.
+  void SetMachineSetting(std::string name, std::string value) {
+    machine_settings_[std::move(name)] = std::move(value);
   }
   std::filesystem::path HomeFolder() override { return base_.HomeFolder(); }
   DateTime Now() override { return base_.Now(); }
@@ -102,6 +120,7 @@ class FaultyEnv final : public Env {
   int then_at_ = 0;                   // the count of then_call_ that fails too; 0 for none
   std::map<int, Cause> fail_totals_;  // the calls of any kind that fail, by their total count
   int failures_ = 0;
+  std::map<std::string, std::string> machine_settings_;
 };
 
 // A new empty folder under the system's temporary folder, removed with all it holds.

@@ -28,7 +28,7 @@ long ResidenteKiB() {
 long ExportarComoLaVentana(const fs::path& documento, const fs::path& carpeta) {
   ventana::VistaDePrueba vista;
   vista.archivos.push_back(documento);
-  ventana::Controlador controlador(vista, carpeta, {});
+  ventana::Controlador controlador(vista, Env::Default(), carpeta, {});
   controlador.Pulsar(ventana::Orden::Exportar);
   vista.Bombear([&] { return !controlador.EnMarcha(); });
   if (!vista.errores.empty()) throw Error(ErrorKind::Sistema, vista.errores.front());

@@ -20,6 +20,7 @@
 #include "base/base.h"
 #include "base/env.h"
 #include "cli/consola.h"
+#include "cli/textos.h"
 #include "inbound/inbound.h"
 #include "ordenes/ordenes.h"
 #include "outbound/outbound.h"
@@ -31,42 +32,16 @@ namespace fs = std::filesystem;
 using puentia::consola::Argumento;
 using puentia::consola::Errores;
 using puentia::consola::Salida;
+namespace textos = puentia::consola;
 
 constexpr int kFallo = 1;
 constexpr int kUsoIncorrecto = 2;
 
-constexpr std::string_view kUso =
-    "Uso: puentia-cli exportar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]\n"
-    "     puentia-cli importar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]\n"
-    "     puentia-cli comprobar DOCUMENTO [--directorio CARPETA] [--resumen-json ARCHIVO]\n"
-    "     puentia-cli deshacer [--lista | --conjunto N] [--directorio CARPETA]\n"
-    "\n"
-    "  exportar   lleva el documento de intercambio de Dalmora a las tablas de Vexlora\n"
-    "             (ASIGNOMT, PROFT, AULAT, CURSOST, GRUPOST, ASIGT, DIASHORAST).\n"
-    "  importar   escribe, junto al documento, el resultado ResultadoQuimbar<DOCUMENTO>\n"
-    "             con el horario de la tabla SOLUC.\n"
-    "  comprobar  dice qué haría exportar, sin cambiar nada: el resumen, los registros\n"
-    "             de cada tabla antes y después, y los códigos que aparecerían o\n"
-    "             desaparecerían; termina con 0 si el documento pasaría y 1 si no.\n"
-    "  deshacer   devuelve las tablas a como estaban antes del último exportar y guarda\n"
-    "             las que sustituye: otra vez, las vuelve a poner (se guardan cinco juegos).\n"
-    "             --lista los muestra, numerados; --conjunto N devuelve el juego N.\n"
-    "\n"
-    "  Cada orden, salvo comprobar, anota una línea en puentia.log, en la carpeta de trabajo.\n"
-    "\n"
-    "  --directorio CARPETA    carpeta de trabajo de Vexlora (por defecto: ";
-
-std::string Usage() {
-  return std::string(kUso) +
-         puentia::NameOfPath(puentia::tables::DefaultWorkingFolder(puentia::Env::Default())) +
-         ")\n" +
-         "  --resumen-json ARCHIVO  escribe además el resumen de la orden en ARCHIVO, en JSON\n"
-         "  --espera SEGUNDOS       cuánto esperar si otra ejecución de Puentia está usando la\n"
-         "                          carpeta de trabajo (por defecto, " +
-         std::to_string(puentia::tables::kEsperaPorDefecto.count()) +
-         "); después, termina con 1\n"
-         "  --help, /?              muestra esta ayuda\n"
-         "  --version               muestra la versión\n";
+// The help, with the working folder `env` gives by default.
+std::string Usage(puentia::Env& env) {
+  return std::string(textos::kUso) +
+         puentia::NameOfPath(puentia::tables::DefaultWorkingFolder(env)) +
+         textos::UsoOpciones(puentia::tables::kEsperaPorDefecto.count());
 }
 
 struct Orden {
@@ -82,20 +57,16 @@ struct Orden {
 };
 
 // A usage error: what is wrong, and where to read how the command is used, in two lines.
-void MalUso(const std::string& que) {
+void MalUso(puentia::Env& env, std::string_view que) {
   // Started from Explorer (double-clicked, or a file dropped on it), the program says why in a
   // box that stays, with how it is used, rather than in a console that closes at once.
-  if (!puentia::consola::VentanaDeAviso(que + "\n\n" + Usage())) {
-    Errores(que + "\nPara ver cómo se usa: puentia-cli --help\n");
+  if (!puentia::consola::VentanaDeAviso(std::string(que) + "\n\n" + Usage(env))) {
+    Errores(std::string(que) + std::string(textos::kVerUso));
   }
 }
 
-std::string Citado(std::string_view texto) {
-  return "«" + std::string(texto) + "»";
-}
-
 // Parses the arguments; returns nothing (after saying what is wrong) on a usage error.
-std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
+std::optional<Orden> Analizar(puentia::Env& env, const std::vector<Argumento>& args) {
   struct ConRuta {
     std::string_view nombre;  // "--directorio"
     std::string_view que;     // what follows it, for the message
@@ -119,7 +90,7 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
     }
     if (texto == "--espera") {
       if (orden.espera_dada) {
-        MalUso("--espera se ha dado dos veces: dé los segundos una sola vez.");
+        MalUso(env, textos::kEsperaDosVeces);
         return std::nullopt;
       }
       const std::string_view segundos =
@@ -129,9 +100,7 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
           std::from_chars(segundos.data(), segundos.data() + segundos.size(), n);
       if (segundos.empty() || error != std::errc() || fin != segundos.data() + segundos.size() ||
           n > 86400) {
-        MalUso(
-            "Tras --espera van los segundos que esperar a otra ejecución de Puentia, de 0 a "
-            "86400.");
+        MalUso(env, textos::kEsperaMala);
         return std::nullopt;
       }
       ++i;
@@ -141,12 +110,12 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
     }
     if (texto == "--conjunto") {
       if (orden.conjunto) {
-        MalUso("--conjunto se ha dado dos veces: dé el número una sola vez.");
+        MalUso(env, textos::kConjuntoDosVeces);
         return std::nullopt;
       }
       // What follows is the number, unless nothing or another option does.
       if (i + 1 >= args.size() || args[i + 1].texto.starts_with("--")) {
-        MalUso("Falta el número del juego de tablas tras --conjunto (1 es el más reciente).");
+        MalUso(env, textos::kFaltaConjunto);
         return std::nullopt;
       }
       const std::string_view numero = args[++i].texto;
@@ -154,17 +123,14 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
       const auto [fin, error] = std::from_chars(numero.data(), numero.data() + numero.size(), n);
       if (numero.empty() || error != std::errc() || fin != numero.data() + numero.size() ||
           n == 0) {
-        MalUso(Citado(numero) +
-               " no es un número de juego válido tras --conjunto: es 1 o más (1 es el más "
-               "reciente).");
+        MalUso(env, textos::ConjuntoMalo(numero));
         return std::nullopt;
       }
       orden.conjunto = n;
       continue;
     }
     if (opcion != nullptr && orden.*opcion->destino) {
-      MalUso(std::string(opcion->nombre) + " se ha dado dos veces: dé " + std::string(opcion->que) +
-             " una sola vez.");
+      MalUso(env, textos::OpcionDosVeces(opcion->nombre, opcion->que));
       return std::nullopt;
     }
     if (opcion != nullptr && junta) {
@@ -172,48 +138,47 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
       orden.*opcion->destino = fs::path(args[i].ruta.native().substr(opcion->nombre.size() + 1));
     } else if (opcion != nullptr) {
       if (i + 1 >= args.size()) {
-        MalUso("Falta " + std::string(opcion->que) + " tras " + std::string(opcion->nombre) + ".");
+        MalUso(env, textos::FaltaTras(opcion->que, opcion->nombre));
         return std::nullopt;
       }
       orden.*opcion->destino = args[++i].ruta;
     } else if (texto.starts_with("-") && texto != "-") {
-      MalUso("La opción " + Citado(texto) + " no existe.");
+      MalUso(env, textos::OpcionQueNoExiste(texto));
       return std::nullopt;
     } else {
       posicionales.push_back(&args[i]);
     }
   }
   if (posicionales.empty()) {
-    MalUso("Falta la orden: exportar, importar, comprobar o deshacer.");
+    MalUso(env, textos::kFaltaOrden);
     return std::nullopt;
   }
   orden.comando = posicionales[0]->texto;
   const bool con_documento =
       orden.comando == "exportar" || orden.comando == "importar" || orden.comando == "comprobar";
   if (!con_documento && orden.comando != "deshacer") {
-    MalUso("La orden " + Citado(orden.comando) +
-           " no existe: las órdenes son exportar, importar, comprobar y deshacer.");
+    MalUso(env, textos::OrdenQueNoExiste(orden.comando));
     return std::nullopt;
   }
   const std::size_t esperados = con_documento ? 2 : 1;
   if (posicionales.size() > esperados) {
-    MalUso("Sobra el argumento " + Citado(posicionales[esperados]->texto) + ".");
+    MalUso(env, textos::Sobra(posicionales[esperados]->texto));
     return std::nullopt;
   }
   if (posicionales.size() < esperados) {
-    MalUso("Falta el documento.");
+    MalUso(env, textos::kFaltaDocumento);
     return std::nullopt;
   }
   if (!con_documento && orden.resumen_json) {
-    MalUso("--resumen-json no se puede usar con deshacer.");
+    MalUso(env, textos::kResumenConDeshacer);
     return std::nullopt;
   }
   if (orden.lista && orden.conjunto) {
-    MalUso("--lista y --conjunto no se pueden usar a la vez.");
+    MalUso(env, textos::kListaYConjunto);
     return std::nullopt;
   }
   if (con_documento && (orden.lista || orden.conjunto)) {
-    MalUso("--lista y --conjunto solo se pueden usar con deshacer.");
+    MalUso(env, textos::kListaSinDeshacer);
     return std::nullopt;
   }
   if (con_documento) orden.documento = posicionales[1]->ruta;
@@ -223,7 +188,8 @@ std::optional<Orden> Analizar(const std::vector<Argumento>& args) {
 // Writes `texto` as the whole of `archivo`, in one step: a script never reads half a summary.
 void Escribir(puentia::Env& env, const fs::path& archivo, std::string_view texto) {
   if (const puentia::Status s = puentia::ReplaceWholeFile(env, archivo, texto); !s.ok()) {
-    throw puentia::ErrorFrom("No se pudo escribir el resumen en " + puentia::PathText(archivo), s);
+    throw puentia::ErrorFrom(std::string(textos::kNoSePudoEscribir) + puentia::PathText(archivo),
+                             s);
   }
 }
 
@@ -232,7 +198,7 @@ void Escribir(puentia::Env& env, const fs::path& archivo, std::string_view texto
 // tables and then fails for want of a place for its summary.
 void ComprobarDestino(puentia::Env& env, const fs::path& archivo) {
   const fs::path carpeta = archivo.has_parent_path() ? archivo.parent_path() : fs::path(".");
-  const std::string que = "No se podrá escribir el resumen en " + puentia::PathText(archivo);
+  const std::string que = std::string(textos::kNoSePodraEscribir) + puentia::PathText(archivo);
   puentia::EntryType tipo = puentia::EntryType::kMissing;
   if (puentia::Status s = env.TypeOf(archivo, puentia::Links::kFollow, tipo); !s.ok()) {
     throw puentia::ErrorFrom(que, s);
@@ -289,33 +255,32 @@ bool DestinoDelResumen(puentia::Env& env, const Orden& orden) {
   if (!orden.resumen_json) return true;
   const fs::path& archivo = *orden.resumen_json;
   if (archivo.empty()) {
-    MalUso("Falta el nombre del archivo tras --resumen-json.");
+    MalUso(env, textos::kFaltaResumen);
     return false;
   }
-  const std::string no = "El resumen no se puede escribir en " + puentia::PathText(archivo) + ": ";
+  const std::string no = std::string(textos::kResumenNoAqui) + puentia::PathText(archivo) + ": ";
   const fs::path carpeta = CarpetaDeTrabajo(env, orden);
   puentia::EntryType tipo = puentia::EntryType::kMissing;
   // A failed look is left to the check of the place before the run, which names the cause.
   if (!env.TypeOf(archivo, puentia::Links::kFollow, tipo).ok()) tipo = puentia::EntryType::kMissing;
   std::string porque;
   if (tipo == puentia::EntryType::kFolder) {
-    porque = "es una carpeta, no un archivo.";
+    porque = textos::kEsCarpeta;
   } else if (tipo == puentia::EntryType::kOther) {
-    porque = "no es un archivo normal (es un dispositivo, una tubería o algo parecido).";
+    porque = textos::kNoEsArchivoNormal;
   } else if (MismoArchivo(archivo, orden.documento)) {
-    porque = "es el documento de intercambio.";
+    porque = textos::kEsElDocumento;
   } else if (MismoArchivo(archivo,
                           puentia::outbound::RutaResultado(Absoluta(orden.documento, false)))) {
-    porque = "es el documento de resultado de " + puentia::PathText(orden.documento) + ".";
+    porque = std::string(textos::kEsElResultadoDe) + puentia::PathText(orden.documento) + ".";
   } else if (EsTabla(archivo) || EsTabla(Absoluta(archivo, true))) {
-    porque = "es una tabla (.DBF o .MDX).";
+    porque = textos::kEsUnaTabla;
   } else if (Dentro(archivo, carpeta)) {
-    porque = "está dentro de la carpeta de trabajo " + puentia::PathText(carpeta) +
-             ", que es de las tablas.";
+    porque = textos::DentroDeLaCarpeta(puentia::PathText(carpeta));
   } else {
     return true;
   }
-  MalUso(no + porque);
+  MalUso(env, no + porque);
   return false;
 }
 
@@ -333,7 +298,7 @@ puentia::AlAvanzar Avance(puentia::consola::LineaDeAvance& linea) {
   return [dicho = false](const puentia::Avance& avance) mutable {
     if (dicho || avance.paso != puentia::tables::kEsperandoTurno) return;
     dicho = true;
-    Errores(std::string(avance.paso) + " (hasta " + std::to_string(avance.total) + " s)…\n");
+    Errores(textos::Esperando(avance.paso, static_cast<long long>(avance.total)));
   };
 }
 
@@ -359,9 +324,7 @@ int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta, std::
     if (hecho.resultado.empty()) {
       texto = std::string(puentia::tables::kNadaQueDeshacer) + "\n";
     } else {
-      texto =
-          "Juegos de tablas guardados (1 es el más reciente; \"puentia-cli deshacer "
-          "--conjunto N\" devuelve el juego N):\n";
+      texto = textos::kJuegosGuardados;
       for (const auto& conjunto : hecho.resultado) texto += "  " + conjunto.Linea() + "\n";
     }
     Salida(texto + Ajenas(hecho));
@@ -384,7 +347,7 @@ int Correr(puentia::Env& env, const Orden& orden, const fs::path& carpeta, std::
     const auto comprobacion = puentia::ordenes::Comprobar(documento, carpeta, env, opciones);
     linea.Borrar();
     json = comprobacion.Json();
-    Salida("El documento se puede exportar: nada ha cambiado todavía.\n" + comprobacion.Texto());
+    Salida(std::string(textos::kSePuedeExportar) + comprobacion.Texto());
   } else if (orden.comando == "exportar") {
     const auto hecho = puentia::ordenes::Exportar(documento, carpeta, env, opciones);
     linea.Borrar();
@@ -419,7 +382,7 @@ int Ejecutar(puentia::Env& env, const Orden& orden) {
   } catch (const puentia::Error& e) {
     error = e.what();
   } catch (const std::exception& e) {
-    error = std::string("Error inesperado: ") + e.what();
+    error = std::string(textos::kErrorInesperado) + e.what();
   }
   if (!error.empty()) {
     Errores(error + "\n");
@@ -432,7 +395,7 @@ int Ejecutar(puentia::Env& env, const Orden& orden) {
     } catch (const puentia::Error& e) {
       // Checked before the run, the place was lost meanwhile. A run that went through stays a
       // success: its tables or its result are there, and the status says so.
-      Errores((codigo == 0 ? "Aviso: la orden se ha completado. " : "") + std::string(e.what()) +
+      Errores((codigo == 0 ? std::string(textos::kAvisoCompletada) : std::string()) + e.what() +
               "\n");
     }
   }
@@ -443,11 +406,13 @@ int Ejecutar(puentia::Env& env, const Orden& orden) {
 
 int main(int argc, char** argv) {
   const std::vector<Argumento> args = puentia::consola::Argumentos(argc, argv);
+  puentia::Env& env = puentia::Env::Default();
   // Asking for help is never an error, whatever else is written; the version has nothing to go
   // with, and a word beside it is a mistake to point out.
   for (const Argumento& arg : args) {
     if (arg.texto == "--help" || arg.texto == "-h" || arg.texto == "/?") {
-      if (!puentia::consola::VentanaDeAviso(Usage())) Salida(Usage());
+      const std::string uso = Usage(env);
+      if (!puentia::consola::VentanaDeAviso(uso)) Salida(uso);
       return 0;
     }
   }
@@ -455,23 +420,22 @@ int main(int argc, char** argv) {
                                     [](const Argumento& arg) { return arg.texto == "--version"; });
   if (version != args.end()) {
     if (args.size() > 1) {
-      MalUso("Sobra el argumento " + Citado(args[version == args.begin() ? 1 : 0].texto) +
-             ": --version va sola.");
+      MalUso(env, textos::SobraConVersion(args[version == args.begin() ? 1 : 0].texto));
       return kUsoIncorrecto;
     }
     Salida("puentia-cli " PUENTIA_VERSION "\n");
     return 0;
   }
-  const auto orden = Analizar(args);
+  const auto orden = Analizar(env, args);
   if (!orden) return kUsoIncorrecto;
   try {
-    if (!DestinoDelResumen(puentia::Env::Default(), *orden)) return kUsoIncorrecto;
-    return Ejecutar(puentia::Env::Default(), *orden);
+    if (!DestinoDelResumen(env, *orden)) return kUsoIncorrecto;
+    return Ejecutar(env, *orden);
   } catch (const puentia::Error& e) {
     // The summary for scripts could not be written.
     Errores(std::string(e.what()) + "\n");
   } catch (const std::exception& e) {
-    Errores(std::string("Error inesperado: ") + e.what() + "\n");
+    Errores(std::string(textos::kErrorInesperado) + e.what() + "\n");
   }
   return kFallo;
 }

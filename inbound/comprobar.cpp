@@ -85,8 +85,7 @@ Comprobacion Comprobar(const fs::path& documento, const fs::path& carpeta, Env& 
     CompararCodigos(prueba, memoria, carpeta, env, comprobacion.resumen);
   } catch (const std::bad_alloc&) {
     throw Error(ErrorKind::Sistema,
-                "No hay memoria suficiente para comprobar el documento; cierre otros programas y "
-                "vuelva a intentarlo. No se ha cambiado nada");
+                SinMemoria("comprobar el documento", true) + ". No se ha cambiado nada");
   }
 
   // Teachers, groups and subjects, by the codes the timetabler knows them by.

@@ -8,7 +8,7 @@ namespace puentia::tables {
 namespace fs = std::filesystem;
 
 fs::path DefaultWorkingFolder(Env& env) {
-  // IT's preset for every user of the machine; a user's own choice in the window still counts.
+  // IT's preset for every user of the machine, which the window puts before a user's own choice.
   if (auto preset = env.MachineSetting(kPreferenciaMaquinaCarpeta)) return PathOfName(*preset);
 #ifdef _WIN32
   return fs::path("C:\\KTEMP");

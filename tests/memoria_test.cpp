@@ -113,7 +113,12 @@ TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
       } catch (const Error& e) {
         allocations_left = -1;
         EXPECT_EQ(e.kind(), ErrorKind::Sistema) << e.what();
-        EXPECT_NE(std::string(e.what()).find("memoria"), std::string::npos) << e.what();
+        // One wording for memory that runs out, wherever it does.
+        EXPECT_NE(std::string(e.what()).find("hay memoria suficiente para"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("cierre otros programas y vuelva a intentarlo"),
+                  std::string::npos)
+            << e.what();
       }
       const auto despues = Conjuntos(Snapshot(carpeta.path()));
       std::string distintos;

@@ -532,8 +532,7 @@ DocPtr Parse(const Input& input, ParseState& state,
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(),
                                                                     &xmlFreeParserCtxt);
   if (!ctxt) {
-    throw Error(ErrorKind::Sistema,
-                "No hay memoria para leer el documento " + PathText(input.file));
+    throw Error(ErrorKind::Sistema, SinMemoria("leer el documento " + PathText(input.file), true));
   }
   ctxt->_private = &state;
   ctxt->sax->serror = &OnParserError;

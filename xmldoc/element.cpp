@@ -70,7 +70,7 @@ Element Element::Append(std::string_view name) {
   xmlNodePtr child = xmlNewDocNode(parent->doc, nullptr, Xml(CheckedName(name)), nullptr);
   if (child == nullptr || xmlAddChild(parent, child) == nullptr) {
     xmlFreeNode(child);
-    throw Error(ErrorKind::Sistema, "No hay memoria para crear el elemento " + Quoted(name));
+    throw Error(ErrorKind::Sistema, SinMemoria("crear el elemento " + Quoted(name), true));
   }
   return Element(child);
 }
@@ -79,7 +79,7 @@ void Element::SetAttribute(std::string_view name, std::string_view value) {
   xmlNodePtr node = Checked(node_);
   // xmlSetProp stores the value as text; the writer escapes it.
   if (xmlSetProp(node, Xml(CheckedName(name)), Xml(XmlText(value))) == nullptr) {
-    throw Error(ErrorKind::Sistema, "No hay memoria para el atributo " + Quoted(name));
+    throw Error(ErrorKind::Sistema, SinMemoria("el atributo " + Quoted(name), true));
   }
 }
 
@@ -94,7 +94,7 @@ void Element::SetText(std::string_view text) {
   xmlNodePtr content = xmlNewDocText(node->doc, Xml(XmlText(text)));
   if (content == nullptr || xmlAddChild(node, content) == nullptr) {
     xmlFreeNode(content);
-    throw Error(ErrorKind::Sistema, "No hay memoria para el texto de un elemento");
+    throw Error(ErrorKind::Sistema, SinMemoria("el texto de un elemento", true));
   }
 }
 

@@ -101,7 +101,12 @@ TEST(DocumentLoad, RunningOutOfMemoryAnywhereNeverCutsTheDocument) {
       } catch (const Error& e) {
         ++failures;
         EXPECT_EQ(e.kind(), ErrorKind::Sistema) << e.what();
-        EXPECT_NE(std::string(e.what()).find("memoria"), std::string::npos) << e.what();
+        // One wording for memory that runs out, wherever it does.
+        EXPECT_NE(std::string(e.what()).find("hay memoria suficiente para"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("cierre otros programas y vuelva a intentarlo"),
+                  std::string::npos)
+            << e.what();
       }
     }
     // One pass that runs short of memory reads the document again, whole: a single failure

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -14,7 +15,6 @@
 #include <utility>
 
 #include "app/disposicion.h"
-#include "tables/tables.h"
 
 namespace puentia::win32 {
 
@@ -60,7 +60,24 @@ constexpr int kAnchoResumenMinimo = 540;
 constexpr int kLineasResumen = 20;
 
 // The texts the box's buttons can show.
-constexpr const wchar_t* kTextosBotones[] = {L"Aceptar", L"Detalles", L"Ocultar detalles"};
+// The texts the box's buttons can show; "&" marks the letter that presses each with Alt.
+constexpr const wchar_t* kTextosBotones[] = {L"&Aceptar", L"&Detalles", L"Ocultar &detalles"};
+// Those letters, which the button that opens a folder leaves to them.
+constexpr std::wstring_view kLetrasBotones = L"ad";
+
+// `texto` as a button's caption with "&" before its first letter that is not among `tomadas`
+// (lower case), which other buttons of its box take with Alt; as it is when it has its own "&".
+std::wstring ConLetra(const std::wstring& texto, std::wstring_view tomadas) {
+  if (texto.find(L'&') != std::wstring::npos) return texto;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    const wint_t letra = static_cast<wint_t>(texto[i]);
+    if (std::iswalpha(letra) &&
+        tomadas.find(static_cast<wchar_t>(std::towlower(letra))) == std::wstring_view::npos) {
+      return texto.substr(0, i) + L"&" + texto.substr(i);
+    }
+  }
+  return texto;
+}
 
 struct Caja {
   const std::wstring& texto;
@@ -252,7 +269,7 @@ void Disponer(HWND caja, const Caja& estado) {
   MoveWindow(resumen, margen, alto, ancho - 2 * margen, alto_resumen, TRUE);
   if (estado.desplegada) alto += alto_resumen + margen;
   ShowWindow(resumen, estado.desplegada ? SW_SHOW : SW_HIDE);
-  SetDlgItemTextW(caja, kIdDetalles, estado.desplegada ? L"Ocultar detalles" : L"Detalles");
+  SetDlgItemTextW(caja, kIdDetalles, kTextosBotones[estado.desplegada ? 2 : 1]);
   ShowWindow(GetDlgItem(caja, kIdDetalles), con_detalles ? SW_SHOW : SW_HIDE);
   ShowWindow(GetDlgItem(caja, kIdAbrir), con_abrir ? SW_SHOW : SW_HIDE);
 
@@ -291,10 +308,11 @@ void Componer(HWND caja, Caja& estado) {
           WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, kIdTextoLargo,
           estado.fuente.get());
   // Created in their tab order.
-  HWND aceptar = Control(caja, L"BUTTON", L"Aceptar", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                         IDOK, estado.fuente.get());
-  HWND detalles = Control(caja, L"BUTTON", L"Detalles", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                          kIdDetalles, estado.fuente.get());
+  HWND aceptar = Control(caja, L"BUTTON", kTextosBotones[0],
+                         WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, estado.fuente.get());
+  HWND detalles =
+      Control(caja, L"BUTTON", kTextosBotones[1], WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+              kIdDetalles, estado.fuente.get());
   SetWindowSubclass(detalles, IntroAcepta, 0, 0);
   Control(caja, L"BUTTON", estado.abrir.c_str(), WS_TABSTOP | BS_PUSHBUTTON, kIdAbrir,
           estado.fuente.get());
@@ -381,7 +399,7 @@ bool MostrarCajaConDetalles(HWND ventana, const std::wstring& texto, const std::
   Caja estado{texto, ConFinesDeLineaDeWindows(detalles), {}, {}};
   estado.aviso = aviso;
   estado.desplegada = desplegada && !estado.resumen.empty();
-  estado.abrir = abrir;
+  estado.abrir = abrir.empty() ? abrir : ConLetra(abrir, kLetrasBotones);
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &plantilla.dialogo, ventana, ProcedimientoCaja,
                           reinterpret_cast<LPARAM>(&estado));
   return estado.abierta;
@@ -428,7 +446,7 @@ constexpr int kFilasLista = 8;
 constexpr int kAnchoListaMinimo = 300;
 // Between the text and the list it names.
 constexpr int kSobreLista = 6;
-constexpr const wchar_t* kTextosBotonesLista[] = {L"Aceptar", L"Cancelar"};
+constexpr const wchar_t* kTextosBotonesLista[] = {L"&Aceptar", L"&Cancelar"};
 
 struct Lista {
   const std::wstring& texto;
@@ -539,10 +557,10 @@ void Componer(HWND dialogo, Lista& estado) {
       Control(dialogo, L"LISTBOX", estado.texto.c_str(),
               WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
               kIdOpciones, estado.fuente.get(), {}, WS_EX_CLIENTEDGE);
-  Control(dialogo, L"BUTTON", L"Aceptar", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK,
-          estado.fuente.get());
-  Control(dialogo, L"BUTTON", L"Cancelar", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL,
-          estado.fuente.get());
+  Control(dialogo, L"BUTTON", kTextosBotonesLista[0], WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+          IDOK, estado.fuente.get());
+  Control(dialogo, L"BUTTON", kTextosBotonesLista[1], WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+          IDCANCEL, estado.fuente.get());
   Medir(dialogo, estado, metricas.lfCaptionFont);
   Disponer(dialogo, estado);
   Centrar(dialogo);
@@ -650,12 +668,6 @@ HWND Control(HWND padre, const wchar_t* clase, const wchar_t* texto, DWORD estil
                                  GetModuleHandleW(nullptr), nullptr);
   if (fuente != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fuente), FALSE);
   return control;
-}
-
-fs::path DefaultDialogFolder() {
-  return puentia::tables::EntryIgnoringCase(
-      puentia::Env::Default(), puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
-      dsp::kCarpetaDialogo);
 }
 
 OpenDialogXML::OpenDialogXML(HWND ventana, const fs::path& carpeta_inicial,

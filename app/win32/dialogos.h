@@ -68,8 +68,10 @@ class Dialogos {
   // An information box with `texto` and an "Aceptar" button, with the warning icon and sound
   // when `aviso`; when `detalles` is not empty, a "Detalles" button shows them under it, and
   // they are shown from the start when `desplegada`. With `abrir`, a third button of that
-  // caption ("Aceptar" stays the default): true when the box was left through it. Within the
-  // work area of its monitor at any size, the details scrolling inside.
+  // caption ("Aceptar" stays the default): true when the box was left through it. Each button
+  // has a letter that presses it with Alt ("&Aceptar", "&Detalles", and the first letter of
+  // `abrir` that these leave). Within the work area of its monitor at any size, the details
+  // scrolling inside.
   virtual bool Informar(HWND ventana, const std::wstring& texto, const std::wstring& detalles,
                         bool aviso = false, bool desplegada = false,
                         const std::wstring& abrir = {}) = 0;
@@ -93,10 +95,6 @@ class Dialogos {
   virtual std::optional<int> Elegir(HWND ventana, const std::wstring& texto,
                                     const std::vector<std::wstring>& opciones) = 0;
 };
-
-// The folder the file dialog starts in: the working folder's "dalmora" subfolder, matched
-// without regard to case. Not checked.
-std::filesystem::path DefaultDialogFolder();
 
 // The file dialog OpenDialogXML over `ventana`, set up but not shown: title "Archivo XML", the one
 // filter "*.xml", default extension "xml", opening on `propuesto` selected when that file exists,

@@ -1,6 +1,6 @@
 // Puentia on Windows: the window. `puentia.exe [DOCUMENTO]`: a document given is the one the file
-// dialog proposes first. The working folder is C:\KTEMP, unless the user chose another one in the
-// window's menu, which is remembered.
+// dialog proposes first. The working folder is C:\KTEMP, unless the machine's administrator fixed
+// one or the user chose another one in the window's menu, which is remembered.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -24,10 +24,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int mostrar) {
   // COM for the shell's folder dialog.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   try {
+    puentia::Env& env = puentia::Env::Default();
     puentia::win32::TMForm MForm(
-        puentia::tables::DefaultWorkingFolder(puentia::Env::Default()),
-        std::make_unique<puentia::win32::DialogosWin32>(), puentia::win32::DefaultDialogFolder(),
-        puentia::ventana::Preferencias(puentia::ventana::ArchivoDePreferencias()));
+        env, puentia::tables::DefaultWorkingFolder(env),
+        std::make_unique<puentia::win32::DialogosWin32>(),
+        puentia::ventana::CarpetaDelDialogoPorDefecto(env),
+        puentia::ventana::Preferencias(env, puentia::ventana::ArchivoDePreferencias(env)));
     int cuantos = 0;
     if (LPWSTR* argumentos = CommandLineToArgvW(GetCommandLineW(), &cuantos)) {
       if (cuantos > 1) MForm.Proponer(std::filesystem::absolute(argumentos[1]));

@@ -271,12 +271,12 @@ void RegistrarClase(WNDPROC procedimiento) {
 
 }  // namespace
 
-TMForm::TMForm(fs::path carpeta, std::unique_ptr<Dialogos> dialogos, fs::path carpeta_dialogo,
-               ventana::Preferencias preferencias)
+TMForm::TMForm(Env& env, fs::path carpeta, std::unique_ptr<Dialogos> dialogos,
+               fs::path carpeta_dialogo, ventana::Preferencias preferencias)
     : dialogos_(std::move(dialogos)),
       controlador_(std::make_unique<ventana::Controlador>(
-          static_cast<ventana::Vista&>(*this), std::move(carpeta), std::move(carpeta_dialogo),
-          ventana::NucleoDePuentia(), std::move(preferencias))) {
+          static_cast<ventana::Vista&>(*this), env, std::move(carpeta), std::move(carpeta_dialogo),
+          nullptr, std::move(preferencias))) {
   RegistrarClase(&TMForm::Procedimiento);
   const INITCOMMONCONTROLSEX barras{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&barras);
@@ -397,6 +397,9 @@ void TMForm::CrearComponentes() {
   linea_carpeta_ =
       Control(ventana_, L"STATIC", L"", WS_VISIBLE | SS_OWNERDRAW | SS_NOTIFY, 0, nullptr);
   Disponer();
+  BOOL pistas = FALSE;
+  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &pistas, 0);
+  letras_ = pistas != FALSE;
 }
 
 // Fonts, glyphs and every control's place at the window's dots per inch.
@@ -631,10 +634,17 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
   DrawFrameControl(dc, &cara, DFC_BUTTON,
                    DFCS_BUTTONPUSH | (pulsado ? DFCS_PUSHED : 0) | (inactivo ? DFCS_INACTIVE : 0));
 
-  const std::wstring texto = Ancho(boton.texto);
+  // The letter a button takes with Alt, underlined or not (DT_HIDEPREFIX, which not every system
+  // honours: the "&" is taken out instead).
+  std::wstring texto = Ancho(boton.texto);
+  UINT letras = 0;
+  if (!letras_) {
+    std::erase(texto, L'&');
+    letras = DT_NOPREFIX;
+  }
   const HGDIOBJ fuente_antes = SelectObject(dc, fuente_.get());
   RECT medida{0, 0, 0, 0};
-  DrawTextW(dc, texto.c_str(), -1, &medida, DT_CALCRECT | DT_SINGLELINE);
+  DrawTextW(dc, texto.c_str(), -1, &medida, DT_CALCRECT | DT_SINGLELINE | letras);
   const int desplazado = pulsado ? Escalar(1, ppp_) : 0;
   const int lado = Escalar(dsp::kLadoGlifo, ppp_);
   const int separacion = Escalar(dsp::kSeparacionGlifo, ppp_);
@@ -656,7 +666,7 @@ void TMForm::DibujarBoton(const DRAWITEMSTRUCT& dibujo) const {
                   cara.bottom + desplazado};
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(inactivo ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
-  DrawTextW(dc, texto.c_str(), -1, &zona_texto, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  DrawTextW(dc, texto.c_str(), -1, &zona_texto, DT_SINGLELINE | DT_VCENTER | DT_LEFT | letras);
   SelectObject(dc, fuente_antes);
 
   if (dibujo.itemState & ODS_FOCUS) {
@@ -776,6 +786,12 @@ bool TMForm::PreTranslate(const MSG& mensaje) {
       (mensaje.message == WM_KEYDOWN && mensaje.wParam == VK_APPS)) {
     AbrirMenu({-1, -1});
     return true;
+  }
+  // Alt shows the letters the buttons take with it, as a dialog's own loop does.
+  if (mensaje.message == WM_SYSKEYDOWN && mensaje.wParam == VK_MENU && !letras_) {
+    letras_ = true;
+    for (const dsp::Boton* boton : dsp::kOrdenTabulacion)
+      InvalidateRect(Boton(*boton), nullptr, FALSE);
   }
   if (mensaje.message == WM_SYSCHAR) {
     // Each button's letter ("&Salir" shows its own), without regard to case.

@@ -35,11 +35,12 @@ namespace puentia::win32 {
 // without posting WM_QUIT.
 class TMForm : private ventana::Vista {
  public:
-  // Creates the window working on `carpeta` (Vexlora's working folder, unless the user chose
-  // another one that `preferencias` remembers), asking and telling through `dialogos`, its file
+  // Creates the window working on `carpeta` (Vexlora's working folder, unless the machine's
+  // administrator fixed another one or the user chose one that `preferencias` remembers),
+  // reaching the system through `env`, asking and telling through `dialogos`, its file
   // dialog starting in `carpeta_dialogo` when that exists: centred on the screen, not shown yet.
   // Throws std::system_error when Windows refuses to create it.
-  TMForm(std::filesystem::path carpeta, std::unique_ptr<Dialogos> dialogos,
+  TMForm(Env& env, std::filesystem::path carpeta, std::unique_ptr<Dialogos> dialogos,
          std::filesystem::path carpeta_dialogo = {},
          ventana::Preferencias preferencias = ventana::Preferencias());
   TMForm(const TMForm&) = delete;
@@ -138,7 +139,10 @@ class TMForm : private ventana::Vista {
   UINT ppp_ = USER_DEFAULT_SCREEN_DPI;
   HWND para_despachar_ = nullptr;  // ventana_, read by the command's thread
   HWND foco_ = nullptr;            // the button to focus again when the window is activated
-  Fuente fuente_;                  // the window's, which the buttons use
+  // The letters the buttons take with Alt are underlined: from the start when the system's
+  // keyboard cues show, else once Alt has been pressed, as a dialog underlines them.
+  bool letras_ = false;
+  Fuente fuente_;  // the window's, which the buttons use
   std::array<Fuente, disposicion::kPaneles.size()> fuentes_etiquetas_;
   std::array<HWND, disposicion::kPaneles.size()> etiquetas_{};
   Mapa marca_, puerta_;  // the glyphs, premultiplied for AlphaBlend

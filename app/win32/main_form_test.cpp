@@ -360,7 +360,8 @@ class MainFormWin32Test : public ::testing::Test {
   void SetUp() override {
     auto dialogos = std::make_unique<DialogosFalsos>();
     dialogos_ = dialogos.get();
-    MForm_ = std::make_unique<TMForm>(fs::temp_directory_path(), std::move(dialogos));
+    MForm_ = std::make_unique<TMForm>(puentia::Env::Default(), fs::temp_directory_path(),
+                                      std::move(dialogos));
   }
 
   HWND Ventana() const { return MForm_->Handle(); }
@@ -659,7 +660,7 @@ void CALLBACK Oir(HWINEVENTHOOK, DWORD evento, HWND ventana, LONG, LONG, DWORD, 
 TEST(NotaDeLaCarpeta, SigueALaCarpetaYSeAnuncia) {
   const puentia::testing::TempFolder raiz;
   const fs::path carpeta = raiz.path() / "KTEMP";
-  TMForm MForm(carpeta, std::make_unique<DialogosFalsos>());
+  TMForm MForm(puentia::Env::Default(), carpeta, std::make_unique<DialogosFalsos>());
   ASSERT_TRUE(Mostrar(MForm));
   HWND nota = MForm.Nota();
   EXPECT_TRUE(IsWindowVisible(nota));
@@ -857,6 +858,41 @@ void CALLBACK CerrarPorReserva(HWND, UINT, UINT_PTR temporizador, DWORD) {
       0);
 }
 
+// "&Salir" is underlined as the system shows the letters buttons take with Alt: from the start
+// when the keyboard cues are set to show, else once Alt is pressed, as in a dialog.
+TEST(VentanaWin32, LetrasConAltComoLasMuestraElSistema) {
+  BOOL antes = FALSE;
+  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &antes, 0);
+  const auto poner = [](BOOL pistas) {
+    SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0,
+                          reinterpret_cast<PVOID>(static_cast<INT_PTR>(pistas)), 0);
+  };
+  for (const BOOL pistas : {FALSE, TRUE}) {
+    SCOPED_TRACE(pistas ? "cues shown" : "cues hidden");
+    poner(pistas);
+    TMForm MForm(puentia::Env::Default(), fs::temp_directory_path(),
+                 std::make_unique<DialogosFalsos>());
+    ASSERT_TRUE(Mostrar(MForm));
+    HWND salir = MForm.Boton(puentia::disposicion::kDraw3D1.boton);
+    const Imagen sin_alt = Capturar(salir);
+    const MSG alt{MForm.Handle(), WM_SYSKEYDOWN, VK_MENU, 0x20380001, 0, {}};
+    MForm.PreTranslate(alt);
+    UpdateWindow(salir);
+    const Imagen con_alt = Capturar(salir);
+    // Hidden until Alt: then drawn, the rest of the button as it was.
+    EXPECT_EQ(sin_alt.bgra != con_alt.bgra, !pistas);
+    // Shown after Alt, whatever the setting.
+    EXPECT_EQ(con_alt.bgra, [&] {
+      poner(TRUE);
+      TMForm otra(puentia::Env::Default(), fs::temp_directory_path(),
+                  std::make_unique<DialogosFalsos>());
+      Mostrar(otra);
+      return Capturar(otra.Boton(puentia::disposicion::kDraw3D1.boton)).bgra;
+    }());
+  }
+  poner(antes);
+}
+
 // Shift+F10 and the context-menu key open the window's menu under the focused button; every entry
 // of the program's carries its letter ("&") and its key written one way ("\tCtrl+K").
 TEST_F(MainFormWin32Test, MenuDesdeElTeclado) {
@@ -968,28 +1004,31 @@ TEST(DialogosWin32, LaPreguntaDiceNoPorDefecto) {
 }
 
 // The closing message's button that opens a folder: beside the others, "Aceptar" still the
-// default; leaving through it says so, Enter does not.
+// default; leaving through it, by a click or by its letter with Alt (the first that "&Aceptar"
+// and "&Detalles" leave), says so, Enter does not.
 TEST(DialogosWin32, BotonQueAbreLaCarpeta) {
   puentia::win32::DialogosWin32 dialogos(fs::temp_directory_path());
   const std::wstring abrir = L"Abrir la carpeta de trabajo";
   const struct {
     const char* nombre;
     bool pulsar;
-  } casos[] = {{"Enter", false}, {"the button", true}};
+    std::vector<WORD> teclas;  // pressed at once; none: a click on the button
+  } casos[] = {
+      {"Enter", false, {VK_RETURN}}, {"the button", true, {}}, {"Alt+B", true, {VK_MENU, 'B'}}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     HWND boton = nullptr, aceptar = nullptr, por_defecto = nullptr;
     bool visible = false;
     UINT_PTR reserva = 0;
     std::function<void(HWND)> responder = [&](HWND caja) {
-      boton = HijaConTexto(caja, L"Button", abrir);
+      boton = HijaConTexto(caja, L"Button", L"A&brir la carpeta de trabajo");
       visible = boton != nullptr && IsWindowVisible(boton);
-      aceptar = HijaConTexto(caja, L"Button", L"Aceptar");
+      aceptar = HijaConTexto(caja, L"Button", L"&Aceptar");
       por_defecto = GetDlgItem(caja, LOWORD(SendMessageW(caja, DM_GETDEFID, 0, 0)));
-      if (c.pulsar && boton != nullptr) {
+      if (c.teclas.empty() && boton != nullptr) {
         SendMessageW(boton, BM_CLICK, 0, 0);
       } else {
-        Teclas({VK_RETURN});
+        Teclas(c.teclas);
       }
       reserva = SetTimer(nullptr, 0, 3000, CerrarPorReserva);
     };
@@ -1024,9 +1063,9 @@ TEST(DialogosWin32, DetallesDelResumen) {
   };
   std::function<void(HWND)> leer = [&](HWND dialogo) {
     caja = LeerCaja(dialogo);
-    aceptar = HijaConTexto(dialogo, L"Button", L"Aceptar");
+    aceptar = HijaConTexto(dialogo, L"Button", L"&Aceptar");
     por_defecto = GetDlgItem(dialogo, LOWORD(SendMessageW(dialogo, DM_GETDEFID, 0, 0)));
-    HWND detalles = HijaConTexto(dialogo, L"Button", L"Detalles");
+    HWND detalles = HijaConTexto(dialogo, L"Button", L"&Detalles");
     HWND cuadro = nullptr, texto = nullptr;
     for (HWND hija : Hijas(dialogo)) {
       if (ClaseDe(hija) == L"Edit") cuadro = hija;
@@ -1081,7 +1120,7 @@ TEST(DialogosWin32, DetallesDelResumen) {
   EXPECT_TRUE(solo_lectura);
   EXPECT_EQ(resumen, L"PROFT: 3 registros\r\nAULAT: 2 registros");
   EXPECT_FALSE(resumen_visible_despues);
-  EXPECT_EQ(despues, L"Detalles");
+  EXPECT_EQ(despues, L"&Detalles");
 }
 
 // The width of `texto` on one line in `control`'s font.
@@ -1136,9 +1175,20 @@ TEST(DialogosWin32, ElegirEnUnaLista) {
        },
        2},
       {"Escape", [](HWND, HWND) { Teclas({VK_ESCAPE}); }, std::nullopt},
+      {"Alt+C",
+       [](HWND, HWND) {
+         Teclas({VK_MENU, 'C'});
+       },
+       std::nullopt},
+      {"Abajo y Alt+A",
+       [](HWND, HWND) {
+         Teclas({VK_DOWN});
+         Teclas({VK_MENU, 'A'});
+       },
+       1},
       {"Cancelar",
        [](HWND dialogo, HWND) {
-         SendMessageW(HijaConTexto(dialogo, L"Button", L"Cancelar"), BM_CLICK, 0, 0);
+         SendMessageW(HijaConTexto(dialogo, L"Button", L"&Cancelar"), BM_CLICK, 0, 0);
        },
        std::nullopt},
   };
@@ -1157,8 +1207,8 @@ TEST(DialogosWin32, ElegirEnUnaLista) {
       for (HWND hija : Hijas(dialogo)) {
         if (ClaseDe(hija) == L"ListBox") lista = hija;
       }
-      aceptar = HijaConTexto(dialogo, L"Button", L"Aceptar");
-      cancelar = HijaConTexto(dialogo, L"Button", L"Cancelar");
+      aceptar = HijaConTexto(dialogo, L"Button", L"&Aceptar");
+      cancelar = HijaConTexto(dialogo, L"Button", L"&Cancelar");
       por_defecto = GetDlgItem(dialogo, LOWORD(SendMessageW(dialogo, DM_GETDEFID, 0, 0)));
       foco = GetFocus();
       reserva = SetTimer(nullptr, 0, 3000, CerrarPorReserva);
@@ -1279,7 +1329,8 @@ TEST(Disposicion, LaVentanaCabeACadaEscala) {
   namespace dsp = puentia::disposicion;
   const UINT ppp = PuntosDeLaPantalla();
   SCOPED_TRACE(std::to_string(ppp) + " ppp");
-  TMForm MForm(fs::temp_directory_path(), std::make_unique<DialogosFalsos>());
+  TMForm MForm(puentia::Env::Default(), fs::temp_directory_path(),
+               std::make_unique<DialogosFalsos>());
   ASSERT_TRUE(Mostrar(MForm));
   ASSERT_EQ(MForm.PuntosPorPulgada(), ppp);
   const auto e = [ppp](int medida) { return MulDiv(medida, static_cast<int>(ppp), 96); };
@@ -1386,7 +1437,7 @@ TEST(Disposicion, ElMensajeDeCierreCabeACadaEscala) {
     bool visto = false;
     std::function<void(HWND)> medir = [&](HWND caja) {
       visto = true;
-      HWND detalles = HijaConTexto(caja, L"Button", L"Detalles");
+      HWND detalles = HijaConTexto(caja, L"Button", L"&Detalles");
       {
         SCOPED_TRACE("folded");
         ComprobarQueCabe(caja);
@@ -1466,7 +1517,7 @@ class ComandosWin32Test : public ::testing::Test {
     fs::copy_file(PUENTIA_EJEMPLO, instituto_);
     auto dialogos = std::make_unique<DialogosFalsos>();
     dialogos_ = dialogos.get();
-    MForm_ = std::make_unique<TMForm>(KTEMP_, std::move(dialogos));
+    MForm_ = std::make_unique<TMForm>(puentia::Env::Default(), KTEMP_, std::move(dialogos));
   }
 
   // Clicks the button as the mouse does; the command has run to its end when this returns.
@@ -1888,7 +1939,7 @@ int CapturarEnMarcha(const fs::path& archivo) {
   fs::create_directories(KTEMP);
   auto dialogos = std::make_unique<DialogosFalsos>();
   dialogos->respuestas.push_back(PUENTIA_EJEMPLO);
-  TMForm MForm(KTEMP, std::move(dialogos));
+  TMForm MForm(puentia::Env::Default(), KTEMP, std::move(dialogos));
   if (!Mostrar(MForm)) return 1;
   SendMessageW(MForm.Boton(puentia::disposicion::kDraw3D2.boton), BM_CLICK, 0, 0);
   bool guardada = false;
@@ -1912,7 +1963,7 @@ int CapturarDetalles(const fs::path& archivo) {
   puentia::win32::DialogosWin32 dialogos;
   bool guardada = false;
   std::function<void(HWND)> capturar = [&](HWND caja) {
-    if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
+    if (HWND detalles = HijaConTexto(caja, L"Button", L"&Detalles")) {
       SendMessageW(detalles, BM_CLICK, 0, 0);
     }
     RedrawWindow(caja, nullptr, nullptr,
@@ -1982,7 +2033,8 @@ class Escritorio {
 // entries, the window and the menu as the screen shows them, drawn into `archivo`.
 int CapturarMenu(const fs::path& archivo) {
   const Escritorio escritorio;
-  TMForm MForm(fs::temp_directory_path(), std::make_unique<DialogosFalsos>());
+  TMForm MForm(puentia::Env::Default(), fs::temp_directory_path(),
+               std::make_unique<DialogosFalsos>());
   if (!Mostrar(MForm)) return 1;
   HMENU menu = GetSystemMenu(MForm.Handle(), FALSE);
   const std::wstring primera = Ancho(puentia::disposicion::kMenu[0].texto);
@@ -2027,7 +2079,7 @@ int CapturarCarpeta(const fs::path& archivo) {
   dialogos->reales = std::make_unique<puentia::win32::DialogosWin32>();
   bool guardada = false;
   {
-    TMForm MForm(KTEMP, std::move(dialogos));
+    TMForm MForm(puentia::Env::Default(), KTEMP, std::move(dialogos));
     if (Mostrar(MForm)) {
       std::function<void(HWND)> capturar = [&](HWND dialogo) {
         Asentar();
@@ -2069,12 +2121,12 @@ int CapturarComprobarYDeshacer(const fs::path& comprobar, const fs::path& deshac
   const fs::path documento = CopiaDelEjemplo(carpeta.path());
   auto dialogos = std::make_unique<DialogosFalsos>();
   DialogosFalsos& falsos = *dialogos;
-  TMForm MForm(KTEMP, std::move(dialogos));
+  TMForm MForm(puentia::Env::Default(), KTEMP, std::move(dialogos));
   if (!Mostrar(MForm)) return 1;
   int guardadas = 0;
   const auto capturar_en = [&](const fs::path& archivo) {
     return std::function<void(HWND)>([&guardadas, archivo](HWND caja) {
-      if (HWND detalles = HijaConTexto(caja, L"Button", L"Detalles")) {
+      if (HWND detalles = HijaConTexto(caja, L"Button", L"&Detalles")) {
         SendMessageW(detalles, BM_CLICK, 0, 0);
       }
       RedrawWindow(caja, nullptr, nullptr,
@@ -2134,7 +2186,7 @@ int CapturarDeshacerLista(const fs::path& archivo) {
   const fs::path documento = CopiaDelEjemplo(carpeta.path());
   auto dialogos = std::make_unique<DialogosFalsos>();
   DialogosFalsos& falsos = *dialogos;
-  TMForm MForm(KTEMP, std::move(dialogos));
+  TMForm MForm(puentia::Env::Default(), KTEMP, std::move(dialogos));
   if (!Mostrar(MForm)) return 1;
   for (int i = 0; i < 3; ++i) {
     if (!ExportarDesdeLaVentana(MForm, falsos, documento)) return 1;
@@ -2186,7 +2238,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) != "--captura") continue;
     if (i + 1 >= argc) return 2;
-    TMForm MForm(fs::temp_directory_path(), std::make_unique<DialogosFalsos>());
+    TMForm MForm(puentia::Env::Default(), fs::temp_directory_path(),
+                 std::make_unique<DialogosFalsos>());
     if (!Mostrar(MForm)) return 1;
     return GuardarPng(Capturar(MForm.Handle()), fs::path(argv[i + 1])) ? 0 : 1;
   }
