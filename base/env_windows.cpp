@@ -347,8 +347,8 @@ class WindowsEnv final : public Env {
         break;
     }
     // A link or junction in an appended file's place is opened as itself, and refused below.
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL |
-                        (mode == OpenMode::kAppend ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const DWORD flags =
+        FILE_ATTRIBUTE_NORMAL | (mode == OpenMode::kAppend ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     Handle handle = OpenHandle(file, access, kShareAll, disposition, flags);
     if (!handle.valid()) return OpenFailure(file);
     if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return Cause::kNotRegular;
@@ -447,7 +447,8 @@ class WindowsEnv final : public Env {
     if (!search.valid()) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_FILE_NOT_FOUND) return Status::Ok();  // a drive's empty root
-      if (error == ERROR_PATH_NOT_FOUND && TypeOrOther(folder, Links::kFollow) == EntryType::kFile) {
+      if (error == ERROR_PATH_NOT_FOUND &&
+          TypeOrOther(folder, Links::kFollow) == EntryType::kFile) {
         return Cause::kNotAFolder;
       }
       return FromWin32(error);

@@ -5,6 +5,10 @@
 namespace puentia {
 namespace {
 
+// The byte strings here are cut where a hex escape must end ("Pe\xF1" "a"), and read best as one
+// piece each: clang-format would put every piece on a line of its own.
+// clang-format off
+
 TEST(Text1252, RoundTripsEveryDefinedByte) {
   std::string all;
   for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
@@ -111,6 +115,8 @@ TEST(Text1252, JsonTextEscapesWhatJsonMust) {
   EXPECT_EQ(JsonText("Ñuñez ╬"), "\"Ñuñez ╬\"");  // UTF-8 stays as it is
   EXPECT_EQ(JsonText("\xD1u\xF1" "ez"), "\"Ñuñez\"");  // not UTF-8: read as windows-1252
 }
+
+// clang-format on
 
 }  // namespace
 }  // namespace puentia

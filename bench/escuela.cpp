@@ -304,7 +304,8 @@ void EscribirDocumento(const fs::path& documento, const Dimensiones& d) {
   fs::create_directories(documento.parent_path(), ec);
   const Status s =
       WriteWholeFile(Env::Default(), documento, OpenMode::kCreate, x.Texto(), /*durable=*/false);
-  if (!s.ok()) throw ErrorFrom("No se pudo escribir el documento de prueba " + PathText(documento), s);
+  if (!s.ok())
+    throw ErrorFrom("No se pudo escribir el documento de prueba " + PathText(documento), s);
 }
 
 void EscribirSoluc(const fs::path& carpeta, const Dimensiones& d) {
@@ -317,28 +318,38 @@ void EscribirSoluc(const fs::path& carpeta, const Dimensiones& d) {
   std::vector<std::string> aulas;
   long long horas = 0;
   {
-    auto asigt = tables::Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tables::ASIGT::kTabla.name), puentia::tables::Access::Shared, puentia::Env::Default());
+    auto asigt = tables::Table::Open(
+        tables::TableFile(puentia::Env::Default(), carpeta, tables::ASIGT::kTabla.name),
+        puentia::tables::Access::Shared, puentia::Env::Default());
     for (; !asigt.Eof(); asigt.Next()) {
       asignaciones.push_back(
           {asigt.AsString(tables::ASIGT::CASIG), asigt.AsString(tables::ASIGT::CGRUP)});
     }
-    auto proft = tables::Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tables::PROFT::kTabla.name), puentia::tables::Access::Shared, puentia::Env::Default());
+    auto proft = tables::Table::Open(
+        tables::TableFile(puentia::Env::Default(), carpeta, tables::PROFT::kTabla.name),
+        puentia::tables::Access::Shared, puentia::Env::Default());
     for (; !proft.Eof(); proft.Next()) profesores.push_back(proft.AsString(tables::PROFT::ABREV));
-    auto aulat = tables::Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tables::AULAT::kTabla.name), puentia::tables::Access::Shared, puentia::Env::Default());
+    auto aulat = tables::Table::Open(
+        tables::TableFile(puentia::Env::Default(), carpeta, tables::AULAT::kTabla.name),
+        puentia::tables::Access::Shared, puentia::Env::Default());
     for (; !aulat.Eof(); aulat.Next()) aulas.push_back(aulat.AsString(tables::AULAT::ABREV));
-    auto tramos = tables::Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tables::DIASHORAST::kTabla.name), puentia::tables::Access::Shared, puentia::Env::Default());
+    auto tramos = tables::Table::Open(
+        tables::TableFile(puentia::Env::Default(), carpeta, tables::DIASHORAST::kTabla.name),
+        puentia::tables::Access::Shared, puentia::Env::Default());
     for (; !tramos.Eof(); tramos.Next()) {
       horas = std::max(horas, tramos.AsInteger(tables::DIASHORAST::HORA));
     }
   }
   if (asignaciones.empty() || profesores.empty() || aulas.empty() || horas == 0) {
-    throw Error(ErrorKind::Incoherente, "Las tablas de trabajo de " + PathText(carpeta) +
-                " no tienen asignaciones, profesores, aulas o tramos con que hacer un horario");
+    throw Error(ErrorKind::Incoherente,
+                "Las tablas de trabajo de " + PathText(carpeta) +
+                    " no tienen asignaciones, profesores, aulas o tramos con que hacer un horario");
   }
 
   namespace SOLUC = tables::SOLUC;
-  auto soluc =
-      tables::Table::Create(tables::TableFile(puentia::Env::Default(), carpeta, SOLUC::kTabla.name), SOLUC::kTabla.fields, puentia::tables::Access::Shared, puentia::Env::Default());
+  auto soluc = tables::Table::Create(
+      tables::TableFile(puentia::Env::Default(), carpeta, SOLUC::kTabla.name), SOLUC::kTabla.fields,
+      puentia::tables::Access::Shared, puentia::Env::Default());
   Sorteo sorteo(0x50554E54);
   const std::size_t total = d.lecciones + d.sin_dia;
   const std::size_t paso = std::max<std::size_t>(1, total / (d.sin_dia + 1));

@@ -206,12 +206,15 @@ double Contar(xmlXPathContext* contexto, const char* expresion) {
   std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> resultado(
       xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expresion), contexto),
       &xmlXPathFreeObject);
-  if (!resultado) throw Error(ErrorKind::Incoherente, std::string("No se pudo evaluar ") + expresion);
+  if (!resultado)
+    throw Error(ErrorKind::Incoherente, std::string("No se pudo evaluar ") + expresion);
   return xmlXPathCastToNumber(resultado.get());
 }
 
 std::size_t Registros(const fs::path& carpeta, const puentia::tables::TableDef& tabla) {
-  return puentia::tables::Table::Open(puentia::tables::TableFile(puentia::Env::Default(), carpeta, tabla.name), puentia::tables::Access::Shared, puentia::Env::Default())
+  return puentia::tables::Table::Open(
+             puentia::tables::TableFile(puentia::Env::Default(), carpeta, tabla.name),
+             puentia::tables::Access::Shared, puentia::Env::Default())
       .RecordCount();
 }
 
@@ -219,7 +222,8 @@ std::size_t Registros(const fs::path& carpeta, const puentia::tables::TableDef& 
 // teacher and every placed lesson in the result, and every look-up of every lesson found.
 void Comprobar(const fs::path& carpeta, const fs::path& resultado, const Dimensiones& d) {
   if (Registros(carpeta, puentia::tables::PROFT::kTabla) != d.profesores) {
-    throw Error(ErrorKind::Incoherente, "PROFT no tiene los " + std::to_string(d.profesores) + " profesores del documento");
+    throw Error(ErrorKind::Incoherente,
+                "PROFT no tiene los " + std::to_string(d.profesores) + " profesores del documento");
   }
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> arbol(
       xmlReadFile(resultado.c_str(), nullptr, XML_PARSE_NONET), &xmlFreeDoc);
@@ -232,10 +236,11 @@ void Comprobar(const fs::path& carpeta, const fs::path& resultado, const Dimensi
       Contar(contexto.get(), "count(/*/SALIDAS/listasal/listasal/salida[string-length(.)=0])");
   if (profesores != static_cast<double>(d.profesores) ||
       lecciones != static_cast<double>(d.lecciones) || vacios != 0) {
-    throw Error(ErrorKind::Incoherente, "El resultado no es el esperado: " + Texto(profesores) + " profesores (" +
-                std::to_string(d.profesores) + " esperados), " + Texto(lecciones) + " lecciones (" +
-                std::to_string(d.lecciones) + " esperadas), " + Texto(vacios) +
-                " valores vacíos (ninguno esperado)");
+    throw Error(ErrorKind::Incoherente, "El resultado no es el esperado: " + Texto(profesores) +
+                                            " profesores (" + std::to_string(d.profesores) +
+                                            " esperados), " + Texto(lecciones) + " lecciones (" +
+                                            std::to_string(d.lecciones) + " esperadas), " +
+                                            Texto(vacios) + " valores vacíos (ninguno esperado)");
   }
 }
 
@@ -374,9 +379,8 @@ void MedirEscala(double escala, std::size_t filas_soluc, const Opciones& opcione
             << " aulas, " << d.intervalos << " intervalos, "
             << Registros(trabajo, puentia::tables::ASIGT::kTabla) << " asignaciones; SOLUC con "
             << d.lecciones << " lecciones colocadas y " << d.sin_dia << " sin día; documento "
-            << Texto(MiBDe(documento), "%.2f") << " MiB, tablas "
-            << Texto(tablas_mib, "%.2f") << " MiB, resultado "
-            << Texto(MiBDe(resultado), "%.2f") << " MiB\n";
+            << Texto(MiBDe(documento), "%.2f") << " MiB, tablas " << Texto(tablas_mib, "%.2f")
+            << " MiB, resultado " << Texto(MiBDe(resultado), "%.2f") << " MiB\n";
   filas.push_back(
       {escala, filas_soluc, "entrada", *entrada, *suelo_entrada, xml_entrada, MiBDe(documento)});
   filas.push_back({escala, filas_soluc, "salida", *salida, *suelo_salida, xml_salida,
@@ -417,10 +421,11 @@ void Imprimir(const std::vector<Fila>& filas, const Opciones& opciones) {
       const double cpu = f.medida.cpu_segundos / f.xmllint->cpu_segundos;
       xml = Texto(t, "%.2f");
       cpu_xml = Texto(cpu, "%.2f");
-      const bool grande = f.escala >= kEscalaDelObjetivo ||
-                          (f.transferencia == "salida" && f.filas_soluc > 0);
-      objetivo = !grande ? "no se aplica"
-                         : std::string(t <= limite ? "sí" : "NO") + ", " + (cpu <= limite ? "sí" : "NO");
+      const bool grande =
+          f.escala >= kEscalaDelObjetivo || (f.transferencia == "salida" && f.filas_soluc > 0);
+      objetivo =
+          !grande ? "no se aplica"
+                  : std::string(t <= limite ? "sí" : "NO") + ", " + (cpu <= limite ? "sí" : "NO");
     }
     const bool exportar = f.transferencia == "entrada";
     const double t_suelo = f.medida.segundos / f.suelo.segundos;

@@ -28,7 +28,8 @@ class Tubo {
  public:
   Tubo() {
     if (pipe(fd_) != 0)
-      throw Error(ErrorKind::Sistema, std::string("No se pudo crear una tubería: ") + std::strerror(errno));
+      throw Error(ErrorKind::Sistema,
+                  std::string("No se pudo crear una tubería: ") + std::strerror(errno));
   }
   Tubo(const Tubo&) = delete;
   Tubo& operator=(const Tubo&) = delete;

@@ -1,8 +1,8 @@
 // Any bytes as an exchange document, through loading and the whole inbound command. The run must
 // end in written tables or in a puentia::Error with a whole message; after an error the working
 // folder must be exactly as before, and no staging folder may be left either way (the sets of
-// tables the runs replaced, kept for undoing them, are no staging folders). Reading the lists in one pass
-// must give what reading them from the loaded tree gives, or the same error.
+// tables the runs replaced, kept for undoing them, are no staging folders). Reading the lists in
+// one pass must give what reading them from the loaded tree gives, or the same error.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

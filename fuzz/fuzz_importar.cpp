@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path resultado = outbound::RutaResultado(base.documento);
   fs::remove(resultado);
   try {
-    const outbound::Resumen resumen = outbound::Importar(base.documento, base.carpeta, puentia::Env::Default());
+    const outbound::Resumen resumen =
+        outbound::Importar(base.documento, base.carpeta, puentia::Env::Default());
     fuzz::CheckResumen(resumen);
     (void)xmldoc::Document::Load(resultado, puentia::Env::Default());  // what was saved loads again
   } catch (const Error& error) {

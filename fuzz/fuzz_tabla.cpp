@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path file = fuzz::ScratchFolder() / "TABLA.DBF";
   testing::WriteBytes(file, std::string_view(reinterpret_cast<const char*>(data), size));
   try {
-    tables::Table table = tables::Table::Open(file, tables::Access::Exclusive, puentia::Env::Default());
+    tables::Table table =
+        tables::Table::Open(file, tables::Access::Exclusive, puentia::Env::Default());
     const std::vector<std::string> fields = table.FieldNames();
     const std::size_t visited = ReadAll(table, fields);
     if (visited != table.RecordCount()) fuzz::Finding("RecordCount no cuenta lo que se visita");

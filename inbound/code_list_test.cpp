@@ -36,7 +36,10 @@ TEST(CodeList, GivesTheCodesOfEachCaller) {
       {"empty sources", true, 3, {"", "", ""}, {"", "1", "2"}},
       // The subjects' cut keeps its blank, but a table gives "ABC " back as "ABC": the two
       // codes would be one once stored.
-      {"subject cut keeps its blank, unique as stored", false, 3, {"ABC DEF", "ABC"},
+      {"subject cut keeps its blank, unique as stored",
+       false,
+       3,
+       {"ABC DEF", "ABC"},
        {"ABC ", "ABC1"}},
       {"the same the other way round", false, 3, {"ABC", "ABC DEF"}, {"ABC", "ABC1"}},
       {"room cut is trimmed", true, 2, {"ABC DEF", "ABC"}, {"ABC", "AB1"}},

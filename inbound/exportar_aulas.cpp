@@ -8,8 +8,7 @@
 
 namespace puentia::inbound {
 
-void ExportarAulas(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
-                   Resumen& resumen) {
+void ExportarAulas(const xmldoc::Lists& DocumentoXML, tables::Staging& staging, Resumen& resumen) {
   tables::Table aulat = staging.Recreate(tables::AULAT::kTabla);
   CodeList codigos;
   ListaDelPaso lista(DocumentoXML, kSeleccionAulas, "AULAS", tables::AULAT::kTabla, resumen);

@@ -60,7 +60,9 @@ class CarpetaDeTrabajo : public ::testing::Test {
     trabajo_ = carpeta_.path() / "KTEMP";
     std::filesystem::create_directory(trabajo_);
     Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), trabajo_, puentia::Env::Default());
-    tables::Table::Create(trabajo_ / "SOLUC.DBF", {tables::SOLUC::PROF}, puentia::tables::Access::Shared, puentia::Env::Default()).Close();
+    tables::Table::Create(trabajo_ / "SOLUC.DBF", {tables::SOLUC::PROF},
+                          puentia::tables::Access::Shared, puentia::Env::Default())
+        .Close();
     WriteBytes(trabajo_ / "ASIGT.MDX", "indice viejo");
   }
 
@@ -92,7 +94,9 @@ TEST_F(CarpetaDeTrabajo, AFailedRunLeavesEveryFileAsItWas) {
     const auto documento = prueba::Escribir(carpeta_.path(), Escuela(caso.datos));
     std::optional<tables::Table> retenida;
     if (caso.grupos_retenidos) {
-      retenida = tables::Table::Open(tables::TableFile(puentia::Env::Default(), trabajo_, tables::GRUPOST::kTabla.name), tables::Access::Exclusive, puentia::Env::Default());
+      retenida = tables::Table::Open(
+          tables::TableFile(puentia::Env::Default(), trabajo_, tables::GRUPOST::kTabla.name),
+          tables::Access::Exclusive, puentia::Env::Default());
     }
     try {
       Exportar(documento, trabajo_, puentia::Env::Default());
@@ -186,7 +190,8 @@ TEST_F(CarpetaDeTrabajo, ComprobarSaysWhatWouldChangeAndChangesNothing) {
   const auto antes = Snapshot(trabajo_);
   const auto menos = prueba::Escribir(carpeta_.path(), Escuela({.filas = 2}));
   const Comprobacion comprobacion = Comprobar(menos, trabajo_, puentia::Env::Default());
-  EXPECT_EQ(comprobacion.resumen.registros, Exportar(menos, carpeta_.path(), puentia::Env::Default()).registros);
+  EXPECT_EQ(comprobacion.resumen.registros,
+            Exportar(menos, carpeta_.path(), puentia::Env::Default()).registros);
   const std::vector<std::pair<std::string, std::size_t>> ahora = {
       {"ASIGNOMT", 3}, {"PROFT", 3}, {"AULAT", 3},      {"CURSOST", 3},
       {"GRUPOST", 3},  {"ASIGT", 3}, {"DIASHORAST", 21}};
@@ -213,7 +218,8 @@ TEST_F(CarpetaDeTrabajo, ComprobarSaysWhatWouldChangeAndChangesNothing) {
 
   // A document the command would refuse is refused the same way.
   const auto malo = prueba::Escribir(carpeta_.path(), Escuela({.minutos = "abc"}));
-  EXPECT_NE(ErrorOf([&] { Comprobar(malo, trabajo_, puentia::Env::Default()); }).find("\"abc\""), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { Comprobar(malo, trabajo_, puentia::Env::Default()); }).find("\"abc\""),
+            std::string::npos);
   EXPECT_EQ(Snapshot(trabajo_), antes);
 
   // Into an empty folder every table and code is new.
@@ -260,15 +266,17 @@ TEST_F(CarpetaDeTrabajo, ADocumentReadAsWindows1252ForWantOfADeclarationSaysSo) 
 
 TEST_F(CarpetaDeTrabajo, AMissingWorkingFolderIsAnErrorAndIsNotCreated) {
   const auto falta = carpeta_.path() / "NOEXISTE";
-  EXPECT_THROW(Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), falta, puentia::Env::Default()), Error);
+  EXPECT_THROW(
+      Exportar(prueba::Escribir(carpeta_.path(), Escuela({})), falta, puentia::Env::Default()),
+      Error);
   EXPECT_FALSE(std::filesystem::exists(falta));
 }
 
 TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
   namespace ASIGT = tables::ASIGT;
   ASSERT_EQ(prueba::Registros(trabajo_, ASIGT::kTabla).size(), 3u);
-  const Resumen resumen =
-      Exportar(prueba::Escribir(carpeta_.path(), Escuela({.filas = 1})), trabajo_, puentia::Env::Default());
+  const Resumen resumen = Exportar(prueba::Escribir(carpeta_.path(), Escuela({.filas = 1})),
+                                   trabajo_, puentia::Env::Default());
   const std::vector<std::size_t> esperados = {1, 1, 1, 1, 1, 1, 7};
   for (std::size_t t = 0; t < std::size(tables::kTablasExportadas); ++t) {
     const tables::TableDef& tabla = tables::kTablasExportadas[t];
@@ -284,9 +292,8 @@ TEST_F(CarpetaDeTrabajo, ASecondRunWithFewerRowsLeavesNoRowOfTheFirst) {
   EXPECT_TRUE(std::filesystem::exists(trabajo_ / "SOLUC.DBF"));
   // No private folder is left behind; only the tables each run replaced are kept, for undoing it.
   for (const auto& entrada : std::filesystem::directory_iterator(trabajo_)) {
-    EXPECT_FALSE(entrada.is_directory() &&
-                 !entrada.path().filename().string().starts_with(
-                     std::string(tables::kCarpetaAnterior) + "-"))
+    EXPECT_FALSE(entrada.is_directory() && !entrada.path().filename().string().starts_with(
+                                               std::string(tables::kCarpetaAnterior) + "-"))
         << entrada.path();
   }
 }

@@ -57,8 +57,7 @@ int MinutosDelDia(const xmldoc::Lists& documento, std::size_t fila, std::string_
 
 }  // namespace
 
-void ExportarTramos(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
-                    Resumen& resumen) {
+void ExportarTramos(const xmldoc::Lists& DocumentoXML, tables::Staging& staging, Resumen& resumen) {
   tables::Table diashorast = staging.Recreate(tables::DIASHORAST::kTabla);
 
   std::vector<Intervalo> intervalos;

@@ -125,15 +125,13 @@ void ExportarMaterias(const xmldoc::Lists& DocumentoXML, tables::Staging& stagin
                       Resumen& resumen);
 void ExportarProfesores(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                         Resumen& resumen);
-void ExportarAulas(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
-                   Resumen& resumen);
+void ExportarAulas(const xmldoc::Lists& DocumentoXML, tables::Staging& staging, Resumen& resumen);
 void ExportarCursosGrupos(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                           Resumen& resumen);
 // Reads the groups ExportarCursosGrupos staged, through the groups table component.
 void ExportarAsignaciones(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
                           Resumen& resumen);
-void ExportarTramos(const xmldoc::Lists& DocumentoXML, tables::Staging& staging,
-                    Resumen& resumen);
+void ExportarTramos(const xmldoc::Lists& DocumentoXML, tables::Staging& staging, Resumen& resumen);
 
 // The run log's line of an inbound run on `documento` that went through: the records per table
 // and the summary's first problem.

@@ -41,8 +41,8 @@ inline constexpr std::string_view kSeleccionesDeListas[] = {
 
 // Every selection the inbound command reads: the rows of the six lists, then the lists.
 inline constexpr std::string_view kSeleccionesLeidas[] = {
-    kSeleccionMaterias,  kSeleccionProfesores,    kSeleccionAulas,
-    kSeleccionCursos,    kSeleccionGrupos,        kSeleccionIntervalos,
+    kSeleccionMaterias,      kSeleccionProfesores,    kSeleccionAulas,
+    kSeleccionCursos,        kSeleccionGrupos,        kSeleccionIntervalos,
     kSeleccionesDeListas[0], kSeleccionesDeListas[1], kSeleccionesDeListas[2],
     kSeleccionesDeListas[3], kSeleccionesDeListas[4], kSeleccionesDeListas[5],
 };

@@ -85,7 +85,9 @@ Resumen Ejecutar(const xmldoc::Lists& documento, const fs::path& carpeta,
 
 std::vector<Fila> Registros(const fs::path& carpeta, const tables::TableDef& tabla,
                             const std::vector<tables::FieldDef>& campos) {
-  tables::Table leida = tables::Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tabla.name), puentia::tables::Access::Shared, puentia::Env::Default());
+  tables::Table leida =
+      tables::Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tabla.name),
+                          puentia::tables::Access::Shared, puentia::Env::Default());
   std::vector<Fila> registros;
   for (leida.First(); !leida.Eof(); leida.Next()) {
     Fila fila;

@@ -264,9 +264,10 @@ namespace {
 std::string CodigosCambiados(const Resumen& r) {
   std::string texto;
   if (!r.codigos_sin_comparar.empty()) {
-    texto += "  No se han podido comparar los códigos de las tablas anteriores con los de las "
-             "nuevas: " +
-             r.codigos_sin_comparar + "\n";
+    texto +=
+        "  No se han podido comparar los códigos de las tablas anteriores con los de las "
+        "nuevas: " +
+        r.codigos_sin_comparar + "\n";
   }
   if (r.codigos_cambiados.empty()) return texto;
   if (r.sesiones_de_soluc && *r.sesiones_de_soluc > 0) {
@@ -278,8 +279,9 @@ std::string CodigosCambiados(const Resumen& r) {
   texto += "  Códigos que cambian de significado respecto de las tablas anteriores: " +
            Miles(r.codigos_cambiados.size()) + "\n";
   texto += tables::LineasDeCodigos(r.codigos_cambiados, tables::kCodigosMostrados, "    ");
-  texto += "  Un horario hecho sobre las tablas anteriores debe volver a guardarse en Vexlora, "
-           "sobre estas tablas, antes de importarlo.\n";
+  texto +=
+      "  Un horario hecho sobre las tablas anteriores debe volver a guardarse en Vexlora, "
+      "sobre estas tablas, antes de importarlo.\n";
   return texto;
 }
 
@@ -304,8 +306,9 @@ const char* TipoJson(tables::TipoDeCodigo tipo) {
 }  // namespace
 
 bool Resumen::HayProblemas() const {
-  return !codigos_cambiados.empty() || !codigos_sin_comparar.empty() || !avisos.empty() || std::any_of(omisiones.begin(), omisiones.end(),
-                                        [](const Omision& o) { return !EsNormal(o.motivo); });
+  return !codigos_cambiados.empty() || !codigos_sin_comparar.empty() || !avisos.empty() ||
+         std::any_of(omisiones.begin(), omisiones.end(),
+                     [](const Omision& o) { return !EsNormal(o.motivo); });
 }
 
 std::string Resumen::Texto(bool simulado) const {
@@ -402,8 +405,10 @@ std::string JsonDeResumen(const Resumen& resumen) {
             "\", \"linea\": " + JsonText(c.Linea()) + ", \"antes\": " + significado(c.antes) +
             ", \"ahora\": " + significado(c.ahora) + "}";
   }
-  json += std::string(resumen.codigos_cambiados.empty() ? "" : "\n  ") + "],\n  \"sesiones_de_soluc_afectadas\": " +
-          (resumen.sesiones_de_soluc ? std::to_string(*resumen.sesiones_de_soluc) : std::string("null")) +
+  json += std::string(resumen.codigos_cambiados.empty() ? "" : "\n  ") +
+          "],\n  \"sesiones_de_soluc_afectadas\": " +
+          (resumen.sesiones_de_soluc ? std::to_string(*resumen.sesiones_de_soluc)
+                                     : std::string("null")) +
           ",\n  \"partidas\": [";
   bool primera = true;
   const auto partida = [&](const Omision& o, bool omitida) {

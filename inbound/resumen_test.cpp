@@ -22,7 +22,9 @@ TEST(Resumen, TextoSaysTheNormalApartAndLedgersAndNamesEveryProblemRow) {
       {"MATERIAS", "ASIGNOMT", M::SinClave, 3, "", "código de materia", "", 0},
       {"MATERIAS", "ASIGT", M::MenosDeDosValores, 4, "", "", "", 0},
       {"MATERIAS", "ASIGT", M::SinClave, 3, "", "código de materia", "", 0},
+      // clang-format off
       {"MATERIAS", "ASIGT", M::CursoSinGrupos, 5, "4\xBA" "ESO", "", "", 0},
+      // clang-format on
       {"INTERVALOS", "DIASHORAST", M::OrdenNoValido, 2, "01", "", "", 0},
       {"INTERVALOS", "DIASHORAST", M::OrdenNoValido, 3, "", "ORDEN", "", 0},
   };

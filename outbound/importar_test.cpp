@@ -172,7 +172,8 @@ class ImportarTest : public ::testing::Test {
   // Writes `tablas` into the working folder, replacing what was there.
   void Preparar(const std::map<std::string, Tabla>& tablas) {
     for (const auto& [nombre, tabla] : tablas) {
-      Table t = Table::Create(carpeta_ / (nombre + ".DBF"), tabla.campos, puentia::tables::Access::Shared, puentia::Env::Default());
+      Table t = Table::Create(carpeta_ / (nombre + ".DBF"), tabla.campos,
+                              puentia::tables::Access::Shared, puentia::Env::Default());
       for (const auto& fila : tabla.filas) {
         t.Append();
         for (std::size_t i = 0; i < fila.size(); ++i) {
@@ -199,7 +200,8 @@ class ImportarTest : public ::testing::Test {
   void EsperarTablasLibres() const {
     for (const auto& entrada : fs::directory_iterator(carpeta_)) {
       SCOPED_TRACE(entrada.path().string());
-      EXPECT_NO_THROW(Table::Open(entrada.path(), tables::Access::Exclusive, puentia::Env::Default()));
+      EXPECT_NO_THROW(
+          Table::Open(entrada.path(), tables::Access::Exclusive, puentia::Env::Default()));
     }
   }
 
@@ -306,31 +308,36 @@ TEST_F(ImportarTest, LookUpThatFindsNothingLeavesOnlyItsValuesEmpty) {
        {{"Mate", "1ESO", "M001", "156"}, fisi},
        "TRAMO_1{X_ACTIVIDAD;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-101;X_MATERIAOMC;"
        "X_UNIDAD=G1A}",
-       &Resumen::sin_asignacion, "materia \"MATE\", grupo \"1ESO\""},
+       &Resumen::sin_asignacion,
+       "materia \"MATE\", grupo \"1ESO\""},
       {"día y hora",
        "DIASHORAST",
        {{" 12", "INT2", "1"}, tramo512},
        "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA;X_TRAMO;X_DEPCENTRO=D-101;X_MATERIAOMC=M001;"
        "X_UNIDAD=G1A}",
-       &Resumen::sin_tramo, "día \"1\", hora 2"},
+       &Resumen::sin_tramo,
+       "día \"1\", hora 2"},
       {"aula",
        "AULAT",
        {{"au1", "D-101"}, {"LAB", "D-LAB"}},
        "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO;X_MATERIAOMC=M001;"
        "X_UNIDAD=G1A}",
-       &Resumen::sin_aula, "aula \"AU1\""},
+       &Resumen::sin_aula,
+       "aula \"AU1\""},
       {"grupo",
        "GRUPOST",
        {{"1eso", "G1A"}, {"1ES1", "G1B"}},
        "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA=1;X_TRAMO=INT2;X_DEPCENTRO=D-101;"
        "X_MATERIAOMC=M001;X_UNIDAD}",
-       &Resumen::sin_grupo, "grupo \"1ESO\""},
+       &Resumen::sin_grupo,
+       "grupo \"1ESO\""},
       {"segunda fila con la clave",
        "DIASHORAST",
        {{" 12", "INT2", "1"}, tramo512, {"12", "OTRO", "9"}, {"12", "TERCERO", "8"}},
        "TRAMO_1{X_ACTIVIDAD=156;N_DIASEMANA=9;X_TRAMO=OTRO;X_DEPCENTRO=D-101;"
        "X_MATERIAOMC=M001;X_UNIDAD=G1A}",
-       nullptr, ""},
+       nullptr,
+       ""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -667,7 +674,8 @@ TEST_F(ImportarTest, MissingTableFailsBeforeAnythingIsSaved) {
 TEST_F(ImportarTest, TableHeldByAnotherFailsAndSavesNothing) {
   Preparar(EscuelaPequena());
   {
-    Table retenida = Table::Open(carpeta_ / "ASIGT.DBF", tables::Access::Exclusive, puentia::Env::Default());
+    Table retenida =
+        Table::Open(carpeta_ / "ASIGT.DBF", tables::Access::Exclusive, puentia::Env::Default());
     EXPECT_THROW(Ejecutar(), Error);
   }
   EXPECT_FALSE(fs::exists(Resultado()));
@@ -849,12 +857,14 @@ TEST_F(ImportarTest, SolucLedgerAddsUpOnRandomTimetables) {
     EXPECT_EQ(r.lecciones, lecciones);
     const std::string resultado = PintarResultado();
     std::size_t escritas = 0;
-    for (auto p = resultado.find("TRAMO_"); p != std::string::npos; p = resultado.find("TRAMO_", p + 1)) {
+    for (auto p = resultado.find("TRAMO_"); p != std::string::npos;
+         p = resultado.find("TRAMO_", p + 1)) {
       ++escritas;
     }
     EXPECT_EQ(escritas, lecciones);
     if (repetido) {
-      EXPECT_EQ(r.profesores_repetidos, (std::vector<std::pair<std::string, std::size_t>>{{"ANA", 2}}));
+      EXPECT_EQ(r.profesores_repetidos,
+                (std::vector<std::pair<std::string, std::size_t>>{{"ANA", 2}}));
       EXPECT_THAT(r.Texto(), HasSubstr("    ABREV \"ANA\": 2 profesores\n"));
     }
     if (r.HayProblemas()) {

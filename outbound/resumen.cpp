@@ -149,13 +149,11 @@ std::string Resumen::Json() const {
       ", \"con_sesion\": " + std::to_string(filas_con_sesion) +
       ", \"omitidas\": " + std::to_string(filas - filas_con_sesion) +
       "}\n  ],\n  \"horario_sobre_tablas_anteriores\": " +
-      (tablas_del_horario
-           ? "{\"conjunto\": " + std::to_string(tablas_del_horario->numero) +
-                 ", \"tablas\": " + JsonText(tablas_del_horario->QueTablas()) +
-                 ", \"codigos_iguales\": true}"
-           : std::string("null")) +
-      ",\n  \"hay_problemas\": " + (HayProblemas() ? "true" : "false") +
-      ",\n  \"partidas\": [";
+      (tablas_del_horario ? "{\"conjunto\": " + std::to_string(tablas_del_horario->numero) +
+                                ", \"tablas\": " + JsonText(tablas_del_horario->QueTablas()) +
+                                ", \"codigos_iguales\": true}"
+                          : std::string("null")) +
+      ",\n  \"hay_problemas\": " + (HayProblemas() ? "true" : "false") + ",\n  \"partidas\": [";
   bool primera = true;
   const auto partida = [&](std::string_view motivo, bool normal, const std::string& cuerpo) {
     json += std::string(primera ? "" : ",") +

@@ -33,8 +33,10 @@ TEST(Catalogo, TheExampleSchoolsTablesHaveTheCataloguesFields) {
     const std::string nombre(tabla.name);
     SCOPED_TRACE(nombre);
     const fs::path nueva = folder / (nombre + ".DBF");
-    Table::Create(nueva, tabla.fields, puentia::tables::Access::Shared, puentia::Env::Default()).Close();
-    EXPECT_EQ(Descriptores(TableFile(puentia::Env::Default(), PUENTIA_TABLAS_EJEMPLO, tabla.name)), Descriptores(nueva))
+    Table::Create(nueva, tabla.fields, puentia::tables::Access::Shared, puentia::Env::Default())
+        .Close();
+    EXPECT_EQ(Descriptores(TableFile(puentia::Env::Default(), PUENTIA_TABLAS_EJEMPLO, tabla.name)),
+              Descriptores(nueva))
         << "las tablas de tests/datos/instituto/ no tienen los campos del catálogo: vuelva a "
            "generarlas con "
            "fuzz/semillas.sh";

@@ -126,8 +126,8 @@ class Table {
 
   // Appending: Append starts a blank record, the setters fill it, Post adds it at the end. Texts
   // are stored as given, in windows-1252: Append throws on a table that declares another code
-  // page. A text longer than its field is stored cut to the field's width, without error. Numbers are
-  // formatted independently of the locale; one too long for its field throws. After Post the
+  // page. A text longer than its field is stored cut to the field's width, without error. Numbers
+  // are formatted independently of the locale; one too long for its field throws. After Post the
   // cursor stands on the new record.
   void Append();
   void SetString(std::string_view field, std::string_view text);

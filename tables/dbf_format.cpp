@@ -145,8 +145,9 @@ Layout ReadLayout(std::string_view file, std::string_view table) {
       layout.family = Family::kDbase7;
       break;
     default:
-      throw Error(ErrorKind::Danada, std::string(table) + " no es una tabla dBase que se pueda leer (versión " +
-                  Hex(layout.version) + ").");
+      throw Error(ErrorKind::Danada, std::string(table) +
+                                         " no es una tabla dBase que se pueda leer (versión " +
+                                         Hex(layout.version) + ").");
   }
   layout.language_driver = static_cast<unsigned char>(file[kLanguageDriverOffset]);
   layout.code_page = CodePageOf(layout.language_driver);
@@ -234,7 +235,8 @@ std::string NewHeader(const std::vector<Field>& fields, std::size_t record_lengt
 
 std::uint64_t DeclaredSize(std::string_view header) {
   return Little16(header, kHeaderLengthOffset) +
-         std::uint64_t{Little32(header, kRecordCountOffset)} * Little16(header, kRecordLengthOffset);
+         std::uint64_t{Little32(header, kRecordCountOffset)} *
+             Little16(header, kRecordLengthOffset);
 }
 
 void StampHeader(std::string& header, std::size_t record_count, int year, int month, int day) {

@@ -130,7 +130,8 @@ TEST(ForeignTables, DeletedFlagHidesARecordWeWrote) {
   TempFolder folder;
   const fs::path file = folder / "AULAT.DBF";
   {
-    Table table = Table::Create(file, {{"ABREV", FieldType::String, 4}}, puentia::tables::Access::Shared, puentia::Env::Default());
+    Table table = Table::Create(file, {{"ABREV", FieldType::String, 4}},
+                                puentia::tables::Access::Shared, puentia::Env::Default());
     for (const char* abrev : {"AU1", "AU2", "AU3"}) {
       table.Append();
       table.SetString("ABREV", abrev);
@@ -325,8 +326,13 @@ TEST(DamagedTables, RaiseClearErrors) {
     std::string bytes = Healthy();
     c.damage(bytes);
     WriteBytes(file, bytes);
-    const std::string message = ErrorOf([&] { Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()); });
-    EXPECT_EQ(puentia::testing::KindOf([&] { Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()); }), ErrorKind::Danada) << message;
+    const std::string message = ErrorOf(
+        [&] { Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()); });
+    EXPECT_EQ(puentia::testing::KindOf([&] {
+                Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
+              }),
+              ErrorKind::Danada)
+        << message;
     EXPECT_NE(message.find("La tabla \"DANADA\""), std::string::npos) << message;
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
@@ -352,9 +358,11 @@ TEST(LargeTables, ReadOnlyWhatTheHeaderDeclares) {
   huge.replace(4, 4, Little(30'000'000, 4));
   WriteBytes(file, huge);
   fs::resize_file(file, huge.size() + std::uintmax_t{30'000'000} * 40);
-  const auto kind = puentia::testing::KindOf([&] { Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()); });
+  const auto kind = puentia::testing::KindOf(
+      [&] { Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()); });
   EXPECT_EQ(kind, ErrorKind::DemasiadoGrande);
-  const std::string message = ErrorOf([&] { Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()); });
+  const std::string message =
+      ErrorOf([&] { Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()); });
   EXPECT_NE(message.find("\"PROFT\""), std::string::npos) << message;
   EXPECT_NE(message.find("MB"), std::string::npos) << message;
 }

@@ -63,8 +63,8 @@ bool Escribir(const fs::path& carpeta, const Anotacion& anotacion, Env& env) {
   std::unique_ptr<File> file;
   if (!env.Open(registro, OpenMode::kAppend, file).ok()) return false;
   std::uint64_t size = 0;
-  if (file->Size(size).ok() && size + linea.size() > kTopeRegistro &&
-      file->TryLock(true).ok() && PastCeiling(env, registro, *file)) {
+  if (file->Size(size).ok() && size + linea.size() > kTopeRegistro && file->TryLock(true).ok() &&
+      PastCeiling(env, registro, *file)) {
     // This run starts a new log; the old one, whole lines only, is the older half.
     if (env.Replace(registro, carpeta / PathOfName(kRegistroAnterior)).ok()) {
       file->Close();

@@ -31,10 +31,12 @@ std::vector<std::string> Lines(const fs::path& file) {
 
 TEST(Registro, EachRunAddsOneLineOfItsFields) {
   TempFolder carpeta;
-  EXPECT_TRUE(Anotar(carpeta.path(), {"exportar", "/a/b.xml", true, "PROFT 20, AULAT 8", ""}, puentia::Env::Default()));
-  EXPECT_TRUE(
-      Anotar(carpeta.path(), {"importar", "/a/b.xml", false, "",
-                              "La tabla \"SOLUC\" está en uso.\nVuelva a intentarlo | ya"}, puentia::Env::Default()));
+  EXPECT_TRUE(Anotar(carpeta.path(), {"exportar", "/a/b.xml", true, "PROFT 20, AULAT 8", ""},
+                     puentia::Env::Default()));
+  EXPECT_TRUE(Anotar(carpeta.path(),
+                     {"importar", "/a/b.xml", false, "",
+                      "La tabla \"SOLUC\" está en uso.\nVuelva a intentarlo | ya"},
+                     puentia::Env::Default()));
   const std::vector<std::string> lines = Lines(carpeta / "puentia.log");
   ASSERT_EQ(lines.size(), 2u);
   // The date and time, then the fields: line breaks and separators inside a field are blanks.
@@ -98,7 +100,8 @@ TEST(Registro, ALogThatCannotBeWrittenFailsQuietly) {
     EXPECT_FALSE(Anotar(carpeta.path(), {"importar", {}, true, "", ""}, env));
     EXPECT_EQ(Snapshot(carpeta.path()), before);
   }
-  EXPECT_FALSE(Anotar(carpeta / "no-existe", {"exportar", {}, true, "", ""}, puentia::Env::Default()));
+  EXPECT_FALSE(
+      Anotar(carpeta / "no-existe", {"exportar", {}, true, "", ""}, puentia::Env::Default()));
   EXPECT_FALSE(fs::exists(carpeta / "no-existe"));
 }
 

@@ -38,7 +38,8 @@ void Fill(Table& table, std::initializer_list<const char*> codes) {
 }
 
 void MakeTable(const fs::path& file, std::initializer_list<const char*> codes) {
-  Table table = Table::Create(file, kFields, puentia::tables::Access::Shared, puentia::Env::Default());
+  Table table =
+      Table::Create(file, kFields, puentia::tables::Access::Shared, puentia::Env::Default());
   Fill(table, codes);
 }
 
@@ -396,7 +397,8 @@ class UndoTest : public StagingTest {
   std::map<std::string, std::string> Tables() const {
     return WithoutSets(Snapshot(folder_.path()));
   }
-  static std::map<std::string, std::string> WithoutSets(std::map<std::string, std::string> entries) {
+  static std::map<std::string, std::string> WithoutSets(
+      std::map<std::string, std::string> entries) {
     std::erase_if(entries, [](const auto& e) {
       return e.first.starts_with(kCarpetaAnterior) || e.first == kArchivoOrigen;
     });

@@ -101,7 +101,7 @@ struct Table::Impl {
   // earlier one hides (same name without regard to case) has none, as a name never finds it.
   std::vector<NameKey> exact_names;
   mutable std::size_t last_found = 0;  // where FieldNamed found a field last: only a hint
-  bool posted = false;  // records posted since the file was last written
+  bool posted = false;                 // records posted since the file was last written
 
   // The label as the subject of a sentence: "La tabla ...".
   std::string Subject() const {
@@ -177,9 +177,7 @@ struct Table::Impl {
     return appending ? std::string("registro nuevo") : "registro " + std::to_string(position + 1);
   }
 
-  std::string FieldText(const dbf::Field& field) const {
-    return NameText(field.name);
-  }
+  std::string FieldText(const dbf::Field& field) const { return NameText(field.name); }
 
   // "El campo "DIA" del registro 3 de la tabla "SOLUC" ("/ruta/SOLUC.DBF")"
   std::string Where(const dbf::Field& field) const {
@@ -190,7 +188,9 @@ struct Table::Impl {
     if (!file) Closed();
   }
 
-  [[noreturn, gnu::noinline]] void Closed() const { throw Error(ErrorKind::Incoherente, Subject() + " está cerrada"); }
+  [[noreturn, gnu::noinline]] void Closed() const {
+    throw Error(ErrorKind::Incoherente, Subject() + " está cerrada");
+  }
 
   // Called once the layout is known.
   void PrepareFields() {
@@ -273,8 +273,9 @@ struct Table::Impl {
       case 'L':
         return TextIn1252(dbf::TrimTrailingPadding(raw));
       default:
-        throw Error(ErrorKind::DatoIlegible, Subject() + ": el campo " + FieldText(field) + " es de tipo " +
-                    TypeText(field.type) + ", que este programa no lee.");
+        throw Error(ErrorKind::DatoIlegible, Subject() + ": el campo " + FieldText(field) +
+                                                 " es de tipo " + TypeText(field.type) +
+                                                 ", que este programa no lee.");
     }
   }
 
@@ -311,7 +312,7 @@ struct Table::Impl {
   [[noreturn, gnu::noinline]] void NotAppending(const dbf::Field& field) const {
     throw Error(ErrorKind::Incoherente,
                 Subject() + ": no hay un registro nuevo en el que escribir el campo " +
-                FieldText(field) + ".");
+                    FieldText(field) + ".");
   }
 
   void PutText(const dbf::Field& field, std::string_view text) {
@@ -323,8 +324,9 @@ struct Table::Impl {
 
   void PutNumber(const dbf::Field& field, const std::string& text) {
     if (text.size() > field.length) {
-      throw Error(ErrorKind::DemasiadoGrande, Where(field) + " mide " + std::to_string(field.length) +
-                  " posiciones y no cabe el número " + text + ".");
+      throw Error(ErrorKind::DemasiadoGrande, Where(field) + " mide " +
+                                                  std::to_string(field.length) +
+                                                  " posiciones y no cabe el número " + text + ".");
     }
     // Right-aligned, as dBase keeps numbers.
     const std::size_t blanks = field.length - text.size();
@@ -357,14 +359,14 @@ struct Table::Impl {
         value > std::numeric_limits<std::int32_t>::max()) {
       throw Error(ErrorKind::DemasiadoGrande,
                   Where(field) + " guarda enteros de 32 bits y no cabe el número " +
-                  std::to_string(value) + ".");
+                      std::to_string(value) + ".");
     }
     PutBinaryInteger(field, static_cast<std::int32_t>(value));
   }
 
   [[noreturn]] void Unwritable(const dbf::Field& field) const {
     throw Error(ErrorKind::Incoherente, Where(field) + " es de tipo " + std::string(1, field.type) +
-                ", en el que este programa no escribe.");
+                                            ", en el que este programa no escribe.");
   }
 
   void WriteTo(File& out) {
@@ -374,7 +376,8 @@ struct Table::Impl {
     std::vector<std::string_view> pieces = {data};
     pieces.insert(pieces.end(), blocks.begin(), blocks.end());
     pieces.push_back(std::string_view(&dbf::kEndOfFile, 1));
-    if (Status s = out.WriteAll(pieces); !s.ok()) throw ErrorFrom("No se pudo escribir " + label, s);
+    if (Status s = out.WriteAll(pieces); !s.ok())
+      throw ErrorFrom("No se pudo escribir " + label, s);
     posted = false;
   }
 
@@ -477,8 +480,8 @@ Table Table::Open(const fs::path& file, Access access, Env& env) {
     opened = env.Open(file, OpenMode::kRead, impl->file);
   }
   if (opened.cause() == Cause::kNotFound || opened.cause() == Cause::kNotAFolder) {
-    throw Error(ErrorKind::NoExiste,
-                "No existe la tabla " + NameText(impl->name) + ": falta el archivo " + PathText(file));
+    throw Error(ErrorKind::NoExiste, "No existe la tabla " + NameText(impl->name) +
+                                         ": falta el archivo " + PathText(file));
   }
   // Windows refuses the opening itself to a program that would not share the file as its holder
   // does: the same conflict as a lock that cannot be taken.
@@ -700,7 +703,7 @@ void Table::SetFilter(std::string_view expression) {
   Impl& impl = *impl_;
   const auto malformed = [&] {
     return Error(ErrorKind::Incoherente, "El filtro " + Quoted(expression) + " de " + impl.label +
-                 " no tiene la forma CAMPO= 'texto'.");
+                                             " no tiene la forma CAMPO= 'texto'.");
   };
   std::size_t at = 0;
   const auto skip_blanks = [&] {
@@ -752,7 +755,8 @@ void Table::Append() {
   Impl& impl = *impl_;
   impl.RequireOpen();
   if (!impl.writable)
-    throw Error(ErrorKind::Sistema, impl.Subject() + " es de solo lectura: no admite registros nuevos");
+    throw Error(ErrorKind::Sistema,
+                impl.Subject() + " es de solo lectura: no admite registros nuevos");
   // Our texts are windows-1252: in a table of another page they would read as other letters.
   if (!impl.InWindowsAnsi()) {
     throw Error(ErrorKind::Incoherente,
@@ -784,7 +788,7 @@ void Table::SetString(std::string_view field, std::string_view text) {
       return impl.PutDouble(f, *value);
     }
     throw Error(ErrorKind::DatoIlegible,
-              impl.Where(f) + " es numérico y no admite el texto " + Quoted(text));
+                impl.Where(f) + " es numérico y no admite el texto " + Quoted(text));
   }
   impl.Unwritable(f);
 }

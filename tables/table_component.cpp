@@ -25,7 +25,8 @@ bool TableComponent::Active() const {
 }
 
 Table& TableComponent::table() {
-  if (!table_) throw Error(ErrorKind::Incoherente, "La tabla " + NameText(table_name_) + " no está abierta");
+  if (!table_)
+    throw Error(ErrorKind::Incoherente, "La tabla " + NameText(table_name_) + " no está abierta");
   return *table_;
 }
 

@@ -12,7 +12,9 @@ using puentia::testing::ErrorOf;
 using puentia::testing::TempFolder;
 
 void MakeTable(const fs::path& file) {
-  Table::Create(file, {{"ABREV", FieldType::String, 4}}, puentia::tables::Access::Shared, puentia::Env::Default()).Close();
+  Table::Create(file, {{"ABREV", FieldType::String, 4}}, puentia::tables::Access::Shared,
+                puentia::Env::Default())
+      .Close();
 }
 
 bool Held(const fs::path& file) {
@@ -38,7 +40,10 @@ TEST(TableComponent, OpensExclusivelyOnceAndClosesIdempotently) {
   EXPECT_EQ(&component.table(), opened);
   EXPECT_TRUE(component.Active());
   EXPECT_EQ(component.table().Name(), "grupost");
-  EXPECT_NE(ErrorOf([&] { Table::Open(folder / "grupost.dbf", puentia::tables::Access::Shared, puentia::Env::Default()); }).find("está en uso"),
+  EXPECT_NE(ErrorOf([&] {
+              Table::Open(folder / "grupost.dbf", puentia::tables::Access::Shared,
+                          puentia::Env::Default());
+            }).find("está en uso"),
             std::string::npos);
 
   component.Close();

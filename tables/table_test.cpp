@@ -39,7 +39,8 @@ struct Row {
 
 fs::path WriteSample(const TempFolder& folder, const std::vector<Row>& rows) {
   const fs::path file = folder / "MUESTRA.DBF";
-  Table table = Table::Create(file, kSampleFields, puentia::tables::Access::Shared, puentia::Env::Default());
+  Table table =
+      Table::Create(file, kSampleFields, puentia::tables::Access::Shared, puentia::Env::Default());
   for (const Row& row : rows) {
     table.Append();
     table.SetString("NOMBRE", row.nombre);
@@ -181,7 +182,8 @@ TEST(TableWrite, PostedRecordsReadBeforeCloseAndOnlyCloseWrites) {
   TempFolder folder;
   const fs::path file = folder / "CURSOST.DBF";
   {
-    Table table = Table::Create(file, {{"CLAVE", FieldType::String, 3}}, puentia::tables::Access::Shared, puentia::Env::Default());
+    Table table = Table::Create(file, {{"CLAVE", FieldType::String, 3}},
+                                puentia::tables::Access::Shared, puentia::Env::Default());
     for (const char* clave : {"C1", "C2", "C3"}) {
       table.Append();
       table.SetString("clave", clave);
@@ -195,14 +197,18 @@ TEST(TableWrite, PostedRecordsReadBeforeCloseAndOnlyCloseWrites) {
     table.Close();
     table.Close();  // idempotent
   }
-  EXPECT_EQ(Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(), 3u);
+  EXPECT_EQ(
+      Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(),
+      3u);
   {
     Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
     table.Append();
     table.SetString("CLAVE", "C4");
     table.Post();
   }  // destroyed without Close: nothing written
-  EXPECT_EQ(Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(), 3u);
+  EXPECT_EQ(
+      Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default()).RecordCount(),
+      3u);
   {
     Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
     table.Append();
@@ -218,7 +224,8 @@ TEST(TableWrite, PostedRecordsReadBeforeCloseAndOnlyCloseWrites) {
 
 TEST(TableWrite, RefusesNumbersThatDoNotFitAndBadDefinitions) {
   TempFolder folder;
-  Table table = Table::Create(folder / "T.DBF", kSampleFields, puentia::tables::Access::Shared, puentia::Env::Default());
+  Table table = Table::Create(folder / "T.DBF", kSampleFields, puentia::tables::Access::Shared,
+                              puentia::Env::Default());
   table.Append();
   EXPECT_NE(ErrorOf([&] { table.SetInteger("N", 123456789012LL); }).find("no cabe"),
             std::string::npos);
@@ -243,7 +250,10 @@ TEST(TableWrite, RefusesNumbersThatDoNotFitAndBadDefinitions) {
   };
   for (std::size_t i = 0; i < bad.size(); ++i) {
     SCOPED_TRACE(i);
-    const auto create = [&] { Table::Create(folder / "MAL.DBF", bad[i], puentia::tables::Access::Shared, puentia::Env::Default()); };
+    const auto create = [&] {
+      Table::Create(folder / "MAL.DBF", bad[i], puentia::tables::Access::Shared,
+                    puentia::Env::Default());
+    };
     EXPECT_EQ(puentia::testing::KindOf(create), ErrorKind::Incoherente);
     EXPECT_NE(ErrorOf(create).find("No se pudo crear"), std::string::npos);
   }
@@ -283,7 +293,8 @@ TEST(TableWrite, SchemaWithinTheSixteenBitLengthsOnly) {
     fs::remove(file);
     const std::string last(c.fields.back().name);
     if (c.refusal.empty()) {
-      Table table = Table::Create(file, c.fields, puentia::tables::Access::Shared, puentia::Env::Default());
+      Table table =
+          Table::Create(file, c.fields, puentia::tables::Access::Shared, puentia::Env::Default());
       table.Append();
       table.SetString(last, "ok");
       table.Post();
@@ -328,7 +339,8 @@ TEST(TableRead, AsIntegerIsStrict) {
   TempFolder folder;
   const fs::path file = folder / "SOLUC.DBF";
   {
-    Table table = Table::Create(file, {{"DIA", FieldType::String, 25}}, puentia::tables::Access::Shared, puentia::Env::Default());
+    Table table = Table::Create(file, {{"DIA", FieldType::String, 25}},
+                                puentia::tables::Access::Shared, puentia::Env::Default());
     for (const Case& c : cases) {
       table.Append();
       table.SetString("DIA", c.text);
@@ -353,7 +365,8 @@ TEST(TableRead, AsIntegerIsStrict) {
 
 TEST(TableRead, FieldNamesIgnoreCase) {
   TempFolder folder;
-  Table table = Table::Open(WriteSample(folder, {{"a", "b", 3, 1.5}}), puentia::tables::Access::Shared, puentia::Env::Default());
+  Table table = Table::Open(WriteSample(folder, {{"a", "b", 3, 1.5}}),
+                            puentia::tables::Access::Shared, puentia::Env::Default());
   EXPECT_TRUE(table.HasField("nombre"));
   EXPECT_FALSE(table.HasField("NOMBRES"));
   EXPECT_EQ(table.AsString("Cod"), "b");
@@ -365,7 +378,9 @@ TEST(TableRead, FieldNamesIgnoreCase) {
 
 TEST(TableRead, MissingFileNamesTheTableAndPath) {
   TempFolder folder;
-  const std::string message = ErrorOf([&] { Table::Open(folder / "PROFT.DBF", puentia::tables::Access::Shared, puentia::Env::Default()); });
+  const std::string message = ErrorOf([&] {
+    Table::Open(folder / "PROFT.DBF", puentia::tables::Access::Shared, puentia::Env::Default());
+  });
   EXPECT_NE(message.find("No existe la tabla \"PROFT\""), std::string::npos) << message;
   EXPECT_NE(message.find((folder / "PROFT.DBF").string()), std::string::npos) << message;
 }
@@ -376,24 +391,32 @@ TEST(TableRead, RefusesWhatIsNotARegularFile) {
   TempFolder folder;
 #ifndef _WIN32
   ASSERT_EQ(::mkfifo((folder / "PROFT.DBF").c_str(), 0600), 0);
-  EXPECT_NE(ErrorOf([&] { Table::Open(folder / "PROFT.DBF", puentia::tables::Access::Shared, puentia::Env::Default()); }).find("no es un archivo normal"),
+  EXPECT_NE(ErrorOf([&] {
+              Table::Open(folder / "PROFT.DBF", puentia::tables::Access::Shared,
+                          puentia::Env::Default());
+            }).find("no es un archivo normal"),
             std::string::npos);
 #endif
   std::filesystem::create_directory(folder / "AULAT.DBF");
   for (const char* name : {"PROFT.DBF", "AULAT.DBF"}) {
-    const std::string message = ErrorOf([&] { Table::Open(folder / name, puentia::tables::Access::Shared, puentia::Env::Default()); });
+    const std::string message = ErrorOf([&] {
+      Table::Open(folder / name, puentia::tables::Access::Shared, puentia::Env::Default());
+    });
     EXPECT_NE(message.find(name), std::string::npos) << message;
   }
-  EXPECT_NE(
-      ErrorOf([&] { Table::Open(folder / "AULAT.DBF", puentia::tables::Access::Shared, puentia::Env::Default()); }).find("es una carpeta, no un archivo"),
-      std::string::npos);
+  EXPECT_NE(ErrorOf([&] {
+              Table::Open(folder / "AULAT.DBF", puentia::tables::Access::Shared,
+                          puentia::Env::Default());
+            }).find("es una carpeta, no un archivo"),
+            std::string::npos);
 }
 
 class Filter : public ::testing::Test {
  protected:
   void SetUp() override {
     Table table =
-        Table::Create(file_, {{"PROF", FieldType::String, 8}, {"DIA", FieldType::Integer, 0}}, puentia::tables::Access::Shared, puentia::Env::Default());
+        Table::Create(file_, {{"PROF", FieldType::String, 8}, {"DIA", FieldType::Integer, 0}},
+                      puentia::tables::Access::Shared, puentia::Env::Default());
     int dia = 1;
     for (const char* prof : {"ROS", "O'NEIL", "A*", "AB", "ros", "ROS", "ROSA"}) {
       table.Append();
@@ -457,7 +480,9 @@ TEST_F(Filter, RefusesMalformedExpressions) {
 TEST(TableCursor, EofOnEmptyAndEmptyFilteredTables) {
   TempFolder folder;
   const fs::path file = folder / "VACIA.DBF";
-  Table::Create(file, {{"PROF", FieldType::String, 4}}, puentia::tables::Access::Shared, puentia::Env::Default()).Close();
+  Table::Create(file, {{"PROF", FieldType::String, 4}}, puentia::tables::Access::Shared,
+                puentia::Env::Default())
+      .Close();
   Table table = Table::Open(file, puentia::tables::Access::Shared, puentia::Env::Default());
   EXPECT_TRUE(table.Eof());
   EXPECT_EQ(table.RecordCount(), 0u);
@@ -484,7 +509,8 @@ TEST(TableLock, ConflictingOpensFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Table first = Table::Open(file, c.first, puentia::Env::Default());
-    const std::string message = ErrorOf([&] { Table::Open(file, c.second, puentia::Env::Default()); });
+    const std::string message =
+        ErrorOf([&] { Table::Open(file, c.second, puentia::Env::Default()); });
     if (c.conflict) {
       EXPECT_NE(message.find("La tabla \"MUESTRA\""), std::string::npos) << message;
       EXPECT_NE(message.find("está en uso por otro programa"), std::string::npos) << message;
@@ -502,7 +528,10 @@ TEST(TableLock, CreateLeavesAHeldFileAlone) {
   const fs::path file = WriteSample(folder, {{"a", "b", 1, 1.0}});
   const std::string before = ReadBytes(file);
   Table held = Table::Open(file, Access::Shared, puentia::Env::Default());
-  EXPECT_NE(ErrorOf([&] { Table::Create(file, kSampleFields, puentia::tables::Access::Shared, puentia::Env::Default()); }).find("está en uso"),
+  EXPECT_NE(ErrorOf([&] {
+              Table::Create(file, kSampleFields, puentia::tables::Access::Shared,
+                            puentia::Env::Default());
+            }).find("está en uso"),
             std::string::npos);
   EXPECT_EQ(ReadBytes(file), before);
 }
@@ -513,12 +542,14 @@ TEST(TableScale, HundredThousandRecords) {
   const fs::path file = folder / "SOLUC.DBF";
   constexpr int kRecords = 100'000;
   {
-    Table table = Table::Create(file, {{"PROF", FieldType::String, 4},
-                                       {"ASIG", FieldType::String, 4},
-                                       {"CODGRUPO", FieldType::String, 4},
-                                       {"AULA", FieldType::String, 4},
-                                       {"DIA", FieldType::Integer, 0},
-                                       {"HORA", FieldType::Integer, 0}}, puentia::tables::Access::Shared, puentia::Env::Default());
+    Table table = Table::Create(file,
+                                {{"PROF", FieldType::String, 4},
+                                 {"ASIG", FieldType::String, 4},
+                                 {"CODGRUPO", FieldType::String, 4},
+                                 {"AULA", FieldType::String, 4},
+                                 {"DIA", FieldType::Integer, 0},
+                                 {"HORA", FieldType::Integer, 0}},
+                                puentia::tables::Access::Shared, puentia::Env::Default());
     for (int i = 0; i < kRecords; ++i) {
       table.Append();
       table.SetString("PROF", "P" + std::to_string(i % 100));

@@ -65,11 +65,14 @@ TEST(WorkingFolder, RequireNeverCreates) {
   TempFolder folder;
   EXPECT_NO_THROW(RequireWorkingFolder(puentia::Env::Default(), folder.path()));
   const fs::path missing = folder / "KTEMP";
-  const std::string message = ErrorOf([&] { RequireWorkingFolder(puentia::Env::Default(), missing); });
+  const std::string message =
+      ErrorOf([&] { RequireWorkingFolder(puentia::Env::Default(), missing); });
   EXPECT_EQ(message, "No existe la carpeta de trabajo \"" + missing.string() + "\".");
   EXPECT_FALSE(fs::exists(missing));
   WriteBytes(missing, "no soy una carpeta");
-  EXPECT_NE(ErrorOf([&] { RequireWorkingFolder(puentia::Env::Default(), missing); }).find("no es una carpeta"),
+  EXPECT_NE(ErrorOf([&] {
+              RequireWorkingFolder(puentia::Env::Default(), missing);
+            }).find("no es una carpeta"),
             std::string::npos);
 }
 
@@ -103,8 +106,10 @@ TEST(WorkingFolder, TableFileMatchesIgnoringCase) {
   WriteBytes(folder / "proft.Dbf", "");
   EXPECT_EQ(TableFile(puentia::Env::Default(), folder.path(), "PROFT"), folder / "proft.Dbf");
   WriteBytes(folder / "PROFT.DBF", "");
-  EXPECT_EQ(TableFile(puentia::Env::Default(), folder.path(), "PROFT"), folder / "PROFT.DBF");  // the exact one first
-  EXPECT_EQ(TableFile(puentia::Env::Default(), folder / "FALTA", "PROFT"), folder / "FALTA" / "PROFT.DBF");
+  EXPECT_EQ(TableFile(puentia::Env::Default(), folder.path(), "PROFT"),
+            folder / "PROFT.DBF");  // the exact one first
+  EXPECT_EQ(TableFile(puentia::Env::Default(), folder / "FALTA", "PROFT"),
+            folder / "FALTA" / "PROFT.DBF");
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ const fs::path kTablasEjemplo = PUENTIA_TABLAS_EJEMPLO;  // its eight working ta
 
 // How a command run in a child process ended.
 struct Desenlace {
-  bool correcto = false;  // it returned
-  std::string mensaje;    // the puentia::Error's message when it threw one
+  bool correcto = false;          // it returned
+  std::string mensaje;            // the puentia::Error's message when it threw one
   std::optional<ErrorKind> tipo;  // and its kind
 };
 
@@ -63,8 +63,8 @@ Desenlace EnOtroProceso(const std::function<void()>& preparar, const std::functi
       orden();
       salida = "+";
     } catch (const Error& error) {
-      salida = std::string("-") + static_cast<char>('0' + static_cast<int>(error.kind())) +
-               error.what();
+      salida =
+          std::string("-") + static_cast<char>('0' + static_cast<int>(error.kind())) + error.what();
     } catch (const std::exception& error) {
       salida = std::string("inesperado: ") + error.what();
       codigo = 3;
@@ -137,10 +137,10 @@ std::vector<std::string> Restos(const fs::path& carpeta) {
 
 // The ways another program may hold a table.
 enum class Cerrojo {
-  kFlock,      // a whole-file lock
-  kRegistro,   // a POSIX record lock on one range far past the end, as dBase programs lock a record
-  kOfd,        // an open-file-description record lock on the whole file
-  kWine,       // no lock at all, only the file held open by a process named as Wine's server
+  kFlock,     // a whole-file lock
+  kRegistro,  // a POSIX record lock on one range far past the end, as dBase programs lock a record
+  kOfd,       // an open-file-description record lock on the whole file
+  kWine,      // no lock at all, only the file held open by a process named as Wine's server
 };
 
 // Another process that keeps `tabla` held, as the timetabler does while it works on it.
@@ -281,13 +281,15 @@ TEST_F(Fallos, DiskFillingUpChangesNothing) {
   for (const rlim_t limite : {0, 100, 1000, 3000, 5000}) {
     SCOPED_TRACE("exportar con archivos de " + std::to_string(limite) + " bytes");
     FallaSinTocarNada(EnOtroProceso(LimiteDeArchivo(limite), [&] { Exportar(); }),
-                      ErrorKind::DemasiadoGrande, "supera el tamaño que el sistema permite", trabajo, documentos);
+                      ErrorKind::DemasiadoGrande, "supera el tamaño que el sistema permite",
+                      trabajo, documentos);
   }
   const auto resultado = fs::file_size(outbound::RutaResultado(documento_));
   for (const rlim_t limite : {rlim_t{0}, resultado / 2, resultado - 1}) {
     SCOPED_TRACE("importar con archivos de " + std::to_string(limite) + " bytes");
     FallaSinTocarNada(EnOtroProceso(LimiteDeArchivo(limite), [&] { Importar(); }),
-                      ErrorKind::DemasiadoGrande, "supera el tamaño que el sistema permite", trabajo, documentos);
+                      ErrorKind::DemasiadoGrande, "supera el tamaño que el sistema permite",
+                      trabajo, documentos);
   }
   // With room enough both succeed.
   EXPECT_TRUE(EnOtroProceso(LimiteDeArchivo(1 << 20), [&] { Exportar(); }).correcto);
@@ -306,8 +308,7 @@ TEST_F(Fallos, FoldersThatCannotBeWritten) {
   const auto documentos = Snapshot(documentos_);
 
   FallaSinTocarNada(EnOtroProceso(SinPrivilegios, [&] { Exportar(); }), ErrorKind::Sistema,
-                    "permiso denegado", trabajo,
-                    documentos);
+                    "permiso denegado", trabajo, documentos);
   EXPECT_TRUE(EnOtroProceso(SinPrivilegios, [&] { Importar(); }).correcto);
   EXPECT_EQ(Snapshot(trabajo_), trabajo);
 
@@ -316,8 +317,7 @@ TEST_F(Fallos, FoldersThatCannotBeWritten) {
                   fs::perm_options::remove);
   const auto documentos_protegidos = Snapshot(documentos_);
   FallaSinTocarNada(EnOtroProceso(SinPrivilegios, [&] { Importar(); }), ErrorKind::Sistema,
-                    "permiso denegado", trabajo,
-                    documentos_protegidos);
+                    "permiso denegado", trabajo, documentos_protegidos);
   fs::permissions(trabajo_, fs::perms::owner_write, fs::perm_options::add);
   fs::permissions(documentos_, fs::perms::owner_write, fs::perm_options::add);
 }
@@ -345,8 +345,8 @@ TEST_F(Fallos, TableHeldByAnotherProcess) {
     }
     {
       const OtroPrograma timetabler(trabajo_ / "SOLUC.DBF", cerrojo);
-      FallaSinTocarNada(EnOtroProceso([] {}, [&] { Importar(); }), ErrorKind::EnUso,
-                        "SOLUC", trabajo, documentos);
+      FallaSinTocarNada(EnOtroProceso([] {}, [&] { Importar(); }), ErrorKind::EnUso, "SOLUC",
+                        trabajo, documentos);
     }
     {
       const OtroPrograma timetabler(trabajo_ / "ASIGT.DBF", cerrojo);
@@ -421,9 +421,9 @@ TEST_F(Fallos, RunsKilledAtAnyMomentLeaveOnlyTheTables) {
         << nombre;
   }
   std::sort(nombres.begin(), nombres.end());
-  EXPECT_EQ(nombres, (std::vector<std::string>{"ASIGNOMT.DBF", "ASIGT.DBF", "AULAT.DBF",
-                                               "CURSOST.DBF", "DIASHORAST.DBF", "GRUPOST.DBF",
-                                               "PROFT.DBF", "SOLUC.DBF"}));
+  EXPECT_EQ(nombres,
+            (std::vector<std::string>{"ASIGNOMT.DBF", "ASIGT.DBF", "AULAT.DBF", "CURSOST.DBF",
+                                      "DIASHORAST.DBF", "GRUPOST.DBF", "PROFT.DBF", "SOLUC.DBF"}));
 }
 
 // The document was there when it was chosen and is gone when the command reads it: the message
@@ -506,7 +506,8 @@ TEST_F(Fallos, DocumentVanishesAfterItWasChosen) {
       [this] { inbound::Exportar(documento_, trabajo_, puentia::Env::Default()); },
       [this] { outbound::Importar(documento_, trabajo_, puentia::Env::Default()); }};
   for (const auto& orden : ordenes) {
-    FallaSinTocarNada(EnOtroProceso([] {}, orden), ErrorKind::NoExiste, "intercambio.xml", trabajo, documentos);
+    FallaSinTocarNada(EnOtroProceso([] {}, orden), ErrorKind::NoExiste, "intercambio.xml", trabajo,
+                      documentos);
     EXPECT_NE(EnOtroProceso([] {}, orden).mensaje.find("no existe el archivo"), std::string::npos);
   }
   // No table is left held.

@@ -63,9 +63,15 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return nullptr;
   }
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
 
 namespace puentia {
 namespace {
@@ -84,10 +90,12 @@ TEST(SinMemoria, EveryRunEndsWholeOrSaysMemoryRanOut) {
   const fs::path documento = carpeta / "intercambio.xml";
   fs::copy_file(kEjemplo, documento);
   for (const auto& tabla : fs::directory_iterator(kTablasEjemplo)) {
-    if (tabla.path().extension() == ".DBF") fs::copy_file(tabla.path(), trabajo / tabla.path().filename());
+    if (tabla.path().extension() == ".DBF")
+      fs::copy_file(tabla.path(), trabajo / tabla.path().filename());
   }
-  const std::function<void()> ordenes[] = {[&] { inbound::Exportar(documento, trabajo, puentia::Env::Default()); },
-                                           [&] { outbound::Importar(documento, trabajo, puentia::Env::Default()); }};
+  const std::function<void()> ordenes[] = {
+      [&] { inbound::Exportar(documento, trabajo, puentia::Env::Default()); },
+      [&] { outbound::Importar(documento, trabajo, puentia::Env::Default()); }};
   for (const auto& orden : ordenes) {
     // The timetable is stored on the tables in force, as the timetabler would after an export.
     puentia::testing::WrittenNow(trabajo / "SOLUC.DBF");

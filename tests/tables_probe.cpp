@@ -26,10 +26,12 @@ using puentia::tables::FieldType;
 using puentia::tables::Table;
 
 void Write(const fs::path& folder) {
-  Table table = Table::Create(folder / "MUESTRA.DBF", {{"NOMBRE", FieldType::String, 12},
-                                                       {"COD", FieldType::String, 4},
-                                                       {"DIA", FieldType::Integer, 0},
-                                                       {"PESO", FieldType::Float, 0}}, puentia::tables::Access::Shared, puentia::Env::Default());
+  Table table = Table::Create(folder / "MUESTRA.DBF",
+                              {{"NOMBRE", FieldType::String, 12},
+                               {"COD", FieldType::String, 4},
+                               {"DIA", FieldType::Integer, 0},
+                               {"PESO", FieldType::Float, 0}},
+                              puentia::tables::Access::Shared, puentia::Env::Default());
   struct Row {
     const char* nombre;  // UTF-8 here; stored as windows-1252
     const char* cod;

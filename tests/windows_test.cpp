@@ -471,9 +471,10 @@ TEST(Windows, TheMachinesPresetWorkingFolderComesFirst) {
   const fs::path documento = raiz / "intercambio.xml";
   fs::copy_file(kEjemplo / "intercambio.xml", documento);
   const std::wstring valor = carpeta.native();
-  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Puentia", L"CarpetaTrabajo", REG_SZ,
-                              valor.c_str(), static_cast<DWORD>((valor.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Puentia", L"CarpetaTrabajo", REG_SZ,
+                        valor.c_str(), static_cast<DWORD>((valor.size() + 1) * sizeof(wchar_t))),
+      ERROR_SUCCESS);
   struct Quitar {
     ~Quitar() { ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Puentia", L"CarpetaTrabajo"); }
   } quitar;

@@ -54,7 +54,8 @@ struct Sesion {
 
 std::vector<std::string> LeerCodigos(const fs::path& carpeta, const TableDef& tabla,
                                      const FieldDef& codigo) {
-  Table t = Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tabla.name), Access::Shared, puentia::Env::Default());
+  Table t = Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tabla.name),
+                        Access::Shared, puentia::Env::Default());
   std::vector<std::string> codigos;
   for (t.First(); !t.Eof(); t.Next()) codigos.push_back(t.AsString(codigo));
   return codigos;
@@ -63,8 +64,9 @@ std::vector<std::string> LeerCodigos(const fs::path& carpeta, const TableDef& ta
 // The distinct day and slot pairs of days 1 to 5, slot-major, so that the hours of one subject
 // spread over the week before they fill a day.
 std::vector<Franja> LeerFranjas(const fs::path& carpeta) {
-  Table t =
-      Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tables::DIASHORAST::kTabla.name), Access::Shared, puentia::Env::Default());
+  Table t = Table::Open(
+      tables::TableFile(puentia::Env::Default(), carpeta, tables::DIASHORAST::kTabla.name),
+      Access::Shared, puentia::Env::Default());
   std::set<std::pair<long long, long long>> vistas;  // (slot, day)
   for (t.First(); !t.Eof(); t.Next()) {
     const long long dia = t.AsInteger(tables::DIASHORAST::DIA);
@@ -76,7 +78,9 @@ std::vector<Franja> LeerFranjas(const fs::path& carpeta) {
 }
 
 std::vector<Asignacion> LeerAsignaciones(const fs::path& carpeta) {
-  Table t = Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tables::ASIGT::kTabla.name), Access::Shared, puentia::Env::Default());
+  Table t =
+      Table::Open(tables::TableFile(puentia::Env::Default(), carpeta, tables::ASIGT::kTabla.name),
+                  Access::Shared, puentia::Env::Default());
   std::vector<Asignacion> asignaciones;
   for (t.First(); !t.Eof(); t.Next()) {
     const long long horas = std::llround(t.AsFloat(tables::ASIGT::HORAS));
@@ -164,7 +168,8 @@ int Ejecutar(const fs::path& carpeta) {
 
   namespace SOLUC = tables::SOLUC;
   const fs::path archivo = tables::TableFile(puentia::Env::Default(), carpeta, SOLUC::kTabla.name);
-  Table soluc = Table::Create(archivo, SOLUC::kTabla.fields, puentia::tables::Access::Shared, puentia::Env::Default());
+  Table soluc = Table::Create(archivo, SOLUC::kTabla.fields, puentia::tables::Access::Shared,
+                              puentia::Env::Default());
   std::size_t colocadas = 0;
   for (const Sesion& s : horario.Sesiones()) {
     soluc.Append();

@@ -87,10 +87,12 @@ TEST(DocumentLoad, DecodesEveryAcceptedEncoding) {
       {"windows-1252, declaration without encoding",
        Materias("<?xml version=\"1.0\"?>\n", "Matem\xE1ticas", "\x80"), "\x80"},
       // An editor's "save as UTF-8" of an old document: the mark says what the bytes are.
+      // clang-format off
       {"UTF-8 with BOM, declaring windows-1252",
        "\xEF\xBB\xBF" + Materias("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", matematicas,
-                                "\xC3\x91u\xC3\xB1" "ez"),
+                                 "\xC3\x91u\xC3\xB1" "ez"),
        "\xD1u\xF1" "ez"},
+      // clang-format on
       {"UTF-16LE with BOM, declaring windows-1252",
        testing::Utf16WithBom(
            Materias("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", matematicas, euro), false),

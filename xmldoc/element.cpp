@@ -15,7 +15,8 @@ const xmlChar* Xml(const std::string& utf8) {
 }
 
 xmlNodePtr Checked(xmlNodePtr node) {
-  if (node == nullptr) throw Error(ErrorKind::Incoherente, "Operación sobre un elemento que no está en el documento");
+  if (node == nullptr)
+    throw Error(ErrorKind::Incoherente, "Operación sobre un elemento que no está en el documento");
   return node;
 }
 

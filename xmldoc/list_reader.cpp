@@ -16,8 +16,8 @@ ListReader::ListReader(const Lists& lists, std::string_view selection) {
       return;
     }
   }
-  throw Error(ErrorKind::Incoherente, "La lista " + Quoted(selection) + " no se leyó del documento " +
-                                          PathText(lists.File()));
+  throw Error(ErrorKind::Incoherente, "La lista " + Quoted(selection) +
+                                          " no se leyó del documento " + PathText(lists.File()));
 }
 
 ListReader::ListReader(const Document& document, std::string_view selection)

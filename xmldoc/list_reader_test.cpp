@@ -242,12 +242,14 @@ TEST(ListsRead, OnePassReadsWhatTheTreeReads) {
       {"un texto y una CDATA de 10 MB cada uno",
        documento("<salida>" + std::string(10'000'000, 'x') + "<![CDATA[" +
                  std::string(10'000'000, 'y') + "]]></salida><salida>b</salida>")},
-      {"anidado a más de 256 niveles",
-       documento("<salida>" + [] {
-         std::string xml;
-         for (int i = 0; i < 257; ++i) xml = "<a>" + xml + "</a>";
-         return xml;
-       }() + "</salida>")},
+      {"anidado a más de 256 niveles", documento("<salida>" +
+                                                 [] {
+                                                   std::string xml;
+                                                   for (int i = 0; i < 257; ++i)
+                                                     xml = "<a>" + xml + "</a>";
+                                                   return xml;
+                                                 }() +
+                                                 "</salida>")},
       {"mal formado", documento("<salida>a</salid>")},
       {"entidades", "<!DOCTYPE SERVICIO [<!ENTITY e \"x\">]>" + documento("<salida>&e;</salida>")},
       {"entidad sin declarar", documento("<salida>&e;</salida>")},
@@ -280,7 +282,9 @@ TEST(ListsRead, RefusesASelectionItCannotFollowInOnePass) {
        {"count(/SERVICIO)", "/SERVICIO//listasal", "SERVICIO", "/SERVICIO/*", "/a:SERVICIO",
         "/SERVICIO[@seq=\"x]", "/SERVICIO[1]"}) {
     SCOPED_TRACE(seleccion);
-    EXPECT_THROW(Lists::Read(carpeta.path() / "documento.xml", std::span(&seleccion, 1), puentia::Env::Default()), Error);
+    EXPECT_THROW(Lists::Read(carpeta.path() / "documento.xml", std::span(&seleccion, 1),
+                             puentia::Env::Default()),
+                 Error);
   }
 }
 

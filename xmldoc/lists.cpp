@@ -181,8 +181,7 @@ struct ListsBuilder {
     context->userData = &first;
     const std::string expression = Utf8FromCp1252(list.selection);
     const std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> found(
-        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()),
-                               context.get()),
+        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context.get()),
         &xmlXPathFreeObject);
     // A selection that ran out of memory while it gathered rows may hand back only some of them.
     // A selection that fails without a word is one libxml2 had no memory to evaluate.
@@ -291,7 +290,7 @@ struct ListsBuilder {
     }
     std::uint64_t candidates = 0;
     if (uri == nullptr) {
-      candidates = depth > 1          ? matched.back()
+      candidates = depth > 1           ? matched.back()
                    : paths.size() < 64 ? (std::uint64_t{1} << paths.size()) - 1
                                        : ~std::uint64_t{0};
     }

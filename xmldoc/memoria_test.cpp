@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/testing.h"
@@ -32,8 +32,12 @@ bool Fails() {
   ++allocations_made;
   return allocations_left >= 0 && allocations_left-- == 0;
 }
-void* FailingMalloc(std::size_t size) { return Fails() ? nullptr : std::malloc(size); }
-void* FailingRealloc(void* p, std::size_t size) { return Fails() ? nullptr : std::realloc(p, size); }
+void* FailingMalloc(std::size_t size) {
+  return Fails() ? nullptr : std::malloc(size);
+}
+void* FailingRealloc(void* p, std::size_t size) {
+  return Fails() ? nullptr : std::realloc(p, size);
+}
 char* FailingStrdup(const char* text) {
   if (Fails()) return nullptr;
   char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));

@@ -21,9 +21,8 @@ namespace fs = std::filesystem;
 std::string Lectura(const fs::path& file, std::span<const std::string_view> selections,
                     bool una_pasada) {
   try {
-    const Lists lists =
-        una_pasada ? Lists::Read(file, selections, Env::Default())
-                   : Lists::Of(Document::Load(file, Env::Default()), selections);
+    const Lists lists = una_pasada ? Lists::Read(file, selections, Env::Default())
+                                   : Lists::Of(Document::Load(file, Env::Default()), selections);
     std::string text = "<" + lists.RootName() + "> " + lists.RootNamespace() + "\n";
     for (const std::string_view selection : selections) {
       ListReader reader(lists, selection);
