@@ -121,16 +121,16 @@ std::filesystem::path RutaResultado(const std::filesystem::path& ArchivoActual);
 // What the front ends say once the command has saved the result, before its summary.
 inline constexpr std::string_view kProcesoTerminado = "Proceso Terminado";
 
-// The outbound command: opens the eight working tables of `carpeta` exclusively, loads the
-// exchange document `documento`, rebuilds its output block from SOLUC and the tables, closes the
-// tables and saves the result at RutaResultado(documento). Throws puentia::Error on any failure;
-// nothing is saved then. The exchange document itself is never written. The working folder must
-// have been put in order by a run that has its turn at it (ordenes/ordenes.h). The document must be
-// the exchange document the tables came from: a result document is refused, and so is one whose
-// teachers list holds fewer than half the employee codes of PROFT (another school's). Every file
-// access goes through `env`. A look-up table that
-// lacks a field fails the run (NoExiste, naming the table and the field) only when a lesson needs
-// that field's value.
+// The outbound command: reads the eight working tables of `carpeta`, loads the exchange document
+// `documento` without its output block, and saves the result at RutaResultado(documento): the
+// document as it was, with a new output block written straight from SOLUC and the tables. Throws
+// puentia::Error on any failure; nothing is saved then. The exchange document itself is never
+// written. The working folder must have been put in order by a run that has its turn at it
+// (ordenes/ordenes.h). The document must be the exchange document the tables came from: a result
+// document is refused, and so is one whose teachers list holds fewer than half the employee codes
+// of PROFT (another school's). Every file access goes through `env`. A look-up table that lacks a
+// field fails the run (NoExiste, naming the table and the field) only when a lesson needs that
+// field's value.
 // `al_avanzar`, when given, is told how far the run has got: "Leyendo el documento…" while the
 // document loads, "Solución" with the rows of SOLUC read of its records, then "Profesores" with
 // the teachers written of PROFT's, then "Resultado" while the result document is completed.
