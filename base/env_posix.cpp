@@ -130,14 +130,17 @@ bool IsWineProcess(const std::string& pid) {
 // processes and their open files costs in proportion to them, and a commit asks about a dozen
 // tables at once: the set is made once and kept for a moment (by the process that made it: a
 // child starts afresh), so that one command looks once, not once per table.
-std::set<std::pair<dev_t, ino_t>> FilesHeldByWine() {
+// `fresh` looks again whatever was kept.
+std::set<std::pair<dev_t, ino_t>> FilesHeldByWine(bool fresh) {
   static std::mutex mutex;
   static std::set<std::pair<dev_t, ino_t>> held;
   static std::chrono::steady_clock::time_point taken;
   static pid_t taken_by = 0;
   const std::lock_guard<std::mutex> lock(mutex);
   const auto now = std::chrono::steady_clock::now();
-  if (taken_by == ::getpid() && now - taken < std::chrono::milliseconds(250)) return held;
+  if (!fresh && taken_by == ::getpid() && now - taken < std::chrono::milliseconds(250)) {
+    return held;
+  }
   held.clear();
   if (const Folder proc = OpenFolder("/proc")) {
     const std::string own = std::to_string(::getpid());
@@ -163,7 +166,10 @@ std::set<std::pair<dev_t, ino_t>> FilesHeldByWine() {
 }
 
 bool HeldByWine(dev_t device, ino_t inode) {
-  return FilesHeldByWine().contains({device, inode});
+  if (!FilesHeldByWine(false).contains({device, inode})) return false;
+  // A file in the kept set may have been closed and removed since, and its inode number given to
+  // a file made after the look (a new table): a hit is only believed once looked at afresh.
+  return FilesHeldByWine(true).contains({device, inode});
 }
 #endif
 
