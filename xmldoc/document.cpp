@@ -687,9 +687,9 @@ struct LeftOut {
         l.tree.processingInstruction(ctx, target, data);
       }
     };
-    sax.reference = [](void* ctx, const xmlChar* name) {
+    sax.reference = [](void* ctx, const xmlChar* entity) {
       const LeftOut& l = Of(ctx);
-      if (!l.Dropping() && l.tree.reference != nullptr) l.tree.reference(ctx, name);
+      if (!l.Dropping() && l.tree.reference != nullptr) l.tree.reference(ctx, entity);
     };
   }
 };
